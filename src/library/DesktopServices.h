@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+// What the core needs from the desktop. The widgets layer implements it; tests pass a
+// recording fake.
+class DesktopServices {
+public:
+    virtual ~DesktopServices() = default;
+
+    // Shows the containing folder of the path in the file manager.
+    virtual void revealInFileManager(const QString& path) = 0;
+    virtual void copyToClipboard(const QString& text) = 0;
+    // Returns false when no application could open the address.
+    virtual bool openUrl(const QUrl& url) = 0;
+    // A modal folder chooser: the title, and the text of its confirming button. None when
+    // the user cancels.
+    virtual std::optional<QString> chooseDirectory(const QString& title, const QString& prompt) = 0;
+};

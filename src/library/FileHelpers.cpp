@@ -1,0 +1,337 @@
+#include "library/FileHelpers.h"
+
+#include "library/VeskError.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path toFs(const QString& path) {
+    return fs::path(QFile::encodeName(path).toStdString());
+}
+
+QString fromFs(const fs::path& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path.string()));
+}
+
+[[noreturn]] void throwErrno(const QString& path, int error) {
+    throw FileSystemError(path, std::error_code(error, std::generic_category()));
+}
+
+void check(const QString& path, const std::error_code& ec) {
+    if (ec)
+        throw FileSystemError(path, ec);
+}
+
+QString parentOf(const QString& path) {
+    return QFileInfo(path).path();
+}
+
+QString nameOf(const QString& path) {
+    return QFileInfo(path).fileName();
+}
+
+// A hidden, unused name beside `path`, for building a replacement before swapping it in.
+QString temporarySibling(const QString& path, const QString& purpose) {
+    for (;;) {
+        const QString candidate =
+            parentOf(path) + QStringLiteral("/.%1.%2-%3")
+                                 .arg(nameOf(path), purpose)
+                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(toFs(candidate), ec)))
+            return candidate;
+    }
+}
+
+// Links keep their parent folders resolved but stay links themselves, so a link to a folder
+// is compared by where the link sits, not by where it points.
+QString resolvedLinkPlace(const QString& path) {
+    return resolvedPath(parentOf(standardizedPath(path))) + u'/' + nameOf(path);
+}
+
+void refuseOverlap(const QString& source, const QString& destination) {
+    const QString from = resolvedLinkPlace(source);
+    const QString to = resolvedLinkPlace(destination);
+    if (isSameOrInside(from, to) || isSameOrInside(to, from))
+        throw FileSystemError(destination,
+                              QStringLiteral("A copy cannot replace its own source or a folder "
+                                             "that contains it, nor go inside its source."));
+}
+
+// Copies one item as it is: a file with its content and permissions, a folder with
+// everything in it, a link as a link. The destination must not exist yet.
+void copyRaw(const QString& source, const QString& destination) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(toFs(source), ec);
+    check(source, ec);
+    if (fs::is_symlink(status)) {
+        fs::copy_symlink(toFs(source), toFs(destination), ec);
+    } else if (fs::is_directory(status)) {
+        fs::copy(toFs(source), toFs(destination),
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    } else {
+        fs::copy_file(toFs(source), toFs(destination), ec);
+    }
+    check(source, ec);
+}
+
+// Puts the finished replacement in place of the destination. The old item is moved aside
+// first and removed only once the replacement is in place; on failure it is moved back.
+void swapIntoPlace(const QString& replacement, const QString& destination) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(toFs(destination), ec))) {
+        moveItem(replacement, destination);
+        return;
+    }
+    const QString old = temporarySibling(destination, QStringLiteral("replaced"));
+    fs::rename(toFs(destination), toFs(old), ec);
+    check(destination, ec);
+    fs::rename(toFs(replacement), toFs(destination), ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::rename(toFs(old), toFs(destination), ignored);
+        throw FileSystemError(destination, ec);
+    }
+    removeItemIfPresent(old);
+}
+
+// Runs `build` on a fresh temporary sibling of the destination and swaps the result in;
+// whatever goes wrong, the temporary item is cleaned away.
+template <typename Build> void replaceWithBuilt(const QString& destination, Build build) {
+    ensureDirectoryExists(parentOf(destination));
+    const QString staging = temporarySibling(destination, QStringLiteral("copy"));
+    try {
+        build(staging);
+        swapIntoPlace(staging, destination);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove_all(toFs(staging), ignored);
+        throw;
+    }
+}
+
+bool hasExcludedComponent(const QString& relative, const QSet<QString>& excludedNames) {
+    if (excludedNames.isEmpty())
+        return false;
+    const QStringList components = relative.split(u'/');
+    return std::any_of(components.begin(), components.end(),
+                       [&](const QString& component) { return excludedNames.contains(component); });
+}
+
+} // namespace
+
+void ensureDirectoryExists(const QString& folder) {
+    std::error_code ec;
+    fs::create_directories(toFs(folder), ec);
+    if (!ec && !fs::is_directory(toFs(folder), ec))
+        ec = std::make_error_code(std::errc::not_a_directory);
+    check(folder, ec);
+}
+
+void removeItemIfPresent(const QString& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(toFs(path), ec);
+    if (ec || !fs::exists(status))
+        return;
+    if (fs::is_directory(status))
+        fs::remove_all(toFs(path), ec);
+    else
+        fs::remove(toFs(path), ec);
+    check(path, ec);
+}
+
+void copyItemReplacing(const QString& source, const QString& destination) {
+    refuseOverlap(source, destination);
+    replaceWithBuilt(destination, [&](const QString& staging) { copyRaw(source, staging); });
+}
+
+void copyDirectoryTree(const QString& source, const QString& destination,
+                       const QSet<QString>& excludedNames) {
+    refuseOverlap(source, destination);
+    const QString root = QDir::cleanPath(source);
+    replaceWithBuilt(destination, [&](const QString& staging) {
+        ensureDirectoryExists(staging);
+        // Without Hidden the walk neither reports nor enters hidden entries; without
+        // FollowSymlinks it reports links but does not descend through them. System keeps
+        // dangling links in the listing.
+        QDirIterator walk(root, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
+                          QDirIterator::Subdirectories);
+        while (walk.hasNext()) {
+            const QString entry = walk.next();
+            const QString relative = entry.mid(root.size() + 1);
+            if (hasExcludedComponent(relative, excludedNames))
+                continue;
+            const QString copy = staging + u'/' + relative;
+            std::error_code ec;
+            const fs::file_status status = fs::symlink_status(toFs(entry), ec);
+            check(entry, ec);
+            if (fs::is_directory(status)) {
+                ensureDirectoryExists(copy);
+            } else if (fs::is_symlink(status) || fs::is_regular_file(status)) {
+                ensureDirectoryExists(parentOf(copy));
+                copyRaw(entry, copy);
+            }
+            // Sockets, pipes and devices are no part of a skill and are left out.
+        }
+    });
+}
+
+void writeText(const QString& text, const QString& file) {
+    writeFileAtomically(file, text.toUtf8());
+}
+
+void writeFileAtomically(const QString& file, const QByteArray& bytes) {
+    ensureDirectoryExists(parentOf(file));
+
+    QString temporary;
+    int fd = -1;
+    while (fd < 0) {
+        temporary = temporarySibling(file, QStringLiteral("write"));
+        // 0666 lets the umask decide, as for any newly created file.
+        fd = ::open(QFile::encodeName(temporary).constData(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            throwErrno(file, errno);
+    }
+
+    auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(QFile::encodeName(temporary).constData());
+        throwErrno(file, error);
+    };
+
+    // An existing regular file keeps its permissions.
+    struct stat existing {};
+    if (::lstat(QFile::encodeName(file).constData(), &existing) == 0 && S_ISREG(existing.st_mode))
+        ::fchmod(fd, existing.st_mode & 07777);
+
+    const char* data = bytes.constData();
+    qsizetype remaining = bytes.size();
+    while (remaining > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(remaining));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+        }
+        data += written;
+        remaining -= written;
+    }
+    if (::fsync(fd) != 0)
+        fail(errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(QFile::encodeName(temporary).constData());
+        throwErrno(file, error);
+    }
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(file).constData()) !=
+        0) {
+        const int error = errno;
+        ::unlink(QFile::encodeName(temporary).constData());
+        throwErrno(file, error);
+    }
+}
+
+void moveItem(const QString& source, const QString& destination) {
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(destination);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return;
+    const int error = errno;
+    if (error == EINVAL) {
+        // The file system cannot refuse a replacement by itself: check first.
+        if (isSymbolicLink(destination) || itemExists(destination))
+            throwErrno(destination, EEXIST);
+        if (::rename(from.constData(), to.constData()) != 0)
+            throwErrno(source, errno);
+        return;
+    }
+    if (error != EXDEV)
+        throwErrno(error == EEXIST || error == ENOTEMPTY ? destination : source, error);
+
+    // Another file system: copy beside the destination, put the copy in place, then remove
+    // the original.
+    if (isSymbolicLink(destination) || itemExists(destination))
+        throwErrno(destination, EEXIST);
+    ensureDirectoryExists(parentOf(destination));
+    const QString staging = temporarySibling(destination, QStringLiteral("move"));
+    try {
+        copyRaw(source, staging);
+        const QByteArray staged = QFile::encodeName(staging);
+        if (::renameat2(AT_FDCWD, staged.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) !=
+            0)
+            throwErrno(destination, errno);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove_all(toFs(staging), ignored);
+        throw;
+    }
+    removeItemIfPresent(source);
+}
+
+std::optional<QString> relativePath(const QString& path, const QString& base) {
+    const QString resolvedFile = resolvedPath(path);
+    const QString resolvedBase = resolvedPath(base);
+    if (!isSameOrInside(resolvedFile, resolvedBase))
+        return std::nullopt;
+    if (resolvedFile == resolvedBase)
+        return QString();
+    const qsizetype prefix = resolvedBase == u"/" ? 1 : resolvedBase.size() + 1;
+    return resolvedFile.mid(prefix);
+}
+
+std::optional<QDateTime> contentModificationDate(const QString& file) {
+    const QFileInfo info(file);
+    if (!info.exists())
+        return std::nullopt;
+    const QDateTime modified = info.lastModified();
+    if (!modified.isValid())
+        return std::nullopt;
+    return modified.toUTC();
+}
+
+QString standardizedPath(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+QString resolvedPath(const QString& path) {
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(toFs(standardizedPath(path)), ec);
+    if (ec)
+        return standardizedPath(path);
+    return QDir::cleanPath(fromFs(resolved));
+}
+
+bool isSameOrInside(const QString& path, const QString& folder) {
+    const QString child = QDir::cleanPath(path);
+    const QString parent = QDir::cleanPath(folder);
+    if (child == parent || parent == u"/")
+        return true;
+    return child.startsWith(parent + u'/');
+}
+
+bool itemExists(const QString& path) {
+    std::error_code ec;
+    return fs::exists(toFs(path), ec);
+}
+
+bool isSymbolicLink(const QString& path) {
+    std::error_code ec;
+    return fs::is_symlink(fs::symlink_status(toFs(path), ec));
+}

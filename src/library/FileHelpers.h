@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+// Small file operations shared by everything that writes to disk. Paths are absolute.
+// Failures throw FileSystemError carrying the platform's description of the error.
+// None of them ever follows a symbolic link when removing or replacing an item.
+
+// Creates the folder and every missing parent; an existing folder (or a link to one) is fine,
+// a file at the path or at a parent's path is an error.
+void ensureDirectoryExists(const QString& folder);
+
+// Removes whatever is at the path: a folder with its contents, a file, or a symbolic link
+// itself (dangling ones included, never the link's target). A missing path is no error.
+void removeItemIfPresent(const QString& path);
+
+// Replaces the destination with a copy of the source: a file with its content, a folder with
+// everything in it, a link as a link. The copy is built beside the destination and swapped in,
+// so a failure leaves the old destination as it was. Refuses when the two paths are the same
+// or one lies inside the other.
+void copyItemReplacing(const QString& source, const QString& destination);
+
+// Replaces the destination folder with a copy of the source tree, leaving out hidden entries
+// (names beginning with a dot), entries whose name is in `excludedNames` (a folder with its
+// contents) and entries that cannot be read. Links are copied as links, never followed. A
+// missing source gives an empty destination. Built beside the destination and swapped in.
+void copyDirectoryTree(const QString& source, const QString& destination,
+                       const QSet<QString>& excludedNames = {});
+
+// Writes UTF-8 text (no byte-order mark) atomically, creating missing parent folders.
+void writeText(const QString& text, const QString& file);
+
+// Writes the bytes to a temporary file in the same folder, then renames it over the path in
+// one step: readers see the whole old or the whole new file, and a link at the path is
+// replaced rather than written through.
+void writeFileAtomically(const QString& file, const QByteArray& bytes);
+
+// Moves an item without ever replacing what is at the destination; across file systems it
+// copies, then removes the source.
+void moveItem(const QString& source, const QString& destination);
+
+// The path of `path` below `base`, components joined by "/" (empty for the base itself),
+// after resolving links in both; none when the path is not inside the base.
+std::optional<QString> relativePath(const QString& path, const QString& base);
+
+// The file's content-modification date in UTC; none when it cannot be read.
+std::optional<QDateTime> contentModificationDate(const QString& file);
+
+// The absolute path with "." and ".." removed, links left as they are.
+QString standardizedPath(const QString& path);
+
+// The absolute path with every link resolved as far as the path exists, "." and ".."
+// removed, and no trailing separator.
+QString resolvedPath(const QString& path);
+
+// True when `path` is `folder` or lies below it, compared component by component.
+bool isSameOrInside(const QString& path, const QString& folder);
+
+// Existence that follows links: a dangling link does not exist.
+bool itemExists(const QString& path);
+
+// True when a symbolic link (dangling or not) is at the path itself.
+bool isSymbolicLink(const QString& path);

@@ -1,0 +1,133 @@
+#include "library/SkillModels.h"
+
+#include "library/JsonSupport.h"
+
+namespace {
+
+template <typename Enum, size_t N>
+std::optional<Enum> lookup(const std::array<std::pair<Enum, const char16_t*>, N>& table,
+                           const QString& text) {
+    for (const auto& [value, name] : table) {
+        if (text == QStringView(name))
+            return value;
+    }
+    return std::nullopt;
+}
+
+template <typename Enum, size_t N>
+QString nameOf(const std::array<std::pair<Enum, const char16_t*>, N>& table, Enum value) {
+    for (const auto& [candidate, name] : table) {
+        if (candidate == value)
+            return QString::fromUtf16(name);
+    }
+    return {};
+}
+
+template <typename Enum, size_t N>
+QList<Enum> valuesOf(const std::array<std::pair<Enum, const char16_t*>, N>& table) {
+    QList<Enum> result;
+    for (const auto& entry : table)
+        result.append(entry.first);
+    return result;
+}
+
+constexpr std::array<std::pair<ToolKind, const char16_t*>, 4> kToolKinds{{
+    {ToolKind::codex, u"codex"},
+    {ToolKind::claude, u"claude"},
+    {ToolKind::cursor, u"cursor"},
+    {ToolKind::generic, u"generic"},
+}};
+
+constexpr std::array<std::pair<SkillRootKind, const char16_t*>, 6> kRootKinds{{
+    {SkillRootKind::veskManaged, u"veskManaged"},
+    {SkillRootKind::codexSkills, u"codexSkills"},
+    {SkillRootKind::claudeSkills, u"claudeSkills"},
+    {SkillRootKind::claudeCommands, u"claudeCommands"},
+    {SkillRootKind::cursorSkills, u"cursorSkills"},
+    {SkillRootKind::generic, u"generic"},
+}};
+
+template <typename T> size_t hashOptional(const std::optional<T>& value, size_t seed) {
+    return value ? qHashMulti(seed, true, *value) : qHashMulti(seed, false);
+}
+
+} // namespace
+
+QString toString(ToolKind kind) {
+    return nameOf(kToolKinds, kind);
+}
+std::optional<ToolKind> toolKindFromString(const QString& text) {
+    return lookup(kToolKinds, text);
+}
+QList<ToolKind> allToolKinds() {
+    return valuesOf(kToolKinds);
+}
+
+QString toString(SkillRootKind kind) {
+    return nameOf(kRootKinds, kind);
+}
+std::optional<SkillRootKind> skillRootKindFromString(const QString& text) {
+    return lookup(kRootKinds, text);
+}
+QList<SkillRootKind> allSkillRootKinds() {
+    return valuesOf(kRootKinds);
+}
+
+SkillRootKind decodeSkillRootKind(const QString& text) {
+    if (text == u"trellikManaged")
+        return SkillRootKind::veskManaged;
+    if (const auto kind = skillRootKindFromString(text))
+        return *kind;
+    throw JsonDecodeError(QStringLiteral("Unknown SkillRootKind value: ") + text);
+}
+
+QJsonObject SkillRoot::toJson() const {
+    QJsonObject object{
+        {QStringLiteral("id"), uuidToJson(id)},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("path"), path},
+        {QStringLiteral("kind"), ::toString(kind)},
+        {QStringLiteral("isAutoDetected"), isAutoDetected},
+        {QStringLiteral("isWritable"), isWritable},
+        {QStringLiteral("enabled"), enabled},
+    };
+    insertOptional(object, QStringLiteral("note"), note);
+    insertOptional(object, QStringLiteral("lastScannedAt"), lastScannedAt);
+    insertOptional(object, QStringLiteral("scanError"), scanError);
+    return object;
+}
+
+SkillRoot SkillRoot::fromJson(const QJsonObject& object) {
+    const JsonReader reader(object, QStringLiteral("SkillRoot"));
+    SkillRoot root;
+    root.id = reader.uuid(QStringLiteral("id"));
+    root.name = reader.string(QStringLiteral("name"));
+    root.path = reader.string(QStringLiteral("path"));
+    root.kind = decodeSkillRootKind(reader.string(QStringLiteral("kind")));
+    root.isAutoDetected = reader.boolean(QStringLiteral("isAutoDetected"));
+    root.isWritable = reader.boolean(QStringLiteral("isWritable"));
+    root.enabled = reader.boolean(QStringLiteral("enabled"));
+    root.note = reader.optionalString(QStringLiteral("note"));
+    root.lastScannedAt = reader.optionalDate(QStringLiteral("lastScannedAt"));
+    root.scanError = reader.optionalString(QStringLiteral("scanError"));
+    return root;
+}
+
+size_t qHash(const SkillRoot& root, size_t seed) {
+    seed = qHashMulti(seed, root.id, root.name, root.path, toString(root.kind), root.isAutoDetected,
+                      root.isWritable, root.enabled);
+    seed = hashOptional(root.note, seed);
+    seed = hashOptional(root.lastScannedAt, seed);
+    return hashOptional(root.scanError, seed);
+}
+
+size_t qHash(const LocalSkill& skill, size_t seed) {
+    seed = qHashMulti(seed, skill.id, skill.rootID, toString(skill.rootKind), toString(skill.tool),
+                      skill.containerPath, skill.documentPath, skill.name, skill.slug,
+                      skill.summary, skill.body);
+    for (auto it = skill.frontmatter.cbegin(); it != skill.frontmatter.cend(); ++it)
+        seed = qHashMulti(seed, it.key(), it.value());
+    seed = qHashMulti(seed, skill.rawContent, skill.contentHash);
+    seed = hashOptional(skill.lastModifiedAt, seed);
+    return qHashMulti(seed, skill.parseWarnings, skill.supportingFiles, skill.isDirectoryBased);
+}

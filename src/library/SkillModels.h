@@ -1,0 +1,81 @@
+#pragma once
+
+#include "library/Frontmatter.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <optional>
+
+enum class ToolKind { codex, claude, cursor, generic };
+
+QString toString(ToolKind kind);
+std::optional<ToolKind> toolKindFromString(const QString& text);
+QList<ToolKind> allToolKinds();
+
+enum class SkillRootKind {
+    veskManaged,
+    codexSkills,
+    claudeSkills,
+    claudeCommands,
+    cursorSkills,
+    generic
+};
+
+QString toString(SkillRootKind kind);
+// Accepts exactly the case names.
+std::optional<SkillRootKind> skillRootKindFromString(const QString& text);
+// The stored form's reader: also takes the former product's "trellikManaged"; throws
+// JsonDecodeError "Unknown SkillRootKind value: <text>" for anything else.
+SkillRootKind decodeSkillRootKind(const QString& text);
+QList<SkillRootKind> allSkillRootKinds();
+
+// One directory that is scanned for skills.
+struct SkillRoot {
+    QUuid id;
+    QString name;
+    QString path;
+    SkillRootKind kind = SkillRootKind::generic;
+    bool isAutoDetected = false;
+    bool isWritable = false;
+    bool enabled = true;
+    std::optional<QString> note;
+    std::optional<QDateTime> lastScannedAt;
+    std::optional<QString> scanError;
+
+    bool operator==(const SkillRoot&) const = default;
+
+    QJsonObject toJson() const;
+    static SkillRoot fromJson(const QJsonObject& object); // throws JsonDecodeError
+};
+
+// One skill found on disk; never stored.
+struct LocalSkill {
+    QString id;
+    QUuid rootID;
+    SkillRootKind rootKind = SkillRootKind::generic;
+    ToolKind tool = ToolKind::generic;
+    QString containerPath;
+    QString documentPath;
+    QString name;
+    QString slug;
+    QString summary;
+    QString body;
+    FrontmatterMap frontmatter;
+    QString rawContent;
+    QString contentHash;
+    std::optional<QDateTime> lastModifiedAt;
+    QStringList parseWarnings;
+    QStringList supportingFiles;
+    bool isDirectoryBased = true;
+
+    bool operator==(const LocalSkill&) const = default;
+};
+
+size_t qHash(const SkillRoot& root, size_t seed = 0);
+size_t qHash(const LocalSkill& skill, size_t seed = 0);
