@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Links a repository skill to its managed copy and the symbolic links made to that copy.
+struct RepositoryInstallBinding {
+    QString repositorySkillID;
+    QString localPath;
+    QStringList linkedPaths;
+    bool syncEnabled = true;
+    std::optional<QString> lastAppliedSourceHash;
+    std::optional<QString> lastAppliedSourceCommit;
+    std::optional<QString> conflictSummary;
+    std::optional<QDateTime> lastSyncAt;
+
+    QString id() const { return repositorySkillID + u'|' + localPath; }
+
+    bool operator==(const RepositoryInstallBinding&) const = default;
+};
