@@ -1,0 +1,306 @@
+#include "library/FileHelpers.h"
+#include "library/VeskError.h"
+
+#include "support/Fixtures.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+using Fixtures::makeLink;
+using Fixtures::readFile;
+using Fixtures::writeFile;
+
+class TestFileHelpers : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { env = std::make_unique<TestEnvironment>(); }
+    void cleanup() { env.reset(); }
+
+    void ensureDirectoryExists();
+    void removeMissingAndDangling();
+    void removingALinkLeavesItsTarget();
+    void removingAFolderLeavesTargetsOfLinksInside();
+    void copyItemReplacesAFolderWhole();
+    void copyItemCopiesALinkAsALink();
+    void copyItemRefusesOverlap_data();
+    void copyItemRefusesOverlap();
+    void copyItemFailingPartWayKeepsOldDestination();
+    void copyTreeSkipsHiddenAndReplacesDestination();
+    void copyTreeExcludesNamesAtAnyDepth();
+    void copyTreeKeepsLinksAsLinks();
+    void copyTreeFromMissingSourceGivesEmptyFolder();
+    void copyTreeFailingPartWayKeepsOldDestination();
+    void writeTextCreatesParentsAndReplaces();
+    void writeTextReplacesALinkInsteadOfWritingThrough();
+    void writeTextKeepsPermissions();
+    void writeTextFailureLeavesNothing();
+    void moveNeverReplaces();
+    void moveAcrossFileSystems();
+    void relativePaths();
+    void modificationDate();
+
+private:
+    QString path(const QString& relative) const { return env->path(relative); }
+    std::unique_ptr<TestEnvironment> env;
+};
+
+void TestFileHelpers::ensureDirectoryExists() {
+    const QString folder = path("a/b/c");
+    ::ensureDirectoryExists(folder);
+    QVERIFY(QFileInfo(folder).isDir());
+    writeFile(folder + "/keep", "x");
+    ::ensureDirectoryExists(folder);
+    QCOMPARE(readFile(folder + "/keep"), QByteArray("x"));
+
+    writeFile(path("file"), "x");
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, ::ensureDirectoryExists(path("file")));
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, ::ensureDirectoryExists(path("file/child")));
+}
+
+void TestFileHelpers::removeMissingAndDangling() {
+    removeItemIfPresent(path("missing"));
+    makeLink(path("nowhere"), path("dangling"));
+    QVERIFY(isSymbolicLink(path("dangling")));
+    removeItemIfPresent(path("dangling"));
+    QVERIFY(!isSymbolicLink(path("dangling")));
+}
+
+void TestFileHelpers::removingALinkLeavesItsTarget() {
+    writeFile(path("target/inside.md"), "keep");
+    makeLink(path("target"), path("link"));
+    removeItemIfPresent(path("link"));
+    QVERIFY(!isSymbolicLink(path("link")));
+    QCOMPARE(readFile(path("target/inside.md")), QByteArray("keep"));
+}
+
+void TestFileHelpers::removingAFolderLeavesTargetsOfLinksInside() {
+    writeFile(path("elsewhere/precious.md"), "keep");
+    writeFile(path("folder/own.md"), "x");
+    makeLink(path("elsewhere"), path("folder/link"));
+    removeItemIfPresent(path("folder"));
+    QVERIFY(!QFileInfo::exists(path("folder")));
+    QCOMPARE(readFile(path("elsewhere/precious.md")), QByteArray("keep"));
+}
+
+void TestFileHelpers::copyItemReplacesAFolderWhole() {
+    writeFile(path("source/a.md"), "new");
+    writeFile(path("destination/old.md"), "old");
+    copyItemReplacing(path("source"), path("destination"));
+    QCOMPARE(readFile(path("destination/a.md")), QByteArray("new"));
+    QVERIFY(!QFileInfo::exists(path("destination/old.md")));
+
+    copyItemReplacing(path("source/a.md"), path("deep/chain/of/parents/a.md"));
+    QCOMPARE(readFile(path("deep/chain/of/parents/a.md")), QByteArray("new"));
+    // No staging leftovers beside the destinations.
+    QCOMPARE(QDir(env->root())
+                 .entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot)
+                 .filter(QRegularExpression("^\\.")),
+             QStringList());
+}
+
+void TestFileHelpers::copyItemCopiesALinkAsALink() {
+    writeFile(path("target/file.md"), "x");
+    makeLink(path("target"), path("link"));
+    writeFile(path("destination/old.md"), "old");
+    copyItemReplacing(path("link"), path("destination"));
+    QVERIFY(isSymbolicLink(path("destination")));
+    QCOMPARE(QFileInfo(path("destination")).symLinkTarget(), path("target"));
+}
+
+void TestFileHelpers::copyItemRefusesOverlap_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("destination");
+    QTest::newRow("same path") << "folder"
+                               << "folder";
+    QTest::newRow("destination inside source") << "folder"
+                                               << "folder/sub";
+    QTest::newRow("source inside destination") << "folder/sub"
+                                               << "folder";
+}
+
+void TestFileHelpers::copyItemRefusesOverlap() {
+    QFETCH(QString, source);
+    QFETCH(QString, destination);
+    writeFile(path("folder/sub/file.md"), "keep");
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, copyItemReplacing(path(source), path(destination)));
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, copyDirectoryTree(path(source), path(destination)));
+    QCOMPARE(readFile(path("folder/sub/file.md")), QByteArray("keep"));
+}
+
+void TestFileHelpers::copyItemFailingPartWayKeepsOldDestination() {
+    // A named pipe cannot be copied, so the copy of this folder fails after it began.
+    writeFile(path("source/a.md"), "new");
+    QCOMPARE(::mkfifo(QFile::encodeName(path("source/z-pipe")).constData(), 0600), 0);
+    writeFile(path("destination/old.md"), "old");
+    QVERIFY_THROWS_EXCEPTION(FileSystemError,
+                             copyItemReplacing(path("source"), path("destination")));
+    QCOMPARE(readFile(path("destination/old.md")), QByteArray("old"));
+    QVERIFY(!QFileInfo::exists(path("destination/a.md")));
+    QCOMPARE(QDir(env->root()).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList({"config", "data", "destination", "gitconfig", "home", "source"}));
+}
+
+void TestFileHelpers::copyTreeSkipsHiddenAndReplacesDestination() {
+    writeFile(path("source/SKILL.md"), "skill");
+    writeFile(path("source/docs/guide.md"), "guide");
+    writeFile(path("source/.hidden/secret.md"), "secret");
+    writeFile(path("source/.dotfile"), "dot");
+    writeFile(path("destination/stale.md"), "stale");
+    copyDirectoryTree(path("source"), path("destination"));
+    QCOMPARE(readFile(path("destination/SKILL.md")), QByteArray("skill"));
+    QCOMPARE(readFile(path("destination/docs/guide.md")), QByteArray("guide"));
+    QCOMPARE(
+        QDir(path("destination")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList({"docs", "SKILL.md"}));
+}
+
+void TestFileHelpers::copyTreeExcludesNamesAtAnyDepth() {
+    writeFile(path("source/SKILL.md"), "skill");
+    writeFile(path("source/marker.json"), "m");
+    writeFile(path("source/deep/er/marker.json"), "m");
+    writeFile(path("source/deep/er/keep.md"), "k");
+    writeFile(path("source/skipdir/inner.md"), "i");
+    copyDirectoryTree(path("source"), path("destination"), {"marker.json", "skipdir"});
+    QVERIFY(!QFileInfo::exists(path("destination/marker.json")));
+    QVERIFY(!QFileInfo::exists(path("destination/deep/er/marker.json")));
+    QVERIFY(!QFileInfo::exists(path("destination/skipdir")));
+    QCOMPARE(readFile(path("destination/deep/er/keep.md")), QByteArray("k"));
+}
+
+void TestFileHelpers::copyTreeKeepsLinksAsLinks() {
+    writeFile(path("outside/shared.md"), "shared");
+    writeFile(path("source/SKILL.md"), "skill");
+    makeLink(path("outside"), path("source/sub/linked"));
+    makeLink(path("gone"), path("source/dangling"));
+    copyDirectoryTree(path("source"), path("destination"));
+    QVERIFY(isSymbolicLink(path("destination/sub/linked")));
+    QCOMPARE(QFileInfo(path("destination/sub/linked")).symLinkTarget(), path("outside"));
+    QVERIFY(isSymbolicLink(path("destination/dangling")));
+    // The linked folder was not walked into.
+    QCOMPARE(readFile(path("outside/shared.md")), QByteArray("shared"));
+}
+
+void TestFileHelpers::copyTreeFromMissingSourceGivesEmptyFolder() {
+    writeFile(path("destination/stale.md"), "stale");
+    copyDirectoryTree(path("missing"), path("destination"));
+    QVERIFY(QFileInfo(path("destination")).isDir());
+    QVERIFY(
+        QDir(path("destination")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+void TestFileHelpers::copyTreeFailingPartWayKeepsOldDestination() {
+    // The copy is staged beside a destination with a much longer name, so a deep entry that
+    // fits the path limit below the source no longer fits it there: the copy fails part-way.
+    constexpr qsizetype deepLength = 4000; // below the 4096-byte limit, but not by much
+    QString deep = path("s");
+    for (char16_t letter = u'a'; deep.size() + 1 + 250 + 1 + 200 < deepLength; ++letter)
+        deep += '/' + QString(250, QChar(letter));
+    deep += '/' + QString(deepLength - deep.size() - 1, u'f');
+    QCOMPARE(deep.size(), deepLength);
+    writeFile(path("s/first.md"), "first");
+    writeFile(deep, "deep");
+    QVERIFY(QFileInfo::exists(deep));
+
+    const QString destination = path(QString(250, u'd'));
+    writeFile(destination + "/old.md", "old");
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, copyDirectoryTree(path("s"), destination));
+    QCOMPARE(readFile(destination + "/old.md"), QByteArray("old"));
+    QVERIFY(!QFileInfo::exists(destination + "/first.md"));
+}
+
+void TestFileHelpers::writeTextCreatesParentsAndReplaces() {
+    const QString file = path("new/parents/notes.md");
+    writeText(QString::fromUtf8("first ü"), file);
+    QCOMPARE(readFile(file), QString::fromUtf8("first ü").toUtf8());
+    writeText("second", file);
+    QCOMPARE(readFile(file), QByteArray("second"));
+    QVERIFY(!readFile(file).startsWith("\xEF\xBB\xBF"));
+}
+
+void TestFileHelpers::writeTextReplacesALinkInsteadOfWritingThrough() {
+    writeFile(path("target.md"), "target");
+    makeLink(path("target.md"), path("link.md"));
+    writeText("written", path("link.md"));
+    QVERIFY(!isSymbolicLink(path("link.md")));
+    QCOMPARE(readFile(path("link.md")), QByteArray("written"));
+    QCOMPARE(readFile(path("target.md")), QByteArray("target"));
+}
+
+void TestFileHelpers::writeTextKeepsPermissions() {
+    const QString script = path("run.sh");
+    writeFile(script, "#!/bin/sh\n");
+    QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    writeText("#!/bin/sh\necho hi\n", script);
+    QCOMPARE(QFile::permissions(script) &
+                 (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestFileHelpers::writeTextFailureLeavesNothing() {
+    writeFile(path("blocker"), "file");
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, writeText("x", path("blocker/child.md")));
+    QCOMPARE(readFile(path("blocker")), QByteArray("file"));
+}
+
+void TestFileHelpers::moveNeverReplaces() {
+    writeFile(path("source/a.md"), "a");
+    QVERIFY(QDir().mkpath(path("empty")));
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, moveItem(path("source"), path("empty")));
+    QCOMPARE(readFile(path("source/a.md")), QByteArray("a"));
+    QVERIFY(QFileInfo(path("empty")).isDir());
+
+    moveItem(path("source"), path("moved"));
+    QCOMPARE(readFile(path("moved/a.md")), QByteArray("a"));
+    QVERIFY(!QFileInfo::exists(path("source")));
+}
+
+void TestFileHelpers::moveAcrossFileSystems() {
+    QTemporaryDir other(QStringLiteral("/dev/shm/vesk-test-XXXXXX"));
+    struct stat here {};
+    struct stat there {};
+    if (!other.isValid() || ::stat(QFile::encodeName(env->root()).constData(), &here) != 0 ||
+        ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 ||
+        here.st_dev == there.st_dev)
+        QSKIP("no second file system is available here");
+
+    writeFile(path("legacy/state.json"), "{}");
+    writeFile(path("legacy/.hidden"), "h");
+    makeLink("relative-target", path("legacy/link"));
+    moveItem(path("legacy"), other.path() + "/current");
+    QCOMPARE(readFile(other.path() + "/current/state.json"), QByteArray("{}"));
+    QCOMPARE(readFile(other.path() + "/current/.hidden"), QByteArray("h"));
+    QCOMPARE(QFileInfo(other.path() + "/current/link").symLinkTarget(),
+             other.path() + "/current/relative-target");
+    QVERIFY(!QFileInfo::exists(path("legacy")));
+}
+
+void TestFileHelpers::relativePaths() {
+    writeFile(path("base/one/two.md"), "x");
+    QCOMPARE(relativePath(path("base/one/two.md"), path("base")), QString("one/two.md"));
+    QCOMPARE(relativePath(path("base"), path("base")), QString(""));
+    makeLink(path("base"), path("via-link"));
+    QCOMPARE(relativePath(path("base/one/two.md"), path("via-link")), QString("one/two.md"));
+    QCOMPARE(relativePath(path("via-link/one"), path("base")), QString("one"));
+    writeFile(path("base-sibling/x.md"), "x");
+    QCOMPARE(relativePath(path("base-sibling/x.md"), path("base")), std::nullopt);
+    QCOMPARE(relativePath(path("elsewhere"), path("base")), std::nullopt);
+}
+
+void TestFileHelpers::modificationDate() {
+    QCOMPARE(contentModificationDate(path("missing.md")), std::nullopt);
+    writeFile(path("present.md"), "x");
+    const std::optional<QDateTime> date = contentModificationDate(path("present.md"));
+    QVERIFY(date && date->isValid());
+    QCOMPARE(date->timeSpec(), Qt::UTC);
+}
+
+QTEST_GUILESS_MAIN(TestFileHelpers)
+#include "tst_filehelpers.moc"
