@@ -335,3 +335,25 @@ bool isSymbolicLink(const QString& path) {
     std::error_code ec;
     return fs::is_symlink(fs::symlink_status(toFs(path), ec));
 }
+
+std::optional<QString> linkTarget(const QString& path) {
+    std::error_code ec;
+    const fs::path stored = fs::read_symlink(toFs(path), ec);
+    if (ec)
+        return std::nullopt;
+    const QString destination = fromFs(stored);
+    if (stored.is_absolute())
+        return standardizedPath(destination);
+    return standardizedPath(parentOf(standardizedPath(path)) + u'/' + destination);
+}
+
+void createSymbolicLink(const QString& link, const QString& destination) {
+    std::error_code ec;
+    fs::create_directory_symlink(toFs(destination), toFs(link), ec);
+    check(link, ec);
+}
+
+void removeSymbolicLinkIfPresent(const QString& path) {
+    if (isSymbolicLink(path))
+        removeItemIfPresent(path);
+}

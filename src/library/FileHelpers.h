@@ -66,3 +66,16 @@ bool itemExists(const QString& path);
 
 // True when a symbolic link (dangling or not) is at the path itself.
 bool isSymbolicLink(const QString& path);
+
+// The destination a symbolic link stores, read one level deep and standardized; a relative
+// destination counts from the folder that holds the link. None when the path is no link or
+// the link cannot be read.
+std::optional<QString> linkTarget(const QString& path);
+
+// Creates a symbolic link at `link` storing `destination` as given. Fails when anything is
+// already at `link`, a dangling link included.
+void createSymbolicLink(const QString& link, const QString& destination);
+
+// Removes the item at the path only when it is a symbolic link (dangling or not); a real file
+// or folder is left alone. Nothing at the path is no error.
+void removeSymbolicLinkIfPresent(const QString& path);

@@ -1,0 +1,106 @@
+#include "installs/FirstLaunchSkillMigrationService.h"
+
+#include "library/StorageLocations.h"
+#include "library/VeskError.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every entry, hidden ones included, in the order the file system lists them. The whole
+// listing is taken before anything moves: links put back under the same names must not be
+// listed a second time.
+QStringList listChildren(const QString& folder) {
+    std::error_code ec;
+    fs::directory_iterator entries(QFile::encodeName(folder).toStdString(), ec);
+    QStringList children;
+    for (; !ec && entries != fs::directory_iterator(); entries.increment(ec))
+        children.append(QFile::decodeName(QByteArray::fromStdString(entries->path().string())));
+    if (ec)
+        throw FileSystemError(folder, ec);
+    return children;
+}
+
+// Links are followed: a link to a folder counts, a dangling link does not.
+bool isFolder(const QString& path) {
+    return QFileInfo(path).isDir();
+}
+
+} // namespace
+
+FirstLaunchSkillMigrationService::FirstLaunchSkillMigrationService(QString homeDirectoryURL,
+                                                                   LinkMaker makeLink)
+    : m_homeDirectoryURL(std::move(homeDirectoryURL))
+    , m_makeLink(std::move(makeLink)) {}
+
+const QStringList& FirstLaunchSkillMigrationService::toolSkillDirectories() {
+    static const QStringList folders{
+        QStringLiteral(".codex/skills"), QStringLiteral(".claude/skills"),
+        QStringLiteral(".cursor/skills"), QStringLiteral(".cursor/skills-cursor")};
+    return folders;
+}
+
+SkillMigrationResult FirstLaunchSkillMigrationService::migrateExistingSkills() const {
+    const QString library = managedLibraryDirectory(m_homeDirectoryURL);
+    ensureDirectoryExists(library);
+
+    SkillMigrationResult result;
+    for (const QString& relative : toolSkillDirectories()) {
+        const QString toolFolder = m_homeDirectoryURL + u'/' + relative;
+        if (!isFolder(toolFolder))
+            continue;
+        for (const QString& child : listChildren(toolFolder)) {
+            if (!isFolder(child))
+                continue;
+            const QString destination = uniqueDestination(child, library);
+            const QString childPath = standardizedPath(child);
+            if (childPath == standardizedPath(destination))
+                continue;
+            const QString resolvedChild = resolvedPath(child);
+            if (resolvedChild != childPath && resolvedChild == resolvedPath(destination)) {
+                ++result.linked;
+                continue;
+            }
+            // A real folder here resolves to the child itself (the library is reached through
+            // a link into the tool folder): clearing it would delete the skill.
+            if (itemExists(destination) && !isSymbolicLink(destination))
+                continue;
+
+            ensureDirectoryExists(QFileInfo(destination).path());
+            removeItemIfPresent(destination);
+            moveItem(child, destination);
+            ++result.migrated;
+            try {
+                m_makeLink(child, standardizedPath(destination));
+            } catch (const VeskError&) {
+                // Without its link the tool would lose the skill: put the folder back.
+                try {
+                    moveItem(destination, child);
+                } catch (const VeskError&) {
+                }
+                throw;
+            }
+            ++result.linked;
+        }
+    }
+    return result;
+}
+
+QString FirstLaunchSkillMigrationService::uniqueDestination(const QString& child,
+                                                            const QString& library) {
+    const QString name = QFileInfo(standardizedPath(child)).fileName();
+    const QString candidate = library + u'/' + name;
+    if (!itemExists(candidate) || resolvedPath(candidate) == resolvedPath(child))
+        return candidate;
+    for (int n = 2;; ++n) {
+        const QString numbered =
+            library + u'/' + name + QStringLiteral("-migrated-") + QString::number(n);
+        if (!itemExists(numbered))
+            return numbered;
+    }
+}

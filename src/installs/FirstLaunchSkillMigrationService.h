@@ -1,0 +1,43 @@
+#pragma once
+
+#include "library/FileHelpers.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+struct SkillMigrationResult {
+    int migrated = 0; // folders moved into the managed library
+    int linked = 0;   // links left at the old places, plus folders already linked there
+
+    bool operator==(const SkillMigrationResult&) const = default;
+};
+
+// Moves the skill folders already present in the tools' own skill folders into the managed
+// library, leaving a symbolic link at each old place so the tools keep finding them.
+class FirstLaunchSkillMigrationService {
+public:
+    // Creates a symbolic link at `link` storing `destination`.
+    using LinkMaker = std::function<void(const QString& link, const QString& destination)>;
+
+    explicit FirstLaunchSkillMigrationService(QString homeDirectoryURL,
+                                              LinkMaker makeLink = createSymbolicLink);
+
+    const QString& homeDirectoryURL() const { return m_homeDirectoryURL; }
+
+    // The tool folders, relative to the home folder, in the order they are migrated.
+    static const QStringList& toolSkillDirectories();
+
+    // Stops at the first file system error; what was moved and linked before it stays. A
+    // folder whose link cannot be made is moved back first, so no tool loses a skill.
+    SkillMigrationResult migrateExistingSkills() const;
+
+    // The library folder for a child: its own name, unless another item already holds that
+    // name, then name-migrated-2, -3, ...
+    static QString uniqueDestination(const QString& child, const QString& library);
+
+private:
+    QString m_homeDirectoryURL;
+    LinkMaker m_makeLink;
+};

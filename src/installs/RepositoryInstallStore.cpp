@@ -1,0 +1,309 @@
+#include "installs/RepositoryInstallStore.h"
+
+#include "library/FileHelpers.h"
+#include "library/StorageLocations.h"
+#include "library/TextUtilities.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace {
+
+QString childPath(const QString& folder, const QString& name) {
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+QString parentFolder(const QString& path) {
+    return QFileInfo(standardizedPath(path)).path();
+}
+
+QString lastComponent(const QString& path) {
+    return QFileInfo(standardizedPath(path)).fileName();
+}
+
+// Stored path lists are kept in plain code-point order, whatever the locale.
+QStringList sortedPaths(QStringList paths) {
+    std::sort(paths.begin(), paths.end(),
+              [](const QString& a, const QString& b) { return codePointLess(a, b); });
+    return paths;
+}
+
+QStringList standardizedPaths(const QStringList& paths) {
+    QStringList result;
+    result.reserve(paths.size());
+    for (const QString& path : paths)
+        result.append(standardizedPath(path));
+    return result;
+}
+
+// Links always store the copy's absolute path, so moving a tool folder keeps them working.
+void makeLinkToCopy(const QString& destination, const QString& copy) {
+    ensureDirectoryExists(parentFolder(destination));
+    createSymbolicLink(destination, standardizedPath(copy));
+}
+
+// A live link at the path that leads straight to the copy.
+bool isLink(const QString& path, const QString& copy) {
+    return itemExists(path) && linkTarget(path) == standardizedPath(copy);
+}
+
+int installRank(SkillRootKind kind) {
+    switch (kind) {
+    case SkillRootKind::codexSkills:
+        return 0;
+    case SkillRootKind::claudeSkills:
+    case SkillRootKind::claudeCommands:
+        return 1;
+    case SkillRootKind::cursorSkills:
+        return 2;
+    case SkillRootKind::veskManaged:
+    case SkillRootKind::generic:
+        break;
+    }
+    return 3;
+}
+
+// Removes what this call linked, while the error that stopped it is on its way out.
+void removeLinksQuietly(const QStringList& links) {
+    for (const QString& link : links) {
+        try {
+            removeSymbolicLinkIfPresent(link);
+        } catch (const VeskError&) {
+        }
+    }
+}
+
+} // namespace
+
+RepositoryInstallStoreError::RepositoryInstallStoreError(Kind kind, QString path, QString message)
+    : VeskError(std::move(message))
+    , m_kind(kind)
+    , m_path(std::move(path)) {}
+
+RepositoryInstallStoreError
+RepositoryInstallStoreError::destinationAlreadyExists(const QString& path) {
+    return {Kind::destinationAlreadyExists, path,
+            QStringLiteral("A different skill already exists at ") + path +
+                QStringLiteral(". Choose another directory or remove the existing folder first.")};
+}
+
+RepositoryInstallStoreError RepositoryInstallStoreError::noInstallRoots() {
+    return {Kind::noInstallRoots, QString(),
+            QStringLiteral("No writable Codex, Claude, or Cursor install directories are "
+                           "available for this GitHub skill yet.")};
+}
+
+RepositoryInstallStoreError
+RepositoryInstallStoreError::copyOutsideManagedLibrary(const QString& path) {
+    return {Kind::copyOutsideManagedLibrary, path,
+            QStringLiteral("The installed copy at ") + path +
+                QStringLiteral(" is not inside the managed skill library, so nothing was "
+                               "removed.")};
+}
+
+QCollator localizedCaseInsensitiveCollator() {
+    QCollator collator{QLocale::system()};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+RepositoryInstallStore::RepositoryInstallStore(QString homeDirectoryURL,
+                                               std::shared_ptr<const Clock> clock,
+                                               QCollator collator)
+    : m_homeDirectoryURL(std::move(homeDirectoryURL))
+    , m_clock(std::move(clock))
+    , m_collator(std::move(collator)) {}
+
+QList<SkillRoot> RepositoryInstallStore::installCapableRoots(const QList<SkillRoot>& roots) const {
+    QList<SkillRoot> capable;
+    for (const SkillRoot& root : roots) {
+        if (root.kind != SkillRootKind::veskManaged && root.kind != SkillRootKind::claudeCommands)
+            capable.append(root);
+    }
+    std::stable_sort(capable.begin(), capable.end(),
+                     [this](const SkillRoot& a, const SkillRoot& b) {
+                         const int rankA = installRank(a.kind);
+                         const int rankB = installRank(b.kind);
+                         if (rankA != rankB)
+                             return rankA < rankB;
+                         return m_collator.compare(a.path, b.path) < 0;
+                     });
+    return capable;
+}
+
+QList<SkillRoot> RepositoryInstallStore::writableInstallRoots(const QList<SkillRoot>& roots) const {
+    QList<SkillRoot> writable = installCapableRoots(roots);
+    writable.removeIf([](const SkillRoot& root) { return !root.enabled || !root.isWritable; });
+    return writable;
+}
+
+QStringList RepositoryInstallStore::linkDestinations(const QString& copy,
+                                                     const QList<SkillRoot>& roots) const {
+    const QString name = lastComponent(copy);
+    QStringList destinations;
+    destinations.reserve(roots.size());
+    for (const SkillRoot& root : roots)
+        destinations.append(childPath(root.path, name));
+    return destinations;
+}
+
+void RepositoryInstallStore::clearLinkDestination(
+    const QString& destination, const QString& copy,
+    const std::optional<RepositoryInstallBinding>& binding) const {
+    if (!itemExists(destination))
+        return;
+    // Only a link is ever cleared away: a real folder or file here may be someone's work,
+    // even at a place where this install once had its link.
+    const bool isSymlink = isSymbolicLink(destination);
+    if (binding && (resolvedPath(destination) == resolvedPath(binding->localPath) ||
+                    binding->linkedPaths.contains(standardizedPath(destination)))) {
+        if (!isSymlink)
+            throw RepositoryInstallStoreError::destinationAlreadyExists(destination);
+        removeItemIfPresent(destination);
+        return;
+    }
+    if (linkTarget(destination) == standardizedPath(copy)) {
+        removeItemIfPresent(destination);
+        return;
+    }
+    throw RepositoryInstallStoreError::destinationAlreadyExists(destination);
+}
+
+void RepositoryInstallStore::validateManagedDestination(
+    const QString& copy, const std::optional<RepositoryInstallBinding>& binding) const {
+    if (!itemExists(copy))
+        return;
+    if (!binding || resolvedPath(copy) != resolvedPath(binding->localPath))
+        throw RepositoryInstallStoreError::destinationAlreadyExists(copy);
+}
+
+RepositoryInstallBinding RepositoryInstallStore::installRepositorySkill(
+    const GitRepositorySkill& skill, const QList<SkillRoot>& roots,
+    const std::optional<RepositoryInstallBinding>& binding) {
+    const QList<SkillRoot> installRoots = writableInstallRoots(roots);
+    if (installRoots.isEmpty())
+        throw RepositoryInstallStoreError::noInstallRoots();
+
+    const QString copy = childPath(managedLibraryDirectory(m_homeDirectoryURL), skill.slug);
+    validateManagedDestination(copy, binding);
+    ensureDirectoryExists(parentFolder(copy));
+    copyDirectoryTree(skill.containerPath, copy);
+
+    QStringList newLinks;
+    for (const SkillRoot& root : installRoots) {
+        const QString destination = childPath(root.path, skill.slug);
+        clearLinkDestination(destination, copy, binding);
+        makeLinkToCopy(destination, copy);
+        newLinks.append(standardizedPath(destination));
+    }
+
+    if (binding) {
+        // A new slug leaves the former copy behind.
+        const QString oldCopy = standardizedPath(binding->localPath);
+        if (oldCopy != standardizedPath(copy) && !newLinks.contains(oldCopy))
+            removeItemIfPresent(oldCopy);
+        for (const QString& oldLink : binding->linkedPaths) {
+            if (!newLinks.contains(oldLink))
+                removeSymbolicLinkIfPresent(oldLink);
+        }
+    }
+
+    RepositoryInstallBinding installed;
+    installed.repositorySkillID = skill.id;
+    installed.localPath = standardizedPath(copy);
+    installed.linkedPaths = sortedPaths(newLinks);
+    installed.syncEnabled = binding ? binding->syncEnabled : true;
+    installed.lastAppliedSourceHash = skill.contentHash;
+    installed.lastAppliedSourceCommit = skill.appliedCommit;
+    installed.lastSyncAt = m_clock->now();
+    return installed;
+}
+
+QStringList RepositoryInstallStore::linkInstalls(const QString& copy,
+                                                 const QList<SkillRoot>& roots) {
+    const QStringList destinations = linkDestinations(copy, writableInstallRoots(roots));
+    for (const QString& destination : destinations)
+        clearLinkDestination(destination, copy, std::nullopt);
+
+    QStringList made;
+    try {
+        for (const QString& destination : destinations) {
+            makeLinkToCopy(destination, copy);
+            made.append(destination);
+        }
+    } catch (const VeskError&) {
+        removeLinksQuietly(made);
+        throw;
+    }
+    return sortedPaths(standardizedPaths(destinations));
+}
+
+QStringList RepositoryInstallStore::removeLinkedInstalls(const QString& copy,
+                                                         const QList<SkillRoot>& roots) {
+    QStringList removed;
+    for (const QString& destination : linkDestinations(copy, installCapableRoots(roots))) {
+        if (!isLink(destination, copy))
+            continue;
+        removeItemIfPresent(destination);
+        removed.append(standardizedPath(destination));
+    }
+    return sortedPaths(removed);
+}
+
+void RepositoryInstallStore::relinkInstalls(const QString& oldCopy, const QString& newCopy,
+                                            const QList<SkillRoot>& roots) {
+    const QStringList oldDestinations = linkDestinations(oldCopy, installCapableRoots(roots));
+    const QStringList newDestinations = linkDestinations(newCopy, writableInstallRoots(roots));
+    for (const QString& destination : newDestinations)
+        clearLinkDestination(destination, newCopy, std::nullopt);
+
+    QStringList unlinked;
+    QStringList linked;
+    try {
+        // The old copy has normally moved already, so these links may lead nowhere: compare
+        // what they store, not where they lead.
+        for (const QString& destination : oldDestinations) {
+            if (linkTarget(destination) != standardizedPath(oldCopy))
+                continue;
+            removeItemIfPresent(destination);
+            unlinked.append(destination);
+        }
+        for (const QString& destination : newDestinations) {
+            makeLinkToCopy(destination, newCopy);
+            linked.append(destination);
+        }
+    } catch (const VeskError&) {
+        removeLinksQuietly(linked);
+        for (const QString& destination : unlinked) {
+            if (itemExists(destination))
+                continue;
+            try {
+                makeLinkToCopy(destination, oldCopy);
+            } catch (const VeskError&) {
+            }
+        }
+        throw;
+    }
+}
+
+bool RepositoryInstallStore::liesInsideManagedLibrary(const QString& path) const {
+    const QString resolved = resolvedPath(path);
+    // A copy made before the library moved to its current name still belongs to Vesk.
+    for (const QString& library : {currentManagedLibraryDirectory(m_homeDirectoryURL),
+                                   legacyManagedLibraryDirectory(m_homeDirectoryURL)}) {
+        const QString resolvedLibrary = resolvedPath(library);
+        if (resolved != resolvedLibrary && isSameOrInside(resolved, resolvedLibrary))
+            return true;
+    }
+    return false;
+}
+
+void RepositoryInstallStore::uninstall(const RepositoryInstallBinding& binding) {
+    if (!liesInsideManagedLibrary(binding.localPath))
+        throw RepositoryInstallStoreError::copyOutsideManagedLibrary(binding.localPath);
+    for (const QString& link : sortedPaths(binding.linkedPaths))
+        removeSymbolicLinkIfPresent(link);
+    removeItemIfPresent(binding.localPath);
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "installs/GitRepositorySkill.h"
+#include "library/Clock.h"
+#include "library/RepositoryInstallBinding.h"
+#include "library/SkillModels.h"
+#include "library/VeskError.h"
+
+#include <QCollator>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+// The failures of the install store that are not plain file system errors.
+class RepositoryInstallStoreError : public VeskError {
+public:
+    enum class Kind { destinationAlreadyExists, noInstallRoots, copyOutsideManagedLibrary };
+
+    // Something other than this skill's link or copy stands at the path.
+    static RepositoryInstallStoreError destinationAlreadyExists(const QString& path);
+    static RepositoryInstallStoreError noInstallRoots();
+    // A binding names a copy outside the managed library; it is never deleted.
+    static RepositoryInstallStoreError copyOutsideManagedLibrary(const QString& path);
+
+    Kind kind() const noexcept { return m_kind; }
+    // The path the error is about; empty for noInstallRoots.
+    const QString& path() const noexcept { return m_path; }
+
+private:
+    RepositoryInstallStoreError(Kind kind, QString path, QString message);
+
+    Kind m_kind;
+    QString m_path;
+};
+
+// The system locale's comparison, ignoring case: the order in which roots of equal rank are
+// linked.
+QCollator localizedCaseInsensitiveCollator();
+
+// Keeps one editable copy of a skill in the managed library and a symbolic link to it in every
+// tool directory that takes installs. It holds no state of its own: every call reads the disk
+// afresh, and the record of an install is the binding it returns.
+//
+// Only symbolic links are ever removed at a link's place: a real file or folder found there is
+// in the way (installing and linking fail with destinationAlreadyExists) or is skipped
+// (removing and uninstalling).
+class RepositoryInstallStore {
+public:
+    explicit RepositoryInstallStore(
+        QString homeDirectoryURL,
+        std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>(),
+        QCollator collator = localizedCaseInsensitiveCollator());
+
+    const QString& homeDirectoryURL() const { return m_homeDirectoryURL; }
+
+    // Rebuilds the copy from the checkout and links it into every writable install root.
+    // Not transactional: after a failure the rebuilt copy and the links made so far stay.
+    RepositoryInstallBinding
+    installRepositorySkill(const GitRepositorySkill& skill, const QList<SkillRoot>& roots,
+                           const std::optional<RepositoryInstallBinding>& binding = std::nullopt);
+
+    // Links the copy into every writable install root; on failure no link made by this call
+    // remains. Returns the links' paths, sorted.
+    QStringList linkInstalls(const QString& copy, const QList<SkillRoot>& roots);
+
+    // Removes the links to the copy from every install-capable root, disabled and read-only
+    // ones included. Returns the removed paths, sorted.
+    QStringList removeLinkedInstalls(const QString& copy, const QList<SkillRoot>& roots);
+
+    // Moves the links from a copy that has been moved to its new place. On failure the new
+    // links are removed and the old ones put back where their place is free.
+    void relinkInstalls(const QString& oldCopy, const QString& newCopy,
+                        const QList<SkillRoot>& roots);
+
+    // Removes the binding's links, then its copy. Refuses, removing nothing, when the copy
+    // does not lie inside the managed library.
+    void uninstall(const RepositoryInstallBinding& binding);
+
+    // Every root except the managed library and the legacy command folder, in install order:
+    // by tool (Codex, Claude, Cursor, then the rest), then by path.
+    QList<SkillRoot> installCapableRoots(const QList<SkillRoot>& roots) const;
+    // The install-capable roots that are enabled and writable, in the same order.
+    QList<SkillRoot> writableInstallRoots(const QList<SkillRoot>& roots) const;
+
+private:
+    QStringList linkDestinations(const QString& copy, const QList<SkillRoot>& roots) const;
+    void clearLinkDestination(const QString& destination, const QString& copy,
+                              const std::optional<RepositoryInstallBinding>& binding) const;
+    void validateManagedDestination(const QString& copy,
+                                    const std::optional<RepositoryInstallBinding>& binding) const;
+    bool liesInsideManagedLibrary(const QString& path) const;
+
+    QString m_homeDirectoryURL;
+    std::shared_ptr<const Clock> m_clock;
+    QCollator m_collator;
+};
