@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <optional>
+
+// Whether a fetched update waits for the user's approval or is applied at once.
+enum class GitRepositorySyncPolicy { manualApproval, autoApply };
+
+QString toString(GitRepositorySyncPolicy policy);
+std::optional<GitRepositorySyncPolicy> gitRepositorySyncPolicyFromString(const QString& text);
+QList<GitRepositorySyncPolicy> allGitRepositorySyncPolicies();
+// "Manual Review" or "Auto Apply".
+QString title(GitRepositorySyncPolicy policy);
+
+// One incoming commit of a fetched update.
+struct GitRepositoryCommitSummary {
+    QString commit;
+    QString authorName;
+    QString subject;
+
+    const QString& id() const { return commit; }
+
+    bool operator==(const GitRepositoryCommitSummary&) const = default;
+
+    QJsonObject toJson() const;
+    static GitRepositoryCommitSummary fromJson(const QJsonObject& object); // throws JsonDecodeError
+};
+
+// A fetched update waiting for the user's approval; stored inside its source.
+struct GitRepositoryPendingUpdate {
+    std::optional<QString> fromCommit;
+    QString toCommit;
+    QStringList changedSkillPaths;
+    QStringList changedFilePaths;
+    QList<GitRepositoryCommitSummary> commitSummaries;
+    QDateTime fetchedAt;
+    bool isUnread = true;
+    std::optional<QDateTime> lastViewedAt;
+    std::optional<QDateTime> deferredAt;
+
+    // The last path component of each changed skill folder, duplicates kept.
+    QStringList affectedSkillNames() const;
+
+    bool operator==(const GitRepositoryPendingUpdate&) const = default;
+
+    QJsonObject toJson() const;
+    static GitRepositoryPendingUpdate fromJson(const QJsonObject& object); // throws JsonDecodeError
+};
+
+// A tracked GitHub repository with its checkout and fetch state; stored in state.json.
+struct GitRepositorySource {
+    QUuid id;
+    QString name;
+    QString remoteURL;
+    QString branch;
+    std::optional<QString> trackedSubpath;
+    QString checkoutPath;
+    QString authStrategyNote;
+    GitRepositorySyncPolicy syncPolicy = GitRepositorySyncPolicy::manualApproval;
+    std::optional<QString> lastFetchedCommit;
+    std::optional<QString> lastAppliedCommit;
+    std::optional<QDateTime> lastFetchAt;
+    std::optional<GitRepositoryPendingUpdate> pendingUpdate;
+    std::optional<QString> scanError;
+
+    bool hasPendingUpdate() const { return pendingUpdate.has_value(); }
+    // The tracked subpath without leading and trailing "/"; none when nothing is left.
+    std::optional<QString> normalizedTrackedSubpath() const;
+    // The folder whose skills are tracked: the checkout, or the tracked subpath inside it.
+    QString scanRootURL() const;
+    // The address the sources screen shows.
+    QString displayURL() const;
+
+    bool operator==(const GitRepositorySource&) const = default;
+
+    QJsonObject toJson() const;
+    static GitRepositorySource fromJson(const QJsonObject& object); // throws JsonDecodeError
+};
+
+size_t qHash(const GitRepositoryCommitSummary& summary, size_t seed = 0);
+size_t qHash(const GitRepositoryPendingUpdate& update, size_t seed = 0);
+size_t qHash(const GitRepositorySource& source, size_t seed = 0);
