@@ -21,4 +21,9 @@ struct RepositoryInstallBinding {
     QString id() const { return repositorySkillID + u'|' + localPath; }
 
     bool operator==(const RepositoryInstallBinding&) const = default;
+
+    QJsonObject toJson() const;
+    static RepositoryInstallBinding fromJson(const QJsonObject& object); // throws JsonDecodeError
 };
+
+size_t qHash(const RepositoryInstallBinding& binding, size_t seed = 0);

@@ -1,0 +1,42 @@
+#include "library/RepositoryInstallBinding.h"
+
+#include "library/JsonSupport.h"
+#include "library/RecordSupport.h"
+
+QJsonObject RepositoryInstallBinding::toJson() const {
+    QJsonObject object{
+        {QStringLiteral("repositorySkillID"), repositorySkillID},
+        {QStringLiteral("localPath"), localPath},
+        {QStringLiteral("linkedPaths"), QJsonArray::fromStringList(linkedPaths)},
+        {QStringLiteral("syncEnabled"), syncEnabled},
+    };
+    insertOptional(object, QStringLiteral("lastAppliedSourceHash"), lastAppliedSourceHash);
+    insertOptional(object, QStringLiteral("lastAppliedSourceCommit"), lastAppliedSourceCommit);
+    insertOptional(object, QStringLiteral("conflictSummary"), conflictSummary);
+    insertOptional(object, QStringLiteral("lastSyncAt"), lastSyncAt);
+    return object;
+}
+
+RepositoryInstallBinding RepositoryInstallBinding::fromJson(const QJsonObject& object) {
+    const JsonReader reader(object, QStringLiteral("RepositoryInstallBinding"));
+    RepositoryInstallBinding binding;
+    binding.repositorySkillID = reader.string(QStringLiteral("repositorySkillID"));
+    binding.localPath = reader.string(QStringLiteral("localPath"));
+    binding.linkedPaths = reader.stringList(QStringLiteral("linkedPaths"));
+    binding.syncEnabled = reader.boolean(QStringLiteral("syncEnabled"));
+    binding.lastAppliedSourceHash = reader.optionalString(QStringLiteral("lastAppliedSourceHash"));
+    binding.lastAppliedSourceCommit =
+        reader.optionalString(QStringLiteral("lastAppliedSourceCommit"));
+    binding.conflictSummary = reader.optionalString(QStringLiteral("conflictSummary"));
+    binding.lastSyncAt = reader.optionalDate(QStringLiteral("lastSyncAt"));
+    return binding;
+}
+
+size_t qHash(const RepositoryInstallBinding& binding, size_t seed) {
+    seed = qHashMulti(seed, binding.repositorySkillID, binding.localPath, binding.linkedPaths,
+                      binding.syncEnabled);
+    seed = hashOptional(binding.lastAppliedSourceHash, seed);
+    seed = hashOptional(binding.lastAppliedSourceCommit, seed);
+    seed = hashOptional(binding.conflictSummary, seed);
+    return hashOptional(binding.lastSyncAt, seed);
+}
