@@ -7,6 +7,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -24,11 +26,11 @@ const Value* find(const QHash<QString, Value>& table, const QString& key) {
     return it == table.cend() ? nullptr : &it.value();
 }
 
-QList<CatalogEntry> withUniqueIds(const QList<CatalogEntry>& entries) {
+QList<CatalogEntry> withUniqueIds(QList<CatalogEntry> entries) {
     QList<CatalogEntry> result;
     result.reserve(entries.size());
     QSet<QString> ids;
-    for (const CatalogEntry& entry : entries) {
+    for (CatalogEntry& entry : entries) {
         if (ids.contains(entry.id)) {
             qCWarning(lcModel).noquote()
                 << "Leaving out a catalog row whose id is already taken:" << entry.id << "at"
@@ -36,8 +38,22 @@ QList<CatalogEntry> withUniqueIds(const QList<CatalogEntry>& entries) {
             continue;
         }
         ids.insert(entry.id);
-        result.append(entry);
+        result.append(std::move(entry));
     }
+    return result;
+}
+
+// Sorts positions rather than the rows themselves, which are large to move.
+QList<CatalogEntry> sortedByDisplayName(QList<CatalogEntry> entries, const QCollator& collator) {
+    std::vector<qsizetype> order(size_t(entries.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return collator.compare(entries[a].displayName(), entries[b].displayName()) < 0;
+    });
+    QList<CatalogEntry> result;
+    result.reserve(entries.size());
+    for (qsizetype position : order)
+        result.append(std::move(entries[position]));
     return result;
 }
 
@@ -137,26 +153,25 @@ const CatalogEntry& preferredEntry(const CatalogEntry& kept, const CatalogEntry&
     return kept;
 }
 
-QList<CatalogEntry> deduplicatedEntries(const QList<CatalogEntry>& entries,
-                                        const QCollator& collator) {
+QList<CatalogEntry> deduplicatedEntries(QList<CatalogEntry> entries, const QCollator& collator) {
     QList<CatalogEntry> result;
     result.reserve(entries.size());
     QHash<QString, qsizetype> positions;
-    for (const CatalogEntry& entry : entries) {
+    for (CatalogEntry& entry : entries) {
         const std::optional<QString> key = entry.deduplicationKey();
         if (!key) {
-            result.append(entry);
+            result.append(std::move(entry));
             continue;
         }
         const auto it = positions.constFind(*key);
         if (it == positions.cend()) {
             positions.insert(*key, result.size());
-            result.append(entry);
+            result.append(std::move(entry));
             continue;
         }
         CatalogEntry& kept = result[*it];
         if (&preferredEntry(kept, entry, collator) == &entry)
-            kept = entry;
+            kept = std::move(entry);
     }
     return result;
 }
@@ -199,8 +214,11 @@ QList<CatalogEntry> buildCatalog(const CatalogInputs& inputs, const QCollator& c
         const SkillBinding* binding = find(bindingsByLocalPath, local.containerPath);
         const WorkspaceSkill* workspaceSkill =
             binding ? find(workspaceSkillsByID, binding->workspaceSkillID) : nullptr;
+        // Resolving a path asks the file system, so it is skipped when nothing could match.
         const RepositoryInstallBinding* installBinding =
-            find(installBindingsByDirectory, resolvedPath(local.containerPath));
+            installBindingsByDirectory.isEmpty()
+                ? nullptr
+                : find(installBindingsByDirectory, resolvedPath(local.containerPath));
         const GitRepositorySkill* repositorySkill =
             installBinding ? find(repositorySkillsByID, installBinding->repositorySkillID)
                            : nullptr;
@@ -250,10 +268,6 @@ QList<CatalogEntry> buildCatalog(const CatalogInputs& inputs, const QCollator& c
             rows.append(repositoryOnlyEntry(skill, installBindingsByRepositorySkill));
     }
 
-    QList<CatalogEntry> catalog = withUniqueIds(deduplicatedEntries(rows, collator));
-    std::stable_sort(catalog.begin(), catalog.end(),
-                     [&collator](const CatalogEntry& a, const CatalogEntry& b) {
-                         return collator.compare(a.displayName(), b.displayName()) < 0;
-                     });
-    return catalog;
+    return sortedByDisplayName(withUniqueIds(deduplicatedEntries(std::move(rows), collator)),
+                               collator);
 }

@@ -42,5 +42,4 @@ const CatalogEntry& preferredEntry(const CatalogEntry& kept, const CatalogEntry&
                                    const QCollator& collator);
 
 // Leaves one row per de-duplication key, at the position of the key's first row.
-QList<CatalogEntry> deduplicatedEntries(const QList<CatalogEntry>& entries,
-                                        const QCollator& collator);
+QList<CatalogEntry> deduplicatedEntries(QList<CatalogEntry> entries, const QCollator& collator);

@@ -2,8 +2,6 @@
 
 #include "library/JsonSupport.h"
 
-#include <QSet>
-
 namespace {
 
 template <typename Enum>
@@ -211,16 +209,19 @@ QString CatalogEntry::featureKey() const {
 }
 
 std::optional<QString> CatalogEntry::deduplicationKey() const {
-    QSet<QString> hashes;
-    if (localSkill)
-        hashes.insert(localSkill->contentHash);
-    if (workspaceSkill)
-        hashes.insert(workspaceSkill->metadata.contentHash);
-    if (repositorySkill)
-        hashes.insert(repositorySkill->contentHash);
-    if (hashes.size() != 1)
+    const QString* hash = nullptr;
+    for (const QString* side : {localSkill ? &localSkill->contentHash : nullptr,
+                                workspaceSkill ? &workspaceSkill->metadata.contentHash : nullptr,
+                                repositorySkill ? &repositorySkill->contentHash : nullptr}) {
+        if (!side)
+            continue;
+        if (hash && *hash != *side)
+            return std::nullopt;
+        hash = side;
+    }
+    if (!hash)
         return std::nullopt;
-    return slug().toLower() + u'|' + *hashes.cbegin();
+    return slug().toLower() + u'|' + *hash;
 }
 
 CatalogSourceKind CatalogEntry::primarySourceKind() const {
