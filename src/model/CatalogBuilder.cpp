@@ -7,7 +7,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <numeric>
 #include <vector>
 
 namespace {
@@ -26,11 +25,39 @@ const Value* find(const QHash<QString, Value>& table, const QString& key) {
     return it == table.cend() ? nullptr : &it.value();
 }
 
-QList<CatalogEntry> withUniqueIds(QList<CatalogEntry> entries) {
-    QList<CatalogEntry> result;
-    result.reserve(entries.size());
+// Positions of the rows left after de-duplication: one per de-duplication key, at the place
+// of the key's first row. Positions rather than rows keep the large rows where they are.
+std::vector<qsizetype> deduplicatedPositions(const QList<CatalogEntry>& rows,
+                                             const QCollator& collator) {
+    std::vector<qsizetype> positions;
+    positions.reserve(size_t(rows.size()));
+    QHash<QString, size_t> keyPlaces;
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        const std::optional<QString> key = rows[row].deduplicationKey();
+        if (!key) {
+            positions.push_back(row);
+            continue;
+        }
+        const auto slot = keyPlaces.constFind(*key);
+        if (slot == keyPlaces.cend()) {
+            keyPlaces.insert(*key, positions.size());
+            positions.push_back(row);
+            continue;
+        }
+        qsizetype& kept = positions[*slot];
+        if (&preferredEntry(rows[kept], rows[row], collator) == &rows[row])
+            kept = row;
+    }
+    return positions;
+}
+
+// Two rows with one id would confuse the selection and the list views: the first keeps it.
+void dropRowsWithTakenIds(std::vector<qsizetype>& positions, const QList<CatalogEntry>& rows) {
+    std::vector<qsizetype> kept;
+    kept.reserve(positions.size());
     QSet<QString> ids;
-    for (CatalogEntry& entry : entries) {
+    for (qsizetype row : positions) {
+        const CatalogEntry& entry = rows[row];
         if (ids.contains(entry.id)) {
             qCWarning(lcModel).noquote()
                 << "Leaving out a catalog row whose id is already taken:" << entry.id << "at"
@@ -38,23 +65,9 @@ QList<CatalogEntry> withUniqueIds(QList<CatalogEntry> entries) {
             continue;
         }
         ids.insert(entry.id);
-        result.append(std::move(entry));
+        kept.push_back(row);
     }
-    return result;
-}
-
-// Sorts positions rather than the rows themselves, which are large to move.
-QList<CatalogEntry> sortedByDisplayName(QList<CatalogEntry> entries, const QCollator& collator) {
-    std::vector<qsizetype> order(size_t(entries.size()));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        return collator.compare(entries[a].displayName(), entries[b].displayName()) < 0;
-    });
-    QList<CatalogEntry> result;
-    result.reserve(entries.size());
-    for (qsizetype position : order)
-        result.append(std::move(entries[position]));
-    return result;
+    positions = std::move(kept);
 }
 
 } // namespace
@@ -153,29 +166,6 @@ const CatalogEntry& preferredEntry(const CatalogEntry& kept, const CatalogEntry&
     return kept;
 }
 
-QList<CatalogEntry> deduplicatedEntries(QList<CatalogEntry> entries, const QCollator& collator) {
-    QList<CatalogEntry> result;
-    result.reserve(entries.size());
-    QHash<QString, qsizetype> positions;
-    for (CatalogEntry& entry : entries) {
-        const std::optional<QString> key = entry.deduplicationKey();
-        if (!key) {
-            result.append(std::move(entry));
-            continue;
-        }
-        const auto it = positions.constFind(*key);
-        if (it == positions.cend()) {
-            positions.insert(*key, result.size());
-            result.append(std::move(entry));
-            continue;
-        }
-        CatalogEntry& kept = result[*it];
-        if (&preferredEntry(kept, entry, collator) == &entry)
-            kept = std::move(entry);
-    }
-    return result;
-}
-
 QList<CatalogEntry> buildCatalog(const CatalogInputs& inputs, const QCollator& collator) {
     const bool collaboration = inputs.surfacePolicy.showsCollaborationSurface;
     const QList<SkillBinding> bindings = collaboration ? inputs.bindings : QList<SkillBinding>();
@@ -268,6 +258,14 @@ QList<CatalogEntry> buildCatalog(const CatalogInputs& inputs, const QCollator& c
             rows.append(repositoryOnlyEntry(skill, installBindingsByRepositorySkill));
     }
 
-    return sortedByDisplayName(withUniqueIds(deduplicatedEntries(std::move(rows), collator)),
-                               collator);
+    std::vector<qsizetype> positions = deduplicatedPositions(rows, collator);
+    dropRowsWithTakenIds(positions, rows);
+    std::stable_sort(positions.begin(), positions.end(), [&](qsizetype a, qsizetype b) {
+        return collator.compare(rows[a].displayName(), rows[b].displayName()) < 0;
+    });
+    QList<CatalogEntry> catalog;
+    catalog.reserve(qsizetype(positions.size()));
+    for (qsizetype row : positions)
+        catalog.append(std::move(rows[row]));
+    return catalog;
 }

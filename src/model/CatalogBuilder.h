@@ -40,6 +40,3 @@ int entryPreferenceScore(const CatalogEntry& entry);
 // Of two rows with one de-duplication key, the one to keep (`kept` wins a full tie).
 const CatalogEntry& preferredEntry(const CatalogEntry& kept, const CatalogEntry& candidate,
                                    const QCollator& collator);
-
-// Leaves one row per de-duplication key, at the position of the key's first row.
-QList<CatalogEntry> deduplicatedEntries(QList<CatalogEntry> entries, const QCollator& collator);
