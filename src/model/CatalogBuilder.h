@@ -1,0 +1,42 @@
+#pragma once
+
+#include "model/CatalogEntry.h"
+#include "workspace/ProductSurfacePolicy.h"
+
+#include <QCollator>
+#include <QHash>
+#include <QList>
+
+// Everything the catalog is built from: the model's lists at the start of a rebuild.
+struct CatalogInputs {
+    QList<LocalSkill> localSkills;
+    QList<SkillRoot> roots;
+    QList<RepositoryInstallBinding> repositoryBindings;
+    QList<GitRepositorySkill> gitRepositorySkills;
+    QList<SkillBinding> bindings;
+    QList<WorkspaceSkill> workspaceSkills;
+    ProductSurfacePolicy surfacePolicy;
+};
+
+// The whole catalog: one row per local skill, then one per workspace skill and per repository
+// skill that no local row stands for; de-duplicated, no two rows sharing an id, and sorted by
+// display name with `collator` (stable, so equal names keep their build order). Resolves the
+// symbolic links of the local skill and install binding paths on disk.
+QList<CatalogEntry> buildCatalog(const CatalogInputs& inputs, const QCollator& collator);
+
+// Status of a local row from its links; a null pointer is an absent record.
+CatalogStatus catalogStatus(const LocalSkill& local, const WorkspaceSkill* workspaceSkill,
+                            const SkillBinding* binding, const GitRepositorySkill* repositorySkill,
+                            const RepositoryInstallBinding* repositoryBinding);
+
+// The row of a repository skill that no local skill stands for; `installBindings` is keyed by
+// repository skill id.
+CatalogEntry repositoryOnlyEntry(const GitRepositorySkill& skill,
+                                 const QHash<QString, RepositoryInstallBinding>& installBindings);
+
+// How strongly a row should survive de-duplication, from 0 to 141.
+int entryPreferenceScore(const CatalogEntry& entry);
+
+// Of two rows with one de-duplication key, the one to keep (`kept` wins a full tie).
+const CatalogEntry& preferredEntry(const CatalogEntry& kept, const CatalogEntry& candidate,
+                                   const QCollator& collator);

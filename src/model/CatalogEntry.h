@@ -1,0 +1,83 @@
+#pragma once
+
+#include "installs/GitRepositorySkill.h"
+#include "library/PersistedAppState.h"
+#include "library/RepositoryInstallBinding.h"
+#include "library/SkillModels.h"
+#include "workspace/WorkspaceSkill.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+enum class CatalogStatus {
+    localOnly,
+    synced,
+    remoteOnly,
+    installed,
+    modifiedLocally,
+    updateAvailable,
+    conflict
+};
+
+QString toString(CatalogStatus status);
+std::optional<CatalogStatus> catalogStatusFromString(const QString& text);
+QList<CatalogStatus> allCatalogStatuses();
+
+enum class CatalogFilter { all, localOnly, synced, remoteOnly, updateAvailable, conflict };
+
+QString toString(CatalogFilter filter);
+std::optional<CatalogFilter> catalogFilterFromString(const QString& text);
+QList<CatalogFilter> allCatalogFilters();
+
+enum class CatalogSortOrder { mostRecent, oldest, alphabeticalAscending, alphabeticalDescending };
+
+QString toString(CatalogSortOrder order);
+std::optional<CatalogSortOrder> catalogSortOrderFromString(const QString& text);
+QList<CatalogSortOrder> allCatalogSortOrders();
+
+enum class CatalogSourceKind { github, localRoot, workspace };
+
+QString toString(CatalogSourceKind kind);
+std::optional<CatalogSourceKind> catalogSourceKindFromString(const QString& text);
+
+// One catalog row: what is known of one skill locally, in the shared workspace and in a
+// GitHub source, with the links between them. Its derived values come from the first present
+// side (local, then workspace, then repository), even when that side's value is empty.
+struct CatalogEntry {
+    QString id;
+    std::optional<LocalSkill> localSkill;
+    std::optional<WorkspaceSkill> workspaceSkill;
+    std::optional<GitRepositorySkill> repositorySkill;
+    std::optional<RepositoryInstallBinding> repositoryBinding;
+    std::optional<QString> localRootName;
+    std::optional<SkillBinding> binding;
+    CatalogStatus status = CatalogStatus::localOnly;
+
+    bool operator==(const CatalogEntry&) const = default;
+
+    // Read on every comparison of a sort, so they hand out references instead of copies.
+    const QString& displayName() const;
+    const QString& summary() const;
+    const QString& body() const;
+    const QString& slug() const;
+    const QString& path() const;
+    std::optional<QDateTime> updatedAt() const;
+
+    bool hasLocalSkill() const { return localSkill.has_value(); }
+    bool isWorkspaceOnly() const { return !localSkill && workspaceSkill; }
+    bool isRepositoryOnly() const { return !localSkill && repositorySkill; }
+
+    ToolKind tool() const;
+    // The key under which the per-skill extras are filed.
+    QString featureKey() const;
+    // Present only when every present side carries the same content hash.
+    std::optional<QString> deduplicationKey() const;
+    CatalogSourceKind primarySourceKind() const;
+    QString sourceLabel() const;
+    // Advice shown for a binding in conflict; empty when there is nothing to resolve.
+    QStringList recoverySuggestions() const;
+};

@@ -1,0 +1,192 @@
+#include "model/CatalogFiltering.h"
+
+#include "library/TextUtilities.h"
+
+#include <QStringMatcher>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// One kept row with what its comparisons need, worked out once per pass: a collator
+// comparison costs far more than an integer one, and a sort makes n log n of them.
+struct SortRow {
+    const CatalogEntry* entry = nullptr;
+    // Rows whose display names compare the same under the collator share a rank.
+    qsizetype nameRank = 0;
+    std::optional<qint64> date;
+};
+
+bool nameLess(const SortRow& a, const SortRow& b, const QCollator& collator) {
+    return collator.compare(a.entry->displayName(), b.entry->displayName()) < 0;
+}
+
+void assignNameRanks(std::vector<SortRow>& rows, const QCollator& collator) {
+    // The catalog comes sorted by name, so one pass over neighbours usually gives every rank.
+    std::vector<SortRow*> order;
+    order.reserve(rows.size());
+    for (SortRow& row : rows)
+        order.push_back(&row);
+    const auto ordered = [&] {
+        if (!order.empty())
+            order.front()->nameRank = 0;
+        for (size_t i = 1; i < order.size(); ++i) {
+            const int comparison = collator.compare(order[i - 1]->entry->displayName(),
+                                                    order[i]->entry->displayName());
+            if (comparison > 0)
+                return false;
+            order[i]->nameRank = order[i - 1]->nameRank + (comparison < 0 ? 1 : 0);
+        }
+        return true;
+    };
+    if (ordered())
+        return;
+    std::stable_sort(order.begin(), order.end(), [&collator](const SortRow* a, const SortRow* b) {
+        return nameLess(*a, *b, collator);
+    });
+    ordered();
+}
+
+bool rowLessByName(const SortRow& a, const SortRow& b, bool descending, const QCollator& collator) {
+    if (a.nameRank != b.nameRank)
+        return descending ? a.nameRank > b.nameRank : a.nameRank < b.nameRank;
+    if (const int order = collator.compare(a.entry->slug(), b.entry->slug()); order != 0)
+        return descending ? order > 0 : order < 0;
+    const int order = compareCodePoints(a.entry->id, b.entry->id);
+    return descending ? order > 0 : order < 0;
+}
+
+bool rowLessByDate(const SortRow& a, const SortRow& b, bool newestFirst,
+                   const QCollator& collator) {
+    if (a.date.has_value() != b.date.has_value())
+        return a.date.has_value();
+    if (a.date && *a.date != *b.date)
+        return newestFirst ? *a.date > *b.date : *a.date < *b.date;
+    return rowLessByName(a, b, false, collator);
+}
+
+// Finds a text in a row's name, slug, summary or path, ignoring case but not diacritics. A
+// longer text is prepared once instead of once per field of every row; a single character is
+// found fastest by the plain search.
+class EntryMatcher {
+public:
+    explicit EntryMatcher(const QString& text)
+        : m_text(text)
+        , m_matcher(text, Qt::CaseInsensitive) {}
+
+    bool matches(const CatalogEntry& entry) const {
+        return found(entry.displayName()) || found(entry.slug()) || found(entry.summary()) ||
+               found(entry.path());
+    }
+
+private:
+    bool found(const QString& field) const {
+        if (m_text.size() == 1)
+            return field.contains(m_text.front(), Qt::CaseInsensitive);
+        return m_matcher.indexIn(field) >= 0;
+    }
+
+    QString m_text;
+    QStringMatcher m_matcher;
+};
+
+} // namespace
+
+bool statusPassesFilter(CatalogStatus status, CatalogFilter filter) {
+    switch (filter) {
+    case CatalogFilter::all:
+        return true;
+    case CatalogFilter::localOnly:
+        return status == CatalogStatus::localOnly;
+    case CatalogFilter::synced:
+        return status == CatalogStatus::synced || status == CatalogStatus::installed;
+    case CatalogFilter::remoteOnly:
+        return status == CatalogStatus::remoteOnly;
+    case CatalogFilter::updateAvailable:
+        return status == CatalogStatus::updateAvailable || status == CatalogStatus::modifiedLocally;
+    case CatalogFilter::conflict:
+        return status == CatalogStatus::conflict;
+    }
+    return false;
+}
+
+QList<CatalogEntry> filteredEntries(const QList<CatalogEntry>& entries, const CatalogQuery& query,
+                                    const QCollator& collator) {
+    const EntryMatcher matcher(query.searchText);
+    std::vector<SortRow> rows;
+    rows.reserve(entries.size());
+    for (const CatalogEntry& entry : entries) {
+        if (!query.searchText.isEmpty() && !matcher.matches(entry))
+            continue;
+        if (!statusPassesFilter(entry.status, query.filter))
+            continue;
+        if (query.collectionFeatureKeys &&
+            !query.collectionFeatureKeys->contains(entry.featureKey()))
+            continue;
+        SortRow row;
+        row.entry = &entry;
+        if (const std::optional<QDateTime> date = entry.updatedAt())
+            row.date = date->toMSecsSinceEpoch();
+        rows.push_back(row);
+    }
+    assignNameRanks(rows, collator);
+
+    const CatalogSortOrder order = query.sortOrder;
+    std::stable_sort(rows.begin(), rows.end(), [&](const SortRow& a, const SortRow& b) {
+        switch (order) {
+        case CatalogSortOrder::mostRecent:
+            return rowLessByDate(a, b, true, collator);
+        case CatalogSortOrder::oldest:
+            return rowLessByDate(a, b, false, collator);
+        case CatalogSortOrder::alphabeticalAscending:
+            return rowLessByName(a, b, false, collator);
+        case CatalogSortOrder::alphabeticalDescending:
+            return rowLessByName(a, b, true, collator);
+        }
+        return false;
+    });
+
+    QList<CatalogEntry> result;
+    result.reserve(qsizetype(rows.size()));
+    for (const SortRow& row : rows)
+        result.append(*row.entry);
+    return result;
+}
+
+bool compareEntriesByName(const CatalogEntry& a, const CatalogEntry& b, bool descending,
+                          const QCollator& collator) {
+    if (const int order = collator.compare(a.displayName(), b.displayName()); order != 0)
+        return descending ? order > 0 : order < 0;
+    if (const int order = collator.compare(a.slug(), b.slug()); order != 0)
+        return descending ? order > 0 : order < 0;
+    const int order = compareCodePoints(a.id, b.id);
+    return descending ? order > 0 : order < 0;
+}
+
+bool compareEntriesByDate(const CatalogEntry& a, const CatalogEntry& b, bool newestFirst,
+                          const QCollator& collator) {
+    const std::optional<QDateTime> dateA = a.updatedAt();
+    const std::optional<QDateTime> dateB = b.updatedAt();
+    if (dateA.has_value() != dateB.has_value())
+        return dateA.has_value();
+    if (dateA && *dateA != *dateB)
+        return newestFirst ? *dateA > *dateB : *dateA < *dateB;
+    return compareEntriesByName(a, b, false, collator);
+}
+
+QList<CatalogEntry> quickSearchResults(const QList<CatalogEntry>& entries, const QString& query) {
+    const QString text = trimmedWhitespaceAndNewlines(query);
+    if (text.isEmpty())
+        return entries.mid(0, 5);
+    const EntryMatcher matcher(text);
+    QList<CatalogEntry> results;
+    for (const CatalogEntry& entry : entries) {
+        if (!matcher.matches(entry))
+            continue;
+        results.append(entry);
+        if (results.size() == 8)
+            break;
+    }
+    return results;
+}

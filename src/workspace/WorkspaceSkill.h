@@ -1,0 +1,47 @@
+#pragma once
+
+#include "library/Frontmatter.h"
+#include "library/SkillModels.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The stored metadata beside a shared skill package.
+struct WorkspaceSkillMetadata {
+    QString workspaceSkillID;
+    QString name;
+    QString slug;
+    QString summary;
+    ToolKind sourceTool = ToolKind::generic;
+    QList<ToolKind> compatibleTools;
+    qint64 revision = 0;
+    QString contentHash;
+    QDateTime createdAt;
+    QDateTime updatedAt;
+    std::optional<QString> ownerMemberID;
+    std::optional<QString> ownerDisplayName;
+    std::optional<QString> lastUpdatedByMemberID;
+    std::optional<QString> lastUpdatedByDisplayName;
+    bool isDiscoverableToMembers = true;
+
+    bool operator==(const WorkspaceSkillMetadata&) const = default;
+};
+
+// A shared skill package as loaded from the workspace folder; held in memory only.
+struct WorkspaceSkill {
+    WorkspaceSkillMetadata metadata;
+    QString packagePath;
+    QString documentPath;
+    QString body;
+    FrontmatterMap frontmatter;
+    QString rawContent;
+    QStringList supportingFiles;
+
+    const QString& id() const { return metadata.workspaceSkillID; }
+
+    bool operator==(const WorkspaceSkill&) const = default;
+};

@@ -1,0 +1,187 @@
+#include "model/CatalogFiltering.h"
+
+#include "CatalogFixtures.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace CatalogFixtures;
+
+namespace {
+
+CatalogEntry row(const QString& id, const QString& name, CatalogStatus status, int day = 0) {
+    CatalogEntry entry;
+    entry.id = id;
+    entry.localSkill = local(QStringLiteral("/skills/") + id, name, id);
+    entry.localSkill->slug = name.toLower();
+    entry.localSkill->summary.clear();
+    if (day > 0)
+        entry.localSkill->lastModifiedAt = at(day);
+    entry.status = status;
+    return entry;
+}
+
+// Already in display-name order, as the catalog is.
+QList<CatalogEntry> catalog() {
+    using S = CatalogStatus;
+    QList<CatalogEntry> entries{
+        row("alpha", "Alpha", S::localOnly, 5),       row("beta-2", "beta", S::installed),
+        row("beta-1", "Beta", S::remoteOnly),         row("cafe", "Café", S::synced, 7),
+        row("delta", "Delta", S::modifiedLocally, 3), row("echo", "Echo", S::updateAvailable),
+        row("foxtrot", "Foxtrot", S::conflict, 7),
+    };
+    entries[3].localSkill->summary = "Brews the morning report";
+    entries[3].localSkill->containerPath = "/skills/c3";
+    entries[4].localSkill->containerPath = "/work/tools/delta";
+    return entries;
+}
+
+CatalogQuery query(const QString& search, CatalogFilter filter, CatalogSortOrder order) {
+    CatalogQuery result;
+    result.searchText = search;
+    result.filter = filter;
+    result.sortOrder = order;
+    return result;
+}
+
+} // namespace
+
+class TestCatalogFiltering : public QObject {
+    Q_OBJECT
+
+private slots:
+    void filterAndSort_data();
+    void filterAndSort();
+    void collectionFilter();
+    void sortMatchesTheComparatorsOnAnyInput();
+    void quickSearch_data();
+    void quickSearch();
+};
+
+void TestCatalogFiltering::filterAndSort_data() {
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<CatalogFilter>("filter");
+    QTest::addColumn<CatalogSortOrder>("order");
+    QTest::addColumn<QStringList>("expected");
+    using F = CatalogFilter;
+    using O = CatalogSortOrder;
+
+    QTest::newRow("ascending, id breaks the tie")
+        << "" << F::all << O::alphabeticalAscending
+        << QStringList{"alpha", "beta-1", "beta-2", "cafe", "delta", "echo", "foxtrot"};
+    QTest::newRow("descending reverses the id tie-break too")
+        << "" << F::all << O::alphabeticalDescending
+        << QStringList{"foxtrot", "echo", "delta", "cafe", "beta-2", "beta-1", "alpha"};
+    QTest::newRow("newest first, undated last by name")
+        << "" << F::all << O::mostRecent
+        << QStringList{"cafe", "foxtrot", "alpha", "delta", "beta-1", "beta-2", "echo"};
+    QTest::newRow("oldest first, equal dates by ascending name, undated last")
+        << "" << F::all << O::oldest
+        << QStringList{"delta", "alpha", "cafe", "foxtrot", "beta-1", "beta-2", "echo"};
+    QTest::newRow("synced lists installed")
+        << "" << F::synced << O::alphabeticalAscending << QStringList{"beta-2", "cafe"};
+    QTest::newRow("update available lists modified")
+        << "" << F::updateAvailable << O::alphabeticalAscending << QStringList{"delta", "echo"};
+    QTest::newRow("local only") << "" << F::localOnly << O::mostRecent << QStringList{"alpha"};
+    QTest::newRow("remote only") << "" << F::remoteOnly << O::mostRecent << QStringList{"beta-1"};
+    QTest::newRow("conflict") << "" << F::conflict << O::mostRecent << QStringList{"foxtrot"};
+    QTest::newRow("search ignores case")
+        << "ALPH" << F::all << O::mostRecent << QStringList{"alpha"};
+    QTest::newRow("search is not trimmed") << " alpha" << F::all << O::mostRecent << QStringList();
+    QTest::newRow("plain letters miss accented ones")
+        << "cafe" << F::all << O::mostRecent << QStringList();
+    QTest::newRow("search in the summary")
+        << "MORNING" << F::all << O::mostRecent << QStringList{"cafe"};
+    QTest::newRow("search in the folder path")
+        << "tools/" << F::all << O::mostRecent << QStringList{"delta"};
+    QTest::newRow("search and filter together")
+        << "e" << F::updateAvailable << O::oldest << QStringList{"delta", "echo"};
+}
+
+void TestCatalogFiltering::filterAndSort() {
+    QFETCH(QString, search);
+    QFETCH(CatalogFilter, filter);
+    QFETCH(CatalogSortOrder, order);
+    QFETCH(QStringList, expected);
+    QCOMPARE(ids(filteredEntries(catalog(), query(search, filter, order), englishCollator())),
+             expected);
+}
+
+void TestCatalogFiltering::collectionFilter() {
+    CatalogQuery collection =
+        query("", CatalogFilter::all, CatalogSortOrder::alphabeticalAscending);
+    collection.collectionFeatureKeys =
+        QSet<QString>{"local:/skills/echo", "local:/skills/alpha", "workspace:W-9"};
+    QCOMPARE(ids(filteredEntries(catalog(), collection, englishCollator())),
+             QStringList({"alpha", "echo"}));
+    collection.collectionFeatureKeys = QSet<QString>();
+    QVERIFY(filteredEntries(catalog(), collection, englishCollator()).isEmpty());
+}
+
+void TestCatalogFiltering::sortMatchesTheComparatorsOnAnyInput() {
+    // A shuffled list with many names equal but for case, equal slugs and shared dates.
+    const QStringList names{"Alpha", "alpha", "ALPHA", "beta", "Gamma", "gamma", "Zulu", "élan"};
+    QList<CatalogEntry> entries;
+    QRandomGenerator random(42);
+    for (int i = 0; i < 200; ++i) {
+        const QString name = names[random.bounded(int(names.size()))];
+        CatalogEntry entry = row(QString::number(random.bounded(1000)), name,
+                                 CatalogStatus::localOnly, random.bounded(4));
+        if (random.bounded(3) == 0)
+            entry.localSkill->slug = QStringLiteral("other");
+        entries.append(entry);
+    }
+    const QCollator collator = englishCollator();
+    for (CatalogSortOrder order : allCatalogSortOrders()) {
+        QList<CatalogEntry> expected = entries;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](const CatalogEntry& a, const CatalogEntry& b) {
+                             switch (order) {
+                             case CatalogSortOrder::mostRecent:
+                                 return compareEntriesByDate(a, b, true, collator);
+                             case CatalogSortOrder::oldest:
+                                 return compareEntriesByDate(a, b, false, collator);
+                             case CatalogSortOrder::alphabeticalAscending:
+                                 return compareEntriesByName(a, b, false, collator);
+                             case CatalogSortOrder::alphabeticalDescending:
+                                 return compareEntriesByName(a, b, true, collator);
+                             }
+                             return false;
+                         });
+        const QList<CatalogEntry> sorted =
+            filteredEntries(entries, query("", CatalogFilter::all, order), collator);
+        QCOMPARE(ids(sorted), ids(expected));
+        QCOMPARE(sorted, expected);
+    }
+}
+
+void TestCatalogFiltering::quickSearch_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("empty query, first five") << 7 << "" << QStringList{"0", "1", "2", "3", "4"};
+    QTest::newRow("blank query, first five") << 7 << " \t\n"
+                                             << QStringList{"0", "1", "2", "3", "4"};
+    QTest::newRow("fewer rows than five") << 3 << "" << QStringList{"0", "1", "2"};
+    QTest::newRow("twelve matches, first eight")
+        << 12 << "  SKILL\n"
+        << QStringList{"0", "1", "2", "3", "4", "5", "6", "7"};
+    QTest::newRow("one match") << 12 << "skill 11" << QStringList{"11"};
+    QTest::newRow("no match") << 12 << "nothing" << QStringList();
+}
+
+void TestCatalogFiltering::quickSearch() {
+    QFETCH(int, rows);
+    QFETCH(QString, query);
+    QFETCH(QStringList, expected);
+    QList<CatalogEntry> entries;
+    for (int i = 0; i < rows; ++i)
+        entries.append(
+            row(QString::number(i), QStringLiteral("Skill %1").arg(i), CatalogStatus::localOnly));
+    QCOMPARE(ids(quickSearchResults(entries, query)), expected);
+}
+
+QTEST_GUILESS_MAIN(TestCatalogFiltering)
+#include "tst_catalogfiltering.moc"
