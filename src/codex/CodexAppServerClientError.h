@@ -1,0 +1,40 @@
+#pragma once
+
+#include "library/VeskError.h"
+
+#include <QString>
+
+// The error of everything that talks to the Codex helper. Its message is the text the user
+// sees; `launchFailed` and `decodingFailed` carry the platform's or the decoder's own text.
+class CodexAppServerClientError : public VeskError {
+public:
+    enum class Kind {
+        serverExited,
+        invalidResponse,
+        generationFailed,
+        executableNotFound,
+        processUnavailable,
+        malformedMessage,
+        launchFailed,
+        decodingFailed,
+    };
+
+    // "The Codex helper stopped unexpectedly. " followed by the detail ("Exit code N.").
+    static CodexAppServerClientError serverExited(const QString& detail);
+    static CodexAppServerClientError invalidResponse(const QString& text);
+    static CodexAppServerClientError generationFailed(const QString& text);
+    static CodexAppServerClientError executableNotFound();
+    static CodexAppServerClientError processUnavailable();
+    static CodexAppServerClientError malformedMessage();
+    static CodexAppServerClientError launchFailed(const QString& platformText);
+    static CodexAppServerClientError decodingFailed(const QString& decoderText);
+
+    Kind kind() const noexcept { return m_kind; }
+
+private:
+    CodexAppServerClientError(Kind kind, QString message);
+
+    Kind m_kind;
+};
+
+QString toString(CodexAppServerClientError::Kind kind);

@@ -1,0 +1,3 @@
+#include "codex/CodexLogging.h"
+
+Q_LOGGING_CATEGORY(lcCodex, "vesk.codex")

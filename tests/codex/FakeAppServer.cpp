@@ -1,0 +1,109 @@
+#include "FakeAppServer.h"
+
+#include "ClientTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+
+FakeAppServer::FakeAppServer(const QString& folder)
+    : m_folder(folder) {
+    QDir().mkpath(folder);
+}
+
+FakeAppServer& FakeAppServer::step(const QJsonObject& step) {
+    m_currentRun.append(step);
+    return *this;
+}
+
+FakeAppServer& FakeAppServer::expect(const QJsonObject& pattern) {
+    return step({{QStringLiteral("expect"), pattern}});
+}
+
+FakeAppServer& FakeAppServer::expectExactly(const QJsonObject& message) {
+    return step({{QStringLiteral("expect"), message}, {QStringLiteral("exact"), true}});
+}
+
+FakeAppServer& FakeAppServer::expectRequest(const QString& method, qint64 id) {
+    return expect({{QStringLiteral("method"), method}, {QStringLiteral("id"), id}});
+}
+
+FakeAppServer& FakeAppServer::send(const QByteArray& bytes) {
+    return step({{QStringLiteral("sendBase64"), QString::fromLatin1(bytes.toBase64())}});
+}
+
+FakeAppServer& FakeAppServer::sendLine(const QJsonObject& message) {
+    return send(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
+}
+
+FakeAppServer& FakeAppServer::reply(qint64 id, const QJsonValue& result) {
+    return sendLine({{QStringLiteral("id"), id}, {QStringLiteral("result"), result}});
+}
+
+FakeAppServer& FakeAppServer::sendToStandardError(const QByteArray& bytes) {
+    return step({{QStringLiteral("sendBase64"), QString::fromLatin1(bytes.toBase64())},
+                 {QStringLiteral("to"), QStringLiteral("stderr")}});
+}
+
+FakeAppServer& FakeAppServer::pause(int milliseconds) {
+    return step({{QStringLiteral("pauseMs"), milliseconds}});
+}
+
+FakeAppServer& FakeAppServer::exit(int code) {
+    return step({{QStringLiteral("exit"), code}});
+}
+
+FakeAppServer& FakeAppServer::handshake(qint64 initializeID) {
+    expectRequest(QStringLiteral("initialize"), initializeID);
+    reply(initializeID, QJsonObject());
+    return expectExactly({{QStringLiteral("method"), QStringLiteral("initialized")},
+                          {QStringLiteral("params"), QJsonObject()}});
+}
+
+FakeAppServer& FakeAppServer::nextRun() {
+    m_runs.append(m_currentRun);
+    m_currentRun = QJsonArray();
+    return *this;
+}
+
+CodexExecutableConfiguration FakeAppServer::configuration() const {
+    QJsonArray runs = m_runs;
+    runs.append(m_currentRun);
+    QFile script(m_folder + QStringLiteral("/script.json"));
+    if (!script.open(QIODevice::WriteOnly) ||
+        script.write(QJsonDocument(QJsonObject{{QStringLiteral("runs"), runs}}).toJson()) < 0)
+        qFatal("Could not write the fake helper's script.");
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FAKE_CODEX_SCRIPT"), script.fileName());
+    environment.insert(QStringLiteral("FAKE_CODEX_TRANSCRIPT"),
+                       m_folder + QStringLiteral("/transcript.txt"));
+    environment.insert(QStringLiteral("FAKE_CODEX_LAUNCHES"),
+                       m_folder + QStringLiteral("/launches.txt"));
+    return {QUrl::fromLocalFile(QStringLiteral(FAKE_CODEX_APP_SERVER)), environment};
+}
+
+namespace {
+
+QList<QByteArray> linesOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> lines = file.readAll().split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+QList<QByteArray> FakeAppServer::transcript() const {
+    return linesOf(m_folder + QStringLiteral("/transcript.txt"));
+}
+
+QList<QJsonObject> FakeAppServer::launches() const {
+    QList<QJsonObject> records;
+    for (const QByteArray& line : linesOf(m_folder + QStringLiteral("/launches.txt")))
+        records.append(parseObject(line));
+    return records;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "codex/CodexExecutableConfiguration.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+// Builds the script that the fake helper plays and reads back what it saw. Each run is one
+// launch of the helper.
+class FakeAppServer {
+public:
+    explicit FakeAppServer(const QString& folder);
+
+    FakeAppServer& expect(const QJsonObject& pattern);        // the members given must match
+    FakeAppServer& expectExactly(const QJsonObject& message); // the whole object must match
+    FakeAppServer& expectRequest(const QString& method, qint64 id);
+    FakeAppServer& send(const QByteArray& bytes);
+    FakeAppServer& sendLine(const QJsonObject& message);
+    FakeAppServer& reply(qint64 id, const QJsonValue& result);
+    FakeAppServer& sendToStandardError(const QByteArray& bytes);
+    FakeAppServer& pause(int milliseconds);
+    FakeAppServer& exit(int code);
+    // "initialize" with this id answered with {}, then "initialized".
+    FakeAppServer& handshake(qint64 initializeID);
+    FakeAppServer& nextRun();
+
+    // Writes the script and gives the configuration that launches the fake with it.
+    CodexExecutableConfiguration configuration() const;
+
+    QList<QByteArray> transcript() const; // the lines the fake read, in order
+    QList<QJsonObject> launches() const;  // one record per launch
+
+private:
+    FakeAppServer& step(const QJsonObject& step);
+
+    QString m_folder;
+    QJsonArray m_runs;
+    QJsonArray m_currentRun;
+};
