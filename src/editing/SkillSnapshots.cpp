@@ -2,6 +2,8 @@
 
 #include "library/Frontmatter.h"
 
+#include <algorithm>
+
 QString snapshotContentHash(const QString& name, const QString& description, const QString& body) {
     const QString separator = QStringLiteral("\n---\n");
     return sha256Hex(name + separator + description + separator + body);
