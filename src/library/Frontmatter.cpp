@@ -154,21 +154,31 @@ int keyRank(const QString& key) {
 
 ParsedDocument parseFrontmatter(const QString& text) {
     QString normalized = text;
-    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (normalized.contains(u'\r'))
+        normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 
-    const QStringList lines = normalized.split(u'\n');
-    if (lines.first() != kDelimiter)
-        return {{}, normalized};
-
-    qsizetype closing = -1;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        if (lines[i] == kDelimiter) {
-            closing = i;
+    // The lines up to the closing delimiter; the body is the text after it, left unsplit.
+    QStringList lines;
+    qsizetype bodyStart = -1;
+    for (qsizetype start = 0;;) {
+        const qsizetype newline = normalized.indexOf(u'\n', start);
+        const QStringView line =
+            QStringView(normalized)
+                .mid(start, newline < 0 ? normalized.size() - start : newline - start);
+        if (lines.isEmpty() && line != kDelimiter)
+            return {{}, normalized};
+        if (!lines.isEmpty() && line == kDelimiter) {
+            bodyStart = newline < 0 ? normalized.size() : newline + 1;
             break;
         }
+        lines.append(line.toString());
+        if (newline < 0)
+            break;
+        start = newline + 1;
     }
-    if (closing < 0)
+    if (bodyStart < 0)
         return {{}, normalized};
+    const qsizetype closing = lines.size();
 
     ParsedDocument document;
     for (qsizetype i = 1; i < closing; ++i) {
@@ -189,7 +199,7 @@ ParsedDocument parseFrontmatter(const QString& text) {
         }
         document.frontmatter.insert(key, unquotedValue(value));
     }
-    document.body = lines.mid(closing + 1).join(u'\n');
+    document.body = normalized.mid(bodyStart);
     return document;
 }
 
