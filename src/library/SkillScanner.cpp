@@ -6,7 +6,6 @@
 #include "library/TextUtilities.h"
 #include "library/VeskError.h"
 
-#include <QCollatorSortKey>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
@@ -22,9 +21,7 @@
 
 #include <algorithm>
 #include <array>
-#include <numeric>
 #include <type_traits>
-#include <vector>
 
 namespace {
 
@@ -526,18 +523,12 @@ SkillScanResult SkillScanner::scan(const QList<SkillRoot>& roots) const {
         }
     }
 
-    std::vector<QCollatorSortKey> sortKeys;
-    sortKeys.reserve(kept.size());
-    for (const LocalSkill& skill : std::as_const(kept))
-        sortKeys.push_back(collator.sortKey(skill.name));
-    std::vector<qsizetype> order(kept.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        return sortKeys[a].compare(sortKeys[b]) < 0;
+    // Sort keys would be cheaper, but QCollator's keys for the C locale ignore its case
+    // setting; compare() honours it everywhere.
+    std::stable_sort(kept.begin(), kept.end(), [&](const LocalSkill& a, const LocalSkill& b) {
+        return collator.compare(a.name, b.name) < 0;
     });
-    result.skills.reserve(kept.size());
-    for (qsizetype index : order)
-        result.skills.append(std::move(kept[index]));
+    result.skills = std::move(kept);
     return result;
 }
 

@@ -488,10 +488,17 @@ void TestSkillScanner::sortsByNameInLocale() {
                                "Apple"};
     for (qsizetype i = 0; i < unsorted.size(); ++i)
         Fixtures::makeSkill(root + QStringLiteral("/s%1").arg(i), unsorted[i]);
-    const SkillScanResult result = SkillScanner(environment.home(), englishCollator())
-                                       .scan({makeRoot(root, SkillRootKind::generic)});
+    const SkillRoot skillRoot = makeRoot(root, SkillRootKind::generic);
+    const SkillScanResult result =
+        SkillScanner(environment.home(), englishCollator()).scan({skillRoot});
     QCOMPARE(names(result.skills), QStringList({"Apple", "apple pie", "banana",
                                                 QString::fromUtf8("\xC3\x89mile"), "Zoe"}));
+
+    // The default follows the system locale, which the tests fix to C: case still does not
+    // count there.
+    QCOMPARE(
+        names(SkillScanner(environment.home()).scan({skillRoot}).skills),
+        QStringList({"Apple", "apple pie", "banana", "Zoe", QString::fromUtf8("\xC3\x89mile")}));
 }
 
 void TestSkillScanner::parallelScanEqualsSingleThreaded() {
