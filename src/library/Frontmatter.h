@@ -14,12 +14,22 @@ struct ParsedDocument {
     bool operator==(const ParsedDocument&) const = default;
 };
 
-// Splits a SKILL.md text into its frontmatter map and its markdown body.
+// Splits a SKILL.md text into its frontmatter map and its markdown body. A value written as a
+// block scalar (`|` or `>`, optionally with `-` or `+`) is read from its indented lines.
 ParsedDocument parseFrontmatter(const QString& text);
 
 // Writes a document: the frontmatter block (name, description, then the other keys in
 // code-point order) followed by the body; an empty map gives the body alone.
 QString renderFrontmatter(const FrontmatterMap& frontmatter, const QString& body);
+
+// Gives `document` with the values of `changes` written in and its body replaced. Each changed
+// key's top-level line, with the indented lines and list items that continue it, becomes one
+// line in the writer's form, in its place; every other line of the block stays as it was,
+// byte for byte. A changed key without a line of its own is inserted after the line of the
+// changed key written before it, else at the top. A document without a frontmatter block gets
+// renderFrontmatter(changes, body).
+QString updateFrontmatter(const QString& document, const FrontmatterMap& changes,
+                          const QString& body);
 
 // True when `first` is written before `second`.
 bool frontmatterKeyOrder(const QString& first, const QString& second);

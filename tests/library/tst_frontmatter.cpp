@@ -9,7 +9,12 @@ private slots:
     void parse_data();
     void parse();
     void parseCrLfMatchesLf();
+    void parseBlockScalar_data();
+    void parseBlockScalar();
     void render();
+    void updateKeepsEveryOtherLine();
+    void update_data();
+    void update();
     void renderKeyOrderIsCodePointOrder();
     void renderKeepsEveryValueOnOneLine_data();
     void renderKeepsEveryValueOnOneLine();
@@ -85,6 +90,126 @@ void TestFrontmatter::parseCrLfMatchesLf() {
     QString crlf = lf;
     crlf.replace("\n", "\r\n");
     QCOMPARE(parseFrontmatter(crlf), parseFrontmatter(lf));
+}
+
+void TestFrontmatter::parseBlockScalar_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Map>("frontmatter");
+
+    const QString lines = "  First line\n  second: line\n\n  Third\n";
+    QTest::newRow("literal keeps one final break")
+        << "---\ndescription: |\n" + lines + "name: n\n---\n"
+        << Map{{"description", "First line\nsecond: line\n\nThird\n"}, {"name", "n"}};
+    QTest::newRow("literal strip") << "---\ndescription: |-\n" + lines + "---\n"
+                                   << Map{{"description", "First line\nsecond: line\n\nThird"}};
+    QTest::newRow("literal keep") << "---\ndescription: |+\n" + lines + "\n---\n"
+                                  << Map{{"description", "First line\nsecond: line\n\nThird\n\n"}};
+    QTest::newRow("folded") << "---\ndescription: >\n" + lines + "---\n"
+                            << Map{{"description", "First line second: line\nThird\n"}};
+    QTest::newRow("folded strip keeps more-indented lines")
+        << "---\ndescription: >-\n  Intro\n    code()\n  Outro\n---\n"
+        << Map{{"description", "Intro\n  code()\nOutro"}};
+    QTest::newRow("crlf") << "---\r\ndescription: |-\r\n  a\r\n  b\r\n---\r\n"
+                          << Map{{"description", "a\nb"}};
+    QTest::newRow("nested block scalar")
+        << "---\nmetadata:\n  notes: |-\n    x: 1\n    y\n  owner: me\n---\n"
+        << Map{{"metadata", ""}, {"notes", "x: 1\ny"}, {"owner", "me"}};
+    QTest::newRow("no lines") << "---\ndescription: |\nname: n\n---\n"
+                              << Map{{"description", ""}, {"name", "n"}};
+    QTest::newRow("quoted pipe is text") << "---\ndescription: \"|\"\n  a: b\n---\n"
+                                         << Map{{"description", "|"}, {"a", "b"}};
+    QTest::newRow("pipe with more is text") << "---\ndescription: |x\n---\n"
+                                            << Map{{"description", "|x"}};
+}
+
+void TestFrontmatter::parseBlockScalar() {
+    QFETCH(QString, text);
+    QFETCH(Map, frontmatter);
+    QCOMPARE(parseFrontmatter(text).frontmatter, frontmatter);
+}
+
+void TestFrontmatter::updateKeepsEveryOtherLine() {
+    const QStringList before{
+        "---",
+        "# Maintained by the platform team",
+        "name: old-name",
+        "description: |-",
+        "  Long text: with a colon",
+        "",
+        "  and a second paragraph",
+        "metadata:",
+        "  owner: platform",
+        "  description: nested, not the skill's",
+        "allowed-tools:",
+        "  - Bash",
+        "  - Read",
+        "",
+        "license: MIT  # trailing comment",
+        "---",
+    };
+    const QString document = before.join("\n") + "\nOld body\n";
+    const QString updated = updateFrontmatter(
+        document, {{"name", "new-name"}, {"description", "Short: now"}}, "New body\n");
+
+    QStringList expected = before;
+    expected[2] = "name: new-name";
+    expected[3] = "description: \"Short: now\"";
+    expected.remove(4, 3);
+    QCOMPARE(updated, expected.join("\n") + "\nNew body\n");
+}
+
+void TestFrontmatter::update_data() {
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("no frontmatter") << "Just text\n"
+                                    << "Just text\n"
+                                    << "---\nname: n\ndescription: d\n---\nJust text\n";
+    QTest::newRow("unclosed block") << "---\nname: x\n"
+                                    << "b"
+                                    << "---\nname: n\ndescription: d\n---\nb";
+    QTest::newRow("both missing go first") << "---\nlicense: MIT\n---\n"
+                                           << "b"
+                                           << "---\nname: n\ndescription: d\nlicense: MIT\n---\nb";
+    QTest::newRow("description missing goes after name")
+        << "---\nx: 1\nname: old\ny: 2\n---\n"
+        << ""
+        << "---\nx: 1\nname: n\ndescription: d\ny: 2\n---\n";
+    QTest::newRow("name missing goes first") << "---\nx: 1\ndescription: old\n---\n"
+                                             << ""
+                                             << "---\nname: n\nx: 1\ndescription: d\n---\n";
+    QTest::newRow("repeated key written once")
+        << "---\nname: a\nx: 1\nname: b\n  more\ndescription: old\n---\n"
+        << ""
+        << "---\nname: n\nx: 1\ndescription: d\n---\n";
+    QTest::newRow("list items under a key") << "---\ndescription:\n- one\n- two\nname: old\n---\n"
+                                            << ""
+                                            << "---\ndescription: d\nname: n\n---\n";
+    QTest::newRow("indented name belongs to its parent")
+        << "---\nmeta:\n  name: inner\nname: old\ndescription: old\n---\n"
+        << ""
+        << "---\nmeta:\n  name: inner\nname: n\ndescription: d\n---\n";
+    QTest::newRow("crlf lines keep their ends")
+        << "---\r\nname: old\r\nlicense: MIT\r\n---\r\nOld\r\n"
+        << "New\n"
+        << "---\r\nname: n\r\ndescription: d\r\nlicense: MIT\r\n---\r\nNew\n";
+    QTest::newRow("closing line at the end") << "---\nname: old\ndescription: old\n---"
+                                             << "Body"
+                                             << "---\nname: n\ndescription: d\n---\nBody";
+}
+
+void TestFrontmatter::update() {
+    QFETCH(QString, document);
+    QFETCH(QString, body);
+    QFETCH(QString, expected);
+    const QString updated =
+        updateFrontmatter(document, {{"name", "n"}, {"description", "d"}}, body);
+    QCOMPARE(updated, expected);
+    const ParsedDocument read = parseFrontmatter(updated);
+    QCOMPARE(read.frontmatter.value("name"), QString("n"));
+    QCOMPARE(read.frontmatter.value("description"), QString("d"));
+    QCOMPARE(read.body, QString(body).replace("\r\n", "\n"));
 }
 
 void TestFrontmatter::render() {

@@ -1,0 +1,136 @@
+#include "library/SkillFileService.h"
+
+#include "library/FileHelpers.h"
+#include "library/Frontmatter.h"
+#include "library/TextUtilities.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+
+namespace {
+
+const QString kSkillDocumentName = QStringLiteral("SKILL.md");
+
+QString parentFolder(const QString& path) {
+    return QFileInfo(path).path();
+}
+
+QString childPath(const QString& folder, const QString& name) {
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+} // namespace
+
+SkillFileError::SkillFileError(Kind kind, QString slug, const QString& message)
+    : VeskError(message)
+    , m_kind(kind)
+    , m_slug(std::move(slug)) {}
+
+SkillFileError SkillFileError::duplicateSlug(const QString& slug) {
+    return SkillFileError(
+        Kind::duplicateSlug, slug,
+        QStringLiteral("Another skill in this directory already uses the slug \"%1\".").arg(slug));
+}
+
+SkillFileError SkillFileError::missingName() {
+    return SkillFileError(Kind::missingName, {},
+                          QStringLiteral("A skill needs a name before it can be saved."));
+}
+
+SkillFileError SkillFileError::unsupportedInstallTarget() {
+    return SkillFileError(Kind::unsupportedInstallTarget, {},
+                          QStringLiteral("This directory only supports legacy command files and "
+                                         "is not a valid install target."));
+}
+
+QString SkillFileService::validatedSlug(const QString& name, const LocalSkill& skill,
+                                        const QList<LocalSkill>& skills) const {
+    const QString trimmed = trimmedWhitespaceAndNewlines(name);
+    if (trimmed.isEmpty())
+        throw SkillFileError::missingName();
+    const QString slug = slugify(trimmed);
+    for (const LocalSkill& other : skills) {
+        if (other.rootID != skill.rootID || other.id == skill.id)
+            continue;
+        if (other.slug == slug)
+            throw SkillFileError::duplicateSlug(slug);
+    }
+    return slug;
+}
+
+QString SkillFileService::destinationPath(const LocalSkill& skill, const QString& name) const {
+    const QString slug = slugify(name);
+    if (skill.isDirectoryBased)
+        return childPath(parentFolder(skill.containerPath), slug);
+    return childPath(parentFolder(skill.documentPath), slug + QStringLiteral(".md"));
+}
+
+QString SkillFileService::validateRename(const LocalSkill& skill, const QString& name,
+                                         const QList<LocalSkill>& skills) const {
+    const QString slug = validatedSlug(name, skill, skills);
+    const QString destination = destinationPath(skill, name);
+    if (destination != skill.containerPath && itemExists(destination))
+        throw SkillFileError::duplicateSlug(slug);
+    return slug;
+}
+
+QString SkillFileService::createSkill(const SkillEditorDraft& draft, const QString& rootPath,
+                                      SkillRootKind rootKind,
+                                      const QList<LocalSkill>& skills) const {
+    if (rootKind == SkillRootKind::claudeCommands)
+        throw SkillFileError::unsupportedInstallTarget();
+    const QString name = trimmedWhitespaceAndNewlines(draft.name);
+    if (name.isEmpty())
+        throw SkillFileError::missingName();
+    const QString slug = slugify(name);
+
+    const QString root = standardizedPath(rootPath);
+    for (const LocalSkill& skill : skills) {
+        if (skill.slug == slug && standardizedPath(parentFolder(skill.containerPath)) == root)
+            throw SkillFileError::duplicateSlug(slug);
+    }
+    const QString destination = childPath(root, slug);
+    if (itemExists(destination))
+        throw SkillFileError::duplicateSlug(slug);
+
+    ensureDirectoryExists(root);
+    // Creating the folder itself, never reusing one, keeps a folder that appeared since the
+    // check (or a dangling link in its place) untouched.
+    std::error_code error;
+    if (!std::filesystem::create_directory(QFile::encodeName(destination).toStdString(), error)) {
+        if (error)
+            throw FileSystemError(destination, error);
+        throw SkillFileError::duplicateSlug(slug);
+    }
+
+    const FrontmatterMap frontmatter{
+        {QStringLiteral("name"), slug},
+        {QStringLiteral("description"), trimmedWhitespaceAndNewlines(draft.description)},
+    };
+    writeText(renderFrontmatter(frontmatter, draft.body),
+              childPath(destination, kSkillDocumentName));
+    return destination;
+}
+
+void SkillFileService::saveSkill(const SkillEditorDraft& draft, const LocalSkill& skill,
+                                 const QList<LocalSkill>& skills) const {
+    const QString slug = validatedSlug(draft.name, skill, skills);
+    const FrontmatterMap changes{
+        {QStringLiteral("name"), slug},
+        {QStringLiteral("description"), trimmedWhitespaceAndNewlines(draft.description)},
+    };
+    writeText(updateFrontmatter(skill.rawContent, changes, draft.body), skill.documentPath);
+}
+
+QString SkillFileService::renameSkill(const LocalSkill& skill, const QString& name,
+                                      const QList<LocalSkill>& skills) const {
+    validateRename(skill, name, skills);
+    const QString source = skill.isDirectoryBased ? skill.containerPath : skill.documentPath;
+    const QString destination = destinationPath(skill, name);
+    if (destination == source)
+        return source;
+    moveItem(source, destination);
+    return destination;
+}

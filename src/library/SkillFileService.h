@@ -1,0 +1,71 @@
+#pragma once
+
+#include "library/SkillModels.h"
+#include "library/VeskError.h"
+
+#include <QList>
+#include <QString>
+
+// The editor's name, description and body of a skill.
+struct SkillEditorDraft {
+    QString name;
+    QString description;
+    QString body;
+
+    bool operator==(const SkillEditorDraft&) const = default;
+};
+
+// Why the skill file service refused to write.
+class SkillFileError : public VeskError {
+public:
+    enum class Kind { duplicateSlug, missingName, unsupportedInstallTarget };
+
+    static SkillFileError duplicateSlug(const QString& slug);
+    static SkillFileError missingName();
+    static SkillFileError unsupportedInstallTarget();
+
+    Kind kind() const noexcept { return m_kind; }
+    // The slug of a duplicateSlug error; empty otherwise.
+    const QString& slug() const noexcept { return m_slug; }
+
+private:
+    SkillFileError(Kind kind, QString slug, const QString& message);
+
+    Kind m_kind;
+    QString m_slug;
+};
+
+// Writes and moves skills for the editor. Every check runs before anything is written, and
+// nothing already on disk is ever replaced by a new skill folder or a move. `skills` is the
+// last scan's list; it is only read.
+class SkillFileService {
+public:
+    // The slug for `name`, unique among the other skills of the edited skill's root. Throws
+    // SkillFileError.
+    QString validatedSlug(const QString& name, const LocalSkill& skill,
+                          const QList<LocalSkill>& skills) const;
+
+    // Where the skill would live under `name`: a sibling folder named by the slug, or
+    // "<slug>.md" beside a legacy command file.
+    QString destinationPath(const LocalSkill& skill, const QString& name) const;
+
+    // The slug for renaming the skill to `name`; refuses a destination taken by anything but
+    // the skill itself. Throws SkillFileError.
+    QString validateRename(const LocalSkill& skill, const QString& name,
+                           const QList<LocalSkill>& skills) const;
+
+    // Creates "<root>/<slug>/SKILL.md" and gives the new folder. Throws SkillFileError or
+    // FileSystemError.
+    QString createSkill(const SkillEditorDraft& draft, const QString& rootPath,
+                        SkillRootKind rootKind, const QList<LocalSkill>& skills) const;
+
+    // Rewrites the skill's document from the draft, with the slug as its name. Frontmatter
+    // lines of other keys stay exactly as they were. Throws SkillFileError or FileSystemError.
+    void saveSkill(const SkillEditorDraft& draft, const LocalSkill& skill,
+                   const QList<LocalSkill>& skills) const;
+
+    // Moves the skill's folder (or command file) to the path of the new name and gives it; the
+    // content is not touched. Throws SkillFileError or FileSystemError.
+    QString renameSkill(const LocalSkill& skill, const QString& name,
+                        const QList<LocalSkill>& skills) const;
+};

@@ -1,0 +1,558 @@
+#include "library/SkillScanner.h"
+
+#include "library/FileHelpers.h"
+#include "library/Frontmatter.h"
+#include "library/StorageLocations.h"
+#include "library/TextUtilities.h"
+#include "library/VeskError.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QSet>
+#include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <type_traits>
+
+namespace {
+
+const QString kSkillDocumentName = QStringLiteral("SKILL.md");
+constexpr QByteArrayView kByteOrderMark("\xEF\xBB\xBF");
+const QString kLegacyCommandWarning = QStringLiteral("Legacy Claude command");
+
+struct LinkedToolDirectory {
+    const char16_t* path; // below the home folder
+    ToolKind tool;
+};
+
+constexpr std::array<LinkedToolDirectory, 4> kLinkedToolDirectories{{
+    {u".codex/skills/", ToolKind::codex},
+    {u".claude/skills/", ToolKind::claude},
+    {u".cursor/skills/", ToolKind::cursor},
+    {u".cursor/skills-cursor/", ToolKind::cursor},
+}};
+
+ToolKind defaultTool(SkillRootKind kind) {
+    switch (kind) {
+    case SkillRootKind::codexSkills:
+        return ToolKind::codex;
+    case SkillRootKind::claudeSkills:
+    case SkillRootKind::claudeCommands:
+        return ToolKind::claude;
+    case SkillRootKind::cursorSkills:
+        return ToolKind::cursor;
+    case SkillRootKind::veskManaged:
+    case SkillRootKind::generic:
+        return ToolKind::generic;
+    }
+    return ToolKind::generic;
+}
+
+int preferenceRank(SkillRootKind kind) {
+    switch (kind) {
+    case SkillRootKind::veskManaged:
+        return 0;
+    case SkillRootKind::codexSkills:
+    case SkillRootKind::claudeSkills:
+    case SkillRootKind::cursorSkills:
+        return 1;
+    case SkillRootKind::generic:
+        return 2;
+    case SkillRootKind::claudeCommands:
+        return 3;
+    }
+    return 3;
+}
+
+// The path without trailing separators ("/" stays itself).
+QString withoutTrailingSeparator(QString path) {
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+QString lastComponent(const QString& path) {
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QString childPath(const QString& folder, const QString& name) {
+    return folder == u"/" ? folder + name : folder + u'/' + name;
+}
+
+struct WalkEntry {
+    QString path;
+    QString name;
+    bool isFolder = false; // a real folder, not a link to one
+    bool isLink = false;
+    qsizetype parent = -1; // index of the folder that holds it; -1: the walked folder
+    qsizetype end = 0;     // index after its last descendant
+};
+
+// The visible entries of one folder, in the file system's order. Hidden names are left out;
+// a folder that cannot be listed gives nothing. Reads the raw directory records into a buffer
+// on the stack: a scan lists tens of thousands of folders.
+QList<WalkEntry> listFolder(const QString& folder) {
+    QList<WalkEntry> entries;
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return entries;
+    alignas(dirent64) char buffer[16384];
+    for (;;) {
+        const ssize_t size = ::getdents64(fd, buffer, sizeof buffer);
+        if (size <= 0)
+            break;
+        for (ssize_t offset = 0; offset < size;) {
+            const auto* record = reinterpret_cast<const dirent64*>(buffer + offset);
+            offset += record->d_reclen;
+            if (record->d_name[0] == '.')
+                continue;
+            unsigned char type = record->d_type;
+            if (type == DT_UNKNOWN) {
+                struct stat status {};
+                if (::fstatat(fd, record->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISLNK(status.st_mode) ? DT_LNK : DT_REG;
+            }
+            WalkEntry walked;
+            walked.name = QFile::decodeName(record->d_name);
+            walked.path = childPath(folder, walked.name);
+            walked.isFolder = type == DT_DIR;
+            walked.isLink = type == DT_LNK;
+            entries.append(std::move(walked));
+        }
+    }
+    ::close(fd);
+    return entries;
+}
+
+// Appends every entry below `folder`, each folder followed at once by its contents. Hidden
+// entries are neither listed nor entered, links to folders are listed but not followed, and
+// folders that cannot be listed are skipped.
+void appendTree(const QString& folder, qsizetype parent, QList<WalkEntry>& entries) {
+    for (WalkEntry& entry : listFolder(folder)) {
+        entry.parent = parent;
+        const qsizetype index = entries.size();
+        const bool descend = entry.isFolder;
+        const QString path = entry.path;
+        entries.append(std::move(entry));
+        if (descend)
+            appendTree(path, index, entries);
+        entries[index].end = entries.size();
+    }
+}
+
+// Applies `function` to every item, on the pool's threads when there is a pool; the results
+// keep the items' order.
+template <typename T, typename Function>
+auto orderedMap(QThreadPool* pool, const QList<T>& items, Function function) {
+    using Result = std::decay_t<std::invoke_result_t<Function, const T&>>;
+    if (!pool || items.size() < 2) {
+        QList<Result> results;
+        results.reserve(items.size());
+        for (const T& item : items)
+            results.append(function(item));
+        return results;
+    }
+    return QtConcurrent::blockingMapped<QList<Result>>(pool, items, function);
+}
+
+// The same entries as appendTree(folder, -1, ...), the sub-folders of `folder` walked in
+// parallel.
+QList<WalkEntry> walkTree(QThreadPool* pool, const QString& folder) {
+    const QList<WalkEntry> top = listFolder(folder);
+    const QList<QList<WalkEntry>> below = orderedMap(pool, top, [](const WalkEntry& entry) {
+        QList<WalkEntry> entries;
+        if (entry.isFolder)
+            appendTree(entry.path, -1, entries);
+        return entries;
+    });
+    QList<WalkEntry> entries;
+    for (qsizetype i = 0; i < top.size(); ++i) {
+        const qsizetype index = entries.size();
+        const qsizetype offset = index + 1;
+        entries.append(top[i]);
+        entries.last().end = offset + below[i].size();
+        for (WalkEntry entry : below[i]) {
+            entry.parent = entry.parent < 0 ? index : entry.parent + offset;
+            entry.end += offset;
+            entries.append(std::move(entry));
+        }
+    }
+    return entries;
+}
+
+// The supporting files of the folder whose contents are entries[begin, end).
+QStringList supportingFilesIn(const QList<WalkEntry>& entries, qsizetype begin, qsizetype end,
+                              const QString& folder) {
+    const qsizetype prefix = folder == u"/" ? 1 : folder.size() + 1;
+    const QSet<QString>& markers = installMarkerFileNames();
+    QStringList files;
+    for (qsizetype i = begin; i < end; ++i) {
+        const QString& name = entries[i].name;
+        if (name != kSkillDocumentName && !markers.contains(name))
+            files.append(entries[i].path.mid(prefix));
+    }
+    std::sort(files.begin(), files.end(), codePointLess);
+    return files;
+}
+
+// The extension test of the legacy command folder: "md" in any letter case.
+bool isMarkdownName(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 && name.mid(dot + 1).compare(u"md", Qt::CaseInsensitive) == 0;
+}
+
+QString withoutExtension(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? name.left(dot) : name;
+}
+
+struct DocumentContents {
+    QString text;
+    QString contentHash;
+    std::optional<QDateTime> modified;
+};
+
+[[noreturn]] void throwReadError(const QString& path, int error) {
+    throw FileSystemError(path, std::error_code(error, std::generic_category()));
+}
+
+// The document's text, strictly UTF-8 (a leading byte-order mark is dropped), and its
+// modification date, both from one open file; throws FileSystemError when the file cannot be
+// read or is not UTF-8.
+DocumentContents readDocument(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throwReadError(path, errno);
+    auto fail = [&](int error) {
+        ::close(fd);
+        throwReadError(path, error);
+    };
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        fail(errno);
+    if (S_ISDIR(status.st_mode))
+        fail(EISDIR);
+
+    QByteArray bytes;
+    bytes.resize(qsizetype(status.st_size) + 1);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t count = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+        }
+        if (count == 0)
+            break;
+        filled += count;
+    }
+    ::close(fd);
+    bytes.truncate(filled);
+
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    DocumentContents contents;
+    contents.text = decoder.decode(bytes);
+    if (decoder.hasError())
+        throw FileSystemError(path, QStringLiteral("The file is not valid UTF-8 text."));
+    // Strict UTF-8 bytes are the text's own encoding, apart from a byte-order mark the decoder
+    // dropped: hashing them gives sha256Hex(text) without encoding the text once more.
+    const QByteArrayView encoded =
+        QByteArrayView(bytes).sliced(bytes.startsWith(kByteOrderMark) ? 3 : 0);
+    contents.contentHash =
+        QString::fromLatin1(QCryptographicHash::hash(encoded, QCryptographicHash::Sha256).toHex());
+    const qint64 milliseconds =
+        qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
+    contents.modified = QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC);
+    return contents;
+}
+
+qsizetype pathDepth(const QString& path) {
+    return standardizedPath(path).split(u'/', Qt::SkipEmptyParts).size();
+}
+
+bool prefersCandidate(const LocalSkill& candidate, const LocalSkill& existing,
+                      const QHash<QUuid, SkillRoot>& rootsByID, const QCollator& collator) {
+    const auto candidateRoot = rootsByID.constFind(candidate.rootID);
+    const auto existingRoot = rootsByID.constFind(existing.rootID);
+    if (candidateRoot == rootsByID.cend() || existingRoot == rootsByID.cend())
+        return false;
+
+    const qsizetype candidateDepth = pathDepth(candidateRoot->path);
+    const qsizetype existingDepth = pathDepth(existingRoot->path);
+    if (candidateDepth != existingDepth)
+        return candidateDepth > existingDepth;
+    if (candidateRoot->isAutoDetected != existingRoot->isAutoDetected)
+        return !candidateRoot->isAutoDetected;
+    if (candidateRoot->isWritable != existingRoot->isWritable)
+        return candidateRoot->isWritable;
+    const int candidateRank = preferenceRank(candidateRoot->kind);
+    const int existingRank = preferenceRank(existingRoot->kind);
+    if (candidateRank != existingRank)
+        return candidateRank < existingRank;
+    return collator.compare(candidateRoot->name, existingRoot->name) < 0;
+}
+
+// The names in each tool's skill directory, listed once per scan so that a managed skill no
+// tool links to costs no look-ups. None where a directory exists but cannot be listed: its
+// entries are then looked up one by one.
+using ToolDirectoryNames = std::array<std::optional<QSet<QString>>, kLinkedToolDirectories.size()>;
+
+QString toolDirectory(const QString& home, const LinkedToolDirectory& directory) {
+    return withoutTrailingSeparator(home + u'/' + QString::fromUtf16(directory.path));
+}
+
+ToolDirectoryNames listToolDirectories(const QString& home) {
+    ToolDirectoryNames names;
+    for (size_t row = 0; row < kLinkedToolDirectories.size(); ++row) {
+        const QByteArray folder =
+            QFile::encodeName(toolDirectory(home, kLinkedToolDirectories[row]));
+        DIR* directory = ::opendir(folder.constData());
+        if (!directory) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                names[row] = QSet<QString>();
+            continue;
+        }
+        QSet<QString> listed;
+        while (const dirent* entry = ::readdir(directory))
+            listed.insert(QFile::decodeName(entry->d_name));
+        ::closedir(directory);
+        names[row] = std::move(listed);
+    }
+    return names;
+}
+
+// `target` is the skill folder with its links resolved, when the caller knows it already.
+std::optional<ToolKind> linkedToolOf(const QString& home, const QString& skillFolder,
+                                     SkillRootKind rootKind, const ToolDirectoryNames& names,
+                                     std::optional<QString> target) {
+    if (rootKind != SkillRootKind::veskManaged)
+        return std::nullopt;
+    const QString name = lastComponent(withoutTrailingSeparator(skillFolder));
+    for (size_t row = 0; row < kLinkedToolDirectories.size(); ++row) {
+        if (names[row] && !names[row]->contains(name))
+            continue;
+        const QString candidate = toolDirectory(home, kLinkedToolDirectories[row]) + u'/' + name;
+        if (!itemExists(candidate))
+            continue;
+        if (!target)
+            target = resolvedPath(skillFolder);
+        if (resolvedPath(candidate) == *target)
+            return kLinkedToolDirectories[row].tool;
+    }
+    return std::nullopt;
+}
+
+struct ScannedDocument {
+    std::optional<LocalSkill> skill; // none when the document could not be read
+    QString folderKey;               // the skill's folder (or command file) with links resolved
+    QString error;
+};
+
+enum class DocumentKind { skillFolder, legacyCommand };
+
+// One root's walk, shared by the documents found in it.
+struct RootTree {
+    SkillRoot root;
+    DocumentKind kind = DocumentKind::skillFolder;
+    QString folder;   // the root's path without a trailing separator
+    QString resolved; // the same with its links resolved
+    QList<WalkEntry> entries;
+    ToolDirectoryNames toolNames;
+
+    // Below the root the walk passes only real folders, so resolving a path there needs only
+    // the root resolved.
+    QString resolvedBelowRoot(const QString& path) const {
+        if (path == folder)
+            return resolved;
+        const qsizetype prefix = folder == u"/" ? 1 : folder.size() + 1;
+        return childPath(resolved, path.mid(prefix));
+    }
+};
+
+ScannedDocument scanDocument(const QString& home, const RootTree& tree, qsizetype index) {
+    const WalkEntry& entry = tree.entries[index];
+    ScannedDocument scanned;
+    DocumentContents contents;
+    try {
+        contents = readDocument(entry.path);
+    } catch (const FileSystemError& error) {
+        scanned.error = error.message();
+        return scanned;
+    }
+
+    const bool isCommand = tree.kind == DocumentKind::legacyCommand;
+    const SkillRoot& root = tree.root;
+    LocalSkill skill;
+    QString fallbackName;
+    if (isCommand) {
+        skill.containerPath = entry.path;
+        fallbackName = withoutExtension(entry.name);
+        scanned.folderKey =
+            entry.isLink ? resolvedPath(entry.path) : tree.resolvedBelowRoot(entry.path);
+    } else {
+        const bool inRoot = entry.parent < 0;
+        skill.containerPath = inRoot ? tree.folder : tree.entries[entry.parent].path;
+        fallbackName = lastComponent(skill.containerPath);
+        scanned.folderKey = tree.resolvedBelowRoot(skill.containerPath);
+        skill.supportingFiles =
+            inRoot ? supportingFilesIn(tree.entries, 0, tree.entries.size(), tree.folder)
+                   : supportingFilesIn(tree.entries, entry.parent + 1,
+                                       tree.entries[entry.parent].end, skill.containerPath);
+    }
+
+    ParsedDocument parsed = parseFrontmatter(contents.text);
+    const auto frontmatterName = parsed.frontmatter.constFind(QStringLiteral("name"));
+    const bool hasName = frontmatterName != parsed.frontmatter.cend();
+    const QString trimmedName =
+        hasName ? trimmedWhitespaceAndNewlines(*frontmatterName) : QString();
+
+    skill.id = skill.containerPath;
+    skill.rootID = root.id;
+    skill.rootKind = root.kind;
+    skill.tool = isCommand ? defaultTool(root.kind)
+                           : linkedToolOf(home, skill.containerPath, root.kind, tree.toolNames,
+                                          scanned.folderKey)
+                                 .value_or(defaultTool(root.kind));
+    skill.documentPath = entry.path;
+    skill.name = trimmedName.isEmpty() ? fallbackName : trimmedName;
+    skill.slug = slugify(hasName ? *frontmatterName : fallbackName);
+    skill.summary =
+        trimmedWhitespaceAndNewlines(parsed.frontmatter.value(QStringLiteral("description")));
+    skill.body = std::move(parsed.body);
+    skill.frontmatter = std::move(parsed.frontmatter);
+    skill.contentHash = std::move(contents.contentHash);
+    skill.rawContent = std::move(contents.text);
+    skill.lastModifiedAt = contents.modified;
+    if (isCommand)
+        skill.parseWarnings = QStringList{kLegacyCommandWarning};
+    skill.isDirectoryBased = !isCommand;
+    scanned.skill = std::move(skill);
+    return scanned;
+}
+
+// Every document of the root, in walk order; the walk and the documents are read in
+// parallel when there is a pool.
+QList<ScannedDocument> scanRoot(const QString& home, QThreadPool* pool, const SkillRoot& root,
+                                DocumentKind kind) {
+    RootTree tree;
+    tree.root = root;
+    tree.kind = kind;
+    tree.folder = withoutTrailingSeparator(root.path);
+    tree.resolved = resolvedPath(tree.folder);
+    tree.entries = walkTree(pool, tree.folder);
+    if (root.kind == SkillRootKind::veskManaged && kind == DocumentKind::skillFolder)
+        tree.toolNames = listToolDirectories(home);
+
+    QList<qsizetype> documents;
+    for (qsizetype i = 0; i < tree.entries.size(); ++i) {
+        const QString& name = tree.entries[i].name;
+        if (kind == DocumentKind::legacyCommand ? isMarkdownName(name) : name == kSkillDocumentName)
+            documents.append(i);
+    }
+    return orderedMap(pool, documents,
+                      [&](qsizetype index) { return scanDocument(home, tree, index); });
+}
+
+RootScanResult collected(QList<ScannedDocument>&& documents) {
+    RootScanResult result;
+    for (ScannedDocument& document : documents) {
+        if (document.skill)
+            result.skills.append(std::move(*document.skill));
+        else if (!result.error)
+            result.error = document.error;
+    }
+    return result;
+}
+
+} // namespace
+
+SkillScanner::SkillScanner(QString homeDirectoryURL, QCollator collator, QThreadPool* threadPool)
+    : m_home(withoutTrailingSeparator(std::move(homeDirectoryURL)))
+    , m_collator(std::move(collator))
+    , m_threadPool(threadPool) {}
+
+SkillScanResult SkillScanner::scan(const QList<SkillRoot>& roots) const {
+    QHash<QUuid, SkillRoot> rootsByID;
+    for (const SkillRoot& root : roots) {
+        if (!rootsByID.contains(root.id))
+            rootsByID.insert(root.id, root);
+    }
+    const QCollator collator = independentCollator(m_collator);
+
+    SkillScanResult result;
+    QList<LocalSkill> kept;
+    QHash<QString, qsizetype> keptByFolder;
+    QSet<QUuid> seen;
+    for (const SkillRoot& root : roots) {
+        // Only the first root with a given id counts, as in the lookup.
+        if (seen.contains(root.id))
+            continue;
+        seen.insert(root.id);
+        if (!root.enabled)
+            continue;
+        const DocumentKind kind = root.kind == SkillRootKind::claudeCommands
+                                      ? DocumentKind::legacyCommand
+                                      : DocumentKind::skillFolder;
+        for (ScannedDocument& document : scanRoot(m_home, m_threadPool, root, kind)) {
+            if (!document.skill) {
+                if (!result.errors.contains(root.id))
+                    result.errors.insert(root.id, document.error);
+                continue;
+            }
+            const auto existing = keptByFolder.constFind(document.folderKey);
+            if (existing == keptByFolder.cend()) {
+                keptByFolder.insert(document.folderKey, kept.size());
+                kept.append(std::move(*document.skill));
+            } else if (prefersCandidate(*document.skill, kept[*existing], rootsByID, collator)) {
+                kept[*existing] = std::move(*document.skill);
+            }
+        }
+    }
+
+    // Sort keys would be cheaper, but QCollator's keys for the C locale ignore its case
+    // setting; compare() honours it everywhere.
+    std::stable_sort(kept.begin(), kept.end(), [&](const LocalSkill& a, const LocalSkill& b) {
+        return collator.compare(a.name, b.name) < 0;
+    });
+    result.skills = std::move(kept);
+    return result;
+}
+
+RootScanResult SkillScanner::scanDirectorySkills(const SkillRoot& root) const {
+    return collected(scanRoot(m_home, m_threadPool, root, DocumentKind::skillFolder));
+}
+
+RootScanResult SkillScanner::scanLegacyCommands(const SkillRoot& root) const {
+    return collected(scanRoot(m_home, m_threadPool, root, DocumentKind::legacyCommand));
+}
+
+std::optional<ToolKind> SkillScanner::linkedTool(const QString& skillFolder,
+                                                 SkillRootKind rootKind) const {
+    return linkedToolOf(m_home, skillFolder, rootKind, ToolDirectoryNames(), std::nullopt);
+}
+
+QStringList SkillScanner::supportingFiles(const QString& skillFolder) {
+    const QString folder = withoutTrailingSeparator(skillFolder);
+    QList<WalkEntry> entries;
+    appendTree(folder, -1, entries);
+    return supportingFilesIn(entries, 0, entries.size(), folder);
+}
+
+bool SkillScanner::shouldPrefer(const LocalSkill& candidate, const LocalSkill& existing,
+                                const QHash<QUuid, SkillRoot>& rootsByID) const {
+    return prefersCandidate(candidate, existing, rootsByID, independentCollator(m_collator));
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "library/LocaleCollation.h"
+#include "library/SkillModels.h"
+
+#include <QCollator>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <QUuid>
+
+#include <optional>
+
+struct SkillScanResult {
+    QList<LocalSkill> skills;
+    // One entry per enabled root with a document that could not be read: the first failure.
+    QHash<QUuid, QString> errors;
+};
+
+// The skills of one root, and the first document of it that could not be read. The other
+// documents of the root are read all the same.
+struct RootScanResult {
+    QList<LocalSkill> skills;
+    std::optional<QString> error;
+};
+
+// Turns skill roots into skills. Holds nothing between calls and shares nothing mutable, so
+// one instance may scan on any thread, several scans at once.
+class SkillScanner final {
+public:
+    // `collator` orders the skills by name; `threadPool` reads the documents in parallel (none:
+    // everything runs on the calling thread). Either way the result is the same.
+    explicit SkillScanner(QString homeDirectoryURL, QCollator collator = localeCollator(),
+                          QThreadPool* threadPool = QThreadPool::globalInstance());
+
+    const QString& homeDirectoryURL() const { return m_home; }
+
+    // Scans every enabled root, keeps one skill per folder reached from several roots, and
+    // sorts the skills by name.
+    SkillScanResult scan(const QList<SkillRoot>& roots) const;
+
+    // Every folder below the root that holds a "SKILL.md" is a skill.
+    RootScanResult scanDirectorySkills(const SkillRoot& root) const;
+
+    // Every markdown file below the root is a legacy command.
+    RootScanResult scanLegacyCommands(const SkillRoot& root) const;
+
+    // For a skill of the managed library: the tool whose skill directory links to its folder.
+    std::optional<ToolKind> linkedTool(const QString& skillFolder, SkillRootKind rootKind) const;
+
+    // The other entries of a skill folder, folders included, as sorted relative paths.
+    static QStringList supportingFiles(const QString& skillFolder);
+
+    // True when `candidate` should replace `existing`, the skill kept so far for its folder.
+    bool shouldPrefer(const LocalSkill& candidate, const LocalSkill& existing,
+                      const QHash<QUuid, SkillRoot>& rootsByID) const;
+
+private:
+    QString m_home;
+    QCollator m_collator;
+    QThreadPool* m_threadPool;
+};

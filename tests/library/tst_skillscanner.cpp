@@ -1,0 +1,539 @@
+#include "library/FileHelpers.h"
+#include "library/RootDiscoveryService.h"
+#include "library/SkillScanner.h"
+
+#include "support/Fixtures.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+SkillRoot makeRoot(const QString& path, SkillRootKind kind, bool isAutoDetected = true,
+                   bool isWritable = true, const QString& name = QStringLiteral("root")) {
+    SkillRoot root;
+    root.id = QUuid::createUuid();
+    root.name = name;
+    root.path = path;
+    root.kind = kind;
+    root.isAutoDetected = isAutoDetected;
+    root.isWritable = isWritable;
+    return root;
+}
+
+QCollator englishCollator() {
+    QCollator collator(QLocale(QLocale::English, QLocale::UnitedStates));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+const LocalSkill* findSkill(const QList<LocalSkill>& skills, const QString& id) {
+    const auto found = std::find_if(skills.begin(), skills.end(),
+                                    [&](const LocalSkill& skill) { return skill.id == id; });
+    return found == skills.end() ? nullptr : &*found;
+}
+
+QStringList names(const QList<LocalSkill>& skills) {
+    QStringList result;
+    for (const LocalSkill& skill : skills)
+        result.append(skill.name);
+    return result;
+}
+
+const QByteArray kInvalidUtf8("---\nname: broken\n---\nBad byte: \xC3\x28\n");
+
+} // namespace
+
+class TestSkillScanner : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fixtureHome();
+    void nameSlugAndSummary_data();
+    void nameSlugAndSummary();
+    void documentFacts();
+    void documentNameIsCaseSensitive();
+    void rootThatIsASkillFolder();
+    void nestedSkills();
+    void supportingFiles();
+    void legacyCommands();
+    void oneBadDocumentKeepsTheRest_data();
+    void oneBadDocumentKeepsTheRest();
+    void disabledAndMissingRoots();
+    void linkedTool();
+    void shouldPrefer_data();
+    void shouldPrefer();
+    void mergeKeepsPreferredRecord();
+    void sortsByNameInLocale();
+    void parallelScanEqualsSingleThreaded();
+};
+
+void TestSkillScanner::fixtureHome() {
+    TestEnvironment environment;
+    const QString home = environment.home();
+    const QString library = home + "/.vesk/skills";
+    Fixtures::makeSkill(library + "/review", "review", "Reviews code",
+                        {{"scripts/run.sh", "echo run\n"},
+                         {".vesk-install.json", "{}"},
+                         {".hidden", "x"},
+                         {"notes/.trellik-install.json", "{}"}});
+    Fixtures::makeSkill(library + "/plain", "plain", "Nobody links to it");
+    Fixtures::makeLink(library + "/review", home + "/.claude/skills/review");
+    Fixtures::makeLink(home + "/nowhere", home + "/.codex/skills/review");
+    Fixtures::makeSkill(home + "/.codex/skills/codex-only", "codex-only");
+    Fixtures::writeFile(home + "/.claude/commands/deploy.md", "Deploy the app\n");
+    const QString plugin = home + "/.codex/plugins/cache/openai/build-ios-apps";
+    Fixtures::makeSkill(plugin + "/1.0.0/skills/old-swift", "old-swift");
+    Fixtures::makeSkill(plugin + "/2.0.0/skills/swift", "swift");
+    std::filesystem::last_write_time(QFile::encodeName(plugin + "/1.0.0/skills").toStdString(),
+                                     std::filesystem::file_time_type::clock::now() -
+                                         std::chrono::hours(24));
+    Fixtures::makeSkill(home + "/.cursor/skills/good", "good");
+    Fixtures::writeFile(home + "/.cursor/skills/bad/SKILL.md", kInvalidUtf8);
+    // A directory the user added that reaches the managed library through a link.
+    Fixtures::makeLink(library, environment.root() + "/shared");
+
+    QList<SkillRoot> roots = RootDiscoveryService(home).discoverRoots();
+    QStringList rootNames;
+    for (const SkillRoot& root : roots)
+        rootNames.append(root.name);
+    QCOMPARE(rootNames, QStringList({"Vesk Managed", "skills", "skills", "commands", "skills",
+                                     "Codex Plugin: Build iOS Apps"}));
+    QCOMPARE(roots[3].note, QStringLiteral("Legacy import-only directory"));
+    QCOMPARE(roots.last().path, plugin + "/2.0.0/skills");
+    const SkillRoot shared =
+        makeRoot(environment.root() + "/shared", SkillRootKind::generic, false, true, "shared");
+    roots.append(shared);
+
+    const SkillScanResult result = SkillScanner(home).scan(roots);
+    QCOMPARE(names(result.skills),
+             QStringList({"codex-only", "deploy", "good", "plain", "review", "swift"}));
+
+    const LocalSkill* review = findSkill(result.skills, library + "/review");
+    QVERIFY(review);
+    QCOMPARE(toString(review->tool), toString(ToolKind::claude));
+    QCOMPARE(review->rootID, roots[0].id);
+    QCOMPARE(review->summary, QStringLiteral("Reviews code"));
+    QCOMPARE(review->supportingFiles, QStringList({"notes", "scripts", "scripts/run.sh"}));
+    QCOMPARE(toString(findSkill(result.skills, library + "/plain")->tool),
+             toString(ToolKind::generic));
+    QCOMPARE(toString(findSkill(result.skills, home + "/.codex/skills/codex-only")->tool),
+             toString(ToolKind::codex));
+    QCOMPARE(toString(findSkill(result.skills, plugin + "/2.0.0/skills/swift")->tool),
+             toString(ToolKind::codex));
+    QCOMPARE(toString(findSkill(result.skills, home + "/.cursor/skills/good")->tool),
+             toString(ToolKind::cursor));
+
+    const LocalSkill* deploy = findSkill(result.skills, home + "/.claude/commands/deploy.md");
+    QVERIFY(deploy);
+    QCOMPARE(toString(deploy->tool), toString(ToolKind::claude));
+    QCOMPARE(deploy->parseWarnings, QStringList{"Legacy Claude command"});
+    QCOMPARE(deploy->summary, QString());
+    QVERIFY(!deploy->isDirectoryBased);
+
+    QCOMPARE(result.errors.size(), 1);
+    QCOMPARE(result.errors.value(roots[4].id),
+             home + "/.cursor/skills/bad/SKILL.md: The file is not valid UTF-8 text.");
+}
+
+void TestSkillScanner::nameSlugAndSummary_data() {
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("slug");
+    QTest::addColumn<QString>("summary");
+
+    QTest::newRow("frontmatter name")
+        << QByteArray("---\nname: My Skill\ndescription: Does X\n---\n") << "My Skill"
+        << "my-skill"
+        << "Does X";
+    QTest::newRow("quoted name") << QByteArray("---\nname: \"Q: A\"\n---\n") << "Q: A"
+                                 << "q-a"
+                                 << "";
+    QTest::newRow("blank name") << QByteArray("---\nname:   \ndescription:  \n---\n")
+                                << "Folder Name"
+                                << "untitled-skill"
+                                << "";
+    QTest::newRow("no name") << QByteArray("---\ndescription: d\n---\n") << "Folder Name"
+                             << "folder-name"
+                             << "d";
+    QTest::newRow("no frontmatter") << QByteArray("# Just a body\n") << "Folder Name"
+                                    << "folder-name"
+                                    << "";
+    QTest::newRow("block scalar description")
+        << QByteArray("---\nname: n\ndescription: >-\n  Use when: the user\n  asks.\n---\n") << "n"
+        << "n"
+        << "Use when: the user asks.";
+}
+
+void TestSkillScanner::nameSlugAndSummary() {
+    QFETCH(QByteArray, document);
+    QFETCH(QString, name);
+    QFETCH(QString, slug);
+    QFETCH(QString, summary);
+    TestEnvironment environment;
+    const QString root = environment.root() + "/skills";
+    Fixtures::writeFile(root + "/Folder Name/SKILL.md", document);
+
+    const RootScanResult result = SkillScanner(environment.home())
+                                      .scanDirectorySkills(makeRoot(root, SkillRootKind::generic));
+    QCOMPARE(result.skills.size(), 1);
+    QCOMPARE(result.skills[0].name, name);
+    QCOMPARE(result.skills[0].slug, slug);
+    QCOMPARE(result.skills[0].summary, summary);
+}
+
+void TestSkillScanner::documentFacts() {
+    TestEnvironment environment;
+    const QString root = environment.root() + "/skills";
+    // A byte-order mark does not hide the frontmatter.
+    const QByteArray text = "\xEF\xBB\xBF---\r\nname: bom\r\ndescription: d\r\n---\r\nBody\r\n";
+    Fixtures::writeFile(root + "/bom/SKILL.md", text);
+
+    const SkillRoot skillRoot = makeRoot(root, SkillRootKind::codexSkills);
+    const RootScanResult result = SkillScanner(environment.home()).scanDirectorySkills(skillRoot);
+    QCOMPARE(result.skills.size(), 1);
+    const LocalSkill& skill = result.skills[0];
+    QCOMPARE(skill.id, root + "/bom");
+    QCOMPARE(skill.containerPath, root + "/bom");
+    QCOMPARE(skill.documentPath, root + "/bom/SKILL.md");
+    QCOMPARE(skill.rootID, skillRoot.id);
+    QCOMPARE(toString(skill.rootKind), toString(SkillRootKind::codexSkills));
+    QCOMPARE(skill.rawContent, QString::fromUtf8(text.mid(3)));
+    QCOMPARE(skill.contentHash, sha256Hex(skill.rawContent));
+    QCOMPARE(skill.body, QStringLiteral("Body\n"));
+    QCOMPARE(skill.frontmatter, (FrontmatterMap{{"name", "bom"}, {"description", "d"}}));
+    QCOMPARE(skill.lastModifiedAt, contentModificationDate(skill.documentPath));
+    QVERIFY(skill.lastModifiedAt);
+    QVERIFY(skill.parseWarnings.isEmpty());
+    QVERIFY(skill.isDirectoryBased);
+}
+
+void TestSkillScanner::documentNameIsCaseSensitive() {
+    TestEnvironment environment;
+    const QString root = environment.root() + "/skills";
+    Fixtures::writeFile(root + "/lower/skill.md", "---\nname: lower\n---\n");
+    Fixtures::makeSkill(root + "/upper", "upper");
+    const RootScanResult result = SkillScanner(environment.home())
+                                      .scanDirectorySkills(makeRoot(root, SkillRootKind::generic));
+    QCOMPARE(names(result.skills), QStringList{"upper"});
+}
+
+void TestSkillScanner::rootThatIsASkillFolder() {
+    TestEnvironment environment;
+    const QString root =
+        Fixtures::makeSkill(environment.root() + "/solo", "solo", "d", {{"reference.md", "r"}});
+    const RootScanResult result = SkillScanner(environment.home())
+                                      .scanDirectorySkills(makeRoot(root, SkillRootKind::generic));
+    QCOMPARE(result.skills.size(), 1);
+    QCOMPARE(result.skills[0].containerPath, root);
+    QCOMPARE(result.skills[0].supportingFiles, QStringList{"reference.md"});
+}
+
+void TestSkillScanner::nestedSkills() {
+    TestEnvironment environment;
+    const QString root = environment.root() + "/skills";
+    Fixtures::makeSkill(root + "/outer", "outer");
+    Fixtures::makeSkill(root + "/outer/inner", "inner", "d", {{"ref.md", "r"}});
+    const RootScanResult result = SkillScanner(environment.home())
+                                      .scanDirectorySkills(makeRoot(root, SkillRootKind::generic));
+    QCOMPARE(result.skills.size(), 2);
+    QCOMPARE(findSkill(result.skills, root + "/outer")->supportingFiles,
+             QStringList({"inner", "inner/ref.md"}));
+    QCOMPARE(findSkill(result.skills, root + "/outer/inner")->supportingFiles,
+             QStringList{"ref.md"});
+}
+
+void TestSkillScanner::supportingFiles() {
+    TestEnvironment environment;
+    const QString folder = Fixtures::makeSkill(environment.root() + "/skill", "skill", "d",
+                                               {{".vesk-install.json", "{}"},
+                                                {".hidden", "x"},
+                                                {".git/config", "x"},
+                                                {"notes/todo.md", "t"},
+                                                {"b.txt", "b"},
+                                                {"B.txt", "B"},
+                                                {QString::fromUtf8("\xC3\x84.txt"), "A"},
+                                                {"deep/SKILL.md", "not a supporting file"}});
+    Fixtures::writeFile(environment.root() + "/outside/file.txt", "o");
+    Fixtures::makeLink(environment.root() + "/outside", folder + "/linked");
+
+    const QStringList expected{"B.txt",
+                               "b.txt",
+                               "deep",
+                               "linked",
+                               "notes",
+                               "notes/todo.md",
+                               QString::fromUtf8("\xC3\x84.txt")};
+    QCOMPARE(SkillScanner::supportingFiles(folder), expected);
+    // Reached through a link, the folder lists the same relative paths.
+    Fixtures::makeLink(folder, environment.root() + "/via-link");
+    QCOMPARE(SkillScanner::supportingFiles(environment.root() + "/via-link"), expected);
+}
+
+void TestSkillScanner::legacyCommands() {
+    TestEnvironment environment;
+    const QString root = environment.root() + "/commands";
+    Fixtures::writeFile(root + "/deploy.md", "Deploy it\n");
+    Fixtures::writeFile(root + "/team/Review.MD", "---\nname: Code Review\ndescription: R\n---\nB");
+    Fixtures::writeFile(root + "/notes.txt", "not a command");
+    Fixtures::writeFile(root + "/.hidden.md", "hidden");
+
+    const SkillRoot commands = makeRoot(root, SkillRootKind::claudeCommands);
+    const RootScanResult result = SkillScanner(environment.home()).scanLegacyCommands(commands);
+    QVERIFY(!result.error);
+    QCOMPARE(result.skills.size(), 2);
+
+    const LocalSkill* deploy = findSkill(result.skills, root + "/deploy.md");
+    QVERIFY(deploy);
+    QCOMPARE(deploy->name, QStringLiteral("deploy"));
+    QCOMPARE(deploy->slug, QStringLiteral("deploy"));
+    QCOMPARE(deploy->containerPath, root + "/deploy.md");
+    QCOMPARE(deploy->documentPath, root + "/deploy.md");
+    QCOMPARE(deploy->summary, QString());
+    QCOMPARE(deploy->body, QStringLiteral("Deploy it\n"));
+    QCOMPARE(deploy->parseWarnings, QStringList{"Legacy Claude command"});
+    QVERIFY(deploy->supportingFiles.isEmpty());
+    QVERIFY(!deploy->isDirectoryBased);
+    QCOMPARE(toString(deploy->tool), toString(ToolKind::claude));
+
+    const LocalSkill* review = findSkill(result.skills, root + "/team/Review.MD");
+    QVERIFY(review);
+    QCOMPARE(review->name, QStringLiteral("Code Review"));
+    QCOMPARE(review->slug, QStringLiteral("code-review"));
+    QCOMPARE(review->summary, QStringLiteral("R"));
+}
+
+void TestSkillScanner::oneBadDocumentKeepsTheRest_data() {
+    QTest::addColumn<bool>("legacyCommands");
+    QTest::addColumn<QString>("badEntry");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("invalid utf-8") << false << "bad/SKILL.md"
+                                   << ": The file is not valid UTF-8 text.";
+    QTest::newRow("folder named SKILL.md") << false << "bad/SKILL.md/"
+                                           << ": Is a directory";
+    QTest::newRow("invalid utf-8 command") << true << "bad.md"
+                                           << ": The file is not valid UTF-8 text.";
+    QTest::newRow("folder named like a command") << true << "bad.md/"
+                                                 << ": Is a directory";
+}
+
+void TestSkillScanner::oneBadDocumentKeepsTheRest() {
+    QFETCH(bool, legacyCommands);
+    QFETCH(QString, badEntry);
+    QFETCH(QString, failure);
+    TestEnvironment environment;
+    const QString root = environment.root() + "/root";
+    if (legacyCommands)
+        Fixtures::writeFile(root + "/good.md", "---\nname: good\n---\n");
+    else
+        Fixtures::makeSkill(root + "/good", "good");
+    const QString bad = root + u'/' + badEntry;
+    if (bad.endsWith(u'/'))
+        QVERIFY(QDir().mkpath(bad));
+    else
+        Fixtures::writeFile(bad, kInvalidUtf8);
+
+    const SkillRoot skillRoot =
+        makeRoot(root, legacyCommands ? SkillRootKind::claudeCommands : SkillRootKind::generic);
+    const SkillScanResult result = SkillScanner(environment.home()).scan({skillRoot});
+    QCOMPARE(names(result.skills), QStringList{"good"});
+    QCOMPARE(result.errors.value(skillRoot.id), QDir::cleanPath(bad) + failure);
+}
+
+void TestSkillScanner::disabledAndMissingRoots() {
+    TestEnvironment environment;
+    const QString root = environment.root() + "/skills";
+    Fixtures::makeSkill(root + "/a", "a");
+    Fixtures::writeFile(root + "/bad/SKILL.md", kInvalidUtf8);
+    SkillRoot disabled = makeRoot(root, SkillRootKind::generic);
+    disabled.enabled = false;
+    const SkillRoot missing = makeRoot(environment.root() + "/missing", SkillRootKind::generic);
+    const SkillScanResult result = SkillScanner(environment.home()).scan({disabled, missing});
+    QVERIFY(result.skills.isEmpty());
+    QVERIFY(result.errors.isEmpty());
+}
+
+void TestSkillScanner::linkedTool() {
+    TestEnvironment environment;
+    const QString home = environment.home();
+    const QString library = home + "/.vesk/skills";
+    for (const char* name : {"review", "both", "cursor-own", "copied", "alone"})
+        Fixtures::makeSkill(library + u'/' + QLatin1String(name), name);
+    Fixtures::makeLink(library + "/review", home + "/.claude/skills/review");
+    Fixtures::makeLink(home + "/gone", home + "/.codex/skills/review");
+    Fixtures::makeLink(library + "/both", home + "/.claude/skills/both");
+    Fixtures::makeLink(library + "/both", home + "/.codex/skills/both");
+    Fixtures::makeLink(library + "/cursor-own", home + "/.cursor/skills-cursor/cursor-own");
+    Fixtures::makeSkill(home + "/.claude/skills/copied", "copied");
+
+    const SkillScanner scanner(home);
+    QVERIFY(scanner.linkedTool(library + "/review", SkillRootKind::veskManaged) ==
+            ToolKind::claude);
+    QVERIFY(scanner.linkedTool(library + "/both", SkillRootKind::veskManaged) == ToolKind::codex);
+    QVERIFY(scanner.linkedTool(library + "/cursor-own", SkillRootKind::veskManaged) ==
+            ToolKind::cursor);
+    QVERIFY(scanner.linkedTool(library + "/copied", SkillRootKind::veskManaged) == std::nullopt);
+    QVERIFY(scanner.linkedTool(library + "/alone", SkillRootKind::veskManaged) == std::nullopt);
+    QVERIFY(scanner.linkedTool(library + "/review", SkillRootKind::generic) == std::nullopt);
+
+    // The scan reaches the same answers.
+    const SkillRoot managed = makeRoot(library, SkillRootKind::veskManaged);
+    const QList<LocalSkill> skills = scanner.scanDirectorySkills(managed).skills;
+    const QHash<QString, ToolKind> expected{{"review", ToolKind::claude},
+                                            {"both", ToolKind::codex},
+                                            {"cursor-own", ToolKind::cursor},
+                                            {"copied", ToolKind::generic},
+                                            {"alone", ToolKind::generic}};
+    QCOMPARE(skills.size(), expected.size());
+    for (const LocalSkill& skill : skills)
+        QCOMPARE(toString(skill.tool), toString(expected.value(skill.name)));
+}
+
+void TestSkillScanner::shouldPrefer_data() {
+    QTest::addColumn<SkillRoot>("candidate");
+    QTest::addColumn<SkillRoot>("existing");
+    QTest::addColumn<bool>("prefer");
+
+    const SkillRoot base = makeRoot("/a/b/skills", SkillRootKind::codexSkills, true, true, "m");
+    auto with = [&](auto change) {
+        SkillRoot root = base;
+        root.id = QUuid::createUuid();
+        change(root);
+        return root;
+    };
+    const SkillRoot deeper = with([](SkillRoot& r) { r.path = "/a/b/c/skills"; });
+    const SkillRoot shallowUserManaged = with([](SkillRoot& r) {
+        r.path = "/a/skills";
+        r.isAutoDetected = false;
+        r.kind = SkillRootKind::veskManaged;
+    });
+    QTest::newRow("deeper wins") << deeper << base << true;
+    QTest::newRow("shallower loses whatever else") << shallowUserManaged << base << false;
+    QTest::newRow("depth ignores dots")
+        << with([](SkillRoot& r) { r.path = "/a/b/x/../skills/."; })
+        << with([](SkillRoot& r) { r.isAutoDetected = false; }) << false;
+    QTest::newRow("user-added wins")
+        << with([](SkillRoot& r) { r.isAutoDetected = false; }) << base << true;
+    QTest::newRow("auto-detected loses")
+        << base << with([](SkillRoot& r) { r.isAutoDetected = false; }) << false;
+    QTest::newRow("writable wins")
+        << base << with([](SkillRoot& r) { r.isWritable = false; }) << true;
+    QTest::newRow("managed rank wins")
+        << with([](SkillRoot& r) { r.kind = SkillRootKind::veskManaged; }) << base << true;
+    QTest::newRow("commands rank loses to generic")
+        << with([](SkillRoot& r) { r.kind = SkillRootKind::claudeCommands; })
+        << with([](SkillRoot& r) { r.kind = SkillRootKind::generic; }) << false;
+    QTest::newRow("equal ranks fall to the name") << with([](SkillRoot& r) {
+        r.kind = SkillRootKind::cursorSkills;
+        r.name = "alpha";
+    }) << with([](SkillRoot& r) { r.name = "Beta"; })
+                                                  << true;
+    QTest::newRow("later name loses") << with([](SkillRoot& r) { r.name = "beta"; })
+                                      << with([](SkillRoot& r) { r.name = "Alpha"; }) << false;
+    QTest::newRow("names equal but for case")
+        << with([](SkillRoot& r) { r.name = "same"; })
+        << with([](SkillRoot& r) { r.name = "Same"; }) << false;
+}
+
+void TestSkillScanner::shouldPrefer() {
+    QFETCH(SkillRoot, candidate);
+    QFETCH(SkillRoot, existing);
+    QFETCH(bool, prefer);
+    LocalSkill candidateSkill;
+    candidateSkill.rootID = candidate.id;
+    LocalSkill existingSkill;
+    existingSkill.rootID = existing.id;
+    const QHash<QUuid, SkillRoot> roots{{candidate.id, candidate}, {existing.id, existing}};
+
+    const SkillScanner scanner("/home/nobody", englishCollator());
+    QCOMPARE(scanner.shouldPrefer(candidateSkill, existingSkill, roots), prefer);
+    QVERIFY(!scanner.shouldPrefer(candidateSkill, existingSkill, {{existing.id, existing}}));
+    QVERIFY(!scanner.shouldPrefer(candidateSkill, existingSkill, {{candidate.id, candidate}}));
+}
+
+void TestSkillScanner::mergeKeepsPreferredRecord() {
+    TestEnvironment environment;
+    const QString base = environment.root();
+    Fixtures::makeSkill(base + "/lib/skills/shared", "shared");
+    Fixtures::makeLink(base + "/lib/skills", base + "/tool/skills");
+    Fixtures::makeLink(base + "/lib/skills", base + "/user/skills");
+    const SkillRoot managed = makeRoot(base + "/lib/skills", SkillRootKind::veskManaged);
+    const SkillRoot codex = makeRoot(base + "/tool/skills", SkillRootKind::codexSkills);
+    const SkillRoot user = makeRoot(base + "/user/skills", SkillRootKind::generic, false);
+    const SkillScanner scanner(environment.home());
+
+    for (const QList<SkillRoot>& roots :
+         {QList<SkillRoot>{managed, codex}, QList<SkillRoot>{codex, managed}}) {
+        const QList<LocalSkill> skills = scanner.scan(roots).skills;
+        QCOMPARE(skills.size(), 1);
+        QCOMPARE(skills[0].rootID, managed.id);
+        QCOMPARE(skills[0].containerPath, base + "/lib/skills/shared");
+    }
+    for (const QList<SkillRoot>& roots :
+         {QList<SkillRoot>{managed, user}, QList<SkillRoot>{user, managed}}) {
+        const QList<LocalSkill> skills = scanner.scan(roots).skills;
+        QCOMPARE(skills.size(), 1);
+        QCOMPARE(skills[0].rootID, user.id);
+        QCOMPARE(skills[0].containerPath, base + "/user/skills/shared");
+    }
+}
+
+void TestSkillScanner::sortsByNameInLocale() {
+    TestEnvironment environment;
+    const QString root = environment.root() + "/skills";
+    const QStringList unsorted{"banana", "Zoe", QString::fromUtf8("\xC3\x89mile"), "apple pie",
+                               "Apple"};
+    for (qsizetype i = 0; i < unsorted.size(); ++i)
+        Fixtures::makeSkill(root + QStringLiteral("/s%1").arg(i), unsorted[i]);
+    const SkillRoot skillRoot = makeRoot(root, SkillRootKind::generic);
+    const SkillScanResult result =
+        SkillScanner(environment.home(), englishCollator()).scan({skillRoot});
+    QCOMPARE(names(result.skills), QStringList({"Apple", "apple pie", "banana",
+                                                QString::fromUtf8("\xC3\x89mile"), "Zoe"}));
+
+    // The default follows the system locale, which the tests fix to C: case still does not
+    // count there.
+    QCOMPARE(
+        names(SkillScanner(environment.home()).scan({skillRoot}).skills),
+        QStringList({"Apple", "apple pie", "banana", "Zoe", QString::fromUtf8("\xC3\x89mile")}));
+}
+
+void TestSkillScanner::parallelScanEqualsSingleThreaded() {
+    TestEnvironment environment;
+    const QString base = environment.root();
+    QList<SkillRoot> roots;
+    for (int r = 0; r < 3; ++r) {
+        const QString root = base + QStringLiteral("/root%1").arg(r);
+        for (int i = 0; i < 60; ++i) {
+            const QString folder = root + QStringLiteral("/group%1/skill%2").arg(i % 7).arg(i);
+            // Repeated names leave the order of equal names to the walk.
+            Fixtures::makeSkill(folder, QStringLiteral("Skill %1").arg(i % 25), "d",
+                                {{"scripts/run.sh", "x"}, {"ref.md", "y"}});
+        }
+        Fixtures::writeFile(root + "/group3/bad/SKILL.md", kInvalidUtf8);
+        roots.append(makeRoot(root, r == 0 ? SkillRootKind::veskManaged : SkillRootKind::generic));
+    }
+    Fixtures::makeLink(base + "/root0/group1", base + "/root2/group1-link");
+    Fixtures::makeLink(base + "/root0", base + "/overlap");
+    roots.append(makeRoot(base + "/overlap", SkillRootKind::generic, false));
+    Fixtures::writeFile(base + "/commands/a.md", "a");
+    Fixtures::writeFile(base + "/commands/deep/b.md", "b");
+    roots.append(makeRoot(base + "/commands", SkillRootKind::claudeCommands));
+
+    QThreadPool pool;
+    pool.setMaxThreadCount(4);
+    const SkillScanResult parallel =
+        SkillScanner(environment.home(), englishCollator(), &pool).scan(roots);
+    const SkillScanResult single =
+        SkillScanner(environment.home(), englishCollator(), nullptr).scan(roots);
+    QCOMPARE(parallel.skills.size(), 182);
+    QCOMPARE(parallel.errors.size(), 4);
+    QVERIFY(parallel.skills == single.skills);
+    QCOMPARE(parallel.errors, single.errors);
+}
+
+QTEST_GUILESS_MAIN(TestSkillScanner)
+#include "tst_skillscanner.moc"
