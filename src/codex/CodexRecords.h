@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/SkillEditorDraft.h"
+#include "library/SkillModels.h"
 
 #include <QJsonObject>
 #include <QList>

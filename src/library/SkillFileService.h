@@ -6,15 +6,6 @@
 #include <QList>
 #include <QString>
 
-// The editor's name, description and body of a skill.
-struct SkillEditorDraft {
-    QString name;
-    QString description;
-    QString body;
-
-    bool operator==(const SkillEditorDraft&) const = default;
-};
-
 // Why the skill file service refused to write.
 class SkillFileError : public VeskError {
 public:
