@@ -1,0 +1,286 @@
+#pragma once
+
+#include "editing/SkillFeatureState.h"
+#include "installs/GitRepositoryModels.h"
+#include "installs/GitRepositorySkill.h"
+#include "library/Clock.h"
+#include "library/PersistedAppState.h"
+#include "library/SkillModels.h"
+#include "model/CatalogEntry.h"
+#include "model/ExperimentFlags.h"
+#include "model/PendingConfirmation.h"
+#include "model/SkillEditorDraft.h"
+#include "workspace/HostedCollaborationModels.h"
+#include "workspace/ProductSurfacePolicy.h"
+#include "workspace/WorkspaceModels.h"
+#include "workspace/WorkspaceSkill.h"
+
+#include <QCollator>
+#include <QObject>
+#include <QTimer>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <coroutine>
+#include <memory>
+#include <optional>
+
+class AppStateStore;
+class FirstLaunchSkillMigrationService;
+class RepositoryInstallStore;
+class RootDiscoveryService;
+class SkillFeatureStore;
+class SkillFileService;
+class SkillScanner;
+
+enum class SidebarDestination { skills, experiments, directories, githubSources, settings };
+
+QString toString(SidebarDestination destination);
+std::optional<SidebarDestination> sidebarDestinationFromString(const QString& text);
+QList<SidebarDestination> allSidebarDestinations();
+
+// One line of the activity log; kept in memory only.
+struct ActivityItem {
+    QUuid id;
+    QDateTime date;
+    QString message;
+
+    bool operator==(const ActivityItem&) const = default;
+};
+
+// What the model takes from its surroundings besides its services, so tests can run it on
+// fixtures: the clock, the locale that orders names, and the background refresh interval.
+struct AppModelEnvironment {
+    std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>();
+    QLocale collationLocale = QLocale::system();
+    std::chrono::milliseconds backgroundRefreshInterval = std::chrono::seconds(300);
+};
+
+// The application's central model. It lives on the GUI thread, holds every piece of state the
+// views show and offers every user action as an operation. Each observable property has a getter,
+// a setter and a <name>Changed() signal emitted only when the value really changes.
+class AppModel : public QObject {
+    Q_OBJECT
+
+public:
+    AppModel(std::shared_ptr<AppStateStore> stateStore,
+             std::shared_ptr<RootDiscoveryService> rootDiscovery,
+             std::shared_ptr<SkillScanner> scanner,
+             std::shared_ptr<SkillFileService> skillFileService,
+             std::shared_ptr<RepositoryInstallStore> repositoryInstallStore,
+             std::shared_ptr<SkillFeatureStore> skillFeatureStore,
+             std::shared_ptr<FirstLaunchSkillMigrationService> firstLaunchSkillMigrationService,
+             ProductSurfacePolicy surfacePolicy, AppModelEnvironment environment = {},
+             QObject* parent = nullptr);
+    ~AppModel() override;
+
+    // Observable properties.
+    const QList<SkillRoot>& roots() const { return m_roots; }
+    void setRoots(const QList<SkillRoot>& roots);
+    const QList<GitRepositorySource>& gitSources() const { return m_gitSources; }
+    void setGitSources(const QList<GitRepositorySource>& sources);
+    const QList<GitRepositorySkill>& gitRepositorySkills() const { return m_gitRepositorySkills; }
+    void setGitRepositorySkills(const QList<GitRepositorySkill>& skills);
+    const QList<LocalSkill>& localSkills() const { return m_localSkills; }
+    void setLocalSkills(const QList<LocalSkill>& skills);
+    const QList<WorkspaceSkill>& workspaceSkills() const { return m_workspaceSkills; }
+    void setWorkspaceSkills(const QList<WorkspaceSkill>& skills);
+    const QList<CatalogEntry>& catalogEntries() const { return m_catalogEntries; }
+    void setCatalogEntries(const QList<CatalogEntry>& entries);
+    const QList<ActivityItem>& activity() const { return m_activity; }
+    const SkillFeatureState& skillFeatureState() const { return m_skillFeatureState; }
+    void setSkillFeatureState(const SkillFeatureState& state);
+    const std::optional<QString>& selectedEntryID() const { return m_selectedEntryID; }
+    void setSelectedEntryID(const std::optional<QString>& id);
+    SidebarDestination selectedSidebarDestination() const { return m_selectedSidebarDestination; }
+    void setSelectedSidebarDestination(SidebarDestination destination);
+    const QString& searchText() const { return m_searchText; }
+    void setSearchText(const QString& text);
+    CatalogFilter filter() const { return m_filter; }
+    void setFilter(CatalogFilter filter);
+    CatalogSortOrder sortOrder() const { return m_sortOrder; }
+    void setSortOrder(CatalogSortOrder order);
+    const std::optional<QUuid>& selectedCollectionID() const { return m_selectedCollectionID; }
+    void setSelectedCollectionID(const std::optional<QUuid>& id);
+    const std::optional<WorkspaceConfig>& workspace() const { return m_workspace; }
+    void setWorkspace(const std::optional<WorkspaceConfig>& workspace);
+    bool isRefreshing() const { return m_isRefreshing; }
+    bool hasCompletedInitialRefresh() const { return m_hasCompletedInitialRefresh; }
+    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    void setErrorMessage(const std::optional<QString>& message);
+    const SkillEditorDraft& editorDraft() const { return m_editorDraft; }
+    void setEditorDraft(const SkillEditorDraft& draft);
+    const std::optional<PendingConfirmation>& pendingConfirmation() const {
+        return m_pendingConfirmation;
+    }
+    void setPendingConfirmation(const std::optional<PendingConfirmation>& confirmation);
+    const HostedCollaborationPlan& hostedCollaborationPlan() const {
+        return m_hostedCollaborationPlan;
+    }
+    void setHostedCollaborationPlan(const HostedCollaborationPlan& plan);
+    const HostedCollaborationRuntimeState& hostedCollaborationRuntime() const {
+        return m_hostedCollaborationRuntime;
+    }
+    void setHostedCollaborationRuntime(const HostedCollaborationRuntimeState& runtime);
+    bool isShowingFirstLaunchModal() const { return m_isShowingFirstLaunchModal; }
+    void setShowingFirstLaunchModal(bool showing);
+    bool isRunningFirstLaunchMigration() const { return m_isRunningFirstLaunchMigration; }
+    bool isShowingSkillCreationModal() const { return m_isShowingSkillCreationModal; }
+    void setShowingSkillCreationModal(bool showing);
+
+    // Plain fields.
+    bool hasStarted() const { return m_hasStarted; }
+    const QList<SkillBinding>& bindings() const { return m_bindings; }
+    const QList<RepositoryInstallBinding>& repositoryBindings() const {
+        return m_repositoryBindings;
+    }
+    const QMap<QString, bool>& experimentOverrides() const { return m_experimentOverrides; }
+    const ProductSurfacePolicy& surfacePolicy() const { return m_surfacePolicy; }
+
+    // Start-up and refresh.
+    QCoro::Task<> start();
+    QCoro::Task<> refresh(std::optional<QString> activityMessage, bool preserveDraft,
+                          bool refreshGitSources);
+    QCoro::Task<> refreshAll();
+    QCoro::Task<> runFirstLaunchMigration();
+    void reconcileRoots();
+
+    // State file and activity log.
+    void persistState(std::optional<bool> completedFirstLaunchOnboarding = std::nullopt,
+                      std::optional<bool> completedSkillDirectoryMigration = std::nullopt);
+    void recordActivity(const QString& message);
+    QList<ActivityItem> recentActivity() const;
+
+    // Experiments.
+    bool isExperimentEnabled(ExperimentFlag flag) const;
+    void setExperiment(ExperimentFlag flag, bool enabled);
+
+    // Catalog, filtering and selection.
+    void rebuildCatalog();
+    QList<CatalogEntry> filteredEntries() const;
+    QList<CatalogEntry> quickSearchResults(const QString& query) const;
+    int skillCountInRoot(const QUuid& rootID) const;
+    void requestSelection(const std::optional<CatalogEntry>& entry);
+    void selectEntry(const std::optional<CatalogEntry>& entry);
+    void applySelection();
+
+    // The editor draft.
+    std::optional<CatalogEntry> catalogEntry(const std::optional<QString>& id) const;
+    std::optional<LocalSkill> selectedLocalSkill() const;
+    std::optional<RepositoryInstallBinding> selectedRepositoryBinding() const;
+    bool hasUnsavedChanges() const;
+    std::optional<QString> draftValidationMessage() const;
+    std::optional<QString> renameValidationMessage() const;
+    std::optional<QString> renameTargetPath() const;
+    bool canSaveDraft() const;
+    bool canRenameSelectedSkill() const;
+    bool canPublishSelectedSkill() const;
+    bool canDeleteSelectedSkill() const;
+
+    // Repository installs and workspace sharing, in the state this build runs them.
+    void refreshGitSources(bool forceFetch);
+    void reconcileRepositoryInstalls();
+    void syncWorkspace();
+    void loadHostedCollaborationState();
+    void updateWorkspaceReviewPrompt(const QList<SkillBinding>& previousBindings,
+                                     const QList<SkillBinding>& currentBindings);
+
+Q_SIGNALS:
+    void rootsChanged();
+    void gitSourcesChanged();
+    void gitRepositorySkillsChanged();
+    void localSkillsChanged();
+    void workspaceSkillsChanged();
+    void catalogEntriesChanged();
+    void activityChanged();
+    void skillFeatureStateChanged();
+    void selectedEntryIDChanged();
+    void selectedSidebarDestinationChanged();
+    void searchTextChanged();
+    void filterChanged();
+    void sortOrderChanged();
+    void selectedCollectionIDChanged();
+    void workspaceChanged();
+    void isRefreshingChanged();
+    void hasCompletedInitialRefreshChanged();
+    void errorMessageChanged();
+    void editorDraftChanged();
+    void pendingConfirmationChanged();
+    void hostedCollaborationPlanChanged();
+    void hostedCollaborationRuntimeChanged();
+    void isShowingFirstLaunchModalChanged();
+    void isRunningFirstLaunchMigrationChanged();
+    void isShowingSkillCreationModalChanged();
+    void experimentOverridesChanged();
+    void bindingsChanged();
+    void repositoryBindingsChanged();
+
+private:
+    // Lets a refresh wait its turn: suspends while another refresh runs.
+    struct RefreshTurn {
+        AppModel* model;
+        bool await_ready() const noexcept { return !model->m_isRefreshing; }
+        void await_suspend(std::coroutine_handle<> waiter) {
+            model->m_refreshWaiters.append(waiter);
+        }
+        void await_resume() const noexcept {}
+    };
+
+    void setRefreshing(bool refreshing);
+    void setRunningFirstLaunchMigration(bool running);
+    void setExperimentOverrides(const QMap<QString, bool>& overrides);
+    void setBindings(const QList<SkillBinding>& bindings);
+    void setRepositoryBindings(const QList<RepositoryInstallBinding>& bindings);
+    void reportStoreWarnings();
+    void wakeNextRefreshWaiter();
+    void scheduleBackgroundRefresh();
+    QCoro::Task<> runBackgroundRefresh();
+
+    // Services, shared with work running on worker threads so they outlive a suspended refresh.
+    std::shared_ptr<AppStateStore> m_stateStore;
+    std::shared_ptr<RootDiscoveryService> m_rootDiscovery;
+    std::shared_ptr<SkillScanner> m_scanner;
+    std::shared_ptr<SkillFileService> m_skillFileService;
+    std::shared_ptr<RepositoryInstallStore> m_repositoryInstallStore;
+    std::shared_ptr<SkillFeatureStore> m_skillFeatureStore;
+    std::shared_ptr<FirstLaunchSkillMigrationService> m_firstLaunchSkillMigrationService;
+    const ProductSurfacePolicy m_surfacePolicy;
+    const AppModelEnvironment m_environment;
+    QCollator m_collator;
+
+    QList<SkillRoot> m_roots;
+    QList<GitRepositorySource> m_gitSources;
+    QList<GitRepositorySkill> m_gitRepositorySkills;
+    QList<LocalSkill> m_localSkills;
+    QList<WorkspaceSkill> m_workspaceSkills;
+    QList<CatalogEntry> m_catalogEntries;
+    QList<ActivityItem> m_activity;
+    SkillFeatureState m_skillFeatureState;
+    std::optional<QString> m_selectedEntryID;
+    SidebarDestination m_selectedSidebarDestination = SidebarDestination::skills;
+    QString m_searchText;
+    CatalogFilter m_filter = CatalogFilter::all;
+    CatalogSortOrder m_sortOrder = CatalogSortOrder::mostRecent;
+    std::optional<QUuid> m_selectedCollectionID;
+    std::optional<WorkspaceConfig> m_workspace;
+    bool m_isRefreshing = false;
+    bool m_hasCompletedInitialRefresh = false;
+    std::optional<QString> m_errorMessage;
+    SkillEditorDraft m_editorDraft;
+    std::optional<PendingConfirmation> m_pendingConfirmation;
+    HostedCollaborationPlan m_hostedCollaborationPlan;
+    HostedCollaborationRuntimeState m_hostedCollaborationRuntime;
+    bool m_isShowingFirstLaunchModal = true;
+    bool m_isRunningFirstLaunchMigration = false;
+    bool m_isShowingSkillCreationModal = false;
+
+    bool m_hasStarted = false;
+    QList<SkillBinding> m_bindings;
+    QList<RepositoryInstallBinding> m_repositoryBindings;
+    QMap<QString, bool> m_experimentOverrides;
+
+    QTimer m_backgroundRefreshTimer;
+    QList<std::coroutine_handle<>> m_refreshWaiters;
+};

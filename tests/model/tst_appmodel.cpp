@@ -1,0 +1,383 @@
+#include "editing/SkillFeatureStore.h"
+#include "installs/FirstLaunchSkillMigrationService.h"
+#include "installs/RepositoryInstallStore.h"
+#include "library/AppStateStore.h"
+#include "library/FileHelpers.h"
+#include "library/JsonSupport.h"
+#include "library/RootDiscoveryService.h"
+#include "library/SkillFileService.h"
+#include "library/SkillScanner.h"
+#include "model/AppModel.h"
+
+#include "support/Fixtures.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
+using namespace std::chrono_literals;
+using Fixtures::makeLink;
+using Fixtures::makeSkill;
+using Fixtures::readFile;
+using Fixtures::writeFile;
+
+class TestAppModel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void firstLaunchShowsTheWelcome();
+    void startReconcilesScansAndWrites();
+    void secondStartDoesNothing();
+    void backgroundRefreshKeepsUnsavedEdits();
+    void refreshWithoutPreservingDropsEdits();
+    void refreshesTakeTurns();
+    void activityLogKeepsTwelve();
+    void experimentSwitchesAreStored();
+    void selectionWithUnsavedEditsAsksFirst();
+    void selectionFallsBackToFirstVisibleRow();
+    void collaborationDataIsNeverTouched();
+    void unreadableStateIsReported();
+    void firstLaunchMigration();
+    void failedFirstLaunchMigrationKeepsTheWelcome();
+    void destroyingTheModelStopsTheBackgroundRefresh();
+
+private:
+    std::unique_ptr<AppModel> makeModel(std::chrono::milliseconds interval = 300s,
+                                        bool collaboration = false);
+    QString home(const QString& relative) const { return env->home() + "/" + relative; }
+    QString stateFile() const { return env->dataDirectory() + "/Vesk/state.json"; }
+    QJsonObject storedState() const { return decodeJsonObject(readFile(stateFile())); }
+    static void wait(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
+
+    std::unique_ptr<TestEnvironment> env;
+    std::shared_ptr<FixedClock> clock;
+};
+
+void TestAppModel::init() {
+    env = std::make_unique<TestEnvironment>();
+    clock = std::make_shared<FixedClock>(QDateTime(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC));
+}
+
+void TestAppModel::cleanup() {
+    env.reset();
+}
+
+std::unique_ptr<AppModel> TestAppModel::makeModel(std::chrono::milliseconds interval,
+                                                  bool collaboration) {
+    const QString data = env->dataDirectory();
+    QCollator collator{QLocale(QLocale::English)};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    AppModelEnvironment environment;
+    environment.clock = clock;
+    environment.collationLocale = QLocale(QLocale::English);
+    environment.backgroundRefreshInterval = interval;
+    return std::make_unique<AppModel>(
+        std::make_shared<AppStateStore>(data + "/Vesk/state.json", data + "/Trellik/state.json",
+                                        clock),
+        std::make_shared<RootDiscoveryService>(env->home(), collator),
+        std::make_shared<SkillScanner>(env->home(), collator), std::make_shared<SkillFileService>(),
+        nullptr,
+        std::make_shared<SkillFeatureStore>(data + "/Vesk/skill-features.json",
+                                            data + "/Trellik/skill-features.json", clock),
+        std::make_shared<FirstLaunchSkillMigrationService>(env->home()),
+        ProductSurfacePolicy{collaboration}, environment);
+}
+
+void TestAppModel::firstLaunchShowsTheWelcome() {
+    auto model = makeModel();
+    QVERIFY(model->isShowingFirstLaunchModal());
+    QVERIFY(model->roots().isEmpty());
+    QVERIFY(!model->selectedEntryID());
+    QVERIFY(!model->hasStarted());
+    model.reset();
+
+    writeFile(stateFile(), R"({"completedFirstLaunchOnboarding": true,
+                              "lastSelectedEntryID": "/gone"})");
+    model = makeModel();
+    QVERIFY(!model->isShowingFirstLaunchModal());
+    QCOMPARE(model->selectedEntryID(), QString("/gone"));
+}
+
+void TestAppModel::startReconcilesScansAndWrites() {
+    makeSkill(home(".codex/skills/alpha"), "alpha", "First");
+    makeSkill(home(".claude/skills/beta"), "beta", "Second");
+    const QString manual = env->path("manual");
+    makeSkill(manual + "/gamma", "gamma", "Third");
+    writeFile(stateFile(), QStringLiteral(R"({"roots": [
+        {"id": "11111111-1111-1111-1111-111111111111", "name": "Mine", "path": "%1",
+         "kind": "generic", "isAutoDetected": false, "isWritable": true, "enabled": true},
+        {"id": "22222222-2222-2222-2222-222222222222", "name": "Claude", "path": "%2",
+         "kind": "claudeSkills", "isAutoDetected": true, "isWritable": true, "enabled": false}],
+        "isSyncPaused": true})")
+                               .arg(manual, home(".claude/skills"))
+                               .toUtf8());
+
+    auto model = makeModel();
+    wait(model->start());
+
+    const QList<SkillRoot> roots = model->roots();
+    QCOMPARE(roots.size(), 3);
+    QCOMPARE(roots[0].name, QString("Mine"));
+    QCOMPARE(roots[1].path, home(".codex/skills"));
+    QCOMPARE(roots[2].id, QUuid("{22222222-2222-2222-2222-222222222222}"));
+    QVERIFY(!roots[2].enabled);
+
+    QStringList names;
+    for (const CatalogEntry& entry : model->catalogEntries()) {
+        names.append(entry.displayName());
+        QVERIFY(entry.status == CatalogStatus::localOnly);
+    }
+    QCOMPARE(names, QStringList({"alpha", "gamma"}));
+    QCOMPARE(model->selectedEntryID(), model->filteredEntries().first().id);
+    QCOMPARE(model->editorDraft().name, model->filteredEntries().first().displayName());
+    QVERIFY(model->hasCompletedInitialRefresh());
+
+    const QJsonObject stored = storedState();
+    QCOMPARE(stored.value("isSyncPaused").toBool(true), false);
+    const QJsonArray storedRoots = stored.value("roots").toArray();
+    QCOMPARE(storedRoots.size(), 3);
+    for (const QJsonValue& root : storedRoots)
+        QCOMPARE(root.toObject().value("lastScannedAt").toString(),
+                 QString("2026-12-01T10:00:00Z"));
+    QCOMPARE(stored.value("lastSelectedEntryID").toString(), *model->selectedEntryID());
+}
+
+void TestAppModel::secondStartDoesNothing() {
+    makeSkill(home(".codex/skills/alpha"), "alpha");
+    auto model = makeModel();
+    QSignalSpy refreshing(model.get(), &AppModel::isRefreshingChanged);
+    wait(model->start());
+    QCOMPARE(refreshing.count(), 2);
+    wait(model->start());
+    QCOMPARE(refreshing.count(), 2);
+}
+
+void TestAppModel::backgroundRefreshKeepsUnsavedEdits() {
+    makeSkill(home(".codex/skills/alpha"), "alpha", "First");
+    auto model = makeModel(20ms);
+    wait(model->start());
+    SkillEditorDraft draft = model->editorDraft();
+    draft.body = "Edited but not saved\n";
+    model->setEditorDraft(draft);
+
+    QSignalSpy refreshing(model.get(), &AppModel::isRefreshingChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(refreshing.count() >= 4, 5000); // two background refreshes
+    QCOMPARE(model->editorDraft().body, QString("Edited but not saved\n"));
+    QVERIFY(model->hasUnsavedChanges());
+}
+
+void TestAppModel::refreshWithoutPreservingDropsEdits() {
+    makeSkill(home(".codex/skills/alpha"), "alpha", "First");
+    auto model = makeModel();
+    wait(model->start());
+    SkillEditorDraft draft = model->editorDraft();
+    draft.body = "Edited\n";
+    model->setEditorDraft(draft);
+    wait(model->refresh(std::nullopt, true, false));
+    QCOMPARE(model->editorDraft().body, QString("Edited\n"));
+    wait(model->refresh(std::nullopt, false, false));
+    QCOMPARE(model->editorDraft().body, QString("Body\n"));
+    QVERIFY(!model->hasUnsavedChanges());
+}
+
+void TestAppModel::refreshesTakeTurns() {
+    for (int index = 0; index < 40; ++index)
+        makeSkill(home(QString(".codex/skills/skill-%1").arg(index)),
+                  QString("skill-%1").arg(index));
+    auto model = makeModel();
+    QList<bool> transitions;
+    connect(model.get(), &AppModel::isRefreshingChanged, this,
+            [&] { transitions.append(model->isRefreshing()); });
+    QCoro::Task<> first = model->refresh(QStringLiteral("first"), true, false);
+    QCoro::Task<> second = model->refresh(QStringLiteral("second"), true, false);
+    QVERIFY(model->isRefreshing());
+    wait(std::move(first));
+    wait(std::move(second));
+    QCOMPARE(transitions, QList<bool>({true, false, true, false}));
+    QCOMPARE(model->activity().first().message, QString("second"));
+    QCOMPARE(model->activity().at(1).message, QString("first"));
+}
+
+void TestAppModel::activityLogKeepsTwelve() {
+    auto model = makeModel();
+    for (int index = 1; index <= 5; ++index)
+        model->recordActivity(QString("line %1").arg(index));
+    QCOMPARE(model->recentActivity().size(), 5);
+    for (int index = 6; index <= 13; ++index)
+        model->recordActivity(QString("line %1").arg(index));
+    QCOMPARE(model->activity().size(), 12);
+    QCOMPARE(model->activity().first().message, QString("line 13"));
+    QCOMPARE(model->activity().last().message, QString("line 2"));
+    QCOMPARE(model->recentActivity().size(), 5);
+    QCOMPARE(model->recentActivity().last().message, QString("line 9"));
+}
+
+void TestAppModel::experimentSwitchesAreStored() {
+    auto model = makeModel();
+    QVERIFY(!model->isExperimentEnabled(ExperimentFlag::githubSources));
+    model->setExperiment(ExperimentFlag::githubSources, true);
+    QVERIFY(model->isExperimentEnabled(ExperimentFlag::githubSources));
+    QCOMPARE(model->activity().first().message,
+             QString("Enabled experiment: GitHub Skill Sources"));
+    QCOMPARE(storedState().value("experimentOverrides").toObject(),
+             QJsonObject({{"githubSources", true}}));
+
+    model->setExperiment(ExperimentFlag::githubSources, false);
+    QCOMPARE(model->activity().first().message,
+             QString("Disabled experiment: GitHub Skill Sources"));
+    QCOMPARE(storedState().value("experimentOverrides").toObject(), QJsonObject());
+}
+
+void TestAppModel::selectionWithUnsavedEditsAsksFirst() {
+    makeSkill(home(".codex/skills/alpha"), "alpha");
+    makeSkill(home(".codex/skills/beta"), "beta");
+    auto model = makeModel();
+    model->setSortOrder(CatalogSortOrder::alphabeticalAscending);
+    wait(model->start());
+    const QList<CatalogEntry> rows = model->filteredEntries();
+    model->requestSelection(rows[0]);
+    QCOMPARE(model->selectedEntryID(), rows[0].id);
+
+    SkillEditorDraft draft = model->editorDraft();
+    draft.name = "alpha renamed";
+    model->setEditorDraft(draft);
+    model->requestSelection(rows[1]);
+
+    QCOMPARE(model->selectedEntryID(), rows[0].id);
+    QCOMPARE(model->editorDraft().name, QString("alpha renamed"));
+    const std::optional<PendingConfirmation> confirmation = model->pendingConfirmation();
+    QVERIFY(confirmation);
+    QCOMPARE(confirmation->title, QString("Discard unsaved changes?"));
+    QCOMPARE(confirmation->message,
+             QString("Switching selections will discard the unsaved edits for alpha."));
+    QCOMPARE(confirmation->confirmTitle, QString("Discard Changes"));
+    QVERIFY(confirmation->isDestructive);
+    const auto* action =
+        std::get_if<PendingConfirmation::DiscardDraftAndSelect>(&confirmation->action);
+    QVERIFY(action);
+    QCOMPARE(action->entryID, rows[1].id);
+
+    // The same row again changes nothing at all.
+    model->setPendingConfirmation(std::nullopt);
+    model->requestSelection(rows[0]);
+    QVERIFY(!model->pendingConfirmation());
+}
+
+void TestAppModel::selectionFallsBackToFirstVisibleRow() {
+    makeSkill(home(".codex/skills/alpha"), "alpha");
+    makeSkill(home(".codex/skills/beta"), "beta");
+    writeFile(stateFile(), R"({"lastSelectedEntryID": "/no/longer/there"})");
+    auto model = makeModel();
+    model->setSortOrder(CatalogSortOrder::alphabeticalDescending);
+    wait(model->start());
+    QCOMPARE(model->selectedEntryID(), home(".codex/skills/beta"));
+
+    // A row the search hides stays selected.
+    model->setSearchText("alpha");
+    wait(model->refresh(std::nullopt, true, false));
+    QCOMPARE(model->selectedEntryID(), home(".codex/skills/beta"));
+
+    QVERIFY(QDir(home(".codex/skills/beta")).removeRecursively());
+    wait(model->refresh(std::nullopt, true, false));
+    QCOMPARE(model->selectedEntryID(), home(".codex/skills/alpha"));
+}
+
+void TestAppModel::collaborationDataIsNeverTouched() {
+    const QString workspace = env->path("workspace");
+    QVERIFY(QDir().mkpath(workspace));
+    const QByteArray workspaceJson =
+        QStringLiteral(R"({"id": "33333333-3333-3333-3333-333333333333",
+        "name": "Team", "path": "%1", "createdAt": "2026-01-01T00:00:00Z",
+        "transport": "sharedFolder"})")
+            .arg(workspace)
+            .toUtf8();
+    const QByteArray bindingJson = QStringLiteral(R"({"workspaceSkillID": "shared-1",
+        "localPath": "%1", "installedFromWorkspace": true, "syncEnabled": true,
+        "autoApplyRemoteUpdates": false, "lastSyncedRevision": 3})")
+                                       .arg(home(".codex/skills/alpha"))
+                                       .toUtf8();
+    writeFile(stateFile(),
+              "{\"workspace\": " + workspaceJson + ", \"bindings\": [" + bindingJson + "]}");
+    makeSkill(home(".codex/skills/alpha"), "alpha");
+
+    auto model = makeModel();
+    wait(model->start());
+    model->setExperiment(ExperimentFlag::skillCollections, true);
+    wait(model->refreshAll());
+
+    const QJsonObject stored = storedState();
+    QCOMPARE(stored.value("workspace").toObject(), decodeJsonObject(workspaceJson));
+    QCOMPARE(stored.value("bindings").toArray(), QJsonArray({decodeJsonObject(bindingJson)}));
+    QVERIFY(model->workspaceSkills().isEmpty());
+    QVERIFY(QDir(workspace).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    QVERIFY(!QFileInfo::exists(env->dataDirectory() + "/Vesk/local-member-profile.json"));
+    QVERIFY(!QFileInfo::exists(env->dataDirectory() + "/Vesk/HostedCollaboration"));
+    QVERIFY(!model->catalogEntries().first().binding);
+}
+
+void TestAppModel::unreadableStateIsReported() {
+    writeFile(stateFile(), "{ not json");
+    auto model = makeModel();
+    QVERIFY(model->errorMessage());
+    QVERIFY(model->errorMessage()->contains("state.json"));
+    model->setErrorMessage(std::nullopt);
+    wait(model->start());
+    QVERIFY(!model->errorMessage());
+}
+
+void TestAppModel::firstLaunchMigration() {
+    makeSkill(home(".codex/skills/alpha"), "alpha");
+    makeSkill(home(".claude/skills/beta"), "beta");
+    auto model = makeModel();
+    wait(model->start());
+    QVERIFY(model->isShowingFirstLaunchModal());
+
+    wait(model->runFirstLaunchMigration());
+
+    QVERIFY(!model->errorMessage());
+    QVERIFY(QFileInfo(home(".vesk/skills/alpha/SKILL.md")).isFile());
+    QVERIFY(QFileInfo(home(".codex/skills/alpha")).isSymLink());
+    QVERIFY(QFileInfo(home(".claude/skills/beta")).isSymLink());
+    QStringList names;
+    for (const CatalogEntry& entry : model->catalogEntries())
+        names.append(entry.displayName());
+    QCOMPARE(names, QStringList({"alpha", "beta"}));
+    QCOMPARE(model->activity().at(0).message,
+             QString("Migrated 2 skills into Vesk managed storage and linked 2 tool directories."));
+    QCOMPARE(model->activity().at(1).message, QString("First-launch migration"));
+    QVERIFY(!model->isShowingFirstLaunchModal());
+    QVERIFY(!model->isRunningFirstLaunchMigration());
+    const QJsonObject stored = storedState();
+    QCOMPARE(stored.value("completedFirstLaunchOnboarding").toBool(), true);
+    QCOMPARE(stored.value("completedSkillDirectoryMigration").toBool(), true);
+}
+
+void TestAppModel::failedFirstLaunchMigrationKeepsTheWelcome() {
+    makeSkill(home(".codex/skills/alpha"), "alpha");
+    writeFile(home(".vesk"), "a file where the library's parent folder belongs");
+    auto model = makeModel();
+    wait(model->start());
+    wait(model->runFirstLaunchMigration());
+    QVERIFY(model->errorMessage());
+    QVERIFY(model->isShowingFirstLaunchModal());
+    QVERIFY(!model->isRunningFirstLaunchMigration());
+    QVERIFY(QFileInfo(home(".codex/skills/alpha/SKILL.md")).isFile());
+    QCOMPARE(storedState().value("completedFirstLaunchOnboarding").toBool(), false);
+}
+
+void TestAppModel::destroyingTheModelStopsTheBackgroundRefresh() {
+    auto model = makeModel(10ms);
+    wait(model->start());
+    model.reset();
+    QTest::qWait(50); // a refresh after the model is gone would crash under the sanitizers
+}
+
+QTEST_GUILESS_MAIN(TestAppModel)
+#include "tst_appmodel.moc"
