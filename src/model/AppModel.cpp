@@ -5,6 +5,7 @@
 #include "installs/RepositoryInstallStore.h"
 #include "library/AppStateStore.h"
 #include "library/FileHelpers.h"
+#include "library/LocaleCollation.h"
 #include "library/RootDiscoveryService.h"
 #include "library/SkillFileService.h"
 #include "library/SkillScanner.h"
@@ -304,15 +305,23 @@ QCoro::Task<> AppModel::refresh(std::optional<QString> activityMessage, bool pre
 
     // The scan reads and hashes every skill file: it runs on a worker thread while the window
     // stays responsive. Nothing else changes the model meanwhile, since refreshes take turns.
-    // The future is a named local and its result read afterwards: g++ 12 mishandles
-    // temporaries inside a co_await expression.
-    QFuture<SkillScanResult> scanning =
-        QtConcurrent::run([scanner = m_scanner, roots = m_roots] { return scanner->scan(roots); });
+    // Comparing ten thousand skills with the previous list is heavy too, so the worker does
+    // that as well. The future is a named local and its result read afterwards: g++ 12
+    // mishandles temporaries inside a co_await expression.
+    QFuture<std::pair<SkillScanResult, bool>> scanning = QtConcurrent::run(
+        [scanner = m_scanner, roots = m_roots, previous = m_localSkills] {
+            SkillScanResult result = scanner->scan(roots);
+            const bool changed = result.skills != previous;
+            return std::pair(std::move(result), changed);
+        });
     co_await scanning;
     if (!self)
         co_return;
-    const SkillScanResult scanned = scanning.result();
-    setLocalSkills(scanned.skills);
+    const auto [scanned, skillsChanged] = scanning.result();
+    if (skillsChanged) {
+        m_localSkills = scanned.skills;
+        Q_EMIT localSkillsChanged();
+    }
 
     if (!m_surfacePolicy.showsCollaborationSurface)
         setWorkspaceSkills({});
@@ -331,7 +340,24 @@ QCoro::Task<> AppModel::refresh(std::optional<QString> activityMessage, bool pre
 
     reconcileRepositoryInstalls();
     syncWorkspace();
-    rebuildCatalog();
+
+    // Building the catalog resolves every skill's path on disk: a worker thread does it, with
+    // a collator of its own, and compares the result with the current catalog.
+    QFuture<std::pair<QList<CatalogEntry>, bool>> building = QtConcurrent::run(
+        [inputs = catalogInputs(), collator = independentCollator(m_collator),
+         previous = m_catalogEntries] {
+            QList<CatalogEntry> entries = buildCatalog(inputs, collator);
+            const bool changed = entries != previous;
+            return std::pair(std::move(entries), changed);
+        });
+    co_await building;
+    if (!self)
+        co_return;
+    const auto [entries, entriesChanged] = building.result();
+    if (entriesChanged) {
+        m_catalogEntries = entries;
+        Q_EMIT catalogEntriesChanged();
+    }
     updateWorkspaceReviewPrompt(previousBindings, m_bindings);
 
     if (!catalogEntry(m_selectedEntryID)) {
@@ -487,6 +513,10 @@ void AppModel::setExperiment(ExperimentFlag flag, bool enabled) {
 // Catalog, filtering and selection.
 
 void AppModel::rebuildCatalog() {
+    setCatalogEntries(buildCatalog(catalogInputs(), m_collator));
+}
+
+CatalogInputs AppModel::catalogInputs() const {
     CatalogInputs inputs;
     inputs.localSkills = m_localSkills;
     inputs.roots = m_roots;
@@ -495,7 +525,7 @@ void AppModel::rebuildCatalog() {
     inputs.bindings = m_bindings;
     inputs.workspaceSkills = m_workspaceSkills;
     inputs.surfacePolicy = m_surfacePolicy;
-    setCatalogEntries(buildCatalog(inputs, m_collator));
+    return inputs;
 }
 
 QList<CatalogEntry> AppModel::filteredEntries() const {

@@ -6,6 +6,7 @@
 #include "library/Clock.h"
 #include "library/PersistedAppState.h"
 #include "library/SkillModels.h"
+#include "model/CatalogBuilder.h"
 #include "model/CatalogEntry.h"
 #include "model/ExperimentFlags.h"
 #include "model/PendingConfirmation.h"
@@ -228,6 +229,7 @@ private:
         void await_resume() const noexcept {}
     };
 
+    CatalogInputs catalogInputs() const;
     void setRefreshing(bool refreshing);
     void setRunningFirstLaunchMigration(bool running);
     void setExperimentOverrides(const QMap<QString, bool>& overrides);
