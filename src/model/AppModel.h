@@ -1,6 +1,9 @@
 #pragma once
 
+#include "editing/PublishGuardrails.h"
 #include "editing/SkillFeatureState.h"
+#include "editing/SkillQuality.h"
+#include "editing/SkillStaleness.h"
 #include "installs/GitRepositoryModels.h"
 #include "installs/GitRepositorySkill.h"
 #include "library/Clock.h"
@@ -18,6 +21,8 @@
 
 #include <QCollator>
 #include <QObject>
+#include <QSet>
+#include <QStringList>
 #include <QTimer>
 #include <QUuid>
 
@@ -25,6 +30,7 @@
 
 #include <chrono>
 #include <coroutine>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -187,6 +193,69 @@ public:
     void loadHostedCollaborationState();
     void updateWorkspaceReviewPrompt(const QList<SkillBinding>& previousBindings,
                                      const QList<SkillBinding>& currentBindings);
+
+    // Per-skill extras.
+    // Operations given no entry do nothing (getters give nothing or an empty list). None consults
+    // an experiment flag, except the guardrails' checklist rule; the views gate the rest.
+    // The one save path of every change: a change that leaves the state equal publishes, writes
+    // and records nothing; otherwise the state is published and written, and the line recorded
+    // even when the write failed (the failure goes to errorMessage, the change stays).
+    void updateSkillFeatureState(const std::optional<QString>& activityMessage,
+                                 const std::function<void(SkillFeatureState&)>& mutation);
+    SkillEditorDraft effectiveContent(const CatalogEntry& entry) const;
+    void clearSkillFeatures(const QString& featureKey);
+
+    std::optional<SkillNote> privateNote(const std::optional<CatalogEntry>& entry) const;
+    void updatePrivateNote(const QString& text, const std::optional<CatalogEntry>& entry);
+
+    QList<SkillExamplePrompt> examplePrompts(const std::optional<CatalogEntry>& entry) const;
+    void addExamplePrompt(const std::optional<CatalogEntry>& entry);
+    void updateExamplePrompt(const SkillExamplePrompt& item,
+                             const std::optional<CatalogEntry>& entry);
+    void removeExamplePrompt(const QUuid& id, const std::optional<CatalogEntry>& entry);
+
+    QList<SkillRunbookItem> runbookItems(const std::optional<CatalogEntry>& entry) const;
+    void addRunbookItem(const std::optional<CatalogEntry>& entry);
+    void updateRunbookItem(const SkillRunbookItem& item, const std::optional<CatalogEntry>& entry);
+    void toggleRunbookItem(const SkillRunbookItem& item, const std::optional<CatalogEntry>& entry);
+    void removeRunbookItem(const QUuid& id, const std::optional<CatalogEntry>& entry);
+    void resetRunbook(const std::optional<CatalogEntry>& entry);
+
+    QList<SkillDependency> skillDependencies(const std::optional<CatalogEntry>& entry) const;
+    void addDependency(const std::optional<CatalogEntry>& entry);
+    void updateDependency(const SkillDependency& item, const std::optional<CatalogEntry>& entry);
+    void removeDependency(const QUuid& id, const std::optional<CatalogEntry>& entry);
+
+    QList<SkillSnapshot> snapshots(const std::optional<CatalogEntry>& entry) const;
+    void saveSnapshot(const std::optional<CatalogEntry>& entry);
+    void restoreSnapshot(const QUuid& id, const std::optional<CatalogEntry>& entry);
+    void removeSnapshot(const QUuid& id, const std::optional<CatalogEntry>& entry);
+
+    QList<SkillTemplateVariable> templateVariables(const std::optional<CatalogEntry>& entry) const;
+    void addTemplateVariable(const std::optional<CatalogEntry>& entry,
+                             const std::optional<QString>& placeholder = std::nullopt);
+    void addDetectedTemplateVariables(const std::optional<CatalogEntry>& entry);
+    void updateTemplateVariable(const SkillTemplateVariable& variable,
+                                const std::optional<CatalogEntry>& entry);
+    void removeTemplateVariable(const QUuid& id, const std::optional<CatalogEntry>& entry);
+    static QStringList templateVariableNames(const QString& text);
+
+    QList<SkillCollection> collectionsInNameOrder() const;
+    std::optional<SkillCollection> selectedCollection() const;
+    QSet<QUuid> entryCollectionIDs(const std::optional<CatalogEntry>& entry) const;
+    QList<SkillCollection> entryCollections(const std::optional<CatalogEntry>& entry) const;
+    qsizetype collectionEntryCount(const QUuid& collectionID) const;
+    void createCollection(const QString& name, const std::optional<CatalogEntry>& entry);
+    void setCollectionMembership(const QUuid& collectionID, bool member,
+                                 const std::optional<CatalogEntry>& entry);
+
+    SkillReviewMetadata reviewMetadata(const std::optional<CatalogEntry>& entry) const;
+    void markReviewed(const CatalogEntry& entry);
+    std::optional<SkillStalenessAssessment>
+    stalenessAssessment(const std::optional<CatalogEntry>& entry) const;
+    std::optional<SkillQuality> qualityScore(const std::optional<CatalogEntry>& entry) const;
+    std::optional<PublishGuardrails>
+    publishGuardrails(const std::optional<CatalogEntry>& entry) const;
 
 Q_SIGNALS:
     void rootsChanged();

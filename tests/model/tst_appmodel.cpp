@@ -1,15 +1,8 @@
-#include "editing/SkillFeatureStore.h"
-#include "installs/FirstLaunchSkillMigrationService.h"
-#include "installs/RepositoryInstallStore.h"
-#include "library/AppStateStore.h"
-#include "library/FileHelpers.h"
 #include "library/JsonSupport.h"
-#include "library/RootDiscoveryService.h"
-#include "library/SkillFileService.h"
-#include "library/SkillScanner.h"
 #include "model/AppModel.h"
 
 #include "support/Fixtures.h"
+#include "support/ModelFixture.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -71,23 +64,7 @@ void TestAppModel::cleanup() {
 
 std::unique_ptr<AppModel> TestAppModel::makeModel(std::chrono::milliseconds interval,
                                                   bool collaboration) {
-    const QString data = env->dataDirectory();
-    QCollator collator{QLocale(QLocale::English)};
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    AppModelEnvironment environment;
-    environment.clock = clock;
-    environment.collationLocale = QLocale(QLocale::English);
-    environment.backgroundRefreshInterval = interval;
-    return std::make_unique<AppModel>(
-        std::make_shared<AppStateStore>(data + "/Vesk/state.json", data + "/Trellik/state.json",
-                                        clock),
-        std::make_shared<RootDiscoveryService>(env->home(), collator),
-        std::make_shared<SkillScanner>(env->home(), collator), std::make_shared<SkillFileService>(),
-        nullptr,
-        std::make_shared<SkillFeatureStore>(data + "/Vesk/skill-features.json",
-                                            data + "/Trellik/skill-features.json", clock),
-        std::make_shared<FirstLaunchSkillMigrationService>(env->home()),
-        ProductSurfacePolicy{collaboration}, environment);
+    return makeTestModel(*env, clock, interval, collaboration);
 }
 
 void TestAppModel::firstLaunchShowsTheWelcome() {

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "model/AppModel.h"
+#include "support/TestEnvironment.h"
+
+#include <chrono>
+#include <memory>
+
+// A headless model on the test's temporary home and data folders, with the given clock and an
+// English collation. Nothing runs until the test calls start or an operation.
+std::unique_ptr<AppModel>
+makeTestModel(const TestEnvironment& env, std::shared_ptr<const Clock> clock,
+              std::chrono::milliseconds backgroundRefreshInterval = std::chrono::seconds(300),
+              bool showsCollaborationSurface = false);
