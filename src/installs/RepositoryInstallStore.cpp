@@ -103,12 +103,6 @@ RepositoryInstallStoreError::copyOutsideManagedLibrary(const QString& path) {
                                "removed.")};
 }
 
-QCollator localizedCaseInsensitiveCollator() {
-    QCollator collator{QLocale::system()};
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    return collator;
-}
-
 RepositoryInstallStore::RepositoryInstallStore(QString homeDirectoryURL,
                                                std::shared_ptr<const Clock> clock,
                                                QCollator collator)

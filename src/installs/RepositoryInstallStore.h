@@ -2,6 +2,7 @@
 
 #include "installs/GitRepositorySkill.h"
 #include "library/Clock.h"
+#include "library/LocaleCollation.h"
 #include "library/RepositoryInstallBinding.h"
 #include "library/SkillModels.h"
 #include "library/VeskError.h"
@@ -36,10 +37,6 @@ private:
     QString m_path;
 };
 
-// The system locale's comparison, ignoring case: the order in which roots of equal rank are
-// linked.
-QCollator localizedCaseInsensitiveCollator();
-
 // Keeps one editable copy of a skill in the managed library and a symbolic link to it in every
 // tool directory that takes installs. It holds no state of its own: every call reads the disk
 // afresh, and the record of an install is the binding it returns.
@@ -52,7 +49,7 @@ public:
     explicit RepositoryInstallStore(
         QString homeDirectoryURL,
         std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>(),
-        QCollator collator = localizedCaseInsensitiveCollator());
+        QCollator collator = localeCollator());
 
     const QString& homeDirectoryURL() const { return m_homeDirectoryURL; }
 
