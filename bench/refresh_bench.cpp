@@ -33,8 +33,7 @@
 
 namespace {
 
-std::unique_ptr<AppModel> makeModel(const QString& home, const QString& data)
-{
+std::unique_ptr<AppModel> makeModel(const QString& home, const QString& data) {
     return std::make_unique<AppModel>(
         std::make_shared<AppStateStore>(data + QStringLiteral("/Vesk/state.json"), std::nullopt),
         std::make_shared<RootDiscoveryService>(home), std::make_shared<SkillScanner>(home),
@@ -47,8 +46,7 @@ std::unique_ptr<AppModel> makeModel(const QString& home, const QString& data)
 // Measures the longest gap between heartbeats while it lives.
 class StallMeter {
 public:
-    StallMeter()
-    {
+    StallMeter() {
         m_clock.start();
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(5);
@@ -68,8 +66,7 @@ private:
     qint64 m_longestGap = 0;
 };
 
-bool run(int count)
-{
+bool run(int count) {
     QTemporaryDir temporary;
     if (!temporary.isValid())
         return false;
@@ -105,8 +102,8 @@ bool run(int count)
         double slowestFilter = 0;
         for (const QString& search : {QStringLiteral("s"), QStringLiteral("skill")}) {
             model->setSearchText(search);
-            slowestFilter = std::max(
-                slowestFilter, Bench::milliseconds([&] { (void)model->filteredEntries(); }));
+            slowestFilter = std::max(slowestFilter,
+                                     Bench::milliseconds([&] { (void)model->filteredEntries(); }));
         }
         filterTimes.push_back(slowestFilter);
         floorTimes.push_back(Bench::milliseconds([&] { Bench::readAndHash(documents); }));
@@ -128,8 +125,7 @@ bool run(int count)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const std::optional<QList<int>> counts = Bench::countsFromArguments(argc, argv, 10000);
     if (!counts) {

@@ -11,8 +11,7 @@
 
 namespace Bench {
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
+void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
@@ -20,8 +19,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
     }
 }
 
-QByteArray skillDocument(int index)
-{
+QByteArray skillDocument(int index) {
     QByteArray text = QStringLiteral("---\nname: Benchmark Skill %1\ndescription: Generated skill "
                                      "number %1 for timing the scanner\nlicense: MIT\n---\n")
                           .arg(index)
@@ -36,8 +34,7 @@ QByteArray skillDocument(int index)
     return text;
 }
 
-QStringList buildSkills(const QString& root, int count, int firstIndex)
-{
+QStringList buildSkills(const QString& root, int count, int firstIndex) {
     QStringList documents;
     for (int i = firstIndex; i < firstIndex + count; ++i) {
         const QString folder = root + QStringLiteral("/skill-%1").arg(i, 5, 10, QChar(u'0'));
@@ -51,8 +48,7 @@ QStringList buildSkills(const QString& root, int count, int firstIndex)
     return documents;
 }
 
-qsizetype readAndHash(const QStringList& documents)
-{
+qsizetype readAndHash(const QStringList& documents) {
     qsizetype digests = 0;
     for (const QString& path : documents) {
         QFile file(path);
@@ -63,22 +59,19 @@ qsizetype readAndHash(const QStringList& documents)
     return digests;
 }
 
-double milliseconds(const std::function<void()>& work)
-{
+double milliseconds(const std::function<void()>& work) {
     QElapsedTimer timer;
     timer.start();
     work();
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-double median(std::vector<double> values)
-{
+double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
-std::optional<QList<int>> countsFromArguments(int argc, char** argv, int fallback)
-{
+std::optional<QList<int>> countsFromArguments(int argc, char** argv, int fallback) {
     QList<int> counts;
     for (int i = 1; i < argc; ++i) {
         bool ok = false;

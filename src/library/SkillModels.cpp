@@ -1,44 +1,18 @@
 #include "library/SkillModels.h"
 
 #include "library/JsonSupport.h"
+#include "library/RecordSupport.h"
 
 namespace {
 
-template <typename Enum, size_t N>
-std::optional<Enum> lookup(const std::array<std::pair<Enum, const char16_t*>, N>& table,
-                           const QString& text) {
-    for (const auto& [value, name] : table) {
-        if (text == QStringView(name))
-            return value;
-    }
-    return std::nullopt;
-}
-
-template <typename Enum, size_t N>
-QString nameOf(const std::array<std::pair<Enum, const char16_t*>, N>& table, Enum value) {
-    for (const auto& [candidate, name] : table) {
-        if (candidate == value)
-            return QString::fromUtf16(name);
-    }
-    return {};
-}
-
-template <typename Enum, size_t N>
-QList<Enum> valuesOf(const std::array<std::pair<Enum, const char16_t*>, N>& table) {
-    QList<Enum> result;
-    for (const auto& entry : table)
-        result.append(entry.first);
-    return result;
-}
-
-constexpr std::array<std::pair<ToolKind, const char16_t*>, 4> kToolKinds{{
+constexpr std::array<EnumName<ToolKind>, 4> kToolKinds{{
     {ToolKind::codex, u"codex"},
     {ToolKind::claude, u"claude"},
     {ToolKind::cursor, u"cursor"},
     {ToolKind::generic, u"generic"},
 }};
 
-constexpr std::array<std::pair<SkillRootKind, const char16_t*>, 6> kRootKinds{{
+constexpr std::array<EnumName<SkillRootKind>, 6> kRootKinds{{
     {SkillRootKind::veskManaged, u"veskManaged"},
     {SkillRootKind::codexSkills, u"codexSkills"},
     {SkillRootKind::claudeSkills, u"claudeSkills"},
@@ -47,30 +21,26 @@ constexpr std::array<std::pair<SkillRootKind, const char16_t*>, 6> kRootKinds{{
     {SkillRootKind::generic, u"generic"},
 }};
 
-template <typename T> size_t hashOptional(const std::optional<T>& value, size_t seed) {
-    return value ? qHashMulti(seed, true, *value) : qHashMulti(seed, false);
-}
-
 } // namespace
 
 QString toString(ToolKind kind) {
-    return nameOf(kToolKinds, kind);
+    return enumName(kToolKinds, kind);
 }
 std::optional<ToolKind> toolKindFromString(const QString& text) {
-    return lookup(kToolKinds, text);
+    return enumFromName(kToolKinds, text);
 }
 QList<ToolKind> allToolKinds() {
-    return valuesOf(kToolKinds);
+    return enumValues(kToolKinds);
 }
 
 QString toString(SkillRootKind kind) {
-    return nameOf(kRootKinds, kind);
+    return enumName(kRootKinds, kind);
 }
 std::optional<SkillRootKind> skillRootKindFromString(const QString& text) {
-    return lookup(kRootKinds, text);
+    return enumFromName(kRootKinds, text);
 }
 QList<SkillRootKind> allSkillRootKinds() {
-    return valuesOf(kRootKinds);
+    return enumValues(kRootKinds);
 }
 
 SkillRootKind decodeSkillRootKind(const QString& text) {
@@ -129,8 +99,7 @@ size_t qHash(const LocalSkill& skill, size_t seed) {
     seed = qHashMulti(seed, skill.id, skill.rootID, toString(skill.rootKind), toString(skill.tool),
                       skill.containerPath, skill.documentPath, skill.name, skill.slug,
                       skill.summary, skill.body);
-    for (auto it = skill.frontmatter.cbegin(); it != skill.frontmatter.cend(); ++it)
-        seed = qHashMulti(seed, it.key(), it.value());
+    seed = hashMap(skill.frontmatter, seed);
     seed = qHashMulti(seed, skill.rawContent, skill.contentHash);
     seed = hashOptional(skill.lastModifiedAt, seed);
     return qHashMulti(seed, skill.parseWarnings, skill.supportingFiles, skill.isDirectoryBased);

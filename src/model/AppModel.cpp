@@ -6,6 +6,7 @@
 #include "library/AppStateStore.h"
 #include "library/FileHelpers.h"
 #include "library/LocaleCollation.h"
+#include "library/RecordSupport.h"
 #include "library/RootDiscoveryService.h"
 #include "library/SkillFileService.h"
 #include "library/SkillScanner.h"
@@ -25,7 +26,7 @@ namespace {
 constexpr int kActivityLimit = 12;
 constexpr int kRecentActivityCount = 5;
 
-constexpr std::array<std::pair<SidebarDestination, const char16_t*>, 5> kDestinations{{
+constexpr std::array<EnumName<SidebarDestination>, 5> kDestinations{{
     {SidebarDestination::skills, u"skills"},
     {SidebarDestination::experiments, u"experiments"},
     {SidebarDestination::directories, u"directories"},
@@ -43,26 +44,15 @@ template <typename T> bool assign(T& field, const T& value) {
 } // namespace
 
 QString toString(SidebarDestination destination) {
-    for (const auto& [value, name] : kDestinations) {
-        if (value == destination)
-            return QString::fromUtf16(name);
-    }
-    return {};
+    return enumName(kDestinations, destination);
 }
 
 std::optional<SidebarDestination> sidebarDestinationFromString(const QString& text) {
-    for (const auto& [value, name] : kDestinations) {
-        if (text == QStringView(name))
-            return value;
-    }
-    return std::nullopt;
+    return enumFromName(kDestinations, text);
 }
 
 QList<SidebarDestination> allSidebarDestinations() {
-    QList<SidebarDestination> result;
-    for (const auto& entry : kDestinations)
-        result.append(entry.first);
-    return result;
+    return enumValues(kDestinations);
 }
 
 AppModel::AppModel(
@@ -308,8 +298,8 @@ QCoro::Task<> AppModel::refresh(std::optional<QString> activityMessage, bool pre
     // Comparing ten thousand skills with the previous list is heavy too, so the worker does
     // that as well. The future is a named local and its result read afterwards: g++ 12
     // mishandles temporaries inside a co_await expression.
-    QFuture<std::pair<SkillScanResult, bool>> scanning = QtConcurrent::run(
-        [scanner = m_scanner, roots = m_roots, previous = m_localSkills] {
+    QFuture<std::pair<SkillScanResult, bool>> scanning =
+        QtConcurrent::run([scanner = m_scanner, roots = m_roots, previous = m_localSkills] {
             SkillScanResult result = scanner->scan(roots);
             const bool changed = result.skills != previous;
             return std::pair(std::move(result), changed);
@@ -343,9 +333,9 @@ QCoro::Task<> AppModel::refresh(std::optional<QString> activityMessage, bool pre
 
     // Building the catalog resolves every skill's path on disk: a worker thread does it, with
     // a collator of its own, and compares the result with the current catalog.
-    QFuture<std::pair<QList<CatalogEntry>, bool>> building = QtConcurrent::run(
-        [inputs = catalogInputs(), collator = independentCollator(m_collator),
-         previous = m_catalogEntries] {
+    QFuture<std::pair<QList<CatalogEntry>, bool>> building =
+        QtConcurrent::run([inputs = catalogInputs(), collator = independentCollator(m_collator),
+                           previous = m_catalogEntries] {
             QList<CatalogEntry> entries = buildCatalog(inputs, collator);
             const bool changed = entries != previous;
             return std::pair(std::move(entries), changed);
