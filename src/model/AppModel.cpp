@@ -136,6 +136,47 @@ void AppModel::setWorkspaceSkills(const QList<WorkspaceSkill>& skills) {
         Q_EMIT workspaceSkillsChanged();
 }
 
+void AppModel::setWorkspaceLocalMemberID(const std::optional<QString>& id) {
+    if (assign(m_workspaceLocalMemberID, id))
+        Q_EMIT workspaceLocalMemberIDChanged();
+}
+
+void AppModel::setPendingGitReviewPrompt(const std::optional<GitReviewPrompt>& prompt) {
+    if (assign(m_pendingGitReviewPrompt, prompt))
+        Q_EMIT pendingGitReviewPromptChanged();
+}
+
+void AppModel::setPendingWorkspaceReviewPrompt(const std::optional<WorkspaceReviewPrompt>& prompt) {
+    if (assign(m_pendingWorkspaceReviewPrompt, prompt))
+        Q_EMIT pendingWorkspaceReviewPromptChanged();
+}
+
+void AppModel::setHostedDirectory(
+    const std::optional<HostedWorkspaceDirectoryManifest>& directory) {
+    if (assign(m_hostedDirectory, directory))
+        Q_EMIT hostedDirectoryChanged();
+}
+
+void AppModel::setHostedWorkspaceDraftName(const QString& name) {
+    if (assign(m_hostedWorkspaceDraftName, name))
+        Q_EMIT hostedWorkspaceDraftNameChanged();
+}
+
+void AppModel::setHostedWorkspaceDraftSummary(const QString& summary) {
+    if (assign(m_hostedWorkspaceDraftSummary, summary))
+        Q_EMIT hostedWorkspaceDraftSummaryChanged();
+}
+
+void AppModel::setInstallingRepositorySkillID(const std::optional<QString>& id) {
+    if (assign(m_installingRepositorySkillID, id))
+        Q_EMIT installingRepositorySkillIDChanged();
+}
+
+void AppModel::setSettingsScrollTarget(const std::optional<SettingsScrollTarget>& target) {
+    if (assign(m_settingsScrollTarget, target))
+        Q_EMIT settingsScrollTargetChanged();
+}
+
 void AppModel::setCatalogEntries(const QList<CatalogEntry>& entries) {
     if (assign(m_catalogEntries, entries))
         Q_EMIT catalogEntriesChanged();
@@ -313,8 +354,12 @@ QCoro::Task<> AppModel::refresh(std::optional<QString> activityMessage, bool pre
         Q_EMIT localSkillsChanged();
     }
 
-    if (!m_surfacePolicy.showsCollaborationSurface)
+    if (!m_surfacePolicy.showsCollaborationSurface) {
         setWorkspaceSkills({});
+        setWorkspaceLocalMemberID(std::nullopt);
+        setHostedDirectory(std::nullopt);
+        setPendingWorkspaceReviewPrompt(std::nullopt);
+    }
 
     this->refreshGitSources(refreshGitSources);
 
@@ -661,7 +706,10 @@ void AppModel::reconcileRepositoryInstalls() {}
 
 void AppModel::syncWorkspace() {}
 
-void AppModel::loadHostedCollaborationState() {}
+void AppModel::loadHostedCollaborationState() {
+    setHostedDirectory(std::nullopt);
+}
 
 void AppModel::updateWorkspaceReviewPrompt(const QList<SkillBinding>&, const QList<SkillBinding>&) {
+    setPendingWorkspaceReviewPrompt(std::nullopt);
 }

@@ -6,6 +6,7 @@
 #include "editing/SkillStaleness.h"
 #include "installs/GitRepositoryModels.h"
 #include "installs/GitRepositorySkill.h"
+#include "installs/GitReviewPrompt.h"
 #include "library/Clock.h"
 #include "library/PersistedAppState.h"
 #include "library/SkillModels.h"
@@ -17,6 +18,7 @@
 #include "workspace/HostedCollaborationModels.h"
 #include "workspace/ProductSurfacePolicy.h"
 #include "workspace/WorkspaceModels.h"
+#include "workspace/WorkspaceReviewPrompt.h"
 #include "workspace/WorkspaceSkill.h"
 
 #include <QCollator>
@@ -41,6 +43,9 @@ class RootDiscoveryService;
 class SkillFeatureStore;
 class SkillFileService;
 class SkillScanner;
+
+// Where the settings screen scrolls to when it opens.
+enum class SettingsScrollTarget { codexUsage };
 
 enum class SidebarDestination { skills, experiments, directories, githubSources, settings };
 
@@ -94,6 +99,10 @@ public:
     void setLocalSkills(const QList<LocalSkill>& skills);
     const QList<WorkspaceSkill>& workspaceSkills() const { return m_workspaceSkills; }
     void setWorkspaceSkills(const QList<WorkspaceSkill>& skills);
+    const std::optional<QString>& workspaceLocalMemberID() const {
+        return m_workspaceLocalMemberID;
+    }
+    void setWorkspaceLocalMemberID(const std::optional<QString>& id);
     const QList<CatalogEntry>& catalogEntries() const { return m_catalogEntries; }
     void setCatalogEntries(const QList<CatalogEntry>& entries);
     const QList<ActivityItem>& activity() const { return m_activity; }
@@ -119,6 +128,14 @@ public:
     void setErrorMessage(const std::optional<QString>& message);
     const SkillEditorDraft& editorDraft() const { return m_editorDraft; }
     void setEditorDraft(const SkillEditorDraft& draft);
+    const std::optional<GitReviewPrompt>& pendingGitReviewPrompt() const {
+        return m_pendingGitReviewPrompt;
+    }
+    void setPendingGitReviewPrompt(const std::optional<GitReviewPrompt>& prompt);
+    const std::optional<WorkspaceReviewPrompt>& pendingWorkspaceReviewPrompt() const {
+        return m_pendingWorkspaceReviewPrompt;
+    }
+    void setPendingWorkspaceReviewPrompt(const std::optional<WorkspaceReviewPrompt>& prompt);
     const std::optional<PendingConfirmation>& pendingConfirmation() const {
         return m_pendingConfirmation;
     }
@@ -131,11 +148,28 @@ public:
         return m_hostedCollaborationRuntime;
     }
     void setHostedCollaborationRuntime(const HostedCollaborationRuntimeState& runtime);
+    const std::optional<HostedWorkspaceDirectoryManifest>& hostedDirectory() const {
+        return m_hostedDirectory;
+    }
+    void setHostedDirectory(const std::optional<HostedWorkspaceDirectoryManifest>& directory);
+    const QString& hostedWorkspaceDraftName() const { return m_hostedWorkspaceDraftName; }
+    void setHostedWorkspaceDraftName(const QString& name);
+    const QString& hostedWorkspaceDraftSummary() const { return m_hostedWorkspaceDraftSummary; }
+    void setHostedWorkspaceDraftSummary(const QString& summary);
+    const std::optional<QString>& installingRepositorySkillID() const {
+        return m_installingRepositorySkillID;
+    }
+    void setInstallingRepositorySkillID(const std::optional<QString>& id);
     bool isShowingFirstLaunchModal() const { return m_isShowingFirstLaunchModal; }
     void setShowingFirstLaunchModal(bool showing);
     bool isRunningFirstLaunchMigration() const { return m_isRunningFirstLaunchMigration; }
     bool isShowingSkillCreationModal() const { return m_isShowingSkillCreationModal; }
     void setShowingSkillCreationModal(bool showing);
+
+    const std::optional<SettingsScrollTarget>& settingsScrollTarget() const {
+        return m_settingsScrollTarget;
+    }
+    void setSettingsScrollTarget(const std::optional<SettingsScrollTarget>& target);
 
     // Plain fields.
     bool hasStarted() const { return m_hasStarted; }
@@ -263,6 +297,7 @@ Q_SIGNALS:
     void gitRepositorySkillsChanged();
     void localSkillsChanged();
     void workspaceSkillsChanged();
+    void workspaceLocalMemberIDChanged();
     void catalogEntriesChanged();
     void activityChanged();
     void skillFeatureStateChanged();
@@ -277,12 +312,19 @@ Q_SIGNALS:
     void hasCompletedInitialRefreshChanged();
     void errorMessageChanged();
     void editorDraftChanged();
+    void pendingGitReviewPromptChanged();
+    void pendingWorkspaceReviewPromptChanged();
     void pendingConfirmationChanged();
     void hostedCollaborationPlanChanged();
     void hostedCollaborationRuntimeChanged();
+    void hostedDirectoryChanged();
+    void hostedWorkspaceDraftNameChanged();
+    void hostedWorkspaceDraftSummaryChanged();
+    void installingRepositorySkillIDChanged();
     void isShowingFirstLaunchModalChanged();
     void isRunningFirstLaunchMigrationChanged();
     void isShowingSkillCreationModalChanged();
+    void settingsScrollTargetChanged();
     void experimentOverridesChanged();
     void bindingsChanged();
     void repositoryBindingsChanged();
@@ -326,6 +368,7 @@ private:
     QList<GitRepositorySkill> m_gitRepositorySkills;
     QList<LocalSkill> m_localSkills;
     QList<WorkspaceSkill> m_workspaceSkills;
+    std::optional<QString> m_workspaceLocalMemberID;
     QList<CatalogEntry> m_catalogEntries;
     QList<ActivityItem> m_activity;
     SkillFeatureState m_skillFeatureState;
@@ -340,12 +383,19 @@ private:
     bool m_hasCompletedInitialRefresh = false;
     std::optional<QString> m_errorMessage;
     SkillEditorDraft m_editorDraft;
+    std::optional<GitReviewPrompt> m_pendingGitReviewPrompt;
+    std::optional<WorkspaceReviewPrompt> m_pendingWorkspaceReviewPrompt;
     std::optional<PendingConfirmation> m_pendingConfirmation;
     HostedCollaborationPlan m_hostedCollaborationPlan;
     HostedCollaborationRuntimeState m_hostedCollaborationRuntime;
+    std::optional<HostedWorkspaceDirectoryManifest> m_hostedDirectory;
+    QString m_hostedWorkspaceDraftName;
+    QString m_hostedWorkspaceDraftSummary;
+    std::optional<QString> m_installingRepositorySkillID;
     bool m_isShowingFirstLaunchModal = true;
     bool m_isRunningFirstLaunchMigration = false;
     bool m_isShowingSkillCreationModal = false;
+    std::optional<SettingsScrollTarget> m_settingsScrollTarget;
 
     bool m_hasStarted = false;
     QList<SkillBinding> m_bindings;

@@ -293,6 +293,9 @@ void TestAppModel::collaborationDataIsNeverTouched() {
     QCOMPARE(stored.value("workspace").toObject(), decodeJsonObject(workspaceJson));
     QCOMPARE(stored.value("bindings").toArray(), QJsonArray({decodeJsonObject(bindingJson)}));
     QVERIFY(model->workspaceSkills().isEmpty());
+    QVERIFY(!model->workspaceLocalMemberID());
+    QVERIFY(!model->hostedDirectory());
+    QVERIFY(!model->pendingWorkspaceReviewPrompt());
     QVERIFY(QDir(workspace).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     QVERIFY(!QFileInfo::exists(env->dataDirectory() + "/Vesk/local-member-profile.json"));
     QVERIFY(!QFileInfo::exists(env->dataDirectory() + "/Vesk/HostedCollaboration"));
