@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent>
 
 #include <qcoro/qcorofuture.h>
@@ -39,6 +40,12 @@ template <typename T> bool assign(T& field, const T& value) {
         return false;
     field = value;
     return true;
+}
+
+// Freeing memory that another thread allocated contends with that thread's allocator, so the
+// big lists a refresh replaces are freed on a worker thread instead of the GUI thread.
+template <typename T> void releaseOffThread(T value) {
+    QThreadPool::globalInstance()->start([discarded = std::move(value)] {});
 }
 
 } // namespace
@@ -282,6 +289,13 @@ void AppModel::setRepositoryBindings(const QList<RepositoryInstallBinding>& bind
         Q_EMIT repositoryBindingsChanged();
 }
 
+template <typename T> bool AppModel::adopt(QList<T>& field, Rebuilt<T> rebuilt) {
+    if (!rebuilt.changed)
+        return false;
+    releaseOffThread(std::exchange(field, std::move(rebuilt.list)));
+    return true;
+}
+
 // Start-up and the refresh pipeline.
 
 QCoro::Task<> AppModel::start() {
@@ -336,23 +350,21 @@ QCoro::Task<> AppModel::refresh(std::optional<QString> activityMessage, bool pre
 
     // The scan reads and hashes every skill file: it runs on a worker thread while the window
     // stays responsive. Nothing else changes the model meanwhile, since refreshes take turns.
-    // Comparing ten thousand skills with the previous list is heavy too, so the worker does
-    // that as well. The future is a named local and its result read afterwards: g++ 12
-    // mishandles temporaries inside a co_await expression.
-    QFuture<std::pair<SkillScanResult, bool>> scanning =
+    // The worker also compares the result with the current list. The future is a named local
+    // and its result read afterwards: g++ 12 mishandles temporaries inside a co_await
+    // expression.
+    QFuture<std::pair<Rebuilt<LocalSkill>, QHash<QUuid, QString>>> scanning =
         QtConcurrent::run([scanner = m_scanner, roots = m_roots, previous = m_localSkills] {
             SkillScanResult result = scanner->scan(roots);
-            const bool changed = result.skills != previous;
-            return std::pair(std::move(result), changed);
+            return std::pair(compared(std::move(result.skills), previous),
+                             std::move(result.errors));
         });
     co_await scanning;
     if (!self)
         co_return;
-    const auto [scanned, skillsChanged] = scanning.result();
-    if (skillsChanged) {
-        m_localSkills = scanned.skills;
+    auto [scannedSkills, scanErrors] = scanning.takeResult();
+    if (adopt(m_localSkills, std::move(scannedSkills)))
         Q_EMIT localSkillsChanged();
-    }
 
     if (!m_surfacePolicy.showsCollaborationSurface) {
         setWorkspaceSkills({});
@@ -367,9 +379,8 @@ QCoro::Task<> AppModel::refresh(std::optional<QString> activityMessage, bool pre
     QList<SkillRoot> stamped = m_roots;
     for (SkillRoot& root : stamped) {
         root.lastScannedAt = now;
-        const auto error = scanned.errors.constFind(root.id);
-        root.scanError =
-            error == scanned.errors.cend() ? std::nullopt : std::optional<QString>(*error);
+        const auto error = scanErrors.constFind(root.id);
+        root.scanError = error == scanErrors.cend() ? std::nullopt : std::optional<QString>(*error);
     }
     setRoots(stamped);
 
@@ -377,22 +388,17 @@ QCoro::Task<> AppModel::refresh(std::optional<QString> activityMessage, bool pre
     syncWorkspace();
 
     // Building the catalog resolves every skill's path on disk: a worker thread does it, with
-    // a collator of its own, and compares the result with the current catalog.
-    QFuture<std::pair<QList<CatalogEntry>, bool>> building =
+    // a collator of its own.
+    QFuture<Rebuilt<CatalogEntry>> building =
         QtConcurrent::run([inputs = catalogInputs(), collator = independentCollator(m_collator),
                            previous = m_catalogEntries] {
-            QList<CatalogEntry> entries = buildCatalog(inputs, collator);
-            const bool changed = entries != previous;
-            return std::pair(std::move(entries), changed);
+            return compared(buildCatalog(inputs, collator), previous);
         });
     co_await building;
     if (!self)
         co_return;
-    const auto [entries, entriesChanged] = building.result();
-    if (entriesChanged) {
-        m_catalogEntries = entries;
+    if (adopt(m_catalogEntries, building.takeResult()))
         Q_EMIT catalogEntriesChanged();
-    }
     updateWorkspaceReviewPrompt(previousBindings, m_bindings);
 
     if (!catalogEntry(m_selectedEntryID)) {

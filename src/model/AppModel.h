@@ -62,6 +62,19 @@ struct ActivityItem {
     bool operator==(const ActivityItem&) const = default;
 };
 
+// A list rebuilt on a worker thread, and whether it differs from the list it would replace.
+template <typename T> struct Rebuilt {
+    QList<T> list;
+    bool changed = false;
+};
+
+// Compares on the worker, so an unchanged list is also freed there.
+template <typename T> Rebuilt<T> compared(QList<T> list, const QList<T>& previous) {
+    if (list == previous)
+        return {};
+    return {std::move(list), true};
+}
+
 // What the model takes from its surroundings besides its services, so tests can run it on
 // fixtures: the clock, the locale that orders names, and the background refresh interval.
 struct AppModelEnvironment {
@@ -340,6 +353,8 @@ private:
         void await_resume() const noexcept {}
     };
 
+    // Takes a rebuilt list when it changed; true when it did.
+    template <typename T> bool adopt(QList<T>& field, Rebuilt<T> rebuilt);
     CatalogInputs catalogInputs() const;
     void setRefreshing(bool refreshing);
     void setRunningFirstLaunchMigration(bool running);
