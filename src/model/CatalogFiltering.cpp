@@ -66,14 +66,20 @@ bool rowLessByDate(const SortRow& a, const SortRow& b, bool newestFirst,
     return rowLessByName(a, b, false, collator);
 }
 
-// Finds a text in a row's name, slug, summary or path, ignoring case but not diacritics. A
-// longer text is prepared once instead of once per field of every row; a single character is
-// found fastest by the plain search.
+// Finds a text in a row's name, slug, summary or path as QString::contains(…,
+// Qt::CaseInsensitive) does: every UTF-16 unit case-folded on both sides. Qt's search folds
+// each unit through its Unicode tables, which makes a text that few rows hold the costliest
+// part of a pass; typed searches are nearly always ASCII, and those are folded here instead.
 class EntryMatcher {
 public:
     explicit EntryMatcher(const QString& text)
         : m_text(text)
-        , m_matcher(text, Qt::CaseInsensitive) {}
+        , m_matcher(text, Qt::CaseInsensitive)
+        , m_isAscii(std::all_of(text.cbegin(), text.cend(),
+                                [](QChar unit) { return unit.unicode() < 0x80; })) {
+        if (m_isAscii)
+            m_folded = text.toLower();
+    }
 
     bool matches(const CatalogEntry& entry) const {
         return found(entry.displayName()) || found(entry.slug()) || found(entry.summary()) ||
@@ -81,14 +87,50 @@ public:
     }
 
 private:
-    bool found(const QString& field) const {
+    bool found(QStringView field) const {
+        if (m_isAscii)
+            return containsFoldedAscii(field);
         if (m_text.size() == 1)
             return field.contains(m_text.front(), Qt::CaseInsensitive);
         return m_matcher.indexIn(field) >= 0;
     }
 
+    // Only ASCII units and the few others whose case folding is ASCII (such as U+212A KELVIN
+    // SIGN) can match an ASCII text.
+    static char32_t folded(char16_t unit) {
+        if (unit < 0x80)
+            return unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit;
+        return QChar::toCaseFolded(char32_t(unit));
+    }
+
+    bool containsFoldedAscii(QStringView field) const {
+        const qsizetype length = m_folded.size();
+        if (length == 0)
+            return true;
+        if (length > field.size())
+            return false;
+        const char16_t* units = field.utf16();
+        const char16_t* text = QStringView(m_folded).utf16();
+        const char16_t first = text[0];
+        const char16_t firstUpper = first >= u'a' && first <= u'z' ? first - (u'a' - u'A') : first;
+        for (qsizetype start = 0; start + length <= field.size(); ++start) {
+            const char16_t unit = units[start];
+            if (unit != first && unit != firstUpper && (unit < 0x80 || folded(unit) != first))
+                continue;
+            qsizetype i = 1;
+            while (i < length && folded(units[start + i]) == text[i])
+                ++i;
+            if (i == length)
+                return true;
+        }
+        return false;
+    }
+
     QString m_text;
     QStringMatcher m_matcher;
+    bool m_isAscii;
+    // The ASCII text lower-cased, which is its case folding.
+    QString m_folded;
 };
 
 } // namespace

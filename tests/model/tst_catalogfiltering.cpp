@@ -56,6 +56,8 @@ private slots:
     void filterAndSort();
     void collectionFilter();
     void sortMatchesTheComparatorsOnAnyInput();
+    void searchFoldsCaseAsQtDoes_data();
+    void searchFoldsCaseAsQtDoes();
     void quickSearch_data();
     void quickSearch();
 };
@@ -155,6 +157,58 @@ void TestCatalogFiltering::sortMatchesTheComparatorsOnAnyInput() {
         QCOMPARE(ids(sorted), ids(expected));
         QCOMPARE(sorted, expected);
     }
+}
+
+void TestCatalogFiltering::searchFoldsCaseAsQtDoes_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("letters of either case") << "Release Notes"
+                                            << "nOTES" << true;
+    QTest::newRow("at the very end") << "abc"
+                                     << "BC" << true;
+    QTest::newRow("longer than the name") << "ab"
+                                          << "abc" << false;
+    QTest::newRow("a partial match starts over") << "aaab"
+                                                 << "AAB" << true;
+    QTest::newRow("punctuation has no case") << "a[b@"
+                                             << "A{B`" << false;
+    QTest::newRow("digits and spaces") << "Skill 0042"
+                                       << "l 004" << true;
+    QTest::newRow("KELVIN SIGN folds to k") << "273 K"
+                                            << "k" << true;
+    QTest::newRow("LONG S folds to s") << "Miſſion"
+                                       << "MISSION" << true;
+    QTest::newRow("sharp s is not ss") << "Straße"
+                                       << "strasse" << false;
+    QTest::newRow("dotted capital I is not i") << "İstanbul"
+                                               << "istanbul" << false;
+    QTest::newRow("full-width letters are not ASCII") << "Ｓkill"
+                                                      << "skill" << false;
+    QTest::newRow("beside a character outside the BMP") << "𐐀x"
+                                                        << "X" << true;
+    QTest::newRow("accented search text") << "CAFÉ AU LAIT"
+                                          << "café" << true;
+    QTest::newRow("accented single letter") << "Crème"
+                                            << "È" << true;
+}
+
+// The search agrees with QString::contains ignoring case, on both of its paths.
+void TestCatalogFiltering::searchFoldsCaseAsQtDoes() {
+    QFETCH(QString, name);
+    QFETCH(QString, search);
+    QFETCH(bool, found);
+    QCOMPARE(name.contains(search, Qt::CaseInsensitive), found);
+    CatalogEntry entry;
+    entry.id = QStringLiteral("1");
+    entry.localSkill = LocalSkill();
+    entry.localSkill->name = name;
+    const QList<CatalogEntry> entries{entry};
+    QCOMPARE(filteredEntries(entries, query(search, CatalogFilter::all, CatalogSortOrder::oldest),
+                             englishCollator())
+                 .size(),
+             found ? 1 : 0);
+    QCOMPARE(quickSearchResults(entries, search).size(), found ? 1 : 0);
 }
 
 void TestCatalogFiltering::quickSearch_data() {
