@@ -5,6 +5,7 @@
 #include <QStringMatcher>
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 namespace {
@@ -13,39 +14,29 @@ namespace {
 // comparison costs far more than an integer one, and a sort makes n log n of them.
 struct SortRow {
     const CatalogEntry* entry = nullptr;
-    // Rows whose display names compare the same under the collator share a rank.
+    // Rows whose display names compare the same under the collator share a rank; a higher rank
+    // goes after.
     qsizetype nameRank = 0;
-    std::optional<qint64> date;
+    bool hasDate = false;
+    qint64 date = 0;
 };
 
-bool nameLess(const SortRow& a, const SortRow& b, const QCollator& collator) {
-    return collator.compare(a.entry->displayName(), b.entry->displayName()) < 0;
+// Gives `row` its rank after `previous`; false when `row` goes before it by name.
+bool rankAfter(const SortRow& previous, SortRow& row, const QCollator& collator) {
+    const int comparison =
+        collator.compare(previous.entry->displayName(), row.entry->displayName());
+    row.nameRank = previous.nameRank + (comparison < 0 ? 1 : 0);
+    return comparison <= 0;
 }
 
-void assignNameRanks(std::vector<SortRow>& rows, const QCollator& collator) {
-    // The catalog comes sorted by name, so one pass over neighbours usually gives every rank.
-    std::vector<SortRow*> order;
-    order.reserve(rows.size());
-    for (SortRow& row : rows)
-        order.push_back(&row);
-    const auto ordered = [&] {
-        if (!order.empty())
-            order.front()->nameRank = 0;
-        for (size_t i = 1; i < order.size(); ++i) {
-            const int comparison = collator.compare(order[i - 1]->entry->displayName(),
-                                                    order[i]->entry->displayName());
-            if (comparison > 0)
-                return false;
-            order[i]->nameRank = order[i - 1]->nameRank + (comparison < 0 ? 1 : 0);
-        }
-        return true;
-    };
-    if (ordered())
-        return;
-    std::stable_sort(order.begin(), order.end(), [&collator](const SortRow* a, const SortRow* b) {
-        return nameLess(*a, *b, collator);
-    });
-    ordered();
+// Ranks rows that are in name order by comparing neighbours; false when they are not in order.
+bool rankNeighbours(std::span<SortRow> rows, const QCollator& collator) {
+    rows.front().nameRank = 0;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        if (!rankAfter(rows[i - 1], rows[i], collator))
+            return false;
+    }
+    return true;
 }
 
 bool rowLessByName(const SortRow& a, const SortRow& b, bool descending, const QCollator& collator) {
@@ -57,13 +48,49 @@ bool rowLessByName(const SortRow& a, const SortRow& b, bool descending, const QC
     return descending ? order > 0 : order < 0;
 }
 
-bool rowLessByDate(const SortRow& a, const SortRow& b, bool newestFirst,
-                   const QCollator& collator) {
-    if (a.date.has_value() != b.date.has_value())
-        return a.date.has_value();
-    if (a.date && *a.date != *b.date)
-        return newestFirst ? *a.date > *b.date : *a.date < *b.date;
-    return rowLessByName(a, b, false, collator);
+// `ranked` says the rows carry their name ranks already.
+void sortByName(std::span<SortRow> rows, bool descending, bool ranked, const QCollator& collator) {
+    if (rows.size() < 2)
+        return;
+    // The catalog comes sorted by name, so one pass over neighbours usually gives every rank.
+    // Otherwise a stable sort by name first changes nothing in the result: rows of one rank keep
+    // their relative order.
+    if (!ranked && !rankNeighbours(rows, collator)) {
+        std::stable_sort(rows.begin(), rows.end(), [&collator](const SortRow& a, const SortRow& b) {
+            return collator.compare(a.entry->displayName(), b.entry->displayName()) < 0;
+        });
+        rankNeighbours(rows, collator);
+    }
+    // Distinct names already in ascending order are the result.
+    const auto rankNotAbove = [](const SortRow& a, const SortRow& b) {
+        return a.nameRank >= b.nameRank;
+    };
+    if (!descending && std::adjacent_find(rows.begin(), rows.end(), rankNotAbove) == rows.end())
+        return;
+    std::stable_sort(rows.begin(), rows.end(), [&](const SortRow& a, const SortRow& b) {
+        return rowLessByName(a, b, descending, collator);
+    });
+}
+
+// Rows of one date go by ascending name; rows without a date go last in both orders. Unranked
+// rows get their names compared only between rows of one date.
+void sortByDateThenName(std::span<SortRow> rows, bool newestFirst, bool ranked,
+                        const QCollator& collator) {
+    const auto undated = std::stable_partition(rows.begin(), rows.end(),
+                                               [](const SortRow& row) { return row.hasDate; });
+    if (newestFirst)
+        std::stable_sort(rows.begin(), undated,
+                         [](const SortRow& a, const SortRow& b) { return a.date > b.date; });
+    else
+        std::stable_sort(rows.begin(), undated,
+                         [](const SortRow& a, const SortRow& b) { return a.date < b.date; });
+    for (auto run = rows.begin(); run != undated;) {
+        const auto end = std::find_if(run + 1, undated,
+                                      [&run](const SortRow& row) { return row.date != run->date; });
+        sortByName(std::span(run, end), false, ranked, collator);
+        run = end;
+    }
+    sortByName(std::span(undated, rows.end()), false, ranked, collator);
 }
 
 // Finds a text in a row's name, slug, summary or path as QString::contains(…,
@@ -155,39 +182,47 @@ bool statusPassesFilter(CatalogStatus status, CatalogFilter filter) {
 
 QList<CatalogEntry> filteredEntries(const QList<CatalogEntry>& entries, const CatalogQuery& query,
                                     const QCollator& collator) {
+    const CatalogSortOrder order = query.sortOrder;
+    const bool byDate = order == CatalogSortOrder::mostRecent || order == CatalogSortOrder::oldest;
+    // Ranking a row by its neighbour right after the search has read its name finds the name
+    // still in the cache, which halves the cost of the comparison. Without a search, an order by
+    // date ranks only rows of one date instead.
+    bool ranked = !query.searchText.isEmpty() || !byDate;
     const EntryMatcher matcher(query.searchText);
     std::vector<SortRow> rows;
     rows.reserve(entries.size());
     for (const CatalogEntry& entry : entries) {
-        if (!query.searchText.isEmpty() && !matcher.matches(entry))
-            continue;
         if (!statusPassesFilter(entry.status, query.filter))
+            continue;
+        if (!query.searchText.isEmpty() && !matcher.matches(entry))
             continue;
         if (query.collectionFeatureKeys &&
             !query.collectionFeatureKeys->contains(entry.featureKey()))
             continue;
         SortRow row;
         row.entry = &entry;
-        if (const std::optional<QDateTime> date = entry.updatedAt())
+        if (const std::optional<QDateTime> date = entry.updatedAt()) {
+            row.hasDate = true;
             row.date = date->toMSecsSinceEpoch();
+        }
+        if (ranked && !rows.empty())
+            ranked = rankAfter(rows.back(), row, collator);
         rows.push_back(row);
     }
-    assignNameRanks(rows, collator);
-
-    const CatalogSortOrder order = query.sortOrder;
-    std::stable_sort(rows.begin(), rows.end(), [&](const SortRow& a, const SortRow& b) {
-        switch (order) {
-        case CatalogSortOrder::mostRecent:
-            return rowLessByDate(a, b, true, collator);
-        case CatalogSortOrder::oldest:
-            return rowLessByDate(a, b, false, collator);
-        case CatalogSortOrder::alphabeticalAscending:
-            return rowLessByName(a, b, false, collator);
-        case CatalogSortOrder::alphabeticalDescending:
-            return rowLessByName(a, b, true, collator);
-        }
-        return false;
-    });
+    switch (order) {
+    case CatalogSortOrder::mostRecent:
+        sortByDateThenName(rows, true, ranked, collator);
+        break;
+    case CatalogSortOrder::oldest:
+        sortByDateThenName(rows, false, ranked, collator);
+        break;
+    case CatalogSortOrder::alphabeticalAscending:
+        sortByName(rows, false, ranked, collator);
+        break;
+    case CatalogSortOrder::alphabeticalDescending:
+        sortByName(rows, true, ranked, collator);
+        break;
+    }
 
     QList<CatalogEntry> result;
     result.reserve(qsizetype(rows.size()));

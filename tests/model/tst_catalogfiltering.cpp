@@ -46,6 +46,26 @@ CatalogQuery query(const QString& search, CatalogFilter filter, CatalogSortOrder
     return result;
 }
 
+// The rows in `order` by a stable sort with the public comparators.
+QList<CatalogEntry> sortedByComparators(QList<CatalogEntry> entries, CatalogSortOrder order,
+                                        const QCollator& collator) {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&](const CatalogEntry& a, const CatalogEntry& b) {
+                         switch (order) {
+                         case CatalogSortOrder::mostRecent:
+                             return compareEntriesByDate(a, b, true, collator);
+                         case CatalogSortOrder::oldest:
+                             return compareEntriesByDate(a, b, false, collator);
+                         case CatalogSortOrder::alphabeticalAscending:
+                             return compareEntriesByName(a, b, false, collator);
+                         case CatalogSortOrder::alphabeticalDescending:
+                             return compareEntriesByName(a, b, true, collator);
+                         }
+                         return false;
+                     });
+    return entries;
+}
+
 } // namespace
 
 class TestCatalogFiltering : public QObject {
@@ -86,6 +106,8 @@ void TestCatalogFiltering::filterAndSort_data() {
         << "" << F::synced << O::alphabeticalAscending << QStringList{"beta-2", "cafe"};
     QTest::newRow("update available lists modified")
         << "" << F::updateAvailable << O::alphabeticalAscending << QStringList{"delta", "echo"};
+    QTest::newRow("descending, no names alike")
+        << "" << F::updateAvailable << O::alphabeticalDescending << QStringList{"echo", "delta"};
     QTest::newRow("local only") << "" << F::localOnly << O::mostRecent << QStringList{"alpha"};
     QTest::newRow("remote only") << "" << F::remoteOnly << O::mostRecent << QStringList{"beta-1"};
     QTest::newRow("conflict") << "" << F::conflict << O::mostRecent << QStringList{"foxtrot"};
@@ -123,39 +145,37 @@ void TestCatalogFiltering::collectionFilter() {
 }
 
 void TestCatalogFiltering::sortMatchesTheComparatorsOnAnyInput() {
-    // A shuffled list with many names equal but for case, equal slugs and shared dates.
+    // Many names equal but for case, equal slugs and shared dates, next to names of their own.
     const QStringList names{"Alpha", "alpha", "ALPHA", "beta", "Gamma", "gamma", "Zulu", "élan"};
     QList<CatalogEntry> entries;
     QRandomGenerator random(42);
     for (int i = 0; i < 200; ++i) {
-        const QString name = names[random.bounded(int(names.size()))];
+        const QString name = random.bounded(3) == 0 ? QStringLiteral("Skill %1").arg(i)
+                                                    : names[random.bounded(int(names.size()))];
         CatalogEntry entry = row(QString::number(random.bounded(1000)), name,
-                                 CatalogStatus::localOnly, random.bounded(4));
+                                 CatalogStatus::localOnly, random.bounded(8));
         if (random.bounded(3) == 0)
             entry.localSkill->slug = QStringLiteral("other");
         entries.append(entry);
     }
     const QCollator collator = englishCollator();
-    for (CatalogSortOrder order : allCatalogSortOrders()) {
-        QList<CatalogEntry> expected = entries;
-        std::stable_sort(expected.begin(), expected.end(),
-                         [&](const CatalogEntry& a, const CatalogEntry& b) {
-                             switch (order) {
-                             case CatalogSortOrder::mostRecent:
-                                 return compareEntriesByDate(a, b, true, collator);
-                             case CatalogSortOrder::oldest:
-                                 return compareEntriesByDate(a, b, false, collator);
-                             case CatalogSortOrder::alphabeticalAscending:
-                                 return compareEntriesByName(a, b, false, collator);
-                             case CatalogSortOrder::alphabeticalDescending:
-                                 return compareEntriesByName(a, b, true, collator);
-                             }
-                             return false;
-                         });
-        const QList<CatalogEntry> sorted =
-            filteredEntries(entries, query("", CatalogFilter::all, order), collator);
-        QCOMPARE(ids(sorted), ids(expected));
-        QCOMPARE(sorted, expected);
+    // Shuffled, and in display-name order as the catalog comes.
+    QList<CatalogEntry> inNameOrder = entries;
+    std::stable_sort(inNameOrder.begin(), inNameOrder.end(),
+                     [&](const CatalogEntry& a, const CatalogEntry& b) {
+                         return collator.compare(a.displayName(), b.displayName()) < 0;
+                     });
+    // Every row holds "/" in its path: the search keeps them all.
+    for (const QString& search : {QString(), QStringLiteral("/")}) {
+        for (const QList<CatalogEntry>& input : {entries, inNameOrder}) {
+            for (CatalogSortOrder order : allCatalogSortOrders()) {
+                const QList<CatalogEntry> expected = sortedByComparators(input, order, collator);
+                const QList<CatalogEntry> sorted =
+                    filteredEntries(input, query(search, CatalogFilter::all, order), collator);
+                QCOMPARE(ids(sorted), ids(expected));
+                QCOMPARE(sorted, expected);
+            }
+        }
     }
 }
 
