@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <type_traits>
 
 namespace {
@@ -346,10 +347,20 @@ std::optional<ToolKind> linkedToolOf(const QString& home, const QString& skillFo
         if (names[row] && !names[row]->contains(name))
             continue;
         const QString candidate = toolDirectory(home, kLinkedToolDirectories[row]) + u'/' + name;
-        if (!itemExists(candidate))
-            continue;
         if (!target)
             target = resolvedPath(skillFolder);
+        // A tool's link nearly always stores the skill folder's own absolute path; reading it
+        // settles the question without resolving every component of both paths.
+        std::error_code error;
+        const std::filesystem::path stored =
+            std::filesystem::read_symlink(QFile::encodeName(candidate).toStdString(), error);
+        if (!error && stored.is_absolute()) {
+            const QString destination = QFile::decodeName(QByteArray::fromStdString(stored));
+            if (destination == skillFolder || destination == *target)
+                return kLinkedToolDirectories[row].tool;
+        }
+        if (!itemExists(candidate))
+            continue;
         if (resolvedPath(candidate) == *target)
             return kLinkedToolDirectories[row].tool;
     }

@@ -48,6 +48,11 @@ template <typename T> void releaseOffThread(T value) {
     QThreadPool::globalInstance()->start([discarded = std::move(value)] {});
 }
 
+// The refresh's worker steps run on a pool of their own: the scan fans its reads out over the
+// global pool and waits for them there, so running it on that pool as well would take one of
+// its threads away from the reads (half of them on a two-core machine).
+Q_GLOBAL_STATIC(QThreadPool, refreshStepThreads)
+
 } // namespace
 
 QString toString(SidebarDestination destination) {
@@ -353,8 +358,8 @@ QCoro::Task<> AppModel::refresh(std::optional<QString> activityMessage, bool pre
     // The worker also compares the result with the current list. The future is a named local
     // and its result read afterwards: g++ 12 mishandles temporaries inside a co_await
     // expression.
-    QFuture<std::pair<Rebuilt<LocalSkill>, QHash<QUuid, QString>>> scanning =
-        QtConcurrent::run([scanner = m_scanner, roots = m_roots, previous = m_localSkills] {
+    QFuture<std::pair<Rebuilt<LocalSkill>, QHash<QUuid, QString>>> scanning = QtConcurrent::run(
+        refreshStepThreads(), [scanner = m_scanner, roots = m_roots, previous = m_localSkills] {
             SkillScanResult result = scanner->scan(roots);
             return std::pair(compared(std::move(result.skills), previous),
                              std::move(result.errors));
@@ -389,9 +394,9 @@ QCoro::Task<> AppModel::refresh(std::optional<QString> activityMessage, bool pre
 
     // Building the catalog resolves every skill's path on disk: a worker thread does it, with
     // a collator of its own.
-    QFuture<Rebuilt<CatalogEntry>> building =
-        QtConcurrent::run([inputs = catalogInputs(), collator = independentCollator(m_collator),
-                           previous = m_catalogEntries] {
+    QFuture<Rebuilt<CatalogEntry>> building = QtConcurrent::run(
+        refreshStepThreads(), [inputs = catalogInputs(), collator = independentCollator(m_collator),
+                               previous = m_catalogEntries] {
             return compared(buildCatalog(inputs, collator), previous);
         });
     co_await building;
@@ -639,12 +644,12 @@ std::optional<CatalogEntry> AppModel::catalogEntry(const std::optional<QString>&
 
 std::optional<LocalSkill> AppModel::selectedLocalSkill() const {
     const std::optional<CatalogEntry> entry = catalogEntry(m_selectedEntryID);
-    return entry ? entry->localSkill : std::nullopt;
+    return entry ? entry->localSkill.toOptional() : std::nullopt;
 }
 
 std::optional<RepositoryInstallBinding> AppModel::selectedRepositoryBinding() const {
     const std::optional<CatalogEntry> entry = catalogEntry(m_selectedEntryID);
-    return entry ? entry->repositoryBinding : std::nullopt;
+    return entry ? entry->repositoryBinding.toOptional() : std::nullopt;
 }
 
 bool AppModel::hasUnsavedChanges() const {

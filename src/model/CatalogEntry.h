@@ -3,6 +3,7 @@
 #include "installs/GitRepositorySkill.h"
 #include "library/PersistedAppState.h"
 #include "library/RepositoryInstallBinding.h"
+#include "library/SharedOptional.h"
 #include "library/SkillModels.h"
 #include "workspace/WorkspaceSkill.h"
 
@@ -49,12 +50,14 @@ std::optional<CatalogSourceKind> catalogSourceKindFromString(const QString& text
 // side (local, then workspace, then repository), even when that side's value is empty.
 struct CatalogEntry {
     QString id;
-    std::optional<LocalSkill> localSkill;
-    std::optional<WorkspaceSkill> workspaceSkill;
-    std::optional<GitRepositorySkill> repositorySkill;
-    std::optional<RepositoryInstallBinding> repositoryBinding;
+    // The records are shared between copies: the catalog, its filtered views and the worker
+    // that rebuilds it copy rows freely.
+    SharedOptional<LocalSkill> localSkill;
+    SharedOptional<WorkspaceSkill> workspaceSkill;
+    SharedOptional<GitRepositorySkill> repositorySkill;
+    SharedOptional<RepositoryInstallBinding> repositoryBinding;
     std::optional<QString> localRootName;
-    std::optional<SkillBinding> binding;
+    SharedOptional<SkillBinding> binding;
     CatalogStatus status = CatalogStatus::localOnly;
 
     bool operator==(const CatalogEntry&) const = default;

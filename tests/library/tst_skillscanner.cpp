@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -360,8 +361,15 @@ void TestSkillScanner::linkedTool() {
     TestEnvironment environment;
     const QString home = environment.home();
     const QString library = home + "/.vesk/skills";
-    for (const char* name : {"review", "both", "cursor-own", "copied", "alone"})
+    for (const char* name :
+         {"review", "both", "cursor-own", "copied", "alone", "relative", "aliased"})
         Fixtures::makeSkill(library + u'/' + QLatin1String(name), name);
+    // Links that do not store the skill folder's own path still count once resolved.
+    QDir().mkpath(home + "/.claude/skills");
+    std::filesystem::create_directory_symlink("../../.vesk/skills/relative",
+                                              (home + "/.claude/skills/relative").toStdString());
+    Fixtures::makeLink(library, environment.root() + "/alias");
+    Fixtures::makeLink(environment.root() + "/alias/aliased", home + "/.codex/skills/aliased");
     Fixtures::makeLink(library + "/review", home + "/.claude/skills/review");
     Fixtures::makeLink(home + "/gone", home + "/.codex/skills/review");
     Fixtures::makeLink(library + "/both", home + "/.claude/skills/both");
@@ -377,16 +385,20 @@ void TestSkillScanner::linkedTool() {
             ToolKind::cursor);
     QVERIFY(scanner.linkedTool(library + "/copied", SkillRootKind::veskManaged) == std::nullopt);
     QVERIFY(scanner.linkedTool(library + "/alone", SkillRootKind::veskManaged) == std::nullopt);
+    QVERIFY(scanner.linkedTool(library + "/relative", SkillRootKind::veskManaged) ==
+            ToolKind::claude);
+    QVERIFY(scanner.linkedTool(library + "/aliased", SkillRootKind::veskManaged) ==
+            ToolKind::codex);
     QVERIFY(scanner.linkedTool(library + "/review", SkillRootKind::generic) == std::nullopt);
 
     // The scan reaches the same answers.
     const SkillRoot managed = makeRoot(library, SkillRootKind::veskManaged);
     const QList<LocalSkill> skills = scanner.scanDirectorySkills(managed).skills;
-    const QHash<QString, ToolKind> expected{{"review", ToolKind::claude},
-                                            {"both", ToolKind::codex},
-                                            {"cursor-own", ToolKind::cursor},
-                                            {"copied", ToolKind::generic},
-                                            {"alone", ToolKind::generic}};
+    const QHash<QString, ToolKind> expected{
+        {"review", ToolKind::claude},     {"both", ToolKind::codex},
+        {"cursor-own", ToolKind::cursor}, {"copied", ToolKind::generic},
+        {"alone", ToolKind::generic},     {"relative", ToolKind::claude},
+        {"aliased", ToolKind::codex}};
     QCOMPARE(skills.size(), expected.size());
     for (const LocalSkill& skill : skills)
         QCOMPARE(toString(skill.tool), toString(expected.value(skill.name)));

@@ -1,0 +1,58 @@
+#include "library/SharedOptional.h"
+
+#include <QStringList>
+#include <QTest>
+
+class TestSharedOptional : public QObject {
+    Q_OBJECT
+
+private slots:
+    void changingOneCopyLeavesTheOthers();
+    void equalityComparesValues();
+    void emptyHolder();
+};
+
+void TestSharedOptional::changingOneCopyLeavesTheOthers() {
+    SharedOptional<QStringList> original(QStringList{"a"});
+    SharedOptional<QStringList> copy = original;
+    const SharedOptional<QStringList> reader = original;
+
+    copy->append("b");
+    QCOMPARE(*original, QStringList{"a"});
+    QCOMPARE(*copy, QStringList({"a", "b"}));
+
+    // A value no other holder shares is changed in place.
+    const QStringList* before = &*std::as_const(copy);
+    (*copy)[0] = "c";
+    QCOMPARE(&*std::as_const(copy), before);
+    QCOMPARE(*copy, QStringList({"c", "b"}));
+
+    original.emplace(QStringList{"d"});
+    QCOMPARE(*reader, QStringList{"a"});
+}
+
+void TestSharedOptional::equalityComparesValues() {
+    const SharedOptional<QString> a(QStringLiteral("same"));
+    const SharedOptional<QString> b(QStringLiteral("same"));
+    const SharedOptional<QString> c(QStringLiteral("other"));
+    QVERIFY(a == b);
+    QVERIFY(!(a == c));
+    QVERIFY(!(a == SharedOptional<QString>()));
+    QVERIFY(SharedOptional<QString>() == SharedOptional<QString>(std::optional<QString>()));
+    QVERIFY(SharedOptional<QString>() == std::nullopt);
+}
+
+void TestSharedOptional::emptyHolder() {
+    SharedOptional<QString> empty;
+    QVERIFY(!empty);
+    QVERIFY(!empty.toOptional());
+    QCOMPARE(empty.value_or(QStringLiteral("fallback")), QStringLiteral("fallback"));
+    QVERIFY_THROWS_EXCEPTION(std::bad_optional_access, (void)empty.value());
+    empty.emplace(QStringLiteral("now"));
+    QCOMPARE(empty.toOptional(), std::optional<QString>(QStringLiteral("now")));
+    empty.reset();
+    QVERIFY(!empty.has_value());
+}
+
+QTEST_GUILESS_MAIN(TestSharedOptional)
+#include "tst_sharedoptional.moc"
