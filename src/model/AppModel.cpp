@@ -148,6 +148,16 @@ void AppModel::setWorkspaceSkills(const QList<WorkspaceSkill>& skills) {
         Q_EMIT workspaceSkillsChanged();
 }
 
+void AppModel::setWorkspaceMembers(const QList<WorkspaceMemberProfile>& members) {
+    if (assign(m_workspaceMembers, members))
+        Q_EMIT workspaceMembersChanged();
+}
+
+void AppModel::setWorkspaceActivities(const QList<WorkspaceActivitySummary>& activities) {
+    if (assign(m_workspaceActivities, activities))
+        Q_EMIT workspaceActivitiesChanged();
+}
+
 void AppModel::setWorkspaceLocalMemberID(const std::optional<QString>& id) {
     if (assign(m_workspaceLocalMemberID, id))
         Q_EMIT workspaceLocalMemberIDChanged();
@@ -161,6 +171,11 @@ void AppModel::setPendingGitReviewPrompt(const std::optional<GitReviewPrompt>& p
 void AppModel::setPendingWorkspaceReviewPrompt(const std::optional<WorkspaceReviewPrompt>& prompt) {
     if (assign(m_pendingWorkspaceReviewPrompt, prompt))
         Q_EMIT pendingWorkspaceReviewPromptChanged();
+}
+
+void AppModel::setPendingWorkspaceInvite(const std::optional<WorkspaceInvite>& invite) {
+    if (assign(m_pendingWorkspaceInvite, invite))
+        Q_EMIT pendingWorkspaceInviteChanged();
 }
 
 void AppModel::setHostedDirectory(
@@ -373,6 +388,8 @@ QCoro::Task<> AppModel::refresh(std::optional<QString> activityMessage, bool pre
 
     if (!m_surfacePolicy.showsCollaborationSurface) {
         setWorkspaceSkills({});
+        setWorkspaceMembers({});
+        setWorkspaceActivities({});
         setWorkspaceLocalMemberID(std::nullopt);
         setHostedDirectory(std::nullopt);
         setPendingWorkspaceReviewPrompt(std::nullopt);

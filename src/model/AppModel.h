@@ -112,6 +112,12 @@ public:
     void setLocalSkills(const QList<LocalSkill>& skills);
     const QList<WorkspaceSkill>& workspaceSkills() const { return m_workspaceSkills; }
     void setWorkspaceSkills(const QList<WorkspaceSkill>& skills);
+    const QList<WorkspaceMemberProfile>& workspaceMembers() const { return m_workspaceMembers; }
+    void setWorkspaceMembers(const QList<WorkspaceMemberProfile>& members);
+    const QList<WorkspaceActivitySummary>& workspaceActivities() const {
+        return m_workspaceActivities;
+    }
+    void setWorkspaceActivities(const QList<WorkspaceActivitySummary>& activities);
     const std::optional<QString>& workspaceLocalMemberID() const {
         return m_workspaceLocalMemberID;
     }
@@ -149,6 +155,10 @@ public:
         return m_pendingWorkspaceReviewPrompt;
     }
     void setPendingWorkspaceReviewPrompt(const std::optional<WorkspaceReviewPrompt>& prompt);
+    const std::optional<WorkspaceInvite>& pendingWorkspaceInvite() const {
+        return m_pendingWorkspaceInvite;
+    }
+    void setPendingWorkspaceInvite(const std::optional<WorkspaceInvite>& invite);
     const std::optional<PendingConfirmation>& pendingConfirmation() const {
         return m_pendingConfirmation;
     }
@@ -310,6 +320,8 @@ Q_SIGNALS:
     void gitRepositorySkillsChanged();
     void localSkillsChanged();
     void workspaceSkillsChanged();
+    void workspaceMembersChanged();
+    void workspaceActivitiesChanged();
     void workspaceLocalMemberIDChanged();
     void catalogEntriesChanged();
     void activityChanged();
@@ -327,6 +339,7 @@ Q_SIGNALS:
     void editorDraftChanged();
     void pendingGitReviewPromptChanged();
     void pendingWorkspaceReviewPromptChanged();
+    void pendingWorkspaceInviteChanged();
     void pendingConfirmationChanged();
     void hostedCollaborationPlanChanged();
     void hostedCollaborationRuntimeChanged();
@@ -383,6 +396,8 @@ private:
     QList<GitRepositorySkill> m_gitRepositorySkills;
     QList<LocalSkill> m_localSkills;
     QList<WorkspaceSkill> m_workspaceSkills;
+    QList<WorkspaceMemberProfile> m_workspaceMembers;
+    QList<WorkspaceActivitySummary> m_workspaceActivities;
     std::optional<QString> m_workspaceLocalMemberID;
     QList<CatalogEntry> m_catalogEntries;
     QList<ActivityItem> m_activity;
@@ -400,6 +415,7 @@ private:
     SkillEditorDraft m_editorDraft;
     std::optional<GitReviewPrompt> m_pendingGitReviewPrompt;
     std::optional<WorkspaceReviewPrompt> m_pendingWorkspaceReviewPrompt;
+    std::optional<WorkspaceInvite> m_pendingWorkspaceInvite;
     std::optional<PendingConfirmation> m_pendingConfirmation;
     HostedCollaborationPlan m_hostedCollaborationPlan;
     HostedCollaborationRuntimeState m_hostedCollaborationRuntime;

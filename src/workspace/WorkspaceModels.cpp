@@ -10,6 +10,15 @@ constexpr std::array<EnumName<WorkspaceTransportKind>, 2> kTransportKinds{{
     {WorkspaceTransportKind::hostedHub, u"hostedHub"},
 }};
 
+constexpr std::array<EnumName<WorkspaceActivityKind>, 6> kActivityKinds{{
+    {WorkspaceActivityKind::joinedWorkspace, u"joinedWorkspace"},
+    {WorkspaceActivityKind::publishedSkill, u"publishedSkill"},
+    {WorkspaceActivityKind::updatedSkill, u"updatedSkill"},
+    {WorkspaceActivityKind::installedSkill, u"installedSkill"},
+    {WorkspaceActivityKind::exportedInvite, u"exportedInvite"},
+    {WorkspaceActivityKind::changedDiscoverability, u"changedDiscoverability"},
+}};
+
 } // namespace
 
 QString toString(WorkspaceTransportKind kind) {
@@ -49,4 +58,92 @@ WorkspaceConfig WorkspaceConfig::fromJson(const QJsonObject& object) {
     config.hostedHubPath = reader.optionalString(QStringLiteral("hostedHubPath"));
     config.hostedWorkspaceSlug = reader.optionalString(QStringLiteral("hostedWorkspaceSlug"));
     return config;
+}
+
+QString toString(WorkspaceActivityKind kind) {
+    return enumName(kActivityKinds, kind);
+}
+
+std::optional<WorkspaceActivityKind> workspaceActivityKindFromString(const QString& text) {
+    return enumFromName(kActivityKinds, text);
+}
+
+QList<WorkspaceActivityKind> allWorkspaceActivityKinds() {
+    return enumValues(kActivityKinds);
+}
+
+QJsonObject WorkspaceMemberProfile::toJson() const {
+    QJsonObject object{
+        {QStringLiteral("memberID"), memberID},
+        {QStringLiteral("displayName"), displayName},
+        {QStringLiteral("joinedAt"), dateToJson(joinedAt)},
+        {QStringLiteral("lastSeenAt"), dateToJson(lastSeenAt)},
+        {QStringLiteral("profileColor"), profileColor},
+    };
+    insertOptional(object, QStringLiteral("contactHint"), contactHint);
+    return object;
+}
+
+WorkspaceMemberProfile WorkspaceMemberProfile::fromJson(const QJsonObject& object) {
+    const JsonReader reader(object, QStringLiteral("WorkspaceMemberProfile"));
+    WorkspaceMemberProfile profile;
+    profile.memberID = reader.string(QStringLiteral("memberID"));
+    profile.displayName = reader.string(QStringLiteral("displayName"));
+    profile.contactHint = reader.optionalString(QStringLiteral("contactHint"));
+    profile.joinedAt = reader.date(QStringLiteral("joinedAt"));
+    profile.lastSeenAt = reader.date(QStringLiteral("lastSeenAt"));
+    profile.profileColor = reader.string(QStringLiteral("profileColor"));
+    return profile;
+}
+
+QJsonObject WorkspaceActivitySummary::toJson() const {
+    QJsonObject object{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("kind"), ::toString(kind)},
+        {QStringLiteral("message"), message},
+        {QStringLiteral("createdAt"), dateToJson(createdAt)},
+    };
+    insertOptional(object, QStringLiteral("memberID"), memberID);
+    insertOptional(object, QStringLiteral("memberDisplayName"), memberDisplayName);
+    return object;
+}
+
+WorkspaceActivitySummary WorkspaceActivitySummary::fromJson(const QJsonObject& object) {
+    const JsonReader reader(object, QStringLiteral("WorkspaceActivitySummary"));
+    WorkspaceActivitySummary activity;
+    activity.id = reader.string(QStringLiteral("id"));
+    activity.kind = readEnum(reader, QStringLiteral("kind"), kActivityKinds);
+    activity.memberID = reader.optionalString(QStringLiteral("memberID"));
+    activity.memberDisplayName = reader.optionalString(QStringLiteral("memberDisplayName"));
+    activity.message = reader.string(QStringLiteral("message"));
+    activity.createdAt = reader.date(QStringLiteral("createdAt"));
+    return activity;
+}
+
+QJsonObject WorkspaceInvite::toJson() const {
+    QJsonObject object{
+        {QStringLiteral("inviteID"), inviteID},
+        {QStringLiteral("workspaceID"), uuidToJson(workspaceID)},
+        {QStringLiteral("workspaceName"), workspaceName},
+        {QStringLiteral("createdByMemberID"), createdByMemberID},
+        {QStringLiteral("createdByDisplayName"), createdByDisplayName},
+        {QStringLiteral("createdAt"), dateToJson(createdAt)},
+    };
+    insertOptional(object, QStringLiteral("workspacePathHint"), workspacePathHint);
+    insertOptional(object, QStringLiteral("note"), note);
+    return object;
+}
+
+WorkspaceInvite WorkspaceInvite::fromJson(const QJsonObject& object) {
+    const JsonReader reader(object, QStringLiteral("WorkspaceInvite"));
+    WorkspaceInvite invite;
+    invite.inviteID = reader.string(QStringLiteral("inviteID"));
+    invite.workspaceID = reader.uuid(QStringLiteral("workspaceID"));
+    invite.workspaceName = reader.string(QStringLiteral("workspaceName"));
+    invite.workspacePathHint = reader.optionalString(QStringLiteral("workspacePathHint"));
+    invite.createdByMemberID = reader.string(QStringLiteral("createdByMemberID"));
+    invite.createdByDisplayName = reader.string(QStringLiteral("createdByDisplayName"));
+    invite.createdAt = reader.date(QStringLiteral("createdAt"));
+    invite.note = reader.optionalString(QStringLiteral("note"));
+    return invite;
 }

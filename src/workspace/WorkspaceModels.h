@@ -30,3 +30,68 @@ struct WorkspaceConfig {
     QJsonObject toJson() const;
     static WorkspaceConfig fromJson(const QJsonObject& object); // throws JsonDecodeError
 };
+
+// What a workspace activity records; the activity's message holds the text the views show.
+enum class WorkspaceActivityKind {
+    joinedWorkspace,
+    publishedSkill,
+    updatedSkill,
+    installedSkill,
+    exportedInvite,
+    changedDiscoverability
+};
+
+QString toString(WorkspaceActivityKind kind);
+std::optional<WorkspaceActivityKind> workspaceActivityKindFromString(const QString& text);
+QList<WorkspaceActivityKind> allWorkspaceActivityKinds();
+
+// A workspace member as the manifest lists them; also the local member's own profile file.
+struct WorkspaceMemberProfile {
+    QString memberID;
+    QString displayName;
+    std::optional<QString> contactHint;
+    QDateTime joinedAt;
+    QDateTime lastSeenAt;
+    QString profileColor;
+
+    const QString& id() const { return memberID; }
+
+    bool operator==(const WorkspaceMemberProfile&) const = default;
+
+    QJsonObject toJson() const;
+    static WorkspaceMemberProfile fromJson(const QJsonObject& object); // throws JsonDecodeError
+};
+
+// One entry of the workspace's activity list.
+struct WorkspaceActivitySummary {
+    QString id;
+    WorkspaceActivityKind kind = WorkspaceActivityKind::joinedWorkspace;
+    std::optional<QString> memberID;
+    std::optional<QString> memberDisplayName;
+    QString message;
+    QDateTime createdAt;
+
+    bool operator==(const WorkspaceActivitySummary&) const = default;
+
+    QJsonObject toJson() const;
+    static WorkspaceActivitySummary fromJson(const QJsonObject& object); // throws JsonDecodeError
+};
+
+// An invitation to a workspace. No file holds one; the model keeps a pending one.
+struct WorkspaceInvite {
+    QString inviteID;
+    QUuid workspaceID;
+    QString workspaceName;
+    std::optional<QString> workspacePathHint;
+    QString createdByMemberID;
+    QString createdByDisplayName;
+    QDateTime createdAt;
+    std::optional<QString> note;
+
+    const QString& id() const { return inviteID; }
+
+    bool operator==(const WorkspaceInvite&) const = default;
+
+    QJsonObject toJson() const;
+    static WorkspaceInvite fromJson(const QJsonObject& object); // throws JsonDecodeError
+};

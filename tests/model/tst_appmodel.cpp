@@ -287,12 +287,23 @@ void TestAppModel::collaborationDataIsNeverTouched() {
     auto model = makeModel();
     wait(model->start());
     model->setExperiment(ExperimentFlag::skillCollections, true);
+    WorkspaceMemberProfile member;
+    member.memberID = "m-1";
+    model->setWorkspaceMembers({member});
+    WorkspaceActivitySummary joined;
+    joined.id = "a-1";
+    model->setWorkspaceActivities({joined});
+    QSignalSpy membersCleared(model.get(), &AppModel::workspaceMembersChanged);
     wait(model->refreshAll());
 
     const QJsonObject stored = storedState();
     QCOMPARE(stored.value("workspace").toObject(), decodeJsonObject(workspaceJson));
     QCOMPARE(stored.value("bindings").toArray(), QJsonArray({decodeJsonObject(bindingJson)}));
     QVERIFY(model->workspaceSkills().isEmpty());
+    QVERIFY(model->workspaceMembers().isEmpty());
+    QCOMPARE(membersCleared.size(), 1);
+    QVERIFY(model->workspaceActivities().isEmpty());
+    QVERIFY(!model->pendingWorkspaceInvite());
     QVERIFY(!model->workspaceLocalMemberID());
     QVERIFY(!model->hostedDirectory());
     QVERIFY(!model->pendingWorkspaceReviewPrompt());
