@@ -224,8 +224,12 @@ public:
     // Catalog, filtering and selection.
     void rebuildCatalog();
     QList<CatalogEntry> filteredEntries() const;
+    // A picked result goes through requestSelection like a click in the list, so unsaved edits
+    // are asked about before they are dropped.
     QList<CatalogEntry> quickSearchResults(const QString& query) const;
     int skillCountInRoot(const QUuid& rootID) const;
+    // Selects the entry unless the editor holds unsaved changes; then it stores the discard
+    // confirmation instead.
     void requestSelection(const std::optional<CatalogEntry>& entry);
     void selectEntry(const std::optional<CatalogEntry>& entry);
     void applySelection();
