@@ -33,28 +33,15 @@ public:
     T& operator*() { return *detached(); }
     T* operator->() { return detached(); }
 
-    const T& value() const {
-        if (!m_value)
-            throw std::bad_optional_access();
-        return *m_value;
-    }
-    T value_or(T fallback) const { return m_value ? *m_value : std::move(fallback); }
     std::optional<T> toOptional() const {
         return m_value ? std::optional<T>(*m_value) : std::nullopt;
     }
-
-    template <typename... Arguments> T& emplace(Arguments&&... arguments) {
-        m_value = std::make_shared<T>(std::forward<Arguments>(arguments)...);
-        return *m_value;
-    }
-    void reset() { m_value.reset(); }
 
     friend bool operator==(const SharedOptional& a, const SharedOptional& b) {
         if (a.m_value == b.m_value)
             return true;
         return a.m_value && b.m_value && *a.m_value == *b.m_value;
     }
-    friend bool operator==(const SharedOptional& a, std::nullopt_t) { return !a.m_value; }
 
 private:
     T* detached() {

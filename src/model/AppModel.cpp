@@ -22,6 +22,8 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <variant>
+
 namespace {
 
 constexpr int kActivityLimit = 12;
@@ -48,10 +50,10 @@ template <typename T> void releaseOffThread(T value) {
     QThreadPool::globalInstance()->start([discarded = std::move(value)] {});
 }
 
-// The refresh's worker steps run on a pool of their own: the scan fans its reads out over the
+// The model's worker steps run on a pool of their own: the scan fans its reads out over the
 // global pool and waits for them there, so running it on that pool as well would take one of
 // its threads away from the reads (half of them on a two-core machine).
-Q_GLOBAL_STATIC(QThreadPool, refreshStepThreads)
+Q_GLOBAL_STATIC(QThreadPool, modelWorkerThreads)
 
 } // namespace
 
@@ -374,7 +376,7 @@ QCoro::Task<> AppModel::refresh(std::optional<QString> activityMessage, bool pre
     // and its result read afterwards: g++ 12 mishandles temporaries inside a co_await
     // expression.
     QFuture<std::pair<Rebuilt<LocalSkill>, QHash<QUuid, QString>>> scanning = QtConcurrent::run(
-        refreshStepThreads(), [scanner = m_scanner, roots = m_roots, previous = m_localSkills] {
+        modelWorkerThreads(), [scanner = m_scanner, roots = m_roots, previous = m_localSkills] {
             SkillScanResult result = scanner->scan(roots);
             return std::pair(compared(std::move(result.skills), previous),
                              std::move(result.errors));
@@ -412,7 +414,7 @@ QCoro::Task<> AppModel::refresh(std::optional<QString> activityMessage, bool pre
     // Building the catalog resolves every skill's path on disk: a worker thread does it, with
     // a collator of its own.
     QFuture<Rebuilt<CatalogEntry>> building = QtConcurrent::run(
-        refreshStepThreads(), [inputs = catalogInputs(), collator = independentCollator(m_collator),
+        modelWorkerThreads(), [inputs = catalogInputs(), collator = independentCollator(m_collator),
                                previous = m_catalogEntries] {
             return compared(buildCatalog(inputs, collator), previous);
         });
@@ -454,17 +456,30 @@ QCoro::Task<> AppModel::runFirstLaunchMigration() {
     if (m_isRunningFirstLaunchMigration)
         co_return;
     setRunningFirstLaunchMigration(true);
+    QPointer<AppModel> self(this);
 
-    SkillMigrationResult result;
-    try {
-        result = m_firstLaunchSkillMigrationService->migrateExistingSkills();
-    } catch (const VeskError& error) {
-        setErrorMessage(error.message());
+    // Moving a folder to another file system copies it: a worker thread does the moves.
+    QFuture<std::variant<SkillMigrationResult, QString>> migrating = QtConcurrent::run(
+        modelWorkerThreads(),
+        [service =
+             m_firstLaunchSkillMigrationService]() -> std::variant<SkillMigrationResult, QString> {
+            try {
+                return service->migrateExistingSkills();
+            } catch (const VeskError& error) {
+                return error.message();
+            }
+        });
+    co_await migrating;
+    if (!self)
+        co_return;
+    const std::variant<SkillMigrationResult, QString> outcome = migrating.takeResult();
+    if (const QString* failure = std::get_if<QString>(&outcome)) {
+        setErrorMessage(*failure);
         setRunningFirstLaunchMigration(false);
         co_return;
     }
+    const SkillMigrationResult result = std::get<SkillMigrationResult>(outcome);
 
-    QPointer<AppModel> self(this);
     reconcileRoots();
     co_await refresh(QStringLiteral("First-launch migration"), true, false);
     if (!self)

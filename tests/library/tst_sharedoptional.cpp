@@ -27,7 +27,7 @@ void TestSharedOptional::changingOneCopyLeavesTheOthers() {
     QCOMPARE(&*std::as_const(copy), before);
     QCOMPARE(*copy, QStringList({"c", "b"}));
 
-    original.emplace(QStringList{"d"});
+    original = QStringList{"d"};
     QCOMPARE(*reader, QStringList{"a"});
 }
 
@@ -46,11 +46,9 @@ void TestSharedOptional::emptyHolder() {
     SharedOptional<QString> empty;
     QVERIFY(!empty);
     QVERIFY(!empty.toOptional());
-    QCOMPARE(empty.value_or(QStringLiteral("fallback")), QStringLiteral("fallback"));
-    QVERIFY_THROWS_EXCEPTION(std::bad_optional_access, (void)empty.value());
-    empty.emplace(QStringLiteral("now"));
+    empty = QStringLiteral("now");
     QCOMPARE(empty.toOptional(), std::optional<QString>(QStringLiteral("now")));
-    empty.reset();
+    empty = std::nullopt;
     QVERIFY(!empty.has_value());
 }
 
