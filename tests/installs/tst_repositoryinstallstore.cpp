@@ -1,6 +1,7 @@
 #include "installs/RepositoryInstallStore.h"
 #include "library/FileHelpers.h"
 #include "support/Fixtures.h"
+#include "support/RecordFixtures.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -14,11 +15,7 @@ namespace {
 
 SkillRoot makeRoot(const QString& path, SkillRootKind kind, bool enabled = true,
                    bool writable = true) {
-    SkillRoot root;
-    root.id = QUuid::createUuid();
-    root.name = QFileInfo(path).fileName();
-    root.path = path;
-    root.kind = kind;
+    SkillRoot root = Fixtures::skillRoot(QFileInfo(path).fileName(), path, kind);
     root.enabled = enabled;
     root.isWritable = writable;
     return root;

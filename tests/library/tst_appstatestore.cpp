@@ -2,6 +2,7 @@
 #include "library/FileHelpers.h"
 #include "library/JsonSupport.h"
 #include "support/Fixtures.h"
+#include "support/RecordFixtures.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -76,30 +77,6 @@ static QDateTime modified(const QString& path) {
     return QFileInfo(path).lastModified().toUTC();
 }
 
-static SkillRoot root(const QString& name, const QString& path,
-                      SkillRootKind kind = SkillRootKind::generic) {
-    SkillRoot result;
-    result.id = QUuid::createUuid();
-    result.name = name;
-    result.path = path;
-    result.kind = kind;
-    return result;
-}
-
-static SkillBinding binding(const QString& skill, const QString& path) {
-    SkillBinding result;
-    result.workspaceSkillID = skill;
-    result.localPath = path;
-    return result;
-}
-
-static RepositoryInstallBinding repositoryBinding(const QString& skill, const QString& path) {
-    RepositoryInstallBinding result;
-    result.repositorySkillID = skill;
-    result.localPath = path;
-    return result;
-}
-
 static WorkspaceConfig workspace(const QString& name, const QString& path) {
     WorkspaceConfig result;
     result.id = QUuid::createUuid();
@@ -139,7 +116,7 @@ void TestAppStateStore::noFilesWritesTheEmptyState() {
 
 void TestAppStateStore::unchangedFileIsNotWritten() {
     PersistedAppState state;
-    state.roots.append(root("Elsewhere", "/srv/skills"));
+    state.roots.append(Fixtures::skillRoot("Elsewhere", "/srv/skills"));
     state.experimentOverrides.insert("githubSources", true);
     writeState(currentFile(), state);
     ageFile(currentFile());
@@ -151,7 +128,7 @@ void TestAppStateStore::unchangedFileIsNotWritten() {
 
 void TestAppStateStore::currentPathsUnderTheLegacyFolderAreWrittenBack() {
     PersistedAppState state;
-    state.roots.append(root("Old", legacyFolder() + "/roots/a"));
+    state.roots.append(Fixtures::skillRoot("Old", legacyFolder() + "/roots/a"));
     writeState(currentFile(), state);
 
     const PersistedAppState loaded = makeStore().load();
@@ -166,19 +143,21 @@ void TestAppStateStore::legacyFixtureIsMigratedAndMerged() {
     const QString sibling = m_env->root() + "/base/TrellikBackup/skills";
 
     PersistedAppState current;
-    SkillRoot detected = root("Codex", "/home/u/.codex/skills", SkillRootKind::codexSkills);
+    SkillRoot detected =
+        Fixtures::skillRoot("Codex", "/home/u/.codex/skills", SkillRootKind::codexSkills);
     detected.isAutoDetected = true;
     current.roots.append(detected);
     current.completedSkillDirectoryMigration = true;
     writeState(currentFile(), current);
 
     PersistedAppState legacy;
-    SkillRoot managed = root("Trellik Library", L + "/managed", SkillRootKind::veskManaged);
+    SkillRoot managed =
+        Fixtures::skillRoot("Trellik Library", L + "/managed", SkillRootKind::veskManaged);
     managed.note = "Copies made by Trellik";
-    SkillRoot generic = root("Trellik imports", L);
-    legacy.roots = {managed, generic, root("Backup", sibling)};
-    legacy.bindings.append(binding("ws-1", L + "/skills/a"));
-    RepositoryInstallBinding install = repositoryBinding(
+    SkillRoot generic = Fixtures::skillRoot("Trellik imports", L);
+    legacy.roots = {managed, generic, Fixtures::skillRoot("Backup", sibling)};
+    legacy.bindings.append(Fixtures::skillBinding("ws-1", L + "/skills/a"));
+    RepositoryInstallBinding install = Fixtures::repositoryBinding(
         "github:" + sourceID + ":" + L + "/GitRepositories/" + sourceID + "/skills/review",
         L + "/copies/review");
     install.linkedPaths = {L + "/links/review", sibling + "/review"};
@@ -241,7 +220,8 @@ void TestAppStateStore::legacyFixtureIsMigratedAndMerged() {
 
 void TestAppStateStore::mergedLegacyFileDoesNotBringDeletedItemsBack() {
     PersistedAppState legacy;
-    legacy.bindings = {binding("ws-1", "/s/a"), binding("ws-2", "/s/b")};
+    legacy.bindings = {Fixtures::skillBinding("ws-1", "/s/a"),
+                       Fixtures::skillBinding("ws-2", "/s/b")};
     writeState(legacyFile(), legacy);
 
     AppStateStore store = makeStore();
@@ -252,12 +232,12 @@ void TestAppStateStore::mergedLegacyFileDoesNotBringDeletedItemsBack() {
     saved.bindings.removeFirst();
     writeState(currentFile(), saved);
 
-    QCOMPARE(store.load().bindings, QList<SkillBinding>({binding("ws-2", "/s/b")}));
+    QCOMPARE(store.load().bindings, QList<SkillBinding>({Fixtures::skillBinding("ws-2", "/s/b")}));
 }
 
 void TestAppStateStore::legacyFileIsSetAsideWhenNothingNeedsWriting() {
     PersistedAppState state;
-    state.bindings.append(binding("ws-1", "/s/a"));
+    state.bindings.append(Fixtures::skillBinding("ws-1", "/s/a"));
     writeState(currentFile(), state);
     writeState(legacyFile(), state);
     writeState(legacyFile() + ".merged", PersistedAppState::empty());
@@ -354,7 +334,7 @@ void TestAppStateStore::failedWriteKeepsTheLegacyFile() {
     Fixtures::writeFile(m_env->root() + "/blocked", "file");
     const QString file = m_env->root() + "/blocked/Vesk/state.json";
     PersistedAppState legacy;
-    legacy.bindings.append(binding("ws-1", "/s/a"));
+    legacy.bindings.append(Fixtures::skillBinding("ws-1", "/s/a"));
     writeState(legacyFile(), legacy);
 
     AppStateStore store(file, legacyFile(), m_clock);
@@ -442,7 +422,7 @@ void TestAppStateStore::rootPreference_data() {
     const QDateTime early = kNow.addDays(-1);
     const auto make = [](bool autoDetected, bool enabled, std::optional<QString> note,
                          std::optional<QDateTime> scanned) {
-        SkillRoot r = root("R", "/r");
+        SkillRoot r = Fixtures::skillRoot("R", "/r");
         r.isAutoDetected = autoDetected;
         r.enabled = enabled;
         r.note = std::move(note);
@@ -485,11 +465,11 @@ void TestAppStateStore::rootsMergeInPlace() {
     QVERIFY(QDir().mkpath(real));
     Fixtures::makeLink(real, m_env->root() + "/skills/link");
 
-    SkillRoot first = root("First", "/x");
-    SkillRoot autoDetected = root("Auto", real);
+    SkillRoot first = Fixtures::skillRoot("First", "/x");
+    SkillRoot autoDetected = Fixtures::skillRoot("Auto", real);
     autoDetected.isAutoDetected = true;
-    SkillRoot userAdded = root("User", m_env->root() + "/skills/link");
-    SkillRoot other = root("Other", "/z");
+    SkillRoot userAdded = Fixtures::skillRoot("User", m_env->root() + "/skills/link");
+    SkillRoot other = Fixtures::skillRoot("Other", "/z");
     QCOMPARE(mergeRoots({first, autoDetected}, {other, userAdded}),
              QList<SkillRoot>({first, userAdded, other}));
     // A current user-added root is not replaced by an auto-detected legacy one.
@@ -571,20 +551,22 @@ void TestAppStateStore::keyedMergesUseResolvedPaths() {
     Fixtures::makeLink(real, link);
 
     PersistedAppState current;
-    current.bindings = {binding("ws-1", real), binding("ws-1", link + "/../real")};
-    current.repositoryBindings = {repositoryBinding("github:A:/c/s", real)};
+    current.bindings = {Fixtures::skillBinding("ws-1", real),
+                        Fixtures::skillBinding("ws-1", link + "/../real")};
+    current.repositoryBindings = {Fixtures::repositoryBinding("github:A:/c/s", real)};
     current.gitSources = {source("https://github.com/t/s.git", "main", "/skills/", "/c1")};
 
     PersistedAppState legacy;
-    legacy.bindings = {binding("ws-1", link), binding("ws-2", link)};
-    legacy.repositoryBindings = {repositoryBinding("github:B:/c/s", link),
-                                 repositoryBinding("github:A:/c/s", "/other")};
+    legacy.bindings = {Fixtures::skillBinding("ws-1", link), Fixtures::skillBinding("ws-2", link)};
+    legacy.repositoryBindings = {Fixtures::repositoryBinding("github:B:/c/s", link),
+                                 Fixtures::repositoryBinding("github:A:/c/s", "/other")};
     legacy.gitSources = {source("https://github.com/t/s.git", "main", "skills", "/c2"),
                          source("https://github.com/t/s.git", "dev", "skills", "/c3"),
                          source("https://github.com/t/s.git", "main", {}, "/c4")};
 
     const PersistedAppState merged = mergeLegacyState(current, legacy);
-    QCOMPARE(merged.bindings, QList<SkillBinding>({binding("ws-1", real), binding("ws-2", link)}));
+    QCOMPARE(merged.bindings, QList<SkillBinding>({Fixtures::skillBinding("ws-1", real),
+                                                   Fixtures::skillBinding("ws-2", link)}));
     QCOMPARE(merged.repositoryBindings,
              QList<RepositoryInstallBinding>(
                  {current.repositoryBindings[0], legacy.repositoryBindings[1]}));
@@ -595,7 +577,8 @@ void TestAppStateStore::keyedMergesUseResolvedPaths() {
 
 void TestAppStateStore::duplicatesInCurrentStayWithoutLegacyState() {
     PersistedAppState state;
-    state.bindings = {binding("ws-1", "/s/a"), binding("ws-1", "/s/a")};
+    state.bindings = {Fixtures::skillBinding("ws-1", "/s/a"),
+                      Fixtures::skillBinding("ws-1", "/s/a")};
     writeState(currentFile(), state);
     QCOMPARE(makeStore().load().bindings.size(), 2);
 

@@ -1,6 +1,8 @@
 #include "library/JsonSupport.h"
 #include "library/PersistedAppState.h"
 
+#include "support/RecordFixtures.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QTest>
@@ -40,28 +42,6 @@ static QByteArray encode(const PersistedAppState& state) {
 
 static QDateTime utc(const char* text) {
     return *parseJsonDate(QString::fromLatin1(text));
-}
-
-static SkillBinding binding(const QString& skill, const QString& path) {
-    SkillBinding result;
-    result.workspaceSkillID = skill;
-    result.localPath = path;
-    return result;
-}
-
-static RepositoryInstallBinding repositoryBinding(const QString& skill, const QString& path) {
-    RepositoryInstallBinding result;
-    result.repositorySkillID = skill;
-    result.localPath = path;
-    return result;
-}
-
-static SkillRoot root(const QString& name, const QString& path) {
-    SkillRoot result;
-    result.id = QUuid::createUuid();
-    result.name = name;
-    result.path = path;
-    return result;
 }
 
 void TestPersistedAppState::emptyObjectReadsAsEmptyState() {
@@ -124,7 +104,7 @@ void TestPersistedAppState::nullReadsAsAbsent() {
         "hostedCollaborationPlan": null, "hostedCollaborationRuntime": null,
         "completedFirstLaunchOnboarding": null })"));
     PersistedAppState expected;
-    expected.bindings.append(binding("a", "/p"));
+    expected.bindings.append(Fixtures::skillBinding("a", "/p"));
     QCOMPARE(state, expected);
     QVERIFY(!encode(state).contains("null"));
 }
@@ -145,12 +125,12 @@ void TestPersistedAppState::unknownKeysDroppedButUnknownOverridesKept() {
 
 void TestPersistedAppState::absentOptionalsAreOmitted() {
     PersistedAppState state;
-    state.bindings.append(binding("a", "/p"));
-    SkillBinding reviewed = binding("b", "/q");
+    state.bindings.append(Fixtures::skillBinding("a", "/p"));
+    SkillBinding reviewed = Fixtures::skillBinding("b", "/q");
     reviewed.pendingWorkspaceReview =
         WorkspacePendingReview{3, "hash", utc("2026-01-02T03:04:05Z"), true, {}, {}};
     state.bindings.append(reviewed);
-    state.repositoryBindings.append(repositoryBinding("github:X:/c", "/m"));
+    state.repositoryBindings.append(Fixtures::repositoryBinding("github:X:/c", "/m"));
 
     const QJsonObject written = state.toJson();
     QVERIFY(!written.contains("workspace"));
@@ -255,8 +235,8 @@ void TestPersistedAppState::undecodableDocuments() {
 }
 
 void TestPersistedAppState::equalityIsFieldWise() {
-    const SkillRoot first = root("A", "/a");
-    const SkillRoot second = root("B", "/b");
+    const SkillRoot first = Fixtures::skillRoot("A", "/a");
+    const SkillRoot second = Fixtures::skillRoot("B", "/b");
     PersistedAppState ordered;
     ordered.roots = {first, second};
     PersistedAppState reversed;
@@ -265,7 +245,7 @@ void TestPersistedAppState::equalityIsFieldWise() {
 
     // A fraction of a second does not survive a write, so the reloaded state differs.
     PersistedAppState withFraction;
-    withFraction.repositoryBindings.append(repositoryBinding("id", "/m"));
+    withFraction.repositoryBindings.append(Fixtures::repositoryBinding("id", "/m"));
     withFraction.repositoryBindings[0].lastSyncAt =
         QDateTime::fromMSecsSinceEpoch(1'700'000'000'250, Qt::UTC);
     const PersistedAppState reloaded = PersistedAppState::fromJson(withFraction.toJson());
@@ -282,8 +262,8 @@ void TestPersistedAppState::equalityIsFieldWise() {
 }
 
 void TestPersistedAppState::bindingIdentities() {
-    QCOMPARE(binding("ws-1", "/home/u/s").id(), QString("ws-1|/home/u/s"));
-    QCOMPARE(repositoryBinding("github:A:/c/s", "/home/u/.vesk/skills/s").id(),
+    QCOMPARE(Fixtures::skillBinding("ws-1", "/home/u/s").id(), QString("ws-1|/home/u/s"));
+    QCOMPARE(Fixtures::repositoryBinding("github:A:/c/s", "/home/u/.vesk/skills/s").id(),
              QString("github:A:/c/s|/home/u/.vesk/skills/s"));
 }
 

@@ -3,6 +3,7 @@
 #include "library/SkillScanner.h"
 
 #include "support/Fixtures.h"
+#include "support/RecordFixtures.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -19,11 +20,7 @@ const QString kUnsupported = QStringLiteral(
     "This directory only supports legacy command files and is not a valid install target.");
 
 SkillRoot makeRoot(const QString& path, SkillRootKind kind) {
-    SkillRoot root;
-    root.id = QUuid::createUuid();
-    root.name = QStringLiteral("root");
-    root.path = path;
-    root.kind = kind;
+    SkillRoot root = Fixtures::skillRoot(QStringLiteral("root"), path, kind);
     root.isAutoDetected = true;
     root.isWritable = true;
     return root;

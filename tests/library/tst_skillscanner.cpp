@@ -3,6 +3,7 @@
 #include "library/SkillScanner.h"
 
 #include "support/Fixtures.h"
+#include "support/RecordFixtures.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -15,11 +16,7 @@ namespace {
 
 SkillRoot makeRoot(const QString& path, SkillRootKind kind, bool isAutoDetected = true,
                    bool isWritable = true, const QString& name = QStringLiteral("root")) {
-    SkillRoot root;
-    root.id = QUuid::createUuid();
-    root.name = name;
-    root.path = path;
-    root.kind = kind;
+    SkillRoot root = Fixtures::skillRoot(name, path, kind);
     root.isAutoDetected = isAutoDetected;
     root.isWritable = isWritable;
     return root;
