@@ -12,10 +12,6 @@ namespace {
 
 const QString kFeaturesFileName = QStringLiteral("skill-features.json");
 
-QString folderOf(const QString& file) {
-    return standardizedPath(QFileInfo(file).path());
-}
-
 template <typename Value>
 QMap<QString, Value> rekeyedMap(const QMap<QString, Value>& map, const QString& legacyFolder,
                                 const QString& currentFolder) {
@@ -59,8 +55,8 @@ SkillFeatureState SkillFeatureStore::decode(const QByteArray& bytes) const {
 }
 
 SkillFeatureState SkillFeatureStore::load() {
-    const QString currentFolder = folderOf(m_fileURL);
-    const QString legacyFolder = m_legacyFileURL ? folderOf(*m_legacyFileURL) : currentFolder;
+    const QString currentFolder = parentFolder(m_fileURL);
+    const QString legacyFolder = m_legacyFileURL ? parentFolder(*m_legacyFileURL) : currentFolder;
     return loadStoredState<SkillFeatureState>(
         m_fileURL, m_legacyFileURL, *m_clock, QStringLiteral("skill extras"),
         [this](const QByteArray& bytes) { return decode(bytes); },

@@ -11,18 +11,6 @@
 
 namespace {
 
-QString childPath(const QString& folder, const QString& name) {
-    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
-}
-
-QString parentFolder(const QString& path) {
-    return QFileInfo(standardizedPath(path)).path();
-}
-
-QString lastComponent(const QString& path) {
-    return QFileInfo(standardizedPath(path)).fileName();
-}
-
 // Stored path lists are kept in plain code-point order, whatever the locale.
 QStringList sortedPaths(QStringList paths) {
     std::sort(paths.begin(), paths.end(),
@@ -135,7 +123,7 @@ QList<SkillRoot> RepositoryInstallStore::writableInstallRoots(const QList<SkillR
 
 QStringList RepositoryInstallStore::linkDestinations(const QString& copy,
                                                      const QList<SkillRoot>& roots) const {
-    const QString name = lastComponent(copy);
+    const QString name = lastPathComponent(standardizedPath(copy));
     QStringList destinations;
     destinations.reserve(roots.size());
     for (const SkillRoot& root : roots)

@@ -13,10 +13,6 @@ namespace {
 
 const QString kStateFileName = QStringLiteral("state.json");
 
-QString folderOf(const QString& file) {
-    return standardizedPath(QFileInfo(file).path());
-}
-
 // Keeps the first element of each key, current's before legacy's.
 template <typename Record, typename Key>
 QList<Record> mergeKeyed(const QList<Record>& current, const QList<Record>& legacy, Key key) {
@@ -63,8 +59,8 @@ PersistedAppState AppStateStore::decode(const QByteArray& bytes) const {
 }
 
 PersistedAppState AppStateStore::load() {
-    const QString currentFolder = folderOf(m_fileURL);
-    const QString legacyFolder = m_legacyFileURL ? folderOf(*m_legacyFileURL) : currentFolder;
+    const QString currentFolder = parentFolder(m_fileURL);
+    const QString legacyFolder = m_legacyFileURL ? parentFolder(*m_legacyFileURL) : currentFolder;
     return loadStoredState<PersistedAppState>(
         m_fileURL, m_legacyFileURL, *m_clock, QStringLiteral("saved state"),
         [this](const QByteArray& bytes) { return decode(bytes); },

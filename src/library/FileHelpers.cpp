@@ -310,6 +310,24 @@ QString standardizedPath(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+QString childPath(const QString& folder, const QString& name) {
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+QString lastPathComponent(const QString& path) {
+    qsizetype end = path.size();
+    while (end > 0 && path[end - 1] == u'/')
+        --end;
+    const QStringView trimmed = QStringView(path).first(end);
+    return trimmed.sliced(trimmed.lastIndexOf(u'/') + 1).toString();
+}
+
+QString parentFolder(const QString& path) {
+    const QString standardized = standardizedPath(path);
+    const qsizetype separator = standardized.lastIndexOf(u'/');
+    return separator <= 0 ? QStringLiteral("/") : standardized.first(separator);
+}
+
 QString resolvedPath(const QString& path) {
     std::error_code ec;
     const fs::path resolved = fs::weakly_canonical(toFs(standardizedPath(path)), ec);

@@ -51,8 +51,20 @@ std::optional<QString> relativePath(const QString& path, const QString& base);
 // The file's content-modification date in UTC; none when it cannot be read.
 std::optional<QDateTime> contentModificationDate(const QString& file);
 
+// The file name every skill folder holds its document under.
+inline const QString kSkillDocumentName = QStringLiteral("SKILL.md");
+
 // The absolute path with "." and ".." removed, links left as they are.
 QString standardizedPath(const QString& path);
+
+// The path of `name` inside `folder`, with one separator between them ("/" gives "/name").
+QString childPath(const QString& folder, const QString& name);
+
+// The last component of the path, trailing separators ignored ("" for "/").
+QString lastPathComponent(const QString& path);
+
+// The folder that holds the item at the standardized path ("/" for a top-level item).
+QString parentFolder(const QString& path);
 
 // The absolute path with every link resolved as far as the path exists, "." and ".."
 // removed, and no trailing separator.

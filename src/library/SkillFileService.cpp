@@ -9,20 +9,6 @@
 
 #include <filesystem>
 
-namespace {
-
-const QString kSkillDocumentName = QStringLiteral("SKILL.md");
-
-QString parentFolder(const QString& path) {
-    return QFileInfo(path).path();
-}
-
-QString childPath(const QString& folder, const QString& name) {
-    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
-}
-
-} // namespace
-
 SkillFileError::SkillFileError(Kind kind, QString slug, const QString& message)
     : VeskError(message)
     , m_kind(kind)

@@ -26,7 +26,6 @@
 
 namespace {
 
-const QString kSkillDocumentName = QStringLiteral("SKILL.md");
 constexpr QByteArrayView kByteOrderMark("\xEF\xBB\xBF");
 const QString kLegacyCommandWarning = QStringLiteral("Legacy Claude command");
 
@@ -79,14 +78,6 @@ QString withoutTrailingSeparator(QString path) {
     while (path.size() > 1 && path.endsWith(u'/'))
         path.chop(1);
     return path;
-}
-
-QString lastComponent(const QString& path) {
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
-QString childPath(const QString& folder, const QString& name) {
-    return folder == u"/" ? folder + name : folder + u'/' + name;
 }
 
 struct WalkEntry {
@@ -342,7 +333,7 @@ std::optional<ToolKind> linkedToolOf(const QString& home, const QString& skillFo
                                      std::optional<QString> target) {
     if (rootKind != SkillRootKind::veskManaged)
         return std::nullopt;
-    const QString name = lastComponent(withoutTrailingSeparator(skillFolder));
+    const QString name = lastPathComponent(skillFolder);
     for (size_t row = 0; row < kLinkedToolDirectories.size(); ++row) {
         if (names[row] && !names[row]->contains(name))
             continue;
@@ -417,7 +408,7 @@ ScannedDocument scanDocument(const QString& home, const RootTree& tree, qsizetyp
     } else {
         const bool inRoot = entry.parent < 0;
         skill.containerPath = inRoot ? tree.folder : tree.entries[entry.parent].path;
-        fallbackName = lastComponent(skill.containerPath);
+        fallbackName = lastPathComponent(skill.containerPath);
         scanned.folderKey = tree.resolvedBelowRoot(skill.containerPath);
         skill.supportingFiles =
             inRoot ? supportingFilesIn(tree.entries, 0, tree.entries.size(), tree.folder)
