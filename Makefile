@@ -6,6 +6,7 @@ deps:
 	bash scripts/install-deps
 
 test: deps
+	bash scripts/check-layers
 	cmake --preset ci
 	cmake --build --preset ci -j $(JOBS)
 	ctest --preset ci -j $(JOBS)

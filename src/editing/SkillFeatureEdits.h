@@ -1,8 +1,8 @@
 #pragma once
 
 #include "editing/SkillFeatureState.h"
-#include "model/CatalogEntry.h"
-#include "model/SkillEditorDraft.h"
+#include "library/CatalogEntry.h"
+#include "library/SkillEditorDraft.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editing/SkillFeatureState.h"
-#include "model/SkillEditorDraft.h"
+#include "library/SkillEditorDraft.h"
 
 #include <QDateTime>
 #include <QList>

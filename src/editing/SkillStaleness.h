@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editing/SkillFeatureState.h"
-#include "model/CatalogEntry.h"
+#include "library/CatalogEntry.h"
 
 #include <QDateTime>
 #include <QList>

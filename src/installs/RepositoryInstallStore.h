@@ -1,7 +1,7 @@
 #pragma once
 
-#include "installs/GitRepositorySkill.h"
 #include "library/Clock.h"
+#include "library/GitRepositorySkill.h"
 #include "library/LocaleCollation.h"
 #include "library/RepositoryInstallBinding.h"
 #include "library/SkillModels.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "installs/GitRepositoryModels.h"
+#include "library/GitRepositoryModels.h"
+#include "library/HostedCollaborationModels.h"
 #include "library/RepositoryInstallBinding.h"
 #include "library/SkillModels.h"
-#include "workspace/HostedCollaborationModels.h"
-#include "workspace/WorkspaceModels.h"
+#include "library/WorkspaceModels.h"
 
 #include <QDateTime>
 #include <QJsonObject>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/SkillEditorDraft.h"
 #include "library/SkillModels.h"
 #include "library/VeskError.h"
 

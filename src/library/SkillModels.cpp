@@ -83,10 +83,6 @@ SkillRoot SkillRoot::fromJson(const QJsonObject& object) {
     return root;
 }
 
-SkillEditorDraft SkillEditorDraft::of(const LocalSkill& skill) {
-    return {skill.name, skill.summary, skill.body};
-}
-
 size_t qHash(const SkillRoot& root, size_t seed) {
     seed = qHashMulti(seed, root.id, root.name, root.path, toString(root.kind), root.isAutoDetected,
                       root.isWritable, root.enabled);

@@ -77,18 +77,5 @@ struct LocalSkill {
     bool operator==(const LocalSkill&) const = default;
 };
 
-// The editor's working copy of one skill's name, description and body; only saving or renaming
-// writes it to disk.
-struct SkillEditorDraft {
-    QString name;
-    QString description;
-    QString body;
-
-    bool operator==(const SkillEditorDraft&) const = default;
-
-    // The draft that shows the skill as it is on disk.
-    static SkillEditorDraft of(const LocalSkill& skill);
-};
-
 size_t qHash(const SkillRoot& root, size_t seed = 0);
 size_t qHash(const LocalSkill& skill, size_t seed = 0);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/CatalogEntry.h"
+#include "library/CatalogEntry.h"
 #include "workspace/ProductSurfacePolicy.h"
 
 #include <QCollator>

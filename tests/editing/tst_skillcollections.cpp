@@ -1,6 +1,6 @@
 #include "editing/SkillCollections.h"
 
-#include "model/CatalogFixtures.h"
+#include "support/CatalogFixtures.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "editing/SkillFeatureEdits.h"
 
-#include "model/CatalogFixtures.h"
+#include "support/CatalogFixtures.h"
 
 #include <QTest>
 

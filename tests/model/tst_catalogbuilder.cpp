@@ -1,6 +1,6 @@
 #include "model/CatalogBuilder.h"
 
-#include "CatalogFixtures.h"
+#include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/TestEnvironment.h"
 

@@ -1,6 +1,6 @@
 #include "model/CatalogFiltering.h"
 
-#include "CatalogFixtures.h"
+#include "support/CatalogFixtures.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,5 +1,7 @@
+#include "library/HostedCollaborationModels.h"
 #include "library/JsonSupport.h"
-#include "workspace/HostedCollaborationModels.h"
+
+#include "support/Fixtures.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -27,10 +29,7 @@ private slots:
 };
 
 static QByteArray goldenFile(const QString& name) {
-    QFile file(QFINDTESTDATA("data/" + name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing golden file %s", qPrintable(name));
-    return file.readAll();
+    return Fixtures::goldenFile(QFINDTESTDATA("data/" + name));
 }
 
 static QString decodeError(const std::function<void()>& decode) {

@@ -1,7 +1,7 @@
+#include "library/SkillEditorDraft.h"
 #include "model/PendingConfirmation.h"
-#include "model/SkillEditorDraft.h"
 
-#include "CatalogFixtures.h"
+#include "support/CatalogFixtures.h"
 
 #include <QTest>
 

@@ -7,6 +7,19 @@
 
 #include <optional>
 
+// The editor's working copy of one skill's name, description and body; only saving or renaming
+// writes it to disk.
+struct SkillEditorDraft {
+    QString name;
+    QString description;
+    QString body;
+
+    bool operator==(const SkillEditorDraft&) const = default;
+
+    // The draft that shows the skill as it is on disk.
+    static SkillEditorDraft of(const LocalSkill& skill);
+};
+
 // True when the draft differs from the selected skill in name, description or body, compared
 // exactly (a trailing space or newline counts). False when no local skill is selected.
 bool hasUnsavedChanges(const SkillEditorDraft& draft, const LocalSkill* selected);

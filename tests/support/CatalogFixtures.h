@@ -1,6 +1,7 @@
 #pragma once
 
-#include "model/CatalogEntry.h"
+#include "library/CatalogEntry.h"
+#include "support/Fixtures.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -9,11 +10,7 @@
 // Small builders of catalog inputs for the model tests.
 namespace CatalogFixtures {
 
-inline QCollator englishCollator() {
-    QCollator collator{QLocale(QLocale::English, QLocale::UnitedStates)};
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    return collator;
-}
+using Fixtures::englishCollator;
 
 inline QDateTime at(int day) {
     return QDateTime(QDate(2026, 3, day), QTime(9, 30), Qt::UTC);

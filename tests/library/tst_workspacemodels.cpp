@@ -1,5 +1,5 @@
 #include "library/JsonSupport.h"
-#include "workspace/WorkspaceModels.h"
+#include "library/WorkspaceModels.h"
 
 #include <QJsonDocument>
 #include <QTest>

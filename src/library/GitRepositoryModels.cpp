@@ -1,4 +1,4 @@
-#include "installs/GitRepositoryModels.h"
+#include "library/GitRepositoryModels.h"
 
 #include "library/JsonSupport.h"
 #include "library/RecordSupport.h"

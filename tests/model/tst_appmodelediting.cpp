@@ -2,7 +2,7 @@
 
 #include "library/FileHelpers.h"
 #include "library/JsonSupport.h"
-#include "model/CatalogFixtures.h"
+#include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/ModelFixture.h"
 #include "support/TestEnvironment.h"

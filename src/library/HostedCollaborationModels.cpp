@@ -1,4 +1,4 @@
-#include "workspace/HostedCollaborationModels.h"
+#include "library/HostedCollaborationModels.h"
 
 #include "library/JsonSupport.h"
 #include "library/RecordSupport.h"

@@ -1,4 +1,4 @@
-#include "workspace/WorkspaceModels.h"
+#include "library/WorkspaceModels.h"
 
 #include "library/JsonSupport.h"
 #include "library/RecordSupport.h"

@@ -1,6 +1,10 @@
-#include "model/SkillEditorDraft.h"
+#include "library/SkillEditorDraft.h"
 
 #include "library/SkillFileService.h"
+
+SkillEditorDraft SkillEditorDraft::of(const LocalSkill& skill) {
+    return {skill.name, skill.summary, skill.body};
+}
 
 bool hasUnsavedChanges(const SkillEditorDraft& draft, const LocalSkill* selected) {
     return selected && draft != SkillEditorDraft::of(*selected);

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "installs/GitRepositorySkill.h"
+#include "library/GitRepositorySkill.h"
 #include "library/PersistedAppState.h"
 #include "library/RepositoryInstallBinding.h"
 #include "library/SharedOptional.h"
 #include "library/SkillModels.h"
-#include "workspace/WorkspaceSkill.h"
+#include "library/WorkspaceSkill.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,5 +1,5 @@
-#include "CatalogFixtures.h"
-#include "model/CatalogEntry.h"
+#include "library/CatalogEntry.h"
+#include "support/CatalogFixtures.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "model/CatalogEntry.h"
+#include "library/CatalogEntry.h"
 
 #include "library/JsonSupport.h"
 

@@ -1,0 +1,225 @@
+#include "library/GitRepositoryModels.h"
+#include "library/JsonSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+class TestGitRepositoryModels : public QObject {
+    Q_OBJECT
+
+private slots:
+    void syncPolicies();
+    void derivedAddresses_data();
+    void derivedAddresses();
+    void affectedSkillNamesKeepDuplicates();
+    void minimalPendingUpdateTakesDefaults();
+    void sourceWithoutOptionalsWritesSevenKeys();
+    void fullSourceRoundTrips();
+    void undecodableSources_data();
+    void undecodableSources();
+    void equalityAndHashCoverEveryField();
+};
+
+static QJsonObject parse(const QByteArray& json) {
+    return QJsonDocument::fromJson(json).object();
+}
+
+static GitRepositorySource source(const QString& remote, std::optional<QString> subpath) {
+    GitRepositorySource result;
+    result.id = QUuid("{1b4e28ba-2fa1-11d2-883f-0016d3cca427}");
+    result.name = "team/skills";
+    result.remoteURL = remote;
+    result.branch = "main";
+    result.trackedSubpath = std::move(subpath);
+    result.checkoutPath = "/data/Vesk/GitRepositories/1B4E28BA-2FA1-11D2-883F-0016D3CCA427";
+    result.authStrategyNote = "Uses your git credentials.";
+    return result;
+}
+
+void TestGitRepositoryModels::syncPolicies() {
+    QVERIFY(allGitRepositorySyncPolicies() ==
+            QList<GitRepositorySyncPolicy>(
+                {GitRepositorySyncPolicy::manualApproval, GitRepositorySyncPolicy::autoApply}));
+    QCOMPARE(title(GitRepositorySyncPolicy::manualApproval), QString("Manual Review"));
+    QCOMPARE(title(GitRepositorySyncPolicy::autoApply), QString("Auto Apply"));
+    for (GitRepositorySyncPolicy policy : allGitRepositorySyncPolicies())
+        QVERIFY(gitRepositorySyncPolicyFromString(toString(policy)) == policy);
+    QVERIFY(!gitRepositorySyncPolicyFromString("AutoApply"));
+}
+
+void TestGitRepositoryModels::derivedAddresses_data() {
+    QTest::addColumn<QString>("remote");
+    QTest::addColumn<QString>("subpath"); // "-" for none
+    QTest::addColumn<QString>("normalized");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("scanRoot"); // relative to the checkout
+
+    QTest::newRow("GitHub with subpath") << "https://github.com/team/skills.git"
+                                         << "/skills/"
+                                         << "skills"
+                                         << "https://github.com/team/skills/tree/main/skills"
+                                         << "/skills";
+    QTest::newRow("nested subpath") << "https://github.com/team/skills.git"
+                                    << "a/b/"
+                                    << "a/b"
+                                    << "https://github.com/team/skills/tree/main/a/b"
+                                    << "/a/b";
+    QTest::newRow("only slashes") << "https://github.com/team/skills.git"
+                                  << "///"
+                                  << "-"
+                                  << "https://github.com/team/skills.git"
+                                  << "";
+    QTest::newRow("no subpath") << "https://github.com/team/skills.git"
+                                << "-"
+                                << "-"
+                                << "https://github.com/team/skills.git"
+                                << "";
+    QTest::newRow("white space stays") << "https://github.com/t/s"
+                                       << " x "
+                                       << " x "
+                                       << "https://github.com/t/s/tree/main/ x "
+                                       << "/ x ";
+    QTest::newRow("ssh form") << "git@github.com:team/skills.git"
+                              << "skills"
+                              << "skills"
+                              << "git@github.com:team/skills#skills"
+                              << "/skills";
+    QTest::newRow("other host") << "https://gitlab.com/team/skills.git"
+                                << "skills"
+                                << "skills"
+                                << "https://gitlab.com/team/skills#skills"
+                                << "/skills";
+    QTest::newRow(".git in the middle") << "https://github.com/team/my.github.io.git"
+                                        << "skills"
+                                        << "skills"
+                                        << "https://github.com/team/myhub.io/tree/main/skills"
+                                        << "/skills";
+}
+
+void TestGitRepositoryModels::derivedAddresses() {
+    QFETCH(QString, remote);
+    QFETCH(QString, subpath);
+    QFETCH(QString, normalized);
+    QFETCH(QString, display);
+    QFETCH(QString, scanRoot);
+    const GitRepositorySource tracked =
+        source(remote, subpath == "-" ? std::nullopt : std::optional(subpath));
+    QCOMPARE(tracked.normalizedTrackedSubpath(),
+             normalized == "-" ? std::nullopt : std::optional(normalized));
+    QCOMPARE(tracked.displayURL(), display);
+    QCOMPARE(tracked.scanRootURL(), tracked.checkoutPath + scanRoot);
+}
+
+void TestGitRepositoryModels::affectedSkillNamesKeepDuplicates() {
+    GitRepositoryPendingUpdate update;
+    update.changedSkillPaths = {"skills/review", "legacy/review", "writing"};
+    QCOMPARE(update.affectedSkillNames(), QStringList({"review", "review", "writing"}));
+}
+
+void TestGitRepositoryModels::minimalPendingUpdateTakesDefaults() {
+    const GitRepositoryPendingUpdate update = GitRepositoryPendingUpdate::fromJson(
+        parse(R"({"toCommit": "abc", "fetchedAt": "2026-03-04T12:00:00Z", "isUnread": null})"));
+    QVERIFY(!update.fromCommit);
+    QCOMPARE(update.toCommit, QString("abc"));
+    QVERIFY(update.changedSkillPaths.isEmpty());
+    QVERIFY(update.changedFilePaths.isEmpty());
+    QVERIFY(update.commitSummaries.isEmpty());
+    QVERIFY(update.isUnread);
+    QCOMPARE(update.toJson().keys(),
+             QStringList({"changedFilePaths", "changedSkillPaths", "commitSummaries", "fetchedAt",
+                          "isUnread", "toCommit"}));
+}
+
+void TestGitRepositoryModels::sourceWithoutOptionalsWritesSevenKeys() {
+    const QJsonObject written = source("https://github.com/t/s.git", std::nullopt).toJson();
+    QCOMPARE(written.keys(), QStringList({"authStrategyNote", "branch", "checkoutPath", "id",
+                                          "name", "remoteURL", "syncPolicy"}));
+    QCOMPARE(written["id"].toString(), QString("1B4E28BA-2FA1-11D2-883F-0016D3CCA427"));
+    QCOMPARE(written["syncPolicy"].toString(), QString("manualApproval"));
+}
+
+void TestGitRepositoryModels::fullSourceRoundTrips() {
+    GitRepositorySource full = source("https://github.com/t/s.git", "skills");
+    full.syncPolicy = GitRepositorySyncPolicy::autoApply;
+    full.lastFetchedCommit = "2222";
+    full.lastAppliedCommit = "1111";
+    full.lastFetchAt = *parseJsonDate("2026-03-04T12:00:00Z");
+    full.scanError = "fatal: repository not found";
+    GitRepositoryPendingUpdate update;
+    update.fromCommit = "1111";
+    update.toCommit = "2222";
+    update.changedSkillPaths = {"skills/review"};
+    update.changedFilePaths = {"skills/review/SKILL.md"};
+    update.commitSummaries = {{"2222", "Ada", "Tighten the checklist"}};
+    update.fetchedAt = *full.lastFetchAt;
+    update.isUnread = false;
+    update.lastViewedAt = full.lastFetchAt->addSecs(60);
+    update.deferredAt = full.lastFetchAt->addSecs(120);
+    full.pendingUpdate = update;
+    QVERIFY(full.hasPendingUpdate());
+
+    const QJsonObject written = full.toJson();
+    QCOMPARE(written.size(), 13);
+    QCOMPARE(written["pendingUpdate"].toObject().size(), 9);
+    QCOMPARE(written["pendingUpdate"].toObject()["commitSummaries"].toArray()[0].toObject().keys(),
+             QStringList({"authorName", "commit", "subject"}));
+    QCOMPARE(GitRepositorySource::fromJson(written), full);
+}
+
+void TestGitRepositoryModels::undecodableSources_data() {
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QJsonValue>("value"); // undefined removes the member
+    QTest::addColumn<QString>("error");
+    QTest::newRow("unknown policy")
+        << "syncPolicy" << QJsonValue("automatic")
+        << R"(The member "GitRepositorySource.syncPolicy" must be one of "manualApproval", "autoApply".)";
+    QTest::newRow("no auth note")
+        << "authStrategyNote" << QJsonValue(QJsonValue::Undefined)
+        << R"(The member "GitRepositorySource.authStrategyNote" must be a string.)";
+    QTest::newRow("branch as number")
+        << "branch" << QJsonValue(1)
+        << R"(The member "GitRepositorySource.branch" must be a string.)";
+    QTest::newRow("update without fetchedAt")
+        << "pendingUpdate" << QJsonValue(QJsonObject{{"toCommit", "a"}})
+        << R"(The member "GitRepositoryPendingUpdate.fetchedAt" must be a string.)";
+    QTest::newRow("summary without subject")
+        << "pendingUpdate"
+        << QJsonValue(QJsonObject{
+               {"toCommit", "a"},
+               {"fetchedAt", "2026-03-04T12:00:00Z"},
+               {"commitSummaries", QJsonArray{QJsonObject{{"commit", "a"}, {"authorName", "b"}}}}})
+        << R"(The member "GitRepositoryCommitSummary.subject" must be a string.)";
+}
+
+void TestGitRepositoryModels::undecodableSources() {
+    QFETCH(QString, member);
+    QFETCH(QJsonValue, value);
+    QFETCH(QString, error);
+    QJsonObject object = source("https://github.com/t/s.git", std::nullopt).toJson();
+    if (value.isUndefined())
+        object.remove(member);
+    else
+        object.insert(member, value);
+    try {
+        GitRepositorySource::fromJson(object);
+        QFAIL("the source should not decode");
+    } catch (const JsonDecodeError& failure) {
+        QCOMPARE(failure.message(), error);
+    }
+}
+
+void TestGitRepositoryModels::equalityAndHashCoverEveryField() {
+    const GitRepositorySource base = source("https://github.com/t/s.git", std::nullopt);
+    GitRepositorySource changed = base;
+    changed.scanError = "";
+    QVERIFY(changed != base);
+    QVERIFY(qHash(changed) != qHash(base));
+    changed = base;
+    changed.syncPolicy = GitRepositorySyncPolicy::autoApply;
+    QVERIFY(changed != base);
+    QVERIFY(qHash(changed) != qHash(base));
+}
+
+QTEST_GUILESS_MAIN(TestGitRepositoryModels)
+#include "tst_gitrepositorymodels.moc"
