@@ -1,6 +1,8 @@
 #include "editing/SkillFeatureState.h"
 #include "library/JsonSupport.h"
 
+#include "support/Fixtures.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QTest>
@@ -27,19 +29,14 @@ private slots:
 };
 
 static QByteArray goldenFile(const QString& name) {
-    QFile file(QFINDTESTDATA("data/" + name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing golden file %s", qPrintable(name));
-    return file.readAll();
+    return Fixtures::goldenFile(QFINDTESTDATA("data/" + name));
 }
 
 static SkillFeatureState decode(const QByteArray& json) {
     return SkillFeatureState::fromJson(decodeJsonObject(json));
 }
 
-static QDateTime utc(const char* text) {
-    return *parseJsonDate(QString::fromLatin1(text));
-}
+using Fixtures::utc;
 
 static SkillNote note(const QString& body) {
     return SkillNote{body, utc("2026-01-01T00:00:00Z")};

@@ -56,12 +56,6 @@ static SkillFeatureState readFeatures(const QString& file) {
     return SkillFeatureState::fromJson(decodeJsonObject(Fixtures::readFile(file)));
 }
 
-static void ageFile(const QString& path) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.setFileTime(kOldTime, QFileDevice::FileModificationTime));
-}
-
 void TestSkillFeatureStore::init() {
     m_env = std::make_unique<TestEnvironment>();
     m_clock = std::make_shared<FixedClock>(kNow);
@@ -122,7 +116,7 @@ void TestSkillFeatureStore::unchangedFileIsNotWritten() {
     SkillFeatureState state;
     state.notesBySkill.insert("local:/srv/skills/a", note("n"));
     writeFeatures(currentFile(), state);
-    ageFile(currentFile());
+    QVERIFY(Fixtures::setModificationDate(currentFile(), kOldTime));
 
     SkillFeatureStore store(currentFile(), std::nullopt, m_clock);
     QCOMPARE(store.load(), state);

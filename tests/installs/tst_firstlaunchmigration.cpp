@@ -15,11 +15,7 @@
 
 namespace {
 
-QString storedLink(const QString& path) {
-    std::error_code ec;
-    const auto target = std::filesystem::read_symlink(QFile::encodeName(path).toStdString(), ec);
-    return ec ? QString() : QFile::decodeName(QByteArray::fromStdString(target.string()));
-}
+using Fixtures::storedLink;
 
 QByteArray skillText(const QString& folder) {
     return Fixtures::readFile(folder + QStringLiteral("/SKILL.md"));

@@ -13,20 +13,8 @@
 
 namespace {
 
-SkillRoot makeRoot(const QString& path, SkillRootKind kind, bool enabled = true,
-                   bool writable = true) {
-    SkillRoot root = Fixtures::skillRoot(QFileInfo(path).fileName(), path, kind);
-    root.enabled = enabled;
-    root.isWritable = writable;
-    return root;
-}
-
-// The destination text a link stores, exactly; empty when the path holds no link.
-QString storedLink(const QString& path) {
-    std::error_code ec;
-    const auto target = std::filesystem::read_symlink(QFile::encodeName(path).toStdString(), ec);
-    return ec ? QString() : QFile::decodeName(QByteArray::fromStdString(target.string()));
-}
+using Fixtures::makeRoot;
+using Fixtures::storedLink;
 
 bool anythingAt(const QString& path) {
     return isSymbolicLink(path) || itemExists(path);
@@ -195,8 +183,8 @@ void TestRepositoryInstallStore::installRootOrder() {
     for (const QString& text : roots) {
         const QStringList parts = text.split(u' ');
         given.append(makeRoot(parts[1], *skillRootKindFromString(parts[0]),
-                              !parts.contains(QStringLiteral("disabled")),
-                              !parts.contains(QStringLiteral("read-only"))));
+                              {.enabled = !parts.contains(QStringLiteral("disabled")),
+                               .isWritable = !parts.contains(QStringLiteral("read-only"))}));
     }
     auto paths = [](const QList<SkillRoot>& list) {
         QStringList result;
@@ -210,8 +198,8 @@ void TestRepositoryInstallStore::installRootOrder() {
 
 void TestRepositoryInstallStore::installWithoutWritableRootsFails() {
     const QList<SkillRoot> roots{
-        makeRoot(m_codex, SkillRootKind::codexSkills, false, true),
-        makeRoot(m_claude, SkillRootKind::claudeSkills, true, false),
+        makeRoot(m_codex, SkillRootKind::codexSkills, {.enabled = false}),
+        makeRoot(m_claude, SkillRootKind::claudeSkills, {.isWritable = false}),
         makeRoot(m_library, SkillRootKind::veskManaged),
         makeRoot(m_home + QStringLiteral("/.claude/commands"), SkillRootKind::claudeCommands)};
 
@@ -318,8 +306,8 @@ void TestRepositoryInstallStore::linkInstallsReplacesOwnLinks() {
     const QString copy = Fixtures::makeSkill(copyOf(QStringLiteral("alpha")), "Alpha");
     Fixtures::makeLink(copy, m_codex + QStringLiteral("/alpha"));
     QList<SkillRoot> roots = standardRoots();
-    roots.append(
-        makeRoot(m_home + QStringLiteral("/readonly"), SkillRootKind::generic, true, false));
+    roots.append(makeRoot(m_home + QStringLiteral("/readonly"), SkillRootKind::generic,
+                          {.isWritable = false}));
 
     // The copy is given with a redundant component; links and result use the clean path.
     const QStringList links = store().linkInstalls(m_library + QStringLiteral("/./alpha"), roots);
@@ -381,11 +369,12 @@ void TestRepositoryInstallStore::removeLinkedInstallsOnlyRemovesLinksToTheCopy()
     Fixtures::makeLink(copy, m_cursor + QStringLiteral("/alpha"));
     makeRealFolder(m_generic + QStringLiteral("/alpha"));
     Fixtures::makeLink(copy, commands + QStringLiteral("/alpha"));
-    const QList<SkillRoot> roots{makeRoot(m_codex, SkillRootKind::codexSkills, false, true),
-                                 makeRoot(m_claude, SkillRootKind::claudeSkills),
-                                 makeRoot(m_cursor, SkillRootKind::cursorSkills, true, false),
-                                 makeRoot(m_generic, SkillRootKind::generic),
-                                 makeRoot(commands, SkillRootKind::claudeCommands)};
+    const QList<SkillRoot> roots{
+        makeRoot(m_codex, SkillRootKind::codexSkills, {.enabled = false}),
+        makeRoot(m_claude, SkillRootKind::claudeSkills),
+        makeRoot(m_cursor, SkillRootKind::cursorSkills, {.isWritable = false}),
+        makeRoot(m_generic, SkillRootKind::generic),
+        makeRoot(commands, SkillRootKind::claudeCommands)};
 
     const QStringList removed = store().removeLinkedInstalls(copy, roots);
 
@@ -402,7 +391,7 @@ void TestRepositoryInstallStore::relinkInstallsMovesLinks() {
     const QString oldCopy = Fixtures::makeSkill(copyOf(QStringLiteral("alpha")), "Alpha");
     const QString readOnly = m_home + QStringLiteral("/readonly");
     QList<SkillRoot> roots = standardRoots();
-    roots.append(makeRoot(readOnly, SkillRootKind::generic, true, false));
+    roots.append(makeRoot(readOnly, SkillRootKind::generic, {.isWritable = false}));
     store().linkInstalls(oldCopy, roots);
     Fixtures::makeLink(oldCopy, readOnly + QStringLiteral("/alpha"));
     const QString newCopy = copyOf(QStringLiteral("beta"));

@@ -67,12 +67,6 @@ static PersistedAppState readState(const QString& file) {
     return PersistedAppState::fromJson(decodeJsonObject(Fixtures::readFile(file)));
 }
 
-static void ageFile(const QString& path) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.setFileTime(kOldTime, QFileDevice::FileModificationTime));
-}
-
 static QDateTime modified(const QString& path) {
     return QFileInfo(path).lastModified().toUTC();
 }
@@ -119,7 +113,7 @@ void TestAppStateStore::unchangedFileIsNotWritten() {
     state.roots.append(Fixtures::skillRoot("Elsewhere", "/srv/skills"));
     state.experimentOverrides.insert("githubSources", true);
     writeState(currentFile(), state);
-    ageFile(currentFile());
+    QVERIFY(Fixtures::setModificationDate(currentFile(), kOldTime));
 
     AppStateStore store(currentFile(), std::nullopt, m_clock);
     QCOMPARE(store.load(), state);
@@ -213,7 +207,7 @@ void TestAppStateStore::legacyFixtureIsMigratedAndMerged() {
     QVERIFY(!store.takeLoadWarning());
 
     // The next load finds everything in the current file and writes nothing.
-    ageFile(currentFile());
+    QVERIFY(Fixtures::setModificationDate(currentFile(), kOldTime));
     QCOMPARE(store.load(), loaded);
     QCOMPARE(modified(currentFile()), kOldTime);
 }
@@ -241,7 +235,7 @@ void TestAppStateStore::legacyFileIsSetAsideWhenNothingNeedsWriting() {
     writeState(currentFile(), state);
     writeState(legacyFile(), state);
     writeState(legacyFile() + ".merged", PersistedAppState::empty());
-    ageFile(currentFile());
+    QVERIFY(Fixtures::setModificationDate(currentFile(), kOldTime));
 
     QCOMPARE(makeStore().load(), state);
     QCOMPARE(modified(currentFile()), kOldTime);

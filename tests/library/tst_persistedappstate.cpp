@@ -1,6 +1,7 @@
 #include "library/JsonSupport.h"
 #include "library/PersistedAppState.h"
 
+#include "support/Fixtures.h"
 #include "support/RecordFixtures.h"
 
 #include <QFile>
@@ -26,10 +27,7 @@ private slots:
 };
 
 static QByteArray goldenFile(const QString& name) {
-    QFile file(QFINDTESTDATA("data/" + name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing golden file %s", qPrintable(name));
-    return file.readAll();
+    return Fixtures::goldenFile(QFINDTESTDATA("data/" + name));
 }
 
 static QJsonObject parse(const QByteArray& json) {
@@ -40,9 +38,7 @@ static QByteArray encode(const PersistedAppState& state) {
     return encodeJsonDocument(state.toJson());
 }
 
-static QDateTime utc(const char* text) {
-    return *parseJsonDate(QString::fromLatin1(text));
-}
+using Fixtures::utc;
 
 void TestPersistedAppState::emptyObjectReadsAsEmptyState() {
     const PersistedAppState state = PersistedAppState::fromJson(QJsonObject());

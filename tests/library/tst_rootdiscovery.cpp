@@ -168,9 +168,8 @@ void TestRootDiscovery::pluginVersionTieGoesToGreaterPathIgnoringCase() {
     setModified(plugin + "/a/skills", 50);
     setModified(plugin + "/B/skills", 50);
 
-    QCollator collator(QLocale(QLocale::English, QLocale::UnitedStates));
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    QCOMPARE(RootDiscoveryService(environment.home(), collator).latestSkillsDirectory(plugin),
+    QCOMPARE(RootDiscoveryService(environment.home(), Fixtures::englishCollator())
+                 .latestSkillsDirectory(plugin),
              plugin + "/B/skills");
 }
 

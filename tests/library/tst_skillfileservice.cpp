@@ -19,12 +19,7 @@ const QString kMissingName = QStringLiteral("A skill needs a name before it can 
 const QString kUnsupported = QStringLiteral(
     "This directory only supports legacy command files and is not a valid install target.");
 
-SkillRoot makeRoot(const QString& path, SkillRootKind kind) {
-    SkillRoot root = Fixtures::skillRoot(QStringLiteral("root"), path, kind);
-    root.isAutoDetected = true;
-    root.isWritable = true;
-    return root;
-}
+using Fixtures::makeRoot;
 
 QList<LocalSkill> scanned(const QString& home, const QList<SkillRoot>& roots) {
     return SkillScanner(home, localeCollator(), nullptr).scan(roots).skills;

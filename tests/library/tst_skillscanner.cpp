@@ -14,19 +14,8 @@
 
 namespace {
 
-SkillRoot makeRoot(const QString& path, SkillRootKind kind, bool isAutoDetected = true,
-                   bool isWritable = true, const QString& name = QStringLiteral("root")) {
-    SkillRoot root = Fixtures::skillRoot(name, path, kind);
-    root.isAutoDetected = isAutoDetected;
-    root.isWritable = isWritable;
-    return root;
-}
-
-QCollator englishCollator() {
-    QCollator collator(QLocale(QLocale::English, QLocale::UnitedStates));
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    return collator;
-}
+using Fixtures::englishCollator;
+using Fixtures::makeRoot;
 
 const LocalSkill* findSkill(const QList<LocalSkill>& skills, const QString& id) {
     const auto found = std::find_if(skills.begin(), skills.end(),
@@ -102,8 +91,8 @@ void TestSkillScanner::fixtureHome() {
                                      "Codex Plugin: Build iOS Apps"}));
     QCOMPARE(roots[3].note, QStringLiteral("Legacy import-only directory"));
     QCOMPARE(roots.last().path, plugin + "/2.0.0/skills");
-    const SkillRoot shared =
-        makeRoot(environment.root() + "/shared", SkillRootKind::generic, false, true, "shared");
+    const SkillRoot shared = makeRoot(environment.root() + "/shared", SkillRootKind::generic,
+                                      {.isAutoDetected = false, .name = "shared"});
     roots.append(shared);
 
     const SkillScanResult result = SkillScanner(home).scan(roots);
@@ -406,7 +395,7 @@ void TestSkillScanner::shouldPrefer_data() {
     QTest::addColumn<SkillRoot>("existing");
     QTest::addColumn<bool>("prefer");
 
-    const SkillRoot base = makeRoot("/a/b/skills", SkillRootKind::codexSkills, true, true, "m");
+    const SkillRoot base = makeRoot("/a/b/skills", SkillRootKind::codexSkills, {.name = "m"});
     auto with = [&](auto change) {
         SkillRoot root = base;
         root.id = QUuid::createUuid();
@@ -471,7 +460,8 @@ void TestSkillScanner::mergeKeepsPreferredRecord() {
     Fixtures::makeLink(base + "/lib/skills", base + "/user/skills");
     const SkillRoot managed = makeRoot(base + "/lib/skills", SkillRootKind::veskManaged);
     const SkillRoot codex = makeRoot(base + "/tool/skills", SkillRootKind::codexSkills);
-    const SkillRoot user = makeRoot(base + "/user/skills", SkillRootKind::generic, false);
+    const SkillRoot user =
+        makeRoot(base + "/user/skills", SkillRootKind::generic, {.isAutoDetected = false});
     const SkillScanner scanner(environment.home());
 
     for (const QList<SkillRoot>& roots :
@@ -527,7 +517,7 @@ void TestSkillScanner::parallelScanEqualsSingleThreaded() {
     }
     Fixtures::makeLink(base + "/root0/group1", base + "/root2/group1-link");
     Fixtures::makeLink(base + "/root0", base + "/overlap");
-    roots.append(makeRoot(base + "/overlap", SkillRootKind::generic, false));
+    roots.append(makeRoot(base + "/overlap", SkillRootKind::generic, {.isAutoDetected = false}));
     Fixtures::writeFile(base + "/commands/a.md", "a");
     Fixtures::writeFile(base + "/commands/deep/b.md", "b");
     roots.append(makeRoot(base + "/commands", SkillRootKind::claudeCommands));

@@ -1,9 +1,13 @@
 #include "support/Fixtures.h"
 
+#include "library/JsonSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+
+#include <filesystem>
 
 namespace Fixtures {
 
@@ -41,6 +45,35 @@ void makeLink(const QString& target, const QString& link) {
     QDir().mkpath(QFileInfo(link).path());
     if (!QFile::link(target, link))
         QTest::qFail(qPrintable(QStringLiteral("cannot link ") + link), __FILE__, __LINE__);
+}
+
+QString storedLink(const QString& path) {
+    std::error_code ec;
+    const auto target = std::filesystem::read_symlink(QFile::encodeName(path).toStdString(), ec);
+    return ec ? QString() : QFile::decodeName(QByteArray::fromStdString(target.string()));
+}
+
+bool setModificationDate(const QString& path, const QDateTime& date) {
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) &&
+           file.setFileTime(date, QFileDevice::FileModificationTime);
+}
+
+QByteArray goldenFile(const QString& foundPath) {
+    QFile file(foundPath);
+    if (foundPath.isEmpty() || !file.open(QIODevice::ReadOnly))
+        qFatal("missing test data file %s", qPrintable(foundPath));
+    return file.readAll();
+}
+
+QDateTime utc(const char* text) {
+    return *parseJsonDate(QString::fromLatin1(text));
+}
+
+QCollator englishCollator() {
+    QCollator collator(QLocale(QLocale::English, QLocale::UnitedStates));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
 }
 
 } // namespace Fixtures

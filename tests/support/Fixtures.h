@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCollator>
+#include <QDateTime>
 #include <QMap>
 #include <QString>
 
@@ -23,5 +25,21 @@ QString makeSkill(const QString& folder, const QString& name,
 
 // A symbolic link at `link` pointing at `target`; parent folders are created.
 void makeLink(const QString& target, const QString& link);
+
+// The destination text a link stores, exactly; empty when the path holds no link.
+QString storedLink(const QString& path);
+
+// Sets the file's modification date; false when that fails.
+[[nodiscard]] bool setModificationDate(const QString& path, const QDateTime& date);
+
+// The bytes of a test data file found with QFINDTESTDATA; stops the test program when the
+// file is missing, since every later comparison would fail for the wrong reason.
+QByteArray goldenFile(const QString& foundPath);
+
+// A date from its strict JSON text, such as "2026-01-01T00:00:00Z".
+QDateTime utc(const char* text);
+
+// Orders names as an English-speaking user's locale does, ignoring case.
+QCollator englishCollator();
 
 } // namespace Fixtures

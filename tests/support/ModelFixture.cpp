@@ -6,17 +6,17 @@
 #include "library/RootDiscoveryService.h"
 #include "library/SkillFileService.h"
 #include "library/SkillScanner.h"
+#include "support/Fixtures.h"
 
 std::unique_ptr<AppModel> makeTestModel(const TestEnvironment& env,
                                         std::shared_ptr<const Clock> clock,
                                         std::chrono::milliseconds backgroundRefreshInterval,
                                         bool showsCollaborationSurface) {
     const QString data = env.dataDirectory();
-    QCollator collator{QLocale(QLocale::English)};
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator collator = Fixtures::englishCollator();
     AppModelEnvironment environment;
     environment.clock = clock;
-    environment.collationLocale = QLocale(QLocale::English);
+    environment.collationLocale = collator.locale();
     environment.backgroundRefreshInterval = backgroundRefreshInterval;
     return std::make_unique<AppModel>(
         std::make_shared<AppStateStore>(data + "/Vesk/state.json", data + "/Trellik/state.json",

@@ -1,5 +1,7 @@
 #include "support/RecordFixtures.h"
 
+#include "library/FileHelpers.h"
+
 #include <QUuid>
 
 namespace Fixtures {
@@ -10,6 +12,15 @@ SkillRoot skillRoot(const QString& name, const QString& path, SkillRootKind kind
     root.name = name;
     root.path = path;
     root.kind = kind;
+    return root;
+}
+
+SkillRoot makeRoot(const QString& path, SkillRootKind kind, const RootOptions& options) {
+    SkillRoot root =
+        skillRoot(options.name.isEmpty() ? lastPathComponent(path) : options.name, path, kind);
+    root.enabled = options.enabled;
+    root.isWritable = options.isWritable;
+    root.isAutoDetected = options.isAutoDetected;
     return root;
 }
 

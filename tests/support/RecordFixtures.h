@@ -13,6 +13,16 @@ namespace Fixtures {
 SkillRoot skillRoot(const QString& name, const QString& path,
                     SkillRootKind kind = SkillRootKind::generic);
 
+struct RootOptions {
+    bool enabled = true;
+    bool isWritable = true;
+    bool isAutoDetected = true;
+    QString name = {}; // empty: the folder's name
+};
+
+// A root of the folder at `path`: enabled, writable and auto-detected unless told otherwise.
+SkillRoot makeRoot(const QString& path, SkillRootKind kind, const RootOptions& options = {});
+
 SkillBinding skillBinding(const QString& workspaceSkillID, const QString& localPath);
 
 RepositoryInstallBinding repositoryBinding(const QString& repositorySkillID,
