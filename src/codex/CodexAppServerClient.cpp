@@ -24,6 +24,26 @@
 
 namespace {
 
+// How long the helper may take to come up as a process; a launch that hangs past it (a stuck
+// file system, say) fails instead of blocking the client's thread for good.
+constexpr int kLaunchTimeoutMilliseconds = 30'000;
+
+// Counts an operation as live for as long as it runs, however it ends, so that shutting down
+// never waits for one that has already finished.
+class LiveOperation {
+public:
+    explicit LiveOperation(int& count)
+        : m_count(count) {
+        ++m_count;
+    }
+    ~LiveOperation() { --m_count; }
+    LiveOperation(const LiveOperation&) = delete;
+    LiveOperation& operator=(const LiveOperation&) = delete;
+
+private:
+    int& m_count;
+};
+
 // Cuts every complete line off the front of the buffer and hands it on without its line feed
 // and without one carriage return before it; empty lines are skipped. A partial last line
 // stays for the next chunk.
@@ -245,7 +265,7 @@ QCoro::Task<Result> CodexAppServerClient::call(QString method, QJsonObject param
 template <typename Result>
 QCoro::Task<void> CodexAppServerClient::runOperation(std::shared_ptr<PendingReply<Result>> reply,
                                                      QString method, QJsonObject params) {
-    ++m_liveOperations;
+    const LiveOperation live(m_liveOperations);
     try {
         co_await ensureReady();
         Result result = co_await request<Result>(method, params);
@@ -253,7 +273,6 @@ QCoro::Task<void> CodexAppServerClient::runOperation(std::shared_ptr<PendingRepl
     } catch (const CodexAppServerClientError& error) {
         reply->deliver(error);
     }
-    --m_liveOperations;
 }
 
 // --- Public operations ---
@@ -323,7 +342,7 @@ QCoro::Task<void> CodexAppServerClient::ensureStarted() {
 
     InitializeParams initialize;
     initialize.clientInfo = {QStringLiteral("vesk"), QStringLiteral("Vesk"),
-                             QStringLiteral("0.1.5")};
+                             QStringLiteral(VESK_VERSION)};
     initialize.capabilities.experimentalApi = false;
     co_await request<InitializeResponse>(QStringLiteral("initialize"), initialize.toJson());
     sendNotification(QStringLiteral("initialized"));
@@ -341,7 +360,7 @@ void CodexAppServerClient::launch(const CodexExecutableConfiguration& configurat
     process->setProcessEnvironment(configuration.environment);
     process->setWorkingDirectory(workingDirectory);
     process->start();
-    if (!process->waitForStarted(-1)) {
+    if (!process->waitForStarted(kLaunchTimeoutMilliseconds)) {
         const QString launchError = process->errorString();
         delete process;
         throw CodexAppServerClientError::launchFailed(launchError);

@@ -52,8 +52,9 @@ struct CodexAppServerEvent {
 //
 // The public operations may be called from any thread that runs an event loop (the GUI thread
 // in the application); their results come back on the caller's thread. They start the helper
-// when it is not ready and throw CodexAppServerClientError. There are no time-outs, retries or
-// automatic restarts: the next operation that needs the helper starts it.
+// when it is not ready and throw CodexAppServerClientError. Only launching the process has a
+// time limit; there are no retries or automatic restarts: the next operation that needs the
+// helper starts it.
 class CodexAppServerClient final : public QObject {
     Q_OBJECT
 

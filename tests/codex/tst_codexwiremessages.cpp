@@ -196,8 +196,8 @@ void TestCodexWireMessages::notificationsDecode() {
 
 void TestCodexWireMessages::anyResultIsAcceptedWhereNothingIsRead() {
     for (const char* json : {"{}", R"({"a":1})", "[]", "null", "\"text\"", "5"}) {
-        InitializeResponse::fromJson(value(json));
-        EmptyJSONObject::fromJson(value(json));
+        QVERIFY_THROWS_NO_EXCEPTION(InitializeResponse::fromJson(value(json)));
+        QVERIFY_THROWS_NO_EXCEPTION(EmptyJSONObject::fromJson(value(json)));
     }
 }
 
