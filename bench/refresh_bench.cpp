@@ -11,11 +11,7 @@
 
 #include "support/BenchSupport.h"
 
-#include "editing/SkillFeatureStore.h"
-#include "installs/FirstLaunchSkillMigrationService.h"
-#include "library/AppStateStore.h"
-#include "library/RootDiscoveryService.h"
-#include "library/SkillFileService.h"
+#include "library/LocaleCollation.h"
 #include "library/SkillScanner.h"
 #include "model/AppModel.h"
 
@@ -35,12 +31,10 @@ namespace {
 
 std::unique_ptr<AppModel> makeModel(const QString& home, const QString& data) {
     return std::make_unique<AppModel>(
-        std::make_shared<AppStateStore>(data + QStringLiteral("/Vesk/state.json"), std::nullopt),
-        std::make_shared<RootDiscoveryService>(home), std::make_shared<SkillScanner>(home),
-        std::make_shared<SkillFileService>(), nullptr,
-        std::make_shared<SkillFeatureStore>(data + QStringLiteral("/Vesk/skill-features.json"),
-                                            std::nullopt),
-        std::make_shared<FirstLaunchSkillMigrationService>(home), ProductSurfacePolicy{false});
+        makeAppModelServices(home,
+                             {data + QStringLiteral("/Vesk"), data + QStringLiteral("/Trellik")},
+                             std::make_shared<SystemClock>(), localeCollator()),
+        ProductSurfacePolicy{false});
 }
 
 // Measures the longest gap between heartbeats while it lives.

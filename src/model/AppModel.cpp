@@ -14,14 +14,17 @@
 #include "library/VeskError.h"
 #include "model/CatalogBuilder.h"
 #include "model/CatalogFiltering.h"
+#include "model/ModelLogging.h"
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QtConcurrent>
 
 #include <qcoro/qcorofuture.h>
 
+#include <exception>
 #include <variant>
 
 namespace {
@@ -37,12 +40,23 @@ constexpr std::array<EnumName<SidebarDestination>, 5> kDestinations{{
     {SidebarDestination::settings, u"settings"},
 }};
 
-template <typename T> bool assign(T& field, const T& value) {
-    if (field == value)
-        return false;
-    field = value;
-    return true;
+// A list rebuilt on a worker thread, and whether it differs from the list it would replace.
+template <typename T> struct Rebuilt {
+    QList<T> list;
+    bool changed = false;
+};
+
+// Compares on the worker, so an unchanged list is also freed there.
+template <typename T> Rebuilt<T> compared(QList<T> list, const QList<T>& previous) {
+    if (list == previous)
+        return {};
+    return {std::move(list), true};
 }
+
+struct ScanOutcome {
+    Rebuilt<LocalSkill> skills;
+    QHash<QUuid, QString> errors;
+};
 
 // Freeing memory that another thread allocated contends with that thread's allocator, so the
 // big lists a refresh replaces are freed on a worker thread instead of the GUI thread.
@@ -54,6 +68,14 @@ template <typename T> void releaseOffThread(T value) {
 // global pool and waits for them there, so running it on that pool as well would take one of
 // its threads away from the reads (half of them on a two-core machine).
 Q_GLOBAL_STATIC(QThreadPool, modelWorkerThreads)
+
+// Takes a rebuilt list when it changed; true when it did.
+template <typename T> bool adopt(QList<T>& field, Rebuilt<T> rebuilt) {
+    if (!rebuilt.changed)
+        return false;
+    releaseOffThread(std::exchange(field, std::move(rebuilt.list)));
+    return true;
+}
 
 } // namespace
 
@@ -69,31 +91,16 @@ QList<SidebarDestination> allSidebarDestinations() {
     return enumValues(kDestinations);
 }
 
-AppModel::AppModel(
-    std::shared_ptr<AppStateStore> stateStore, std::shared_ptr<RootDiscoveryService> rootDiscovery,
-    std::shared_ptr<SkillScanner> scanner, std::shared_ptr<SkillFileService> skillFileService,
-    std::shared_ptr<RepositoryInstallStore> repositoryInstallStore,
-    std::shared_ptr<SkillFeatureStore> skillFeatureStore,
-    std::shared_ptr<FirstLaunchSkillMigrationService> firstLaunchSkillMigrationService,
-    ProductSurfacePolicy surfacePolicy, AppModelEnvironment environment, QObject* parent)
+AppModel::AppModel(AppModelServices services, ProductSurfacePolicy surfacePolicy,
+                   AppModelEnvironment environment, QObject* parent)
     : QObject(parent)
-    , m_stateStore(std::move(stateStore))
-    , m_rootDiscovery(std::move(rootDiscovery))
-    , m_scanner(std::move(scanner))
-    , m_skillFileService(std::move(skillFileService))
-    , m_repositoryInstallStore(std::move(repositoryInstallStore))
-    , m_skillFeatureStore(std::move(skillFeatureStore))
-    , m_firstLaunchSkillMigrationService(std::move(firstLaunchSkillMigrationService))
+    , m_services(withInstallStore(std::move(services)))
     , m_surfacePolicy(surfacePolicy)
     , m_environment(std::move(environment))
     , m_collator(m_environment.collationLocale) {
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
-    if (!m_repositoryInstallStore) {
-        m_repositoryInstallStore =
-            std::make_shared<RepositoryInstallStore>(m_rootDiscovery->homeDirectoryURL());
-    }
 
-    const PersistedAppState stored = m_stateStore->load();
+    const PersistedAppState stored = m_services.stateStore->load();
     m_roots = stored.roots;
     m_gitSources = stored.gitSources;
     m_workspace = stored.workspace;
@@ -104,7 +111,7 @@ AppModel::AppModel(
     m_hostedCollaborationPlan = stored.hostedCollaborationPlan;
     m_hostedCollaborationRuntime = stored.hostedCollaborationRuntime;
 
-    m_skillFeatureState = m_skillFeatureStore->load();
+    m_skillFeatureState = m_services.skillFeatureStore->load();
     m_isShowingFirstLaunchModal = !stored.completedFirstLaunchOnboarding;
     reportStoreWarnings();
 
@@ -114,208 +121,98 @@ AppModel::AppModel(
     connect(&m_backgroundRefreshTimer, &QTimer::timeout, this, [this] { runBackgroundRefresh(); });
 }
 
-AppModel::~AppModel() {
-    m_backgroundRefreshTimer.stop();
-    // Refreshes still waiting for their turn resume once the model is gone and end at once.
-    for (std::coroutine_handle<> waiter : std::as_const(m_refreshWaiters)) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+// A missing service is a mistake of the code that builds the model, found at once rather than
+// at the first operation that needs it. Only the install store may be left out: the model makes
+// it over the home folder that root discovery uses.
+AppModelServices AppModel::withInstallStore(AppModelServices services) {
+    const std::pair<const void*, const char*> required[] = {
+        {services.stateStore.get(), "stateStore"},
+        {services.rootDiscovery.get(), "rootDiscovery"},
+        {services.scanner.get(), "scanner"},
+        {services.skillFileService.get(), "skillFileService"},
+        {services.skillFeatureStore.get(), "skillFeatureStore"},
+        {services.firstLaunchSkillMigrationService.get(), "firstLaunchSkillMigrationService"},
+    };
+    for (const auto& [service, name] : required) {
+        if (!service)
+            qFatal("AppModel needs the %s service", name);
     }
+    if (!services.repositoryInstallStore) {
+        services.repositoryInstallStore =
+            std::make_shared<RepositoryInstallStore>(services.rootDiscovery->homeDirectoryURL());
+    }
+    return services;
 }
+
+// The background refresh stops with the model; refreshes still waiting for their turn resume
+// once it is gone and end at once.
+AppModel::~AppModel() = default;
 
 // Setters of the observable properties: each notifies only on a real change.
 
 void AppModel::setRoots(const QList<SkillRoot>& roots) {
-    if (assign(m_roots, roots))
-        Q_EMIT rootsChanged();
-}
-
-void AppModel::setGitSources(const QList<GitRepositorySource>& sources) {
-    if (assign(m_gitSources, sources))
-        Q_EMIT gitSourcesChanged();
-}
-
-void AppModel::setGitRepositorySkills(const QList<GitRepositorySkill>& skills) {
-    if (assign(m_gitRepositorySkills, skills))
-        Q_EMIT gitRepositorySkillsChanged();
+    publish(m_roots, roots, &AppModel::rootsChanged);
 }
 
 void AppModel::setLocalSkills(const QList<LocalSkill>& skills) {
-    if (assign(m_localSkills, skills))
-        Q_EMIT localSkillsChanged();
-}
-
-void AppModel::setWorkspaceSkills(const QList<WorkspaceSkill>& skills) {
-    if (assign(m_workspaceSkills, skills))
-        Q_EMIT workspaceSkillsChanged();
-}
-
-void AppModel::setWorkspaceMembers(const QList<WorkspaceMemberProfile>& members) {
-    if (assign(m_workspaceMembers, members))
-        Q_EMIT workspaceMembersChanged();
-}
-
-void AppModel::setWorkspaceActivities(const QList<WorkspaceActivitySummary>& activities) {
-    if (assign(m_workspaceActivities, activities))
-        Q_EMIT workspaceActivitiesChanged();
-}
-
-void AppModel::setWorkspaceLocalMemberID(const std::optional<QString>& id) {
-    if (assign(m_workspaceLocalMemberID, id))
-        Q_EMIT workspaceLocalMemberIDChanged();
-}
-
-void AppModel::setPendingGitReviewPrompt(const std::optional<GitReviewPrompt>& prompt) {
-    if (assign(m_pendingGitReviewPrompt, prompt))
-        Q_EMIT pendingGitReviewPromptChanged();
-}
-
-void AppModel::setPendingWorkspaceReviewPrompt(const std::optional<WorkspaceReviewPrompt>& prompt) {
-    if (assign(m_pendingWorkspaceReviewPrompt, prompt))
-        Q_EMIT pendingWorkspaceReviewPromptChanged();
-}
-
-void AppModel::setPendingWorkspaceInvite(const std::optional<WorkspaceInvite>& invite) {
-    if (assign(m_pendingWorkspaceInvite, invite))
-        Q_EMIT pendingWorkspaceInviteChanged();
-}
-
-void AppModel::setHostedDirectory(
-    const std::optional<HostedWorkspaceDirectoryManifest>& directory) {
-    if (assign(m_hostedDirectory, directory))
-        Q_EMIT hostedDirectoryChanged();
-}
-
-void AppModel::setHostedWorkspaceDraftName(const QString& name) {
-    if (assign(m_hostedWorkspaceDraftName, name))
-        Q_EMIT hostedWorkspaceDraftNameChanged();
-}
-
-void AppModel::setHostedWorkspaceDraftSummary(const QString& summary) {
-    if (assign(m_hostedWorkspaceDraftSummary, summary))
-        Q_EMIT hostedWorkspaceDraftSummaryChanged();
-}
-
-void AppModel::setInstallingRepositorySkillID(const std::optional<QString>& id) {
-    if (assign(m_installingRepositorySkillID, id))
-        Q_EMIT installingRepositorySkillIDChanged();
+    publish(m_localSkills, skills, &AppModel::localSkillsChanged);
 }
 
 void AppModel::setSettingsScrollTarget(const std::optional<SettingsScrollTarget>& target) {
-    if (assign(m_settingsScrollTarget, target))
-        Q_EMIT settingsScrollTargetChanged();
+    publish(m_settingsScrollTarget, target, &AppModel::settingsScrollTargetChanged);
 }
 
 void AppModel::setCatalogEntries(const QList<CatalogEntry>& entries) {
-    if (assign(m_catalogEntries, entries))
-        Q_EMIT catalogEntriesChanged();
-}
-
-void AppModel::setSkillFeatureState(const SkillFeatureState& state) {
-    if (assign(m_skillFeatureState, state))
-        Q_EMIT skillFeatureStateChanged();
+    publish(m_catalogEntries, entries, &AppModel::catalogEntriesChanged);
 }
 
 void AppModel::setSelectedEntryID(const std::optional<QString>& id) {
-    if (assign(m_selectedEntryID, id))
-        Q_EMIT selectedEntryIDChanged();
+    publish(m_selectedEntryID, id, &AppModel::selectedEntryIDChanged);
 }
 
 void AppModel::setSelectedSidebarDestination(SidebarDestination destination) {
-    if (assign(m_selectedSidebarDestination, destination))
-        Q_EMIT selectedSidebarDestinationChanged();
+    publish(m_selectedSidebarDestination, destination,
+            &AppModel::selectedSidebarDestinationChanged);
 }
 
 void AppModel::setSearchText(const QString& text) {
-    if (assign(m_searchText, text))
-        Q_EMIT searchTextChanged();
+    publish(m_searchText, text, &AppModel::searchTextChanged);
 }
 
 void AppModel::setFilter(CatalogFilter filter) {
-    if (assign(m_filter, filter))
-        Q_EMIT filterChanged();
+    publish(m_filter, filter, &AppModel::filterChanged);
 }
 
 void AppModel::setSortOrder(CatalogSortOrder order) {
-    if (assign(m_sortOrder, order))
-        Q_EMIT sortOrderChanged();
+    publish(m_sortOrder, order, &AppModel::sortOrderChanged);
 }
 
 void AppModel::setSelectedCollectionID(const std::optional<QUuid>& id) {
-    if (assign(m_selectedCollectionID, id))
-        Q_EMIT selectedCollectionIDChanged();
-}
-
-void AppModel::setWorkspace(const std::optional<WorkspaceConfig>& workspace) {
-    if (assign(m_workspace, workspace))
-        Q_EMIT workspaceChanged();
+    publish(m_selectedCollectionID, id, &AppModel::selectedCollectionIDChanged);
 }
 
 void AppModel::setRefreshing(bool refreshing) {
-    if (assign(m_isRefreshing, refreshing))
-        Q_EMIT isRefreshingChanged();
+    publish(m_isRefreshing, refreshing, &AppModel::isRefreshingChanged);
 }
 
 void AppModel::setErrorMessage(const std::optional<QString>& message) {
-    if (assign(m_errorMessage, message))
-        Q_EMIT errorMessageChanged();
-}
-
-void AppModel::setEditorDraft(const SkillEditorDraft& draft) {
-    if (assign(m_editorDraft, draft))
-        Q_EMIT editorDraftChanged();
+    publish(m_errorMessage, message, &AppModel::errorMessageChanged);
 }
 
 void AppModel::setPendingConfirmation(const std::optional<PendingConfirmation>& confirmation) {
-    if (assign(m_pendingConfirmation, confirmation))
-        Q_EMIT pendingConfirmationChanged();
-}
-
-void AppModel::setHostedCollaborationPlan(const HostedCollaborationPlan& plan) {
-    if (assign(m_hostedCollaborationPlan, plan))
-        Q_EMIT hostedCollaborationPlanChanged();
-}
-
-void AppModel::setHostedCollaborationRuntime(const HostedCollaborationRuntimeState& runtime) {
-    if (assign(m_hostedCollaborationRuntime, runtime))
-        Q_EMIT hostedCollaborationRuntimeChanged();
+    publish(m_pendingConfirmation, confirmation, &AppModel::pendingConfirmationChanged);
 }
 
 void AppModel::setShowingFirstLaunchModal(bool showing) {
-    if (assign(m_isShowingFirstLaunchModal, showing))
-        Q_EMIT isShowingFirstLaunchModalChanged();
-}
-
-void AppModel::setRunningFirstLaunchMigration(bool running) {
-    if (assign(m_isRunningFirstLaunchMigration, running))
-        Q_EMIT isRunningFirstLaunchMigrationChanged();
+    publish(m_isShowingFirstLaunchModal, showing, &AppModel::isShowingFirstLaunchModalChanged);
 }
 
 void AppModel::setShowingSkillCreationModal(bool showing) {
-    if (assign(m_isShowingSkillCreationModal, showing))
-        Q_EMIT isShowingSkillCreationModalChanged();
+    publish(m_isShowingSkillCreationModal, showing, &AppModel::isShowingSkillCreationModalChanged);
 }
 
 void AppModel::setExperimentOverrides(const QMap<QString, bool>& overrides) {
-    if (assign(m_experimentOverrides, overrides))
-        Q_EMIT experimentOverridesChanged();
-}
-
-void AppModel::setBindings(const QList<SkillBinding>& bindings) {
-    if (assign(m_bindings, bindings))
-        Q_EMIT bindingsChanged();
-}
-
-void AppModel::setRepositoryBindings(const QList<RepositoryInstallBinding>& bindings) {
-    if (assign(m_repositoryBindings, bindings))
-        Q_EMIT repositoryBindingsChanged();
-}
-
-template <typename T> bool AppModel::adopt(QList<T>& field, Rebuilt<T> rebuilt) {
-    if (!rebuilt.changed)
-        return false;
-    releaseOffThread(std::exchange(field, std::move(rebuilt.list)));
-    return true;
+    publish(m_experimentOverrides, overrides, &AppModel::experimentOverridesChanged);
 }
 
 // Start-up and the refresh pipeline.
@@ -339,35 +236,42 @@ void AppModel::scheduleBackgroundRefresh() {
 
 QCoro::Task<> AppModel::runBackgroundRefresh() {
     QPointer<AppModel> self(this);
-    co_await refresh(std::nullopt, true, false);
+    try {
+        co_await refresh(std::nullopt, true, false);
+    } catch (const std::exception& failure) {
+        // Nobody waits for a background refresh to report to; the next one still runs.
+        qCWarning(lcModel) << "Background refresh failed:" << failure.what();
+    }
     if (self)
         scheduleBackgroundRefresh();
 }
 
-void AppModel::wakeNextRefreshWaiter() {
-    if (m_refreshWaiters.isEmpty())
-        return;
-    const std::coroutine_handle<> next = m_refreshWaiters.takeFirst();
-    // Resumed from the event loop, never from inside the refresh that just ended.
-    QMetaObject::invokeMethod(
-        this, [next] { next.resume(); }, Qt::QueuedConnection);
-}
-
 QCoro::Task<> AppModel::refresh(std::optional<QString> activityMessage, bool preserveDraft,
                                 bool refreshGitSources) {
+    const TurnQueue::Turn turn = co_await m_refreshTurns.take();
+    if (!turn)
+        co_return;
+    co_await runRefreshSteps(std::move(activityMessage), preserveDraft, refreshGitSources);
+}
+
+void AppModel::beginStep(RefreshStep step) {
+    if (m_environment.refreshStepHook)
+        m_environment.refreshStepHook(step);
+}
+
+QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, bool preserveDraft,
+                                        bool refreshGitSources) {
     QPointer<AppModel> self(this);
-    while (m_isRefreshing) {
-        co_await RefreshTurn{this};
-        if (!self)
-            co_return;
-    }
     setRefreshing(true);
+    const auto endRefreshing = qScopeGuard([self] {
+        if (self)
+            self->setRefreshing(false);
+    });
 
-    const QList<SkillBinding> previousBindings = m_bindings;
-    const std::optional<QString> previousSelection = m_selectedEntryID;
-    const SkillEditorDraft previousDraft = m_editorDraft;
-    const bool hadUnsavedChanges = preserveDraft && hasUnsavedChanges();
+    const RefreshStart start{m_bindings, m_selectedEntryID, m_editorDraft,
+                             preserveDraft && hasUnsavedChanges()};
 
+    beginStep(RefreshStep::reconcileRoots);
     reconcileRoots();
 
     // The scan reads and hashes every skill file: it runs on a worker thread while the window
@@ -375,44 +279,40 @@ QCoro::Task<> AppModel::refresh(std::optional<QString> activityMessage, bool pre
     // The worker also compares the result with the current list. The future is a named local
     // and its result read afterwards: g++ 12 mishandles temporaries inside a co_await
     // expression.
-    QFuture<std::pair<Rebuilt<LocalSkill>, QHash<QUuid, QString>>> scanning = QtConcurrent::run(
-        modelWorkerThreads(), [scanner = m_scanner, roots = m_roots, previous = m_localSkills] {
-            SkillScanResult result = scanner->scan(roots);
-            return std::pair(compared(std::move(result.skills), previous),
-                             std::move(result.errors));
-        });
+    beginStep(RefreshStep::scanRoots);
+    QFuture<ScanOutcome> scanning = QtConcurrent::run(modelWorkerThreads(), [scanner =
+                                                                                 m_services.scanner,
+                                                                             roots = m_roots,
+                                                                             previous =
+                                                                                 m_localSkills] {
+        SkillScanResult result = scanner->scan(roots);
+        return ScanOutcome{compared(std::move(result.skills), previous), std::move(result.errors)};
+    });
     co_await scanning;
     if (!self)
         co_return;
-    auto [scannedSkills, scanErrors] = scanning.takeResult();
-    if (adopt(m_localSkills, std::move(scannedSkills)))
+    ScanOutcome scanned = scanning.takeResult();
+    if (adopt(m_localSkills, std::move(scanned.skills)))
         Q_EMIT localSkillsChanged();
 
-    if (!m_surfacePolicy.showsCollaborationSurface) {
-        setWorkspaceSkills({});
-        setWorkspaceMembers({});
-        setWorkspaceActivities({});
-        setWorkspaceLocalMemberID(std::nullopt);
-        setHostedDirectory(std::nullopt);
-        setPendingWorkspaceReviewPrompt(std::nullopt);
-    }
+    beginStep(RefreshStep::loadCollaborationState);
+    loadCollaborationState();
 
+    beginStep(RefreshStep::refreshGitSources);
     this->refreshGitSources(refreshGitSources);
 
-    const QDateTime now = m_environment.clock->now();
-    QList<SkillRoot> stamped = m_roots;
-    for (SkillRoot& root : stamped) {
-        root.lastScannedAt = now;
-        const auto error = scanErrors.constFind(root.id);
-        root.scanError = error == scanErrors.cend() ? std::nullopt : std::optional<QString>(*error);
-    }
-    setRoots(stamped);
+    beginStep(RefreshStep::stampRoots);
+    stampRoots(scanned.errors);
 
+    beginStep(RefreshStep::reconcileRepositoryInstalls);
     reconcileRepositoryInstalls();
+
+    beginStep(RefreshStep::syncWorkspace);
     syncWorkspace();
 
     // Building the catalog resolves every skill's path on disk: a worker thread does it, with
     // a collator of its own.
+    beginStep(RefreshStep::rebuildCatalog);
     QFuture<Rebuilt<CatalogEntry>> building = QtConcurrent::run(
         modelWorkerThreads(), [inputs = catalogInputs(), collator = independentCollator(m_collator),
                                previous = m_catalogEntries] {
@@ -423,27 +323,53 @@ QCoro::Task<> AppModel::refresh(std::optional<QString> activityMessage, bool pre
         co_return;
     if (adopt(m_catalogEntries, building.takeResult()))
         Q_EMIT catalogEntriesChanged();
-    updateWorkspaceReviewPrompt(previousBindings, m_bindings);
 
-    if (!catalogEntry(m_selectedEntryID)) {
-        const QList<CatalogEntry> visible = filteredEntries();
-        setSelectedEntryID(visible.isEmpty() ? std::nullopt
-                                             : std::optional<QString>(visible.first().id));
-    }
+    beginStep(RefreshStep::updateWorkspaceReviewPrompt);
+    updateWorkspaceReviewPrompt(start.bindings, m_bindings);
 
-    if (hadUnsavedChanges && m_selectedEntryID == previousSelection && selectedLocalSkill())
-        setEditorDraft(previousDraft);
-    else
-        applySelection();
+    beginStep(RefreshStep::keepSelection);
+    keepSelection();
 
+    beginStep(RefreshStep::loadEditorDraft);
+    loadEditorDraft(start);
+
+    beginStep(RefreshStep::persistState);
     persistState();
+
+    beginStep(RefreshStep::recordActivity);
     if (activityMessage)
         recordActivity(*activityMessage);
 
-    setRefreshing(false);
-    if (assign(m_hasCompletedInitialRefresh, true))
-        Q_EMIT hasCompletedInitialRefreshChanged();
-    wakeNextRefreshWaiter();
+    publish(m_hasCompletedInitialRefresh, true, &AppModel::hasCompletedInitialRefreshChanged);
+}
+
+void AppModel::stampRoots(const QHash<QUuid, QString>& scanErrors) {
+    const QDateTime now = m_environment.clock->now();
+    QList<SkillRoot> stamped = m_roots;
+    for (SkillRoot& root : stamped) {
+        root.lastScannedAt = now;
+        const auto error = scanErrors.constFind(root.id);
+        root.scanError = error == scanErrors.cend() ? std::nullopt : std::optional<QString>(*error);
+    }
+    setRoots(stamped);
+}
+
+// The selection stays while its entry exists; else the first visible entry is selected.
+void AppModel::keepSelection() {
+    if (catalogEntry(m_selectedEntryID))
+        return;
+    const QList<CatalogEntry> visible = filteredEntries();
+    setSelectedEntryID(visible.isEmpty() ? std::nullopt
+                                         : std::optional<QString>(visible.first().id));
+}
+
+// Unsaved edits survive when the same local skill is still selected; otherwise the editor
+// shows the selection.
+void AppModel::loadEditorDraft(const RefreshStart& start) {
+    if (start.hadUnsavedChanges && m_selectedEntryID == start.selection && selectedLocalSkill())
+        setEditorDraft(start.draft);
+    else
+        applySelection();
 }
 
 QCoro::Task<> AppModel::refreshAll() {
@@ -452,49 +378,8 @@ QCoro::Task<> AppModel::refreshAll() {
     co_await refresh(QStringLiteral("Manual refresh"), true, fetch);
 }
 
-QCoro::Task<> AppModel::runFirstLaunchMigration() {
-    if (m_isRunningFirstLaunchMigration)
-        co_return;
-    setRunningFirstLaunchMigration(true);
-    QPointer<AppModel> self(this);
-
-    // Moving a folder to another file system copies it: a worker thread does the moves.
-    QFuture<std::variant<SkillMigrationResult, QString>> migrating = QtConcurrent::run(
-        modelWorkerThreads(),
-        [service =
-             m_firstLaunchSkillMigrationService]() -> std::variant<SkillMigrationResult, QString> {
-            try {
-                return service->migrateExistingSkills();
-            } catch (const VeskError& error) {
-                return error.message();
-            }
-        });
-    co_await migrating;
-    if (!self)
-        co_return;
-    const std::variant<SkillMigrationResult, QString> outcome = migrating.takeResult();
-    if (const QString* failure = std::get_if<QString>(&outcome)) {
-        setErrorMessage(*failure);
-        setRunningFirstLaunchMigration(false);
-        co_return;
-    }
-    const SkillMigrationResult result = std::get<SkillMigrationResult>(outcome);
-
-    reconcileRoots();
-    co_await refresh(QStringLiteral("First-launch migration"), true, false);
-    if (!self)
-        co_return;
-    recordActivity(QStringLiteral("Migrated %1 skills into Vesk managed storage and linked %2 "
-                                  "tool directories.")
-                       .arg(result.migrated)
-                       .arg(result.linked));
-    setShowingFirstLaunchModal(false);
-    persistState(true, true);
-    setRunningFirstLaunchMigration(false);
-}
-
 void AppModel::reconcileRoots() {
-    const QList<SkillRoot> discovered = m_rootDiscovery->discoverRoots();
+    const QList<SkillRoot> discovered = m_services.rootDiscovery->discoverRoots();
 
     QHash<QString, SkillRoot> storedAutoDetected;
     QSet<QString> manualPaths;
@@ -531,7 +416,7 @@ void AppModel::reconcileRoots() {
 
 void AppModel::persistState(std::optional<bool> completedFirstLaunchOnboarding,
                             std::optional<bool> completedSkillDirectoryMigration) {
-    const PersistedAppState reloaded = m_stateStore->load();
+    const PersistedAppState reloaded = m_services.stateStore->load();
     reportStoreWarnings();
 
     PersistedAppState state;
@@ -551,7 +436,7 @@ void AppModel::persistState(std::optional<bool> completedFirstLaunchOnboarding,
         completedSkillDirectoryMigration.value_or(reloaded.completedSkillDirectoryMigration);
 
     try {
-        writeFileAtomically(m_stateStore->fileURL(), m_stateStore->encode(state));
+        writeFileAtomically(m_services.stateStore->fileURL(), m_services.stateStore->encode(state));
     } catch (const VeskError& error) {
         setErrorMessage(error.message());
     }
@@ -559,7 +444,8 @@ void AppModel::persistState(std::optional<bool> completedFirstLaunchOnboarding,
 
 void AppModel::reportStoreWarnings() {
     for (const std::optional<QString>& warning :
-         {m_stateStore->takeLoadWarning(), m_skillFeatureStore->takeLoadWarning()}) {
+         {m_services.stateStore->takeLoadWarning(),
+          m_services.skillFeatureStore->takeLoadWarning()}) {
         if (warning)
             setErrorMessage(*warning);
     }
@@ -672,87 +558,4 @@ std::optional<CatalogEntry> AppModel::catalogEntry(const std::optional<QString>&
             return entry;
     }
     return std::nullopt;
-}
-
-std::optional<LocalSkill> AppModel::selectedLocalSkill() const {
-    const std::optional<CatalogEntry> entry = catalogEntry(m_selectedEntryID);
-    return entry ? entry->localSkill.toOptional() : std::nullopt;
-}
-
-std::optional<RepositoryInstallBinding> AppModel::selectedRepositoryBinding() const {
-    const std::optional<CatalogEntry> entry = catalogEntry(m_selectedEntryID);
-    return entry ? entry->repositoryBinding.toOptional() : std::nullopt;
-}
-
-bool AppModel::hasUnsavedChanges() const {
-    const std::optional<LocalSkill> skill = selectedLocalSkill();
-    return ::hasUnsavedChanges(m_editorDraft, skill ? &*skill : nullptr);
-}
-
-std::optional<QString> AppModel::draftValidationMessage() const {
-    const std::optional<LocalSkill> skill = selectedLocalSkill();
-    return ::draftValidationMessage(m_editorDraft, skill ? &*skill : nullptr, m_localSkills);
-}
-
-std::optional<QString> AppModel::renameValidationMessage() const {
-    const std::optional<LocalSkill> skill = selectedLocalSkill();
-    if (!skill)
-        return std::nullopt;
-    try {
-        m_skillFileService->validateRename(*skill, m_editorDraft.name, m_localSkills);
-    } catch (const VeskError& error) {
-        return error.message();
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> AppModel::renameTargetPath() const {
-    const std::optional<LocalSkill> skill = selectedLocalSkill();
-    if (!skill)
-        return std::nullopt;
-    const QString name = trimmedWhitespaceAndNewlines(m_editorDraft.name);
-    if (name.isEmpty())
-        return std::nullopt;
-    const QString destination = m_skillFileService->destinationPath(*skill, name);
-    if (destination == skill->containerPath)
-        return std::nullopt;
-    return destination;
-}
-
-bool AppModel::canSaveDraft() const {
-    return selectedLocalSkill() && hasUnsavedChanges() && !draftValidationMessage();
-}
-
-bool AppModel::canRenameSelectedSkill() const {
-    return selectedLocalSkill() && !selectedRepositoryBinding() && renameTargetPath() &&
-           !renameValidationMessage();
-}
-
-bool AppModel::canPublishSelectedSkill() const {
-    return m_surfacePolicy.showsCollaborationSurface && m_workspace && selectedLocalSkill() &&
-           !draftValidationMessage();
-}
-
-bool AppModel::canDeleteSelectedSkill() const {
-    return selectedLocalSkill().has_value();
-}
-
-// Repository installs and workspace sharing. GitHub sources and the collaboration surface join
-// the refresh with their own services; until then each step does what it does with the feature
-// switched off.
-
-void AppModel::refreshGitSources(bool) {
-    setGitRepositorySkills({});
-}
-
-void AppModel::reconcileRepositoryInstalls() {}
-
-void AppModel::syncWorkspace() {}
-
-void AppModel::loadHostedCollaborationState() {
-    setHostedDirectory(std::nullopt);
-}
-
-void AppModel::updateWorkspaceReviewPrompt(const QList<SkillBinding>&, const QList<SkillBinding>&) {
-    setPendingWorkspaceReviewPrompt(std::nullopt);
 }

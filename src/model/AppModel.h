@@ -15,13 +15,16 @@
 #include "library/SkillModels.h"
 #include "library/WorkspaceModels.h"
 #include "library/WorkspaceSkill.h"
+#include "model/AppModelServices.h"
 #include "model/CatalogBuilder.h"
 #include "model/ExperimentFlags.h"
 #include "model/PendingConfirmation.h"
+#include "model/TurnQueue.h"
 #include "workspace/ProductSurfacePolicy.h"
 #include "workspace/WorkspaceReviewPrompt.h"
 
 #include <QCollator>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
@@ -31,18 +34,10 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
-#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
-
-class AppStateStore;
-class FirstLaunchSkillMigrationService;
-class RepositoryInstallStore;
-class RootDiscoveryService;
-class SkillFeatureStore;
-class SkillFileService;
-class SkillScanner;
+#include <utility>
 
 // Where the settings screen scrolls to when it opens.
 enum class SettingsScrollTarget { codexUsage };
@@ -62,71 +57,58 @@ struct ActivityItem {
     bool operator==(const ActivityItem&) const = default;
 };
 
-// A list rebuilt on a worker thread, and whether it differs from the list it would replace.
-template <typename T> struct Rebuilt {
-    QList<T> list;
-    bool changed = false;
+// The steps of a refresh, in the order they run.
+enum class RefreshStep {
+    reconcileRoots,
+    scanRoots,
+    loadCollaborationState,
+    refreshGitSources,
+    stampRoots,
+    reconcileRepositoryInstalls,
+    syncWorkspace,
+    rebuildCatalog,
+    updateWorkspaceReviewPrompt,
+    keepSelection,
+    loadEditorDraft,
+    persistState,
+    recordActivity
 };
 
-// Compares on the worker, so an unchanged list is also freed there.
-template <typename T> Rebuilt<T> compared(QList<T> list, const QList<T>& previous) {
-    if (list == previous)
-        return {};
-    return {std::move(list), true};
-}
-
 // What the model takes from its surroundings besides its services, so tests can run it on
-// fixtures: the clock, the locale that orders names, and the background refresh interval.
+// fixtures: the clock, the locale that orders names, the background refresh interval, and a
+// hook called on the GUI thread as each refresh step begins (tests count or break steps with
+// it; an exception it throws ends that refresh).
 struct AppModelEnvironment {
     std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>();
     QLocale collationLocale = QLocale::system();
     std::chrono::milliseconds backgroundRefreshInterval = std::chrono::seconds(300);
+    std::function<void(RefreshStep)> refreshStepHook;
 };
 
 // The application's central model. It lives on the GUI thread, holds every piece of state the
 // views show and offers every user action as an operation. Each observable property has a getter,
 // a setter and a <name>Changed() signal emitted only when the value really changes.
+//
+// Its operations are defined one file per subsystem: AppModel.cpp (state, start-up, refresh,
+// catalog and selection), AppModelEditing.cpp, AppModelInstalls.cpp, AppModelGitHub.cpp and
+// AppModelWorkspace.cpp; each calls the services below and publishes the result.
 class AppModel : public QObject {
     Q_OBJECT
 
 public:
-    AppModel(std::shared_ptr<AppStateStore> stateStore,
-             std::shared_ptr<RootDiscoveryService> rootDiscovery,
-             std::shared_ptr<SkillScanner> scanner,
-             std::shared_ptr<SkillFileService> skillFileService,
-             std::shared_ptr<RepositoryInstallStore> repositoryInstallStore,
-             std::shared_ptr<SkillFeatureStore> skillFeatureStore,
-             std::shared_ptr<FirstLaunchSkillMigrationService> firstLaunchSkillMigrationService,
-             ProductSurfacePolicy surfacePolicy, AppModelEnvironment environment = {},
-             QObject* parent = nullptr);
+    AppModel(AppModelServices services, ProductSurfacePolicy surfacePolicy,
+             AppModelEnvironment environment = {}, QObject* parent = nullptr);
     ~AppModel() override;
 
-    // Observable properties.
+    // --- Core: catalog, selection, navigation, refresh state and errors ---
+
     const QList<SkillRoot>& roots() const { return m_roots; }
     void setRoots(const QList<SkillRoot>& roots);
-    const QList<GitRepositorySource>& gitSources() const { return m_gitSources; }
-    void setGitSources(const QList<GitRepositorySource>& sources);
-    const QList<GitRepositorySkill>& gitRepositorySkills() const { return m_gitRepositorySkills; }
-    void setGitRepositorySkills(const QList<GitRepositorySkill>& skills);
     const QList<LocalSkill>& localSkills() const { return m_localSkills; }
     void setLocalSkills(const QList<LocalSkill>& skills);
-    const QList<WorkspaceSkill>& workspaceSkills() const { return m_workspaceSkills; }
-    void setWorkspaceSkills(const QList<WorkspaceSkill>& skills);
-    const QList<WorkspaceMemberProfile>& workspaceMembers() const { return m_workspaceMembers; }
-    void setWorkspaceMembers(const QList<WorkspaceMemberProfile>& members);
-    const QList<WorkspaceActivitySummary>& workspaceActivities() const {
-        return m_workspaceActivities;
-    }
-    void setWorkspaceActivities(const QList<WorkspaceActivitySummary>& activities);
-    const std::optional<QString>& workspaceLocalMemberID() const {
-        return m_workspaceLocalMemberID;
-    }
-    void setWorkspaceLocalMemberID(const std::optional<QString>& id);
     const QList<CatalogEntry>& catalogEntries() const { return m_catalogEntries; }
     void setCatalogEntries(const QList<CatalogEntry>& entries);
     const QList<ActivityItem>& activity() const { return m_activity; }
-    const SkillFeatureState& skillFeatureState() const { return m_skillFeatureState; }
-    void setSkillFeatureState(const SkillFeatureState& state);
     const std::optional<QString>& selectedEntryID() const { return m_selectedEntryID; }
     void setSelectedEntryID(const std::optional<QString>& id);
     SidebarDestination selectedSidebarDestination() const { return m_selectedSidebarDestination; }
@@ -139,105 +121,66 @@ public:
     void setSortOrder(CatalogSortOrder order);
     const std::optional<QUuid>& selectedCollectionID() const { return m_selectedCollectionID; }
     void setSelectedCollectionID(const std::optional<QUuid>& id);
-    const std::optional<WorkspaceConfig>& workspace() const { return m_workspace; }
-    void setWorkspace(const std::optional<WorkspaceConfig>& workspace);
     bool isRefreshing() const { return m_isRefreshing; }
     bool hasCompletedInitialRefresh() const { return m_hasCompletedInitialRefresh; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     void setErrorMessage(const std::optional<QString>& message);
-    const SkillEditorDraft& editorDraft() const { return m_editorDraft; }
-    void setEditorDraft(const SkillEditorDraft& draft);
-    const std::optional<GitReviewPrompt>& pendingGitReviewPrompt() const {
-        return m_pendingGitReviewPrompt;
-    }
-    void setPendingGitReviewPrompt(const std::optional<GitReviewPrompt>& prompt);
-    const std::optional<WorkspaceReviewPrompt>& pendingWorkspaceReviewPrompt() const {
-        return m_pendingWorkspaceReviewPrompt;
-    }
-    void setPendingWorkspaceReviewPrompt(const std::optional<WorkspaceReviewPrompt>& prompt);
-    const std::optional<WorkspaceInvite>& pendingWorkspaceInvite() const {
-        return m_pendingWorkspaceInvite;
-    }
-    void setPendingWorkspaceInvite(const std::optional<WorkspaceInvite>& invite);
     const std::optional<PendingConfirmation>& pendingConfirmation() const {
         return m_pendingConfirmation;
     }
     void setPendingConfirmation(const std::optional<PendingConfirmation>& confirmation);
-    const HostedCollaborationPlan& hostedCollaborationPlan() const {
-        return m_hostedCollaborationPlan;
-    }
-    void setHostedCollaborationPlan(const HostedCollaborationPlan& plan);
-    const HostedCollaborationRuntimeState& hostedCollaborationRuntime() const {
-        return m_hostedCollaborationRuntime;
-    }
-    void setHostedCollaborationRuntime(const HostedCollaborationRuntimeState& runtime);
-    const std::optional<HostedWorkspaceDirectoryManifest>& hostedDirectory() const {
-        return m_hostedDirectory;
-    }
-    void setHostedDirectory(const std::optional<HostedWorkspaceDirectoryManifest>& directory);
-    const QString& hostedWorkspaceDraftName() const { return m_hostedWorkspaceDraftName; }
-    void setHostedWorkspaceDraftName(const QString& name);
-    const QString& hostedWorkspaceDraftSummary() const { return m_hostedWorkspaceDraftSummary; }
-    void setHostedWorkspaceDraftSummary(const QString& summary);
-    const std::optional<QString>& installingRepositorySkillID() const {
-        return m_installingRepositorySkillID;
-    }
-    void setInstallingRepositorySkillID(const std::optional<QString>& id);
     bool isShowingFirstLaunchModal() const { return m_isShowingFirstLaunchModal; }
     void setShowingFirstLaunchModal(bool showing);
-    bool isRunningFirstLaunchMigration() const { return m_isRunningFirstLaunchMigration; }
     bool isShowingSkillCreationModal() const { return m_isShowingSkillCreationModal; }
     void setShowingSkillCreationModal(bool showing);
-
     const std::optional<SettingsScrollTarget>& settingsScrollTarget() const {
         return m_settingsScrollTarget;
     }
     void setSettingsScrollTarget(const std::optional<SettingsScrollTarget>& target);
-
-    // Plain fields.
-    bool hasStarted() const { return m_hasStarted; }
-    const QList<SkillBinding>& bindings() const { return m_bindings; }
-    const QList<RepositoryInstallBinding>& repositoryBindings() const {
-        return m_repositoryBindings;
-    }
     const QMap<QString, bool>& experimentOverrides() const { return m_experimentOverrides; }
+    bool hasStarted() const { return m_hasStarted; }
     const ProductSurfacePolicy& surfacePolicy() const { return m_surfacePolicy; }
 
-    // Start-up and refresh.
     QCoro::Task<> start();
+    // Waits for any running refresh (or migration) to end, then runs every step of the
+    // pipeline in order. An exception from a step ends this refresh and reaches the caller;
+    // the next refresh still gets its turn.
     QCoro::Task<> refresh(std::optional<QString> activityMessage, bool preserveDraft,
                           bool refreshGitSources);
     QCoro::Task<> refreshAll();
-    QCoro::Task<> runFirstLaunchMigration();
     void reconcileRoots();
 
-    // State file and activity log.
+    // Every write of state.json reloads it first and keeps its two onboarding flags unless
+    // this write sets them.
     void persistState(std::optional<bool> completedFirstLaunchOnboarding = std::nullopt,
                       std::optional<bool> completedSkillDirectoryMigration = std::nullopt);
     void recordActivity(const QString& message);
     QList<ActivityItem> recentActivity() const;
 
-    // Experiments.
     bool isExperimentEnabled(ExperimentFlag flag) const;
     void setExperiment(ExperimentFlag flag, bool enabled);
 
-    // Catalog, filtering and selection.
     void rebuildCatalog();
     QList<CatalogEntry> filteredEntries() const;
     // A picked result goes through requestSelection like a click in the list, so unsaved edits
     // are asked about before they are dropped.
     QList<CatalogEntry> quickSearchResults(const QString& query) const;
     int skillCountInRoot(const QUuid& rootID) const;
+    std::optional<CatalogEntry> catalogEntry(const std::optional<QString>& id) const;
     // Selects the entry unless the editor holds unsaved changes; then it stores the discard
     // confirmation instead.
     void requestSelection(const std::optional<CatalogEntry>& entry);
     void selectEntry(const std::optional<CatalogEntry>& entry);
     void applySelection();
 
-    // The editor draft.
-    std::optional<CatalogEntry> catalogEntry(const std::optional<QString>& id) const;
+    // --- Editing: the editor draft and the per-skill extras ---
+
+    const SkillEditorDraft& editorDraft() const { return m_editorDraft; }
+    void setEditorDraft(const SkillEditorDraft& draft);
+    const SkillFeatureState& skillFeatureState() const { return m_skillFeatureState; }
+    void setSkillFeatureState(const SkillFeatureState& state);
+
     std::optional<LocalSkill> selectedLocalSkill() const;
-    std::optional<RepositoryInstallBinding> selectedRepositoryBinding() const;
     bool hasUnsavedChanges() const;
     std::optional<QString> draftValidationMessage() const;
     std::optional<QString> renameValidationMessage() const;
@@ -247,15 +190,6 @@ public:
     bool canPublishSelectedSkill() const;
     bool canDeleteSelectedSkill() const;
 
-    // Repository installs and workspace sharing, in the state this build runs them.
-    void refreshGitSources(bool forceFetch);
-    void reconcileRepositoryInstalls();
-    void syncWorkspace();
-    void loadHostedCollaborationState();
-    void updateWorkspaceReviewPrompt(const QList<SkillBinding>& previousBindings,
-                                     const QList<SkillBinding>& currentBindings);
-
-    // Per-skill extras.
     // Operations given no entry do nothing (getters give nothing or an empty list). None consults
     // an experiment flag, except the guardrails' checklist rule; the views gate the rest.
     // The one save path of every change: a change that leaves the state equal publishes, writes
@@ -318,60 +252,160 @@ public:
     std::optional<PublishGuardrails>
     publishGuardrails(const std::optional<CatalogEntry>& entry) const;
 
+    // --- Installs: managed copies and links, the first-launch migration ---
+
+    const QList<RepositoryInstallBinding>& repositoryBindings() const {
+        return m_repositoryBindings;
+    }
+    const std::optional<QString>& installingRepositorySkillID() const {
+        return m_installingRepositorySkillID;
+    }
+    void setInstallingRepositorySkillID(const std::optional<QString>& id);
+    bool isRunningFirstLaunchMigration() const { return m_isRunningFirstLaunchMigration; }
+
+    std::optional<RepositoryInstallBinding> selectedRepositoryBinding() const;
+    // Moves the tools' skills into the managed library. It takes the refresh turn for the
+    // whole run, so no refresh scans folders that are being moved.
+    QCoro::Task<> runFirstLaunchMigration();
+    void reconcileRepositoryInstalls();
+
+    // --- GitHub sources ---
+
+    const QList<GitRepositorySource>& gitSources() const { return m_gitSources; }
+    void setGitSources(const QList<GitRepositorySource>& sources);
+    const QList<GitRepositorySkill>& gitRepositorySkills() const { return m_gitRepositorySkills; }
+    void setGitRepositorySkills(const QList<GitRepositorySkill>& skills);
+    const std::optional<GitReviewPrompt>& pendingGitReviewPrompt() const {
+        return m_pendingGitReviewPrompt;
+    }
+    void setPendingGitReviewPrompt(const std::optional<GitReviewPrompt>& prompt);
+
+    void refreshGitSources(bool forceFetch);
+
+    // --- Workspace sharing and hosted collaboration ---
+
+    const std::optional<WorkspaceConfig>& workspace() const { return m_workspace; }
+    void setWorkspace(const std::optional<WorkspaceConfig>& workspace);
+    const QList<WorkspaceSkill>& workspaceSkills() const { return m_workspaceSkills; }
+    void setWorkspaceSkills(const QList<WorkspaceSkill>& skills);
+    const QList<WorkspaceMemberProfile>& workspaceMembers() const { return m_workspaceMembers; }
+    void setWorkspaceMembers(const QList<WorkspaceMemberProfile>& members);
+    const QList<WorkspaceActivitySummary>& workspaceActivities() const {
+        return m_workspaceActivities;
+    }
+    void setWorkspaceActivities(const QList<WorkspaceActivitySummary>& activities);
+    const std::optional<QString>& workspaceLocalMemberID() const {
+        return m_workspaceLocalMemberID;
+    }
+    void setWorkspaceLocalMemberID(const std::optional<QString>& id);
+    const QList<SkillBinding>& bindings() const { return m_bindings; }
+    const std::optional<WorkspaceReviewPrompt>& pendingWorkspaceReviewPrompt() const {
+        return m_pendingWorkspaceReviewPrompt;
+    }
+    void setPendingWorkspaceReviewPrompt(const std::optional<WorkspaceReviewPrompt>& prompt);
+    const std::optional<WorkspaceInvite>& pendingWorkspaceInvite() const {
+        return m_pendingWorkspaceInvite;
+    }
+    void setPendingWorkspaceInvite(const std::optional<WorkspaceInvite>& invite);
+    const HostedCollaborationPlan& hostedCollaborationPlan() const {
+        return m_hostedCollaborationPlan;
+    }
+    void setHostedCollaborationPlan(const HostedCollaborationPlan& plan);
+    const HostedCollaborationRuntimeState& hostedCollaborationRuntime() const {
+        return m_hostedCollaborationRuntime;
+    }
+    void setHostedCollaborationRuntime(const HostedCollaborationRuntimeState& runtime);
+    const std::optional<HostedWorkspaceDirectoryManifest>& hostedDirectory() const {
+        return m_hostedDirectory;
+    }
+    void setHostedDirectory(const std::optional<HostedWorkspaceDirectoryManifest>& directory);
+    const QString& hostedWorkspaceDraftName() const { return m_hostedWorkspaceDraftName; }
+    void setHostedWorkspaceDraftName(const QString& name);
+    const QString& hostedWorkspaceDraftSummary() const { return m_hostedWorkspaceDraftSummary; }
+    void setHostedWorkspaceDraftSummary(const QString& summary);
+
+    // The workspace skills, members and activities, and the hosted state: cleared while the
+    // collaboration surface is off.
+    void loadCollaborationState();
+    void syncWorkspace();
+    void loadHostedCollaborationState();
+    void updateWorkspaceReviewPrompt(const QList<SkillBinding>& previousBindings,
+                                     const QList<SkillBinding>& currentBindings);
+
 Q_SIGNALS:
+    // Core.
     void rootsChanged();
-    void gitSourcesChanged();
-    void gitRepositorySkillsChanged();
     void localSkillsChanged();
-    void workspaceSkillsChanged();
-    void workspaceMembersChanged();
-    void workspaceActivitiesChanged();
-    void workspaceLocalMemberIDChanged();
     void catalogEntriesChanged();
     void activityChanged();
-    void skillFeatureStateChanged();
     void selectedEntryIDChanged();
     void selectedSidebarDestinationChanged();
     void searchTextChanged();
     void filterChanged();
     void sortOrderChanged();
     void selectedCollectionIDChanged();
-    void workspaceChanged();
     void isRefreshingChanged();
     void hasCompletedInitialRefreshChanged();
     void errorMessageChanged();
+    void pendingConfirmationChanged();
+    void isShowingFirstLaunchModalChanged();
+    void isShowingSkillCreationModalChanged();
+    void settingsScrollTargetChanged();
+    void experimentOverridesChanged();
+    // Editing.
     void editorDraftChanged();
+    void skillFeatureStateChanged();
+    // Installs.
+    void repositoryBindingsChanged();
+    void installingRepositorySkillIDChanged();
+    void isRunningFirstLaunchMigrationChanged();
+    // GitHub sources.
+    void gitSourcesChanged();
+    void gitRepositorySkillsChanged();
     void pendingGitReviewPromptChanged();
+    // Workspace and hosted collaboration.
+    void workspaceChanged();
+    void workspaceSkillsChanged();
+    void workspaceMembersChanged();
+    void workspaceActivitiesChanged();
+    void workspaceLocalMemberIDChanged();
+    void bindingsChanged();
     void pendingWorkspaceReviewPromptChanged();
     void pendingWorkspaceInviteChanged();
-    void pendingConfirmationChanged();
     void hostedCollaborationPlanChanged();
     void hostedCollaborationRuntimeChanged();
     void hostedDirectoryChanged();
     void hostedWorkspaceDraftNameChanged();
     void hostedWorkspaceDraftSummaryChanged();
-    void installingRepositorySkillIDChanged();
-    void isShowingFirstLaunchModalChanged();
-    void isRunningFirstLaunchMigrationChanged();
-    void isShowingSkillCreationModalChanged();
-    void settingsScrollTargetChanged();
-    void experimentOverridesChanged();
-    void bindingsChanged();
-    void repositoryBindingsChanged();
 
 private:
-    // Lets a refresh wait its turn: suspends while another refresh runs.
-    struct RefreshTurn {
-        AppModel* model;
-        bool await_ready() const noexcept { return !model->m_isRefreshing; }
-        void await_suspend(std::coroutine_handle<> waiter) {
-            model->m_refreshWaiters.append(waiter);
-        }
-        void await_resume() const noexcept {}
+    // What a refresh remembers from before its steps, to restore the editor and compare
+    // bindings afterwards.
+    struct RefreshStart {
+        QList<SkillBinding> bindings;
+        std::optional<QString> selection;
+        SkillEditorDraft draft;
+        bool hadUnsavedChanges = false;
     };
 
-    // Takes a rebuilt list when it changed; true when it did.
-    template <typename T> bool adopt(QList<T>& field, Rebuilt<T> rebuilt);
+    // Stores the value and emits the signal when it differs from the field.
+    template <typename T> void publish(T& field, const T& value, void (AppModel::*changed)()) {
+        if (field == value)
+            return;
+        field = value;
+        Q_EMIT(this->*changed)();
+    }
+
+    static AppModelServices withInstallStore(AppModelServices services);
+
+    // The refresh pipeline, run while holding the refresh turn.
+    QCoro::Task<> runRefreshSteps(std::optional<QString> activityMessage, bool preserveDraft,
+                                  bool refreshGitSources);
+    void beginStep(RefreshStep step);
+    void stampRoots(const QHash<QUuid, QString>& scanErrors);
+    void keepSelection();
+    void loadEditorDraft(const RefreshStart& start);
+
     CatalogInputs catalogInputs() const;
     void setRefreshing(bool refreshing);
     void setRunningFirstLaunchMigration(bool running);
@@ -379,64 +413,66 @@ private:
     void setBindings(const QList<SkillBinding>& bindings);
     void setRepositoryBindings(const QList<RepositoryInstallBinding>& bindings);
     void reportStoreWarnings();
-    void wakeNextRefreshWaiter();
     void scheduleBackgroundRefresh();
     QCoro::Task<> runBackgroundRefresh();
 
     // Services, shared with work running on worker threads so they outlive a suspended refresh.
-    std::shared_ptr<AppStateStore> m_stateStore;
-    std::shared_ptr<RootDiscoveryService> m_rootDiscovery;
-    std::shared_ptr<SkillScanner> m_scanner;
-    std::shared_ptr<SkillFileService> m_skillFileService;
-    std::shared_ptr<RepositoryInstallStore> m_repositoryInstallStore;
-    std::shared_ptr<SkillFeatureStore> m_skillFeatureStore;
-    std::shared_ptr<FirstLaunchSkillMigrationService> m_firstLaunchSkillMigrationService;
+    const AppModelServices m_services;
     const ProductSurfacePolicy m_surfacePolicy;
     const AppModelEnvironment m_environment;
     QCollator m_collator;
 
+    // Core.
     QList<SkillRoot> m_roots;
-    QList<GitRepositorySource> m_gitSources;
-    QList<GitRepositorySkill> m_gitRepositorySkills;
     QList<LocalSkill> m_localSkills;
-    QList<WorkspaceSkill> m_workspaceSkills;
-    QList<WorkspaceMemberProfile> m_workspaceMembers;
-    QList<WorkspaceActivitySummary> m_workspaceActivities;
-    std::optional<QString> m_workspaceLocalMemberID;
     QList<CatalogEntry> m_catalogEntries;
     QList<ActivityItem> m_activity;
-    SkillFeatureState m_skillFeatureState;
     std::optional<QString> m_selectedEntryID;
     SidebarDestination m_selectedSidebarDestination = SidebarDestination::skills;
     QString m_searchText;
     CatalogFilter m_filter = CatalogFilter::all;
     CatalogSortOrder m_sortOrder = CatalogSortOrder::mostRecent;
     std::optional<QUuid> m_selectedCollectionID;
-    std::optional<WorkspaceConfig> m_workspace;
     bool m_isRefreshing = false;
     bool m_hasCompletedInitialRefresh = false;
     std::optional<QString> m_errorMessage;
+    std::optional<PendingConfirmation> m_pendingConfirmation;
+    bool m_isShowingFirstLaunchModal = true;
+    bool m_isShowingSkillCreationModal = false;
+    std::optional<SettingsScrollTarget> m_settingsScrollTarget;
+    QMap<QString, bool> m_experimentOverrides;
+    bool m_hasStarted = false;
+
+    // Editing.
     SkillEditorDraft m_editorDraft;
+    SkillFeatureState m_skillFeatureState;
+
+    // Installs.
+    QList<RepositoryInstallBinding> m_repositoryBindings;
+    std::optional<QString> m_installingRepositorySkillID;
+    bool m_isRunningFirstLaunchMigration = false;
+
+    // GitHub sources.
+    QList<GitRepositorySource> m_gitSources;
+    QList<GitRepositorySkill> m_gitRepositorySkills;
     std::optional<GitReviewPrompt> m_pendingGitReviewPrompt;
+
+    // Workspace and hosted collaboration.
+    std::optional<WorkspaceConfig> m_workspace;
+    QList<WorkspaceSkill> m_workspaceSkills;
+    QList<WorkspaceMemberProfile> m_workspaceMembers;
+    QList<WorkspaceActivitySummary> m_workspaceActivities;
+    std::optional<QString> m_workspaceLocalMemberID;
+    QList<SkillBinding> m_bindings;
     std::optional<WorkspaceReviewPrompt> m_pendingWorkspaceReviewPrompt;
     std::optional<WorkspaceInvite> m_pendingWorkspaceInvite;
-    std::optional<PendingConfirmation> m_pendingConfirmation;
     HostedCollaborationPlan m_hostedCollaborationPlan;
     HostedCollaborationRuntimeState m_hostedCollaborationRuntime;
     std::optional<HostedWorkspaceDirectoryManifest> m_hostedDirectory;
     QString m_hostedWorkspaceDraftName;
     QString m_hostedWorkspaceDraftSummary;
-    std::optional<QString> m_installingRepositorySkillID;
-    bool m_isShowingFirstLaunchModal = true;
-    bool m_isRunningFirstLaunchMigration = false;
-    bool m_isShowingSkillCreationModal = false;
-    std::optional<SettingsScrollTarget> m_settingsScrollTarget;
-
-    bool m_hasStarted = false;
-    QList<SkillBinding> m_bindings;
-    QList<RepositoryInstallBinding> m_repositoryBindings;
-    QMap<QString, bool> m_experimentOverrides;
 
     QTimer m_backgroundRefreshTimer;
-    QList<std::coroutine_handle<>> m_refreshWaiters;
+    // Refreshes and the first-launch migration take turns through it.
+    TurnQueue m_refreshTurns;
 };

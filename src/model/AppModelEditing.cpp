@@ -6,6 +6,7 @@
 #include "editing/SkillSnapshots.h"
 #include "editing/TemplateVariables.h"
 #include "library/FileHelpers.h"
+#include "library/SkillFileService.h"
 #include "library/TextUtilities.h"
 #include "library/VeskError.h"
 
@@ -18,6 +19,74 @@ QString activityLine(const char16_t* text, const CatalogEntry& entry) {
 
 } // namespace
 
+void AppModel::setEditorDraft(const SkillEditorDraft& draft) {
+    publish(m_editorDraft, draft, &AppModel::editorDraftChanged);
+}
+
+void AppModel::setSkillFeatureState(const SkillFeatureState& state) {
+    publish(m_skillFeatureState, state, &AppModel::skillFeatureStateChanged);
+}
+
+std::optional<LocalSkill> AppModel::selectedLocalSkill() const {
+    const std::optional<CatalogEntry> entry = catalogEntry(m_selectedEntryID);
+    return entry ? entry->localSkill.toOptional() : std::nullopt;
+}
+
+bool AppModel::hasUnsavedChanges() const {
+    const std::optional<LocalSkill> skill = selectedLocalSkill();
+    return ::hasUnsavedChanges(m_editorDraft, skill ? &*skill : nullptr);
+}
+
+std::optional<QString> AppModel::draftValidationMessage() const {
+    const std::optional<LocalSkill> skill = selectedLocalSkill();
+    return ::draftValidationMessage(m_editorDraft, skill ? &*skill : nullptr, m_localSkills);
+}
+
+std::optional<QString> AppModel::renameValidationMessage() const {
+    const std::optional<LocalSkill> skill = selectedLocalSkill();
+    if (!skill)
+        return std::nullopt;
+    try {
+        m_services.skillFileService->validateRename(*skill, m_editorDraft.name, m_localSkills);
+    } catch (const VeskError& error) {
+        return error.message();
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> AppModel::renameTargetPath() const {
+    const std::optional<LocalSkill> skill = selectedLocalSkill();
+    if (!skill)
+        return std::nullopt;
+    const QString name = trimmedWhitespaceAndNewlines(m_editorDraft.name);
+    if (name.isEmpty())
+        return std::nullopt;
+    const QString destination = m_services.skillFileService->destinationPath(*skill, name);
+    if (destination == skill->containerPath)
+        return std::nullopt;
+    return destination;
+}
+
+bool AppModel::canSaveDraft() const {
+    return selectedLocalSkill() && hasUnsavedChanges() && !draftValidationMessage();
+}
+
+bool AppModel::canRenameSelectedSkill() const {
+    return selectedLocalSkill() && !selectedRepositoryBinding() && renameTargetPath() &&
+           !renameValidationMessage();
+}
+
+bool AppModel::canPublishSelectedSkill() const {
+    return m_surfacePolicy.showsCollaborationSurface && m_workspace && selectedLocalSkill() &&
+           !draftValidationMessage();
+}
+
+bool AppModel::canDeleteSelectedSkill() const {
+    return selectedLocalSkill().has_value();
+}
+
+// The per-skill extras.
+
 void AppModel::updateSkillFeatureState(const std::optional<QString>& activityMessage,
                                        const std::function<void(SkillFeatureState&)>& mutation) {
     SkillFeatureState changed = m_skillFeatureState;
@@ -28,8 +97,8 @@ void AppModel::updateSkillFeatureState(const std::optional<QString>& activityMes
     setSkillFeatureState(changed);
     try {
         // Creates the application folder when it is missing.
-        writeFileAtomically(m_skillFeatureStore->fileURL(),
-                            m_skillFeatureStore->encode(m_skillFeatureState));
+        writeFileAtomically(m_services.skillFeatureStore->fileURL(),
+                            m_services.skillFeatureStore->encode(m_skillFeatureState));
     } catch (const VeskError& error) {
         // The change stays in memory and reaches the file with the next successful write.
         setErrorMessage(error.message());

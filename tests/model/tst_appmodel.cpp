@@ -12,6 +12,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <stdexcept>
+
 using namespace std::chrono_literals;
 using Fixtures::makeLink;
 using Fixtures::makeSkill;
@@ -40,14 +42,30 @@ private slots:
     void firstLaunchMigration();
     void failedFirstLaunchMigrationKeepsTheWelcome();
     void destroyingTheModelStopsTheBackgroundRefresh();
+    void failingStepLeavesTheTurnToTheNextRefresh();
+    void refreshDuringMigrationWaitsForIt();
 
 private:
     std::unique_ptr<AppModel> makeModel(std::chrono::milliseconds interval = 300s,
-                                        bool collaboration = false);
+                                        bool collaboration = false,
+                                        std::function<void(RefreshStep)> stepHook = {});
     QString home(const QString& relative) const { return env->home() + "/" + relative; }
     QString stateFile() const { return env->dataDirectory() + "/Vesk/state.json"; }
     QJsonObject storedState() const { return decodeJsonObject(readFile(stateFile())); }
     static void wait(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
+    // QCoro::waitFor never returns from a task that throws; this gives the exception instead.
+    static std::exception_ptr failureOf(QCoro::Task<> task) {
+        std::exception_ptr failure;
+        QCoro::waitFor(catching(std::move(task), &failure));
+        return failure;
+    }
+    static QCoro::Task<> catching(QCoro::Task<> task, std::exception_ptr* failure) {
+        try {
+            co_await task;
+        } catch (...) {
+            *failure = std::current_exception();
+        }
+    }
 
     std::unique_ptr<TestEnvironment> env;
     std::shared_ptr<FixedClock> clock;
@@ -63,8 +81,9 @@ void TestAppModel::cleanup() {
 }
 
 std::unique_ptr<AppModel> TestAppModel::makeModel(std::chrono::milliseconds interval,
-                                                  bool collaboration) {
-    return makeTestModel(*env, clock, interval, collaboration);
+                                                  bool collaboration,
+                                                  std::function<void(RefreshStep)> stepHook) {
+    return makeTestModel(*env, clock, interval, collaboration, std::move(stepHook));
 }
 
 void TestAppModel::firstLaunchShowsTheWelcome() {
@@ -164,20 +183,27 @@ void TestAppModel::refreshWithoutPreservingDropsEdits() {
     QVERIFY(!model->hasUnsavedChanges());
 }
 
+// However fast the workers are, the second refresh starts its steps only after the first has
+// run all of its own.
 void TestAppModel::refreshesTakeTurns() {
     for (int index = 0; index < 40; ++index)
         makeSkill(home(QString(".codex/skills/skill-%1").arg(index)),
                   QString("skill-%1").arg(index));
-    auto model = makeModel();
+    QList<RefreshStep> steps;
+    auto model = makeModel(300s, false, [&](RefreshStep step) { steps.append(step); });
     QList<bool> transitions;
     connect(model.get(), &AppModel::isRefreshingChanged, this,
             [&] { transitions.append(model->isRefreshing()); });
     QCoro::Task<> first = model->refresh(QStringLiteral("first"), true, false);
     QCoro::Task<> second = model->refresh(QStringLiteral("second"), true, false);
-    QVERIFY(model->isRefreshing());
     wait(std::move(first));
     wait(std::move(second));
+
     QCOMPARE(transitions, QList<bool>({true, false, true, false}));
+    QCOMPARE(steps.size(), 26);
+    QCOMPARE(steps.mid(0, 13), steps.mid(13));
+    QCOMPARE(steps.first(), RefreshStep::reconcileRoots);
+    QCOMPARE(steps.at(12), RefreshStep::recordActivity);
     QCOMPARE(model->activity().first().message, QString("second"));
     QCOMPARE(model->activity().at(1).message, QString("first"));
 }
@@ -316,8 +342,11 @@ void TestAppModel::collaborationDataIsNeverTouched() {
 void TestAppModel::unreadableStateIsReported() {
     writeFile(stateFile(), "{ not json");
     auto model = makeModel();
-    QVERIFY(model->errorMessage());
-    QVERIFY(model->errorMessage()->contains("state.json"));
+    QCOMPARE(model->errorMessage().value_or(QString()),
+             QString("Vesk could not read its saved state in \"" + stateFile() +
+                     "\", so it kept that file as \"" + stateFile() +
+                     ".unreadable-20261201T100000Z\" and continued without it. Reason: The file is "
+                     "not valid JSON (unterminated object at offset 3)."));
     model->setErrorMessage(std::nullopt);
     wait(model->start());
     QVERIFY(!model->errorMessage());
@@ -356,7 +385,7 @@ void TestAppModel::failedFirstLaunchMigrationKeepsTheWelcome() {
     auto model = makeModel();
     wait(model->start());
     wait(model->runFirstLaunchMigration());
-    QVERIFY(model->errorMessage());
+    QCOMPARE(model->errorMessage().value_or(QString()), home(".vesk/skills") + ": Not a directory");
     QVERIFY(model->isShowingFirstLaunchModal());
     QVERIFY(!model->isRunningFirstLaunchMigration());
     QVERIFY(QFileInfo(home(".codex/skills/alpha/SKILL.md")).isFile());
@@ -364,10 +393,65 @@ void TestAppModel::failedFirstLaunchMigrationKeepsTheWelcome() {
 }
 
 void TestAppModel::destroyingTheModelStopsTheBackgroundRefresh() {
-    auto model = makeModel(10ms);
+    int refreshes = 0;
+    auto model = makeModel(10ms, false, [&](RefreshStep step) {
+        if (step == RefreshStep::reconcileRoots)
+            ++refreshes;
+    });
     wait(model->start());
+    QTRY_VERIFY_WITH_TIMEOUT(refreshes >= 2, 5000); // the background refresh is running
+    // A refresh started by the timer and still waiting for its turn ends without a step.
+    QCoro::Task<> waiting = model->refresh(std::nullopt, true, false);
     model.reset();
-    QTest::qWait(50); // a refresh after the model is gone would crash under the sanitizers
+    const int atDestruction = refreshes;
+    QTest::qWait(100);
+    QCOMPARE(refreshes, atDestruction);
+}
+
+// A step that throws ends its refresh with the exception; the turn still passes on, so the next
+// refresh runs every step, and isRefreshing does not stay on.
+void TestAppModel::failingStepLeavesTheTurnToTheNextRefresh() {
+    makeSkill(home(".codex/skills/alpha"), "alpha");
+    bool failNext = true;
+    QList<RefreshStep> steps;
+    auto model = makeModel(300s, false, [&](RefreshStep step) {
+        steps.append(step);
+        if (step == RefreshStep::stampRoots && std::exchange(failNext, false))
+            throw std::runtime_error("stamping failed");
+    });
+    QCoro::Task<> failing = model->refresh(QStringLiteral("failing"), true, false);
+    QCoro::Task<> next = model->refresh(QStringLiteral("next"), true, false);
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             std::rethrow_exception(failureOf(std::move(failing))));
+    wait(std::move(next));
+
+    QVERIFY(!model->isRefreshing());
+    QCOMPARE(steps.count(RefreshStep::recordActivity), 1);
+    QCOMPARE(model->activity().size(), 1);
+    QCOMPARE(model->activity().first().message, QString("next"));
+    QCOMPARE(model->catalogEntries().size(), 1);
+}
+
+// A background refresh that fires while the migration moves folders waits for the migration's
+// own refresh and its activity line, then runs.
+void TestAppModel::refreshDuringMigrationWaitsForIt() {
+    makeSkill(home(".codex/skills/alpha"), "alpha");
+    auto model = makeModel();
+    wait(model->start());
+
+    QCoro::Task<> migrating = model->runFirstLaunchMigration();
+    QCoro::Task<> background = model->refresh(QStringLiteral("Background"), true, false);
+    wait(std::move(migrating));
+    wait(std::move(background));
+
+    QStringList lines;
+    for (const ActivityItem& item : model->activity())
+        lines.append(item.message);
+    QCOMPARE(lines, QStringList({"Background",
+                                 "Migrated 1 skills into Vesk managed storage and linked 1 tool "
+                                 "directories.",
+                                 "First-launch migration"}));
+    QVERIFY(QFileInfo(home(".codex/skills/alpha")).isSymLink());
 }
 
 QTEST_GUILESS_MAIN(TestAppModel)

@@ -4,6 +4,7 @@
 #include "support/TestEnvironment.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 // A headless model on the test's temporary home and data folders, with the given clock and an
@@ -11,4 +12,5 @@
 std::unique_ptr<AppModel>
 makeTestModel(const TestEnvironment& env, std::shared_ptr<const Clock> clock,
               std::chrono::milliseconds backgroundRefreshInterval = std::chrono::seconds(300),
-              bool showsCollaborationSurface = false);
+              bool showsCollaborationSurface = false,
+              std::function<void(RefreshStep)> refreshStepHook = {});

@@ -1,0 +1,77 @@
+#include "model/AppModel.h"
+
+#include "installs/FirstLaunchSkillMigrationService.h"
+#include "library/VeskError.h"
+
+#include <QPointer>
+#include <QScopeGuard>
+#include <QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
+
+#include <variant>
+
+void AppModel::setRepositoryBindings(const QList<RepositoryInstallBinding>& bindings) {
+    publish(m_repositoryBindings, bindings, &AppModel::repositoryBindingsChanged);
+}
+
+void AppModel::setInstallingRepositorySkillID(const std::optional<QString>& id) {
+    publish(m_installingRepositorySkillID, id, &AppModel::installingRepositorySkillIDChanged);
+}
+
+void AppModel::setRunningFirstLaunchMigration(bool running) {
+    publish(m_isRunningFirstLaunchMigration, running,
+            &AppModel::isRunningFirstLaunchMigrationChanged);
+}
+
+std::optional<RepositoryInstallBinding> AppModel::selectedRepositoryBinding() const {
+    const std::optional<CatalogEntry> entry = catalogEntry(m_selectedEntryID);
+    return entry ? entry->repositoryBinding.toOptional() : std::nullopt;
+}
+
+void AppModel::reconcileRepositoryInstalls() {}
+
+QCoro::Task<> AppModel::runFirstLaunchMigration() {
+    if (m_isRunningFirstLaunchMigration)
+        co_return;
+    setRunningFirstLaunchMigration(true);
+    QPointer<AppModel> self(this);
+    const TurnQueue::Turn turn = co_await m_refreshTurns.take();
+    if (!turn)
+        co_return;
+    const auto endRunning = qScopeGuard([self] {
+        if (self)
+            self->setRunningFirstLaunchMigration(false);
+    });
+
+    // Moving a folder to another file system copies it: a worker thread does the moves.
+    QFuture<std::variant<SkillMigrationResult, QString>> migrating =
+        QtConcurrent::run([service = m_services.firstLaunchSkillMigrationService]()
+                              -> std::variant<SkillMigrationResult, QString> {
+            try {
+                return service->migrateExistingSkills();
+            } catch (const VeskError& error) {
+                return error.message();
+            }
+        });
+    co_await migrating;
+    if (!self)
+        co_return;
+    const std::variant<SkillMigrationResult, QString> outcome = migrating.takeResult();
+    if (const QString* failure = std::get_if<QString>(&outcome)) {
+        setErrorMessage(*failure);
+        co_return;
+    }
+    const SkillMigrationResult result = std::get<SkillMigrationResult>(outcome);
+
+    reconcileRoots();
+    co_await runRefreshSteps(QStringLiteral("First-launch migration"), true, false);
+    if (!self)
+        co_return;
+    recordActivity(QStringLiteral("Migrated %1 skills into Vesk managed storage and linked %2 "
+                                  "tool directories.")
+                       .arg(result.migrated)
+                       .arg(result.linked));
+    setShowingFirstLaunchModal(false);
+    persistState(true, true);
+}

@@ -1,0 +1,30 @@
+#include "model/AppModelServices.h"
+
+#include "editing/SkillFeatureStore.h"
+#include "installs/FirstLaunchSkillMigrationService.h"
+#include "installs/RepositoryInstallStore.h"
+#include "library/AppStateStore.h"
+#include "library/FileHelpers.h"
+#include "library/RootDiscoveryService.h"
+#include "library/SkillFileService.h"
+#include "library/SkillScanner.h"
+
+AppModelServices makeAppModelServices(const QString& home, const StorageDirectories& folders,
+                                      std::shared_ptr<const Clock> clock,
+                                      const QCollator& collator) {
+    const QString state = QStringLiteral("state.json");
+    const QString features = QStringLiteral("skill-features.json");
+    AppModelServices services;
+    services.stateStore = std::make_shared<AppStateStore>(childPath(folders.current, state),
+                                                          childPath(folders.legacy, state), clock);
+    services.rootDiscovery = std::make_shared<RootDiscoveryService>(home, collator);
+    services.scanner = std::make_shared<SkillScanner>(home, collator);
+    services.skillFileService = std::make_shared<SkillFileService>();
+    services.skillFeatureStore = std::make_shared<SkillFeatureStore>(
+        childPath(folders.current, features), childPath(folders.legacy, features), clock);
+    services.firstLaunchSkillMigrationService =
+        std::make_shared<FirstLaunchSkillMigrationService>(home);
+    services.repositoryInstallStore =
+        std::make_shared<RepositoryInstallStore>(home, clock, collator);
+    return services;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "library/Clock.h"
+#include "library/StorageLocations.h"
+
+#include <QCollator>
+#include <QString>
+
+#include <memory>
+
+class AppStateStore;
+class FirstLaunchSkillMigrationService;
+class RepositoryInstallStore;
+class RootDiscoveryService;
+class SkillFeatureStore;
+class SkillFileService;
+class SkillScanner;
+
+// The long-lived services the model calls for the whole run. Every one must be present, except
+// the install store: the model makes that one over the discovered home folder when none is
+// given.
+struct AppModelServices {
+    std::shared_ptr<AppStateStore> stateStore;
+    std::shared_ptr<RootDiscoveryService> rootDiscovery;
+    std::shared_ptr<SkillScanner> scanner;
+    std::shared_ptr<SkillFileService> skillFileService;
+    std::shared_ptr<SkillFeatureStore> skillFeatureStore;
+    std::shared_ptr<FirstLaunchSkillMigrationService> firstLaunchSkillMigrationService;
+    std::shared_ptr<RepositoryInstallStore> repositoryInstallStore;
+};
+
+// The services of one run over a home folder and the application's storage folders (the state
+// files live in `folders.current`, their former copies in `folders.legacy`). `collator` orders
+// discovered folders and scanned skills by name.
+AppModelServices makeAppModelServices(const QString& home, const StorageDirectories& folders,
+                                      std::shared_ptr<const Clock> clock,
+                                      const QCollator& collator);

@@ -1,0 +1,78 @@
+#include "model/AppModel.h"
+
+void AppModel::setWorkspace(const std::optional<WorkspaceConfig>& workspace) {
+    publish(m_workspace, workspace, &AppModel::workspaceChanged);
+}
+
+void AppModel::setWorkspaceSkills(const QList<WorkspaceSkill>& skills) {
+    publish(m_workspaceSkills, skills, &AppModel::workspaceSkillsChanged);
+}
+
+void AppModel::setWorkspaceMembers(const QList<WorkspaceMemberProfile>& members) {
+    publish(m_workspaceMembers, members, &AppModel::workspaceMembersChanged);
+}
+
+void AppModel::setWorkspaceActivities(const QList<WorkspaceActivitySummary>& activities) {
+    publish(m_workspaceActivities, activities, &AppModel::workspaceActivitiesChanged);
+}
+
+void AppModel::setWorkspaceLocalMemberID(const std::optional<QString>& id) {
+    publish(m_workspaceLocalMemberID, id, &AppModel::workspaceLocalMemberIDChanged);
+}
+
+void AppModel::setBindings(const QList<SkillBinding>& bindings) {
+    publish(m_bindings, bindings, &AppModel::bindingsChanged);
+}
+
+void AppModel::setPendingWorkspaceReviewPrompt(const std::optional<WorkspaceReviewPrompt>& prompt) {
+    publish(m_pendingWorkspaceReviewPrompt, prompt, &AppModel::pendingWorkspaceReviewPromptChanged);
+}
+
+void AppModel::setPendingWorkspaceInvite(const std::optional<WorkspaceInvite>& invite) {
+    publish(m_pendingWorkspaceInvite, invite, &AppModel::pendingWorkspaceInviteChanged);
+}
+
+void AppModel::setHostedCollaborationPlan(const HostedCollaborationPlan& plan) {
+    publish(m_hostedCollaborationPlan, plan, &AppModel::hostedCollaborationPlanChanged);
+}
+
+void AppModel::setHostedCollaborationRuntime(const HostedCollaborationRuntimeState& runtime) {
+    publish(m_hostedCollaborationRuntime, runtime, &AppModel::hostedCollaborationRuntimeChanged);
+}
+
+void AppModel::setHostedDirectory(
+    const std::optional<HostedWorkspaceDirectoryManifest>& directory) {
+    publish(m_hostedDirectory, directory, &AppModel::hostedDirectoryChanged);
+}
+
+void AppModel::setHostedWorkspaceDraftName(const QString& name) {
+    publish(m_hostedWorkspaceDraftName, name, &AppModel::hostedWorkspaceDraftNameChanged);
+}
+
+void AppModel::setHostedWorkspaceDraftSummary(const QString& summary) {
+    publish(m_hostedWorkspaceDraftSummary, summary, &AppModel::hostedWorkspaceDraftSummaryChanged);
+}
+
+// The collaboration surface is off in this build: nothing of a workspace is loaded, synced or
+// reviewed, and what the views would show of it stays empty.
+
+void AppModel::loadCollaborationState() {
+    if (m_surfacePolicy.showsCollaborationSurface)
+        return;
+    setWorkspaceSkills({});
+    setWorkspaceMembers({});
+    setWorkspaceActivities({});
+    setWorkspaceLocalMemberID(std::nullopt);
+    setHostedDirectory(std::nullopt);
+    setPendingWorkspaceReviewPrompt(std::nullopt);
+}
+
+void AppModel::syncWorkspace() {}
+
+void AppModel::loadHostedCollaborationState() {
+    setHostedDirectory(std::nullopt);
+}
+
+void AppModel::updateWorkspaceReviewPrompt(const QList<SkillBinding>&, const QList<SkillBinding>&) {
+    setPendingWorkspaceReviewPrompt(std::nullopt);
+}
