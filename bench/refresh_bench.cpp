@@ -11,6 +11,7 @@
 
 #include "support/BenchSupport.h"
 
+#include "library/DesktopServices.h"
 #include "library/LocaleCollation.h"
 #include "library/SkillScanner.h"
 #include "model/AppModel.h"
@@ -29,11 +30,22 @@
 
 namespace {
 
+// The benchmark never reaches the desktop.
+class NoDesktop final : public DesktopServices {
+public:
+    void revealInFileManager(const QString&) override {}
+    void copyToClipboard(const QString&) override {}
+    bool openUrl(const QUrl&) override { return false; }
+    std::optional<QString> chooseDirectory(const QString&, const QString&) override {
+        return std::nullopt;
+    }
+};
+
 std::unique_ptr<AppModel> makeModel(const QString& home, const QString& data) {
     return std::make_unique<AppModel>(
-        makeAppModelServices(home,
-                             {data + QStringLiteral("/Vesk"), data + QStringLiteral("/Trellik")},
-                             std::make_shared<SystemClock>(), localeCollator()),
+        makeAppModelServices(
+            home, {data + QStringLiteral("/Vesk"), data + QStringLiteral("/Trellik")},
+            std::make_shared<SystemClock>(), localeCollator(), std::make_shared<NoDesktop>()),
         ProductSurfacePolicy{false});
 }
 

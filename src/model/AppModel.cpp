@@ -132,6 +132,7 @@ AppModelServices AppModel::withInstallStore(AppModelServices services) {
         {services.skillFileService.get(), "skillFileService"},
         {services.skillFeatureStore.get(), "skillFeatureStore"},
         {services.firstLaunchSkillMigrationService.get(), "firstLaunchSkillMigrationService"},
+        {services.desktopServices.get(), "desktopServices"},
     };
     for (const auto& [service, name] : required) {
         if (!service)

@@ -10,8 +10,8 @@
 #include "library/SkillScanner.h"
 
 AppModelServices makeAppModelServices(const QString& home, const StorageDirectories& folders,
-                                      std::shared_ptr<const Clock> clock,
-                                      const QCollator& collator) {
+                                      std::shared_ptr<const Clock> clock, const QCollator& collator,
+                                      std::shared_ptr<DesktopServices> desktopServices) {
     const QString state = QStringLiteral("state.json");
     const QString features = QStringLiteral("skill-features.json");
     AppModelServices services;
@@ -26,5 +26,6 @@ AppModelServices makeAppModelServices(const QString& home, const StorageDirector
         std::make_shared<FirstLaunchSkillMigrationService>(home);
     services.repositoryInstallStore =
         std::make_shared<RepositoryInstallStore>(home, clock, collator);
+    services.desktopServices = std::move(desktopServices);
     return services;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 class AppStateStore;
+class DesktopServices;
 class FirstLaunchSkillMigrationService;
 class RepositoryInstallStore;
 class RootDiscoveryService;
@@ -27,11 +28,13 @@ struct AppModelServices {
     std::shared_ptr<SkillFeatureStore> skillFeatureStore;
     std::shared_ptr<FirstLaunchSkillMigrationService> firstLaunchSkillMigrationService;
     std::shared_ptr<RepositoryInstallStore> repositoryInstallStore;
+    // Reveals folders, opens addresses and asks for folders; the views supply it.
+    std::shared_ptr<DesktopServices> desktopServices;
 };
 
 // The services of one run over a home folder and the application's storage folders (the state
 // files live in `folders.current`, their former copies in `folders.legacy`). `collator` orders
 // discovered folders and scanned skills by name.
 AppModelServices makeAppModelServices(const QString& home, const StorageDirectories& folders,
-                                      std::shared_ptr<const Clock> clock,
-                                      const QCollator& collator);
+                                      std::shared_ptr<const Clock> clock, const QCollator& collator,
+                                      std::shared_ptr<DesktopServices> desktopServices);

@@ -1,13 +1,17 @@
 #include "support/ModelFixture.h"
 
 #include "support/Fixtures.h"
+#include "support/RecordingDesktopServices.h"
 
 std::unique_ptr<AppModel> makeTestModel(const TestEnvironment& env,
                                         std::shared_ptr<const Clock> clock,
                                         std::chrono::milliseconds backgroundRefreshInterval,
                                         bool showsCollaborationSurface,
-                                        std::function<void(RefreshStep)> refreshStepHook) {
+                                        std::function<void(RefreshStep)> refreshStepHook,
+                                        std::shared_ptr<DesktopServices> desktopServices) {
     const QString data = env.dataDirectory();
+    if (!desktopServices)
+        desktopServices = std::make_shared<RecordingDesktopServices>();
     const QCollator collator = Fixtures::englishCollator();
     AppModelEnvironment environment;
     environment.clock = clock;
@@ -15,6 +19,7 @@ std::unique_ptr<AppModel> makeTestModel(const TestEnvironment& env,
     environment.backgroundRefreshInterval = backgroundRefreshInterval;
     environment.refreshStepHook = std::move(refreshStepHook);
     return std::make_unique<AppModel>(
-        makeAppModelServices(env.home(), {data + "/Vesk", data + "/Trellik"}, clock, collator),
+        makeAppModelServices(env.home(), {data + "/Vesk", data + "/Trellik"}, clock, collator,
+                             std::move(desktopServices)),
         ProductSurfacePolicy{showsCollaborationSurface}, std::move(environment));
 }

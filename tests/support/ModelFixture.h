@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/DesktopServices.h"
 #include "model/AppModel.h"
 #include "support/TestEnvironment.h"
 
@@ -8,9 +9,11 @@
 #include <memory>
 
 // A headless model on the test's temporary home and data folders, with the given clock and an
-// English collation. Nothing runs until the test calls start or an operation.
+// English collation; without desktop services it gets a RecordingDesktopServices. Nothing runs
+// until the test calls start or an operation.
 std::unique_ptr<AppModel>
 makeTestModel(const TestEnvironment& env, std::shared_ptr<const Clock> clock,
               std::chrono::milliseconds backgroundRefreshInterval = std::chrono::seconds(300),
               bool showsCollaborationSurface = false,
-              std::function<void(RefreshStep)> refreshStepHook = {});
+              std::function<void(RefreshStep)> refreshStepHook = {},
+              std::shared_ptr<DesktopServices> desktopServices = nullptr);

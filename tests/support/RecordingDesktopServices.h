@@ -1,0 +1,40 @@
+#pragma once
+
+#include "library/DesktopServices.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+// Records what the code under test asks of the desktop and answers from what the test set.
+class RecordingDesktopServices final : public DesktopServices {
+public:
+    void revealInFileManager(const QString& path) override { revealedPaths.append(path); }
+    void copyToClipboard(const QString& text) override { copiedTexts.append(text); }
+    bool openUrl(const QUrl& url) override {
+        openedUrls.append(url);
+        return opensUrls;
+    }
+    std::optional<QString> chooseDirectory(const QString& title, const QString& prompt) override {
+        chooserRequests.append({title, prompt});
+        return chosenDirectory;
+    }
+
+    struct ChooserRequest {
+        QString title;
+        QString prompt;
+        bool operator==(const ChooserRequest&) const = default;
+    };
+
+    QStringList revealedPaths;
+    QStringList copiedTexts;
+    QList<QUrl> openedUrls;
+    QList<ChooserRequest> chooserRequests;
+
+    // What the fake answers.
+    bool opensUrls = true;
+    std::optional<QString> chosenDirectory;
+};
