@@ -1,22 +1,18 @@
 #include "model/AppModel.h"
 
 #include "editing/SkillFeatureStore.h"
-#include "installs/FirstLaunchSkillMigrationService.h"
 #include "installs/RepositoryInstallStore.h"
 #include "library/AppStateStore.h"
 #include "library/FileHelpers.h"
 #include "library/LocaleCollation.h"
 #include "library/RecordSupport.h"
 #include "library/RootDiscoveryService.h"
-#include "library/SkillFileService.h"
 #include "library/SkillScanner.h"
-#include "library/TextUtilities.h"
 #include "library/VeskError.h"
 #include "model/CatalogBuilder.h"
 #include "model/CatalogFiltering.h"
 #include "model/ModelLogging.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QThreadPool>
@@ -25,7 +21,6 @@
 #include <qcoro/qcorofuture.h>
 
 #include <exception>
-#include <variant>
 
 namespace {
 
