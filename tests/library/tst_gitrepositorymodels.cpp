@@ -90,10 +90,11 @@ void TestGitRepositoryModels::derivedAddresses_data() {
                                 << "skills"
                                 << "https://gitlab.com/team/skills#skills"
                                 << "/skills";
+    // Only the trailing ".git" goes: the repository's own name keeps its ".github".
     QTest::newRow(".git in the middle") << "https://github.com/team/my.github.io.git"
                                         << "skills"
                                         << "skills"
-                                        << "https://github.com/team/myhub.io/tree/main/skills"
+                                        << "https://github.com/team/my.github.io/tree/main/skills"
                                         << "/skills";
 }
 
