@@ -5,6 +5,7 @@
 #include "library/TextUtilities.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFuture>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -115,6 +116,11 @@ QCoro::Task<GitCommandOutput> GitCommandRunner::run(QStringList arguments,
 QCoro::Task<GitCommandRunner::RawOutput>
 GitCommandRunner::execute(QStringList arguments, std::optional<QString> workingDirectory,
                           std::optional<std::chrono::milliseconds> timeLimit) const {
+    // Said plainly, rather than as the platform's failure to change into the folder.
+    if (workingDirectory && !QFileInfo(*workingDirectory).isDir())
+        throw GitCommandRunnerError::commandFailed(
+            commandText(arguments),
+            QStringLiteral("The folder ") + *workingDirectory + QStringLiteral(" does not exist."));
     // Declared before the process, so the process and its connections go first.
     QPromise<void> ended;
     QFuture<void> endedFuture = ended.future();

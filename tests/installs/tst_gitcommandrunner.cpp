@@ -32,6 +32,8 @@ private slots:
     void runReturnsBothStreams();
     void failedCommandsNameTheCommand_data();
     void failedCommandsNameTheCommand();
+    void missingFolderIsNamed();
+    void neverWorksOnAnotherRepository();
     void fakeGitFailures_data();
     void fakeGitFailures();
     void missingProgramIsALaunchError();
@@ -200,6 +202,36 @@ void TestGitCommandRunner::failedCommandsNameTheCommand() {
     QFETCH(QString, error);
     const QString checkout = checkoutWithClone();
     QCOMPARE(failureText(runner.run(arguments, checkout)), error);
+}
+
+void TestGitCommandRunner::missingFolderIsNamed() {
+    const QString folder = env->root() + "/deleted";
+    QCOMPARE(failureText(runner.porcelainStatus(folder)),
+             "Git command failed (git status --porcelain --untracked-files=normal): The folder " +
+                 folder + " does not exist.");
+}
+
+// A checkout without its clone inside a folder kept in git, or a GIT_DIR inherited from a
+// shell, must not make a command work on that other repository.
+void TestGitCommandRunner::neverWorksOnAnotherRepository() {
+    const QString outer = env->root() + "/dotfiles";
+    git({"init", "--quiet", outer}, env->root());
+    writeFile(outer + "/checkout/file.txt", "x");
+    const QString error = "Git command failed (git rev-parse --verify --end-of-options HEAD): "
+                          "fatal: not a git repository (or any of the parent directories): .git";
+    QCOMPARE(failureText(runner.revParse(outer + "/checkout", "HEAD")), error);
+
+    const QString checkout = checkoutWithClone();
+    qputenv("GIT_DIR", QFile::encodeName(outer + "/.git"));
+    const std::optional<QString> head = [&]() -> std::optional<QString> {
+        try {
+            return awaitTask(runner.revParse(checkout, "HEAD"));
+        } catch (const VeskError&) {
+            return std::nullopt;
+        }
+    }();
+    qunsetenv("GIT_DIR");
+    QCOMPARE(head, std::optional(firstCommit));
 }
 
 void TestGitCommandRunner::fakeGitFailures_data() {
