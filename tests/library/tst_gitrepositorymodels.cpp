@@ -1,4 +1,5 @@
 #include "library/GitRepositoryModels.h"
+#include "library/GitRepositorySkill.h"
 #include "library/JsonSupport.h"
 
 #include <QJsonArray>
@@ -19,6 +20,7 @@ private slots:
     void undecodableSources_data();
     void undecodableSources();
     void equalityAndHashCoverEveryField();
+    void repositorySkillsCompareEveryField();
 };
 
 static QJsonObject parse(const QByteArray& json) {
@@ -220,6 +222,23 @@ void TestGitRepositoryModels::equalityAndHashCoverEveryField() {
     changed.syncPolicy = GitRepositorySyncPolicy::autoApply;
     QVERIFY(changed != base);
     QVERIFY(qHash(changed) != qHash(base));
+}
+
+void TestGitRepositoryModels::repositorySkillsCompareEveryField() {
+    GitRepositorySkill skill;
+    skill.id = "github:1B4E28BA-2FA1-11D2-883F-0016D3CCA427:/checkout/review";
+    skill.name = "Review";
+    skill.frontmatter.insert("name", "Review");
+    GitRepositorySkill copy = skill;
+    QVERIFY(copy == skill);
+    QCOMPARE(qHash(copy), qHash(skill));
+    copy.appliedCommit = "abc";
+    QVERIFY(copy != skill);
+    QVERIFY(qHash(copy) != qHash(skill));
+    copy = skill;
+    copy.pendingChangedFilePaths = {"review/SKILL.md"};
+    QVERIFY(copy != skill);
+    QVERIFY(qHash(copy) != qHash(skill));
 }
 
 QTEST_GUILESS_MAIN(TestGitRepositoryModels)
