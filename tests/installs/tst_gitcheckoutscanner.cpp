@@ -2,6 +2,7 @@
 #include "installs/GitRepositoryStoreError.h"
 
 #include "support/Fixtures.h"
+#include "support/RecordFixtures.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -52,15 +53,8 @@ void TestGitCheckoutScanner::cleanup() {
 
 GitRepositorySource TestGitCheckoutScanner::makeSource(const QString& name,
                                                        std::optional<QString> subpath) const {
-    GitRepositorySource source;
-    source.id = QUuid::createUuid();
-    source.name = name;
-    source.remoteURL = "https://github.com/team/" + name + ".git";
-    source.branch = "main";
-    source.trackedSubpath = std::move(subpath);
-    source.checkoutPath = scanner->checkoutPath(source.id);
-    source.authStrategyNote = "note";
-    return source;
+    return gitSource(name, "https://github.com/team/" + name + ".git",
+                     scanner->repositoriesDirectory(), std::move(subpath));
 }
 
 QStringList TestGitCheckoutScanner::names(const QList<GitRepositorySkill>& skills) const {

@@ -305,62 +305,35 @@ void TestGitCommandRunner::injectionsRunNothing_data() {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("error"); // empty: git's own refusal
 
-    QTest::newRow("clone branch") << "clone branch"
-                                  << "--upload-pack=touch MARKER"
-                                  << "\"--upload-pack=touch MARKER\" is not a valid git branch "
-                                     "name.";
-    QTest::newRow("clone address") << "clone address"
-                                   << "-oProxyCommand=touch MARKER"
-                                   << "The repository address \"-oProxyCommand=touch MARKER\" is "
-                                      "not supported. Use an https:// or ssh:// address, a "
-                                      "user@host:path address or a local folder.";
-    QTest::newRow("ext transport") << "clone address"
-                                   << "ext::sh -c touch% MARKER"
-                                   << "The repository address \"ext::sh -c touch% MARKER\" is not "
-                                      "supported. Use an https:// or ssh:// address, a "
-                                      "user@host:path address or a local folder.";
-    QTest::newRow("fd transport") << "clone address"
-                                  << "fd::3"
-                                  << "The repository address \"fd::3\" is not supported. Use an "
-                                     "https:// or ssh:// address, a user@host:path address or a "
-                                     "local folder.";
-    QTest::newRow("plain http") << "clone address"
-                                << "http://example.com/MARKER.git"
-                                << "The repository address \"http://example.com/MARKER.git\" is "
-                                   "not supported. Use an https:// or ssh:// address, a "
-                                   "user@host:path address or a local folder.";
-    QTest::newRow("line break") << "clone address"
-                                << "https://example.com/a\nMARKER"
-                                << "The repository address \"https://example.com/a\nMARKER\" is "
-                                   "not supported. Use an https:// or ssh:// address, a "
-                                   "user@host:path address or a local folder.";
-    QTest::newRow("origin address") << "set origin"
-                                    << "-oProxyCommand=touch MARKER"
-                                    << "The repository address \"-oProxyCommand=touch MARKER\" is "
-                                       "not supported. Use an https:// or ssh:// address, a "
-                                       "user@host:path address or a local folder.";
-    QTest::newRow("fetch branch") << "fetch"
-                                  << "--upload-pack=touch MARKER"
-                                  << "\"--upload-pack=touch MARKER\" is not a valid git branch "
-                                     "name.";
+    const auto invalidBranch = [](const QString& branch) {
+        return "\"" + branch + "\" is not a valid git branch name.";
+    };
+    const auto unsupported = [](const QString& address) {
+        return "The repository address \"" + address +
+               "\" is not supported. Use an https:// or ssh:// address, a user@host:path address "
+               "or a local folder.";
+    };
+    const QStringList refusedAddresses{"-oProxyCommand=touch MARKER", "ext::sh -c touch% MARKER",
+                                       "fd::3", "http://example.com/MARKER.git",
+                                       "https://example.com/a\nMARKER"};
+    for (const QString& address : refusedAddresses) {
+        QTest::addRow("clone from %s", qPrintable(address))
+            << "clone address" << address << unsupported(address);
+    }
+    const QString option = "-oProxyCommand=touch MARKER";
+    QTest::newRow("origin address") << "set origin" << option << unsupported(option);
+    const QString uploadPack = "--upload-pack=touch MARKER";
+    QTest::newRow("clone branch") << "clone branch" << uploadPack << invalidBranch(uploadPack);
+    QTest::newRow("fetch branch") << "fetch" << uploadPack << invalidBranch(uploadPack);
     QTest::newRow("previous branch") << "fetch"
-                                     << "@{-1}"
-                                     << "\"@{-1}\" is not a valid git branch name.";
+                                     << "@{-1}" << invalidBranch("@{-1}");
     QTest::newRow("reset revision") << "reset"
                                     << "--output=MARKER"
                                     << "\"--output=MARKER\" is not a valid git revision.";
-    QTest::newRow("rev-parse revision") << "rev-parse"
-                                        << "--output=MARKER"
-                                        << "";
-    QTest::newRow("show revision") << "show"
-                                   << "--output=MARKER"
-                                   << "";
-    QTest::newRow("diff range") << "diff"
-                                << "--output=MARKER"
-                                << "";
-    QTest::newRow("log range") << "log"
-                               << "--output=MARKER"
-                               << "";
+    for (const char* operation : {"rev-parse", "show", "diff", "log"}) {
+        QTest::addRow("%s revision", operation) << operation << "--output=MARKER"
+                                                << "";
+    }
 }
 
 void TestGitCommandRunner::injectionsRunNothing() {

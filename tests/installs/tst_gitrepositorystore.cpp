@@ -2,6 +2,7 @@
 
 #include "support/Fixtures.h"
 #include "support/GitFixtures.h"
+#include "support/RecordFixtures.h"
 #include "support/TaskSupport.h"
 #include "support/TestEnvironment.h"
 
@@ -103,15 +104,8 @@ void TestGitRepositoryStore::cleanup() {
 
 GitRepositorySource TestGitRepositoryStore::makeSource(const QString& name,
                                                        std::optional<QString> subpath) const {
-    GitRepositorySource source;
-    source.id = QUuid::createUuid();
-    source.name = name;
-    source.remoteURL = remote->githubURL();
-    source.branch = "main";
-    source.trackedSubpath = std::move(subpath);
-    source.checkoutPath = store->checkoutScanner().checkoutPath(source.id);
-    source.authStrategyNote = "Uses the system git credentials.";
-    return source;
+    return gitSource(name, remote->githubURL(), store->checkoutScanner().repositoriesDirectory(),
+                     std::move(subpath));
 }
 
 GitRepositorySource TestGitRepositoryStore::cloned(GitRepositorySource source) {
