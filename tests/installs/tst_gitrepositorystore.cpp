@@ -57,6 +57,7 @@ private slots:
     void replacesLeftoversWithAClone();
     void refusesBadSources_data();
     void refusesBadSources();
+    void trackedFolderLinkingOutIsNeverRead_data();
     void trackedFolderLinkingOutIsNeverRead();
     void previewsChangedFiles();
     void previewOfADeletedFileFails();
@@ -465,12 +466,18 @@ void TestGitRepositoryStore::refusesBadSources() {
     QVERIFY(!QFileInfo::exists(store->checkoutScanner().checkoutPath(source.id) + "/.git"));
 }
 
-// A repository may hold "skills -> /": its source fails with a scan error and nothing outside
-// the checkout is listed.
+void TestGitRepositoryStore::trackedFolderLinkingOutIsNeverRead_data() {
+    QTest::addColumn<QString>("target");
+    QTest::newRow("the root folder") << "/";
+    QTest::newRow("climbing out") << "../..";
+}
+
+// A repository may hold "skills -> /": its source fails with a scan error, and no scan of it
+// ever walks outside the checkout.
 void TestGitRepositoryStore::trackedFolderLinkingOutIsNeverRead() {
+    QFETCH(QString, target);
     const GitRemote linking(*env, "linking");
-    makeSkill(env->root() + "/outside/secret", "secret");
-    linking.link(env->root() + "/outside", "skills");
+    linking.link(target, "skills");
     linking.commit("Link out");
     GitRepositorySource source = makeSource();
     source.remoteURL = linking.githubURL();
@@ -478,6 +485,7 @@ void TestGitRepositoryStore::trackedFolderLinkingOutIsNeverRead() {
     QCOMPARE(failureText(store->refresh(source, true, false)),
              QString("The tracked folder \"skills\" links outside the app-managed checkout, so "
                      "its skills are not read."));
+    QVERIFY(store->checkoutScanner().changedSkillDirectories(source, {"skills/x/y.md"}).isEmpty());
     source.scanError = "failed";
     QVERIFY(store->checkoutScanner().scanSkills({source}).isEmpty());
 }
