@@ -104,15 +104,7 @@ GitRepositoryPendingUpdate GitRepositoryPendingUpdate::fromJson(const QJsonObjec
 std::optional<QString> GitRepositorySource::normalizedTrackedSubpath() const {
     if (!trackedSubpath)
         return std::nullopt;
-    qsizetype begin = 0;
-    qsizetype end = trackedSubpath->size();
-    while (begin < end && trackedSubpath->at(begin) == u'/')
-        ++begin;
-    while (end > begin && trackedSubpath->at(end - 1) == u'/')
-        --end;
-    if (begin == end)
-        return std::nullopt;
-    return trackedSubpath->mid(begin, end - begin);
+    return normalizedSubpath(*trackedSubpath);
 }
 
 QString GitRepositorySource::scanRootURL() const {
@@ -129,8 +121,7 @@ QString GitRepositorySource::displayURL() const {
     const std::optional<QString> subpath = normalizedTrackedSubpath();
     if (!subpath)
         return remoteURL;
-    QString address = remoteURL;
-    address.remove(QStringLiteral(".git"));
+    const QString address = withoutGitSuffix(remoteURL);
     if (address.contains(QStringLiteral("github.com/")))
         return address + QStringLiteral("/tree/") + branch + u'/' + *subpath;
     return address + u'#' + *subpath;
@@ -175,6 +166,23 @@ GitRepositorySource GitRepositorySource::fromJson(const QJsonObject& object) {
         source.pendingUpdate = GitRepositoryPendingUpdate::fromJson(*update);
     source.scanError = reader.optionalString(QStringLiteral("scanError"));
     return source;
+}
+
+std::optional<QString> normalizedSubpath(const QString& subpath) {
+    qsizetype begin = 0;
+    qsizetype end = subpath.size();
+    while (begin < end && subpath[begin] == u'/')
+        ++begin;
+    while (end > begin && subpath[end - 1] == u'/')
+        --end;
+    if (begin == end)
+        return std::nullopt;
+    return subpath.mid(begin, end - begin);
+}
+
+QString withoutGitSuffix(const QString& address) {
+    static const QString suffix = QStringLiteral(".git");
+    return address.endsWith(suffix) ? address.chopped(suffix.size()) : address;
 }
 
 size_t qHash(const GitRepositoryCommitSummary& summary, size_t seed) {

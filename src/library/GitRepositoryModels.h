@@ -74,7 +74,8 @@ struct GitRepositorySource {
     std::optional<QString> normalizedTrackedSubpath() const;
     // The folder whose skills are tracked: the checkout, or the tracked subpath inside it.
     QString scanRootURL() const;
-    // The address the sources screen shows.
+    // The address the sources screen shows: a GitHub remote as the web page of the tracked
+    // folder, any other with "#" and the folder.
     QString displayURL() const;
 
     bool operator==(const GitRepositorySource&) const = default;
@@ -82,6 +83,14 @@ struct GitRepositorySource {
     QJsonObject toJson() const;
     static GitRepositorySource fromJson(const QJsonObject& object); // throws JsonDecodeError
 };
+
+// The text with every "/" removed from both ends (only slashes; white space stays); none when
+// nothing is left. Two tracked subpaths are the same folder when these are equal.
+std::optional<QString> normalizedSubpath(const QString& subpath);
+
+// The repository address or name without a trailing ".git"; one inside the name stays
+// ("owner.github.io").
+QString withoutGitSuffix(const QString& address);
 
 size_t qHash(const GitRepositoryCommitSummary& summary, size_t seed = 0);
 size_t qHash(const GitRepositoryPendingUpdate& update, size_t seed = 0);

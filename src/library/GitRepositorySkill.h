@@ -35,3 +35,5 @@ struct GitRepositorySkill {
 
     bool operator==(const GitRepositorySkill&) const = default;
 };
+
+size_t qHash(const GitRepositorySkill& skill, size_t seed = 0);

@@ -374,6 +374,7 @@ struct RootTree {
     QString resolved; // the same with its links resolved
     QList<WalkEntry> entries;
     ToolDirectoryNames toolNames;
+    LinkedDocuments linkedDocuments = LinkedDocuments::followed;
 
     // Below the root the walk passes only real folders, so resolving a path there needs only
     // the root resolved.
@@ -388,6 +389,14 @@ struct RootTree {
 ScannedDocument scanDocument(const QString& home, const RootTree& tree, qsizetype index) {
     const WalkEntry& entry = tree.entries[index];
     ScannedDocument scanned;
+    if (entry.isLink && tree.linkedDocuments == LinkedDocuments::keptInsideRoot &&
+        !isSameOrInside(resolvedPath(entry.path), tree.resolved)) {
+        scanned.error =
+            FileSystemError(entry.path, QStringLiteral("The document links to a file outside "
+                                                       "its skill directory, which is not read."))
+                .message();
+        return scanned;
+    }
     DocumentContents contents;
     try {
         contents = readDocument(entry.path);
@@ -448,11 +457,13 @@ ScannedDocument scanDocument(const QString& home, const RootTree& tree, qsizetyp
 
 // Every document of the root, in walk order; the walk and the documents are read in
 // parallel when there is a pool.
-QList<ScannedDocument> scanRoot(const QString& home, QThreadPool* pool, const SkillRoot& root,
+QList<ScannedDocument> scanRoot(const QString& home, QThreadPool* pool,
+                                LinkedDocuments linkedDocuments, const SkillRoot& root,
                                 DocumentKind kind) {
     RootTree tree;
     tree.root = root;
     tree.kind = kind;
+    tree.linkedDocuments = linkedDocuments;
     tree.folder = withoutTrailingSeparator(root.path);
     tree.resolved = resolvedPath(tree.folder);
     tree.entries = walkTree(pool, tree.folder);
@@ -482,10 +493,12 @@ RootScanResult collected(QList<ScannedDocument>&& documents) {
 
 } // namespace
 
-SkillScanner::SkillScanner(QString homeDirectoryURL, QCollator collator, QThreadPool* threadPool)
+SkillScanner::SkillScanner(QString homeDirectoryURL, QCollator collator, QThreadPool* threadPool,
+                           LinkedDocuments linkedDocuments)
     : m_home(withoutTrailingSeparator(std::move(homeDirectoryURL)))
     , m_collator(std::move(collator))
-    , m_threadPool(threadPool) {}
+    , m_threadPool(threadPool)
+    , m_linkedDocuments(linkedDocuments) {}
 
 SkillScanResult SkillScanner::scan(const QList<SkillRoot>& roots) const {
     QHash<QUuid, SkillRoot> rootsByID;
@@ -509,7 +522,8 @@ SkillScanResult SkillScanner::scan(const QList<SkillRoot>& roots) const {
         const DocumentKind kind = root.kind == SkillRootKind::claudeCommands
                                       ? DocumentKind::legacyCommand
                                       : DocumentKind::skillFolder;
-        for (ScannedDocument& document : scanRoot(m_home, m_threadPool, root, kind)) {
+        for (ScannedDocument& document :
+             scanRoot(m_home, m_threadPool, m_linkedDocuments, root, kind)) {
             if (!document.skill) {
                 if (!result.errors.contains(root.id))
                     result.errors.insert(root.id, document.error);
@@ -535,11 +549,13 @@ SkillScanResult SkillScanner::scan(const QList<SkillRoot>& roots) const {
 }
 
 RootScanResult SkillScanner::scanDirectorySkills(const SkillRoot& root) const {
-    return collected(scanRoot(m_home, m_threadPool, root, DocumentKind::skillFolder));
+    return collected(
+        scanRoot(m_home, m_threadPool, m_linkedDocuments, root, DocumentKind::skillFolder));
 }
 
 RootScanResult SkillScanner::scanLegacyCommands(const SkillRoot& root) const {
-    return collected(scanRoot(m_home, m_threadPool, root, DocumentKind::legacyCommand));
+    return collected(
+        scanRoot(m_home, m_threadPool, m_linkedDocuments, root, DocumentKind::legacyCommand));
 }
 
 std::optional<ToolKind> SkillScanner::linkedTool(const QString& skillFolder,

@@ -26,6 +26,11 @@ struct RootScanResult {
     std::optional<QString> error;
 };
 
+// Whether a skill document that is a symbolic link is read wherever it leads, or only when it
+// leads to a file inside its root: a root from elsewhere, such as a cloned repository, must not
+// make the scanner read the user's other files.
+enum class LinkedDocuments { followed, keptInsideRoot };
+
 // Turns skill roots into skills. Holds nothing between calls and shares nothing mutable, so
 // one instance may scan on any thread, several scans at once.
 class SkillScanner final {
@@ -33,7 +38,8 @@ public:
     // `collator` orders the skills by name; `threadPool` reads the documents in parallel (none:
     // everything runs on the calling thread). Either way the result is the same.
     explicit SkillScanner(QString homeDirectoryURL, QCollator collator = localeCollator(),
-                          QThreadPool* threadPool = QThreadPool::globalInstance());
+                          QThreadPool* threadPool = QThreadPool::globalInstance(),
+                          LinkedDocuments linkedDocuments = LinkedDocuments::followed);
 
     const QString& homeDirectoryURL() const { return m_home; }
 
@@ -61,4 +67,5 @@ private:
     QString m_home;
     QCollator m_collator;
     QThreadPool* m_threadPool;
+    LinkedDocuments m_linkedDocuments;
 };

@@ -1,5 +1,7 @@
 #include "library/TextUtilities.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 
 namespace {
@@ -23,6 +25,16 @@ QString trimmedWhitespace(QStringView text) {
 
 QString trimmedWhitespaceAndNewlines(const QString& text) {
     return text.trimmed();
+}
+
+std::optional<QString> decodedUtf8(QByteArrayView bytes) {
+    // A leading byte-order mark stays in the text, as every other byte does.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
 }
 
 void appendScalar(QString& text, char32_t scalar) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+
+#include <optional>
 
 // Trims the tab and the Unicode space separators (category Zs) at both ends; line breaks
 // stay. QString::trimmed() also strips line breaks, which frontmatter lines must keep.
@@ -10,6 +13,10 @@ QString trimmedWhitespace(QStringView text);
 // Trims white space and line breaks (tab, Z*, U+000A to U+000D, U+0085), the rule for
 // names, descriptions and queries typed by the user.
 QString trimmedWhitespaceAndNewlines(const QString& text);
+
+// The bytes as UTF-8 text, a byte-order mark included; none when they are not valid UTF-8.
+// QString::fromUtf8 would put U+FFFD in place of bad bytes instead.
+std::optional<QString> decodedUtf8(QByteArrayView bytes);
 
 // Calls `visit(char32_t)` for each Unicode scalar of the text; a lone surrogate arrives as
 // U+FFFD.

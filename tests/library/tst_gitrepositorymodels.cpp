@@ -1,4 +1,5 @@
 #include "library/GitRepositoryModels.h"
+#include "library/GitRepositorySkill.h"
 #include "library/JsonSupport.h"
 
 #include <QJsonArray>
@@ -19,6 +20,7 @@ private slots:
     void undecodableSources_data();
     void undecodableSources();
     void equalityAndHashCoverEveryField();
+    void repositorySkillsCompareEveryField();
 };
 
 static QJsonObject parse(const QByteArray& json) {
@@ -90,10 +92,11 @@ void TestGitRepositoryModels::derivedAddresses_data() {
                                 << "skills"
                                 << "https://gitlab.com/team/skills#skills"
                                 << "/skills";
+    // Only the trailing ".git" goes: the repository's own name keeps its ".github".
     QTest::newRow(".git in the middle") << "https://github.com/team/my.github.io.git"
                                         << "skills"
                                         << "skills"
-                                        << "https://github.com/team/myhub.io/tree/main/skills"
+                                        << "https://github.com/team/my.github.io/tree/main/skills"
                                         << "/skills";
 }
 
@@ -219,6 +222,23 @@ void TestGitRepositoryModels::equalityAndHashCoverEveryField() {
     changed.syncPolicy = GitRepositorySyncPolicy::autoApply;
     QVERIFY(changed != base);
     QVERIFY(qHash(changed) != qHash(base));
+}
+
+void TestGitRepositoryModels::repositorySkillsCompareEveryField() {
+    GitRepositorySkill skill;
+    skill.id = "github:1B4E28BA-2FA1-11D2-883F-0016D3CCA427:/checkout/review";
+    skill.name = "Review";
+    skill.frontmatter.insert("name", "Review");
+    GitRepositorySkill copy = skill;
+    QVERIFY(copy == skill);
+    QCOMPARE(qHash(copy), qHash(skill));
+    copy.appliedCommit = "abc";
+    QVERIFY(copy != skill);
+    QVERIFY(qHash(copy) != qHash(skill));
+    copy = skill;
+    copy.pendingChangedFilePaths = {"review/SKILL.md"};
+    QVERIFY(copy != skill);
+    QVERIFY(qHash(copy) != qHash(skill));
 }
 
 QTEST_GUILESS_MAIN(TestGitRepositoryModels)

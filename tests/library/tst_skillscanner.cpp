@@ -56,6 +56,7 @@ private slots:
     void mergeKeepsPreferredRecord();
     void sortsByNameInLocale();
     void parallelScanEqualsSingleThreaded();
+    void linkedDocumentsKeptInsideRoot();
 };
 
 void TestSkillScanner::fixtureHome() {
@@ -532,6 +533,30 @@ void TestSkillScanner::parallelScanEqualsSingleThreaded() {
     QCOMPARE(parallel.errors.size(), 4);
     QVERIFY(parallel.skills == single.skills);
     QCOMPARE(parallel.errors, single.errors);
+}
+
+// A root from elsewhere may hold a SKILL.md that links to any file of the user's: confined, the
+// scanner reads only documents that stay inside the root, and says which it left.
+void TestSkillScanner::linkedDocumentsKeptInsideRoot() {
+    TestEnvironment environment;
+    const QString root = environment.root() + "/checkout";
+    const QString secret = environment.root() + "/private/SKILL.md";
+    Fixtures::writeFile(secret, Fixtures::skillDocument("secret", "private file"));
+    Fixtures::makeSkill(root + "/inside", "inside");
+    Fixtures::makeLink(secret, root + "/outside/SKILL.md");
+    Fixtures::makeLink("../inside/SKILL.md", root + "/alias/SKILL.md");
+    const SkillRoot skillRoot = makeRoot(root, SkillRootKind::generic);
+
+    const SkillScanResult followed = SkillScanner(environment.home()).scan({skillRoot});
+    QCOMPARE(names(followed.skills), QStringList({"inside", "inside", "secret"}));
+
+    const SkillScanResult confined = SkillScanner(environment.home(), englishCollator(), nullptr,
+                                                  LinkedDocuments::keptInsideRoot)
+                                         .scan({skillRoot});
+    QCOMPARE(names(confined.skills), QStringList({"inside", "inside"}));
+    QCOMPARE(confined.errors.value(skillRoot.id),
+             root + "/outside/SKILL.md: The document links to a file outside its skill "
+                    "directory, which is not read.");
 }
 
 QTEST_GUILESS_MAIN(TestSkillScanner)

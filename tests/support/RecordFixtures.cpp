@@ -24,6 +24,21 @@ SkillRoot makeRoot(const QString& path, SkillRootKind kind, const RootOptions& o
     return root;
 }
 
+GitRepositorySource gitSource(const QString& name, const QString& remoteURL,
+                              const QString& repositoriesDirectory,
+                              std::optional<QString> trackedSubpath) {
+    GitRepositorySource source;
+    source.id = QUuid::createUuid();
+    source.name = name;
+    source.remoteURL = remoteURL;
+    source.branch = QStringLiteral("main");
+    source.trackedSubpath = std::move(trackedSubpath);
+    source.checkoutPath =
+        childPath(repositoriesDirectory, source.id.toString(QUuid::WithoutBraces).toUpper());
+    source.authStrategyNote = QStringLiteral("Uses the system git credentials.");
+    return source;
+}
+
 SkillBinding skillBinding(const QString& workspaceSkillID, const QString& localPath) {
     SkillBinding binding;
     binding.workspaceSkillID = workspaceSkillID;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/GitRepositoryModels.h"
 #include "library/PersistedAppState.h"
 #include "library/RepositoryInstallBinding.h"
 #include "library/SkillModels.h"
@@ -24,6 +25,12 @@ struct RootOptions {
 SkillRoot makeRoot(const QString& path, SkillRootKind kind, const RootOptions& options = {});
 
 SkillBinding skillBinding(const QString& workspaceSkillID, const QString& localPath);
+
+// A manually reviewed source with a new id on the branch "main", whose checkout is its id in
+// upper case inside `repositoriesDirectory`.
+GitRepositorySource gitSource(const QString& name, const QString& remoteURL,
+                              const QString& repositoriesDirectory,
+                              std::optional<QString> trackedSubpath = std::nullopt);
 
 RepositoryInstallBinding repositoryBinding(const QString& repositorySkillID,
                                            const QString& localPath);

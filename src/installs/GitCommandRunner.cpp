@@ -1,0 +1,310 @@
+#include "installs/GitCommandRunner.h"
+
+#include "installs/InstallsLogging.h"
+#include "library/FileHelpers.h"
+#include "library/TextUtilities.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFuture>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QPromise>
+#include <QTimer>
+
+#include <qcoro/qcorofuture.h>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+const QString kEndOfOptions = QStringLiteral("--end-of-options");
+const QString kSeparator = QStringLiteral("--");
+const QString kOrigin = QStringLiteral("origin");
+
+QString commandText(const QStringList& arguments) {
+    return QStringLiteral("git ") + arguments.join(u' ');
+}
+
+// The application's environment, but git never prompts on a terminal and works on the
+// repository of the folder it runs in: never on one named by inherited variables, nor on one
+// found in a folder above (a checkout without its clone inside a home folder kept in git).
+QProcessEnvironment gitEnvironment(const std::optional<QString>& workingDirectory) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_OBJECT_DIRECTORY",
+                             "GIT_ALTERNATE_OBJECT_DIRECTORIES", "GIT_COMMON_DIR", "GIT_NAMESPACE",
+                             "GIT_CEILING_DIRECTORIES", "GIT_DISCOVERY_ACROSS_FILESYSTEM"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
+    if (workingDirectory)
+        environment.insert(QStringLiteral("GIT_CEILING_DIRECTORIES"),
+                           parentFolder(*workingDirectory));
+    return environment;
+}
+
+QString decoded(const QByteArray& bytes) {
+    return decodedUtf8(bytes).value_or(QString());
+}
+
+QString durationText(std::chrono::milliseconds limit) {
+    const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(limit);
+    if (minutes.count() > 0 && minutes == limit)
+        return minutes.count() == 1 ? QStringLiteral("1 minute")
+                                    : QStringLiteral("%1 minutes").arg(minutes.count());
+    const qint64 seconds = std::max<qint64>(1, (limit.count() + 999) / 1000);
+    return seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds);
+}
+
+void refuseOptionLike(const QString& revision) {
+    if (revision.startsWith(u'-'))
+        throw GitCommandRunnerError::invalidRevision(revision);
+}
+
+bool isAsciiLetterOrDigit(QChar c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
+// The length of the leading run of characters for which `accepted` holds.
+template <typename Accepted> qsizetype leadingRun(const QString& text, Accepted accepted) {
+    qsizetype end = 0;
+    while (end < text.size() && accepted(text[end]))
+        ++end;
+    return end;
+}
+
+} // namespace
+
+void checkRemoteURL(const QString& url) {
+    const auto refuse = [&] { throw GitCommandRunnerError::unsupportedRemoteURL(url); };
+    if (url.isEmpty() || url.startsWith(u'-'))
+        refuse();
+    for (QChar c : url) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            refuse();
+    }
+    // Git reads "<transport>::<address>" as an address for a helper program (ext:: runs a
+    // command).
+    const qsizetype transportEnd = leadingRun(url, [](QChar c) {
+        return isAsciiLetterOrDigit(c) || c == u'-' || c == u'.' || c == u'_' || c == u'~';
+    });
+    if (QStringView(url).sliced(transportEnd).startsWith(u"::"))
+        refuse();
+    const qsizetype schemeEnd = leadingRun(url, [](QChar c) {
+        return isAsciiLetterOrDigit(c) || c == u'+' || c == u'-' || c == u'.';
+    });
+    if (schemeEnd > 0 && QStringView(url).sliced(schemeEnd).startsWith(u"://")) {
+        static const QStringList allowed = {QStringLiteral("https"), QStringLiteral("ssh"),
+                                            QStringLiteral("git+ssh"), QStringLiteral("ssh+git"),
+                                            QStringLiteral("file")};
+        if (!allowed.contains(url.first(schemeEnd).toLower()))
+            refuse();
+    }
+    // Anything else is a local path or a user@host:path address, which git reaches over ssh.
+}
+
+GitCommandRunner::GitCommandRunner(GitCommandRunnerOptions options)
+    : m_options(std::move(options)) {}
+
+QCoro::Task<GitCommandOutput> GitCommandRunner::run(QStringList arguments,
+                                                    std::optional<QString> workingDirectory) const {
+    const RawOutput output =
+        co_await execute(std::move(arguments), std::move(workingDirectory), std::nullopt);
+    co_return GitCommandOutput{decoded(output.standardOutput), decoded(output.standardError)};
+}
+
+QCoro::Task<GitCommandRunner::RawOutput>
+GitCommandRunner::execute(QStringList arguments, std::optional<QString> workingDirectory,
+                          std::optional<std::chrono::milliseconds> timeLimit) const {
+    // Said plainly, rather than as the platform's failure to change into the folder.
+    if (workingDirectory && !QFileInfo(*workingDirectory).isDir())
+        throw GitCommandRunnerError::commandFailed(
+            commandText(arguments),
+            QStringLiteral("The folder ") + *workingDirectory + QStringLiteral(" does not exist."));
+    // Declared before the process, so the process and its connections go first.
+    QPromise<void> ended;
+    QFuture<void> endedFuture = ended.future();
+    ended.start();
+    bool timedOut = false;
+    QTimer limit;
+    QProcess process;
+
+    const auto end = [&ended] {
+        if (!ended.future().isFinished())
+            ended.finish();
+    };
+    QObject::connect(&process, &QProcess::finished, end);
+    QObject::connect(&process, &QProcess::errorOccurred, [end](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            end();
+    });
+    if (timeLimit) {
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, [&process, &timedOut] {
+            timedOut = true;
+            if (process.processId() > 0)
+                ::kill(-pid_t(process.processId()), SIGKILL);
+            process.kill();
+        });
+    }
+
+    process.setProgram(m_options.program);
+    process.setArguments(m_options.programArguments + arguments);
+    if (workingDirectory)
+        process.setWorkingDirectory(*workingDirectory);
+    process.setProcessEnvironment(gitEnvironment(workingDirectory));
+    process.setStandardInputFile(QProcess::nullDevice());
+    // A session of its own leaves git without a controlling terminal to prompt on, and lets a
+    // stopped command take its helpers (ssh, remote helpers) down with it.
+    process.setChildProcessModifier([] { ::setsid(); });
+    process.start();
+    if (timeLimit)
+        limit.start(*timeLimit);
+    // QProcess reads both pipes from the event loop while git runs, so a large output never
+    // fills a pipe and stalls git.
+    co_await endedFuture;
+    limit.stop();
+
+    if (process.error() == QProcess::FailedToStart) {
+        const GitLaunchError error(m_options.program, process.errorString());
+        qCWarning(lcInstalls).noquote() << error.message();
+        throw error;
+    }
+    RawOutput output{process.readAllStandardOutput(), process.readAllStandardError()};
+    if (timedOut || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        const GitCommandRunnerError error = GitCommandRunnerError::commandFailed(
+            commandText(arguments),
+            timedOut ? QStringLiteral("Git did not finish within %1 and was stopped.")
+                           .arg(durationText(*timeLimit))
+                     : decoded(output.standardError));
+        qCWarning(lcInstalls).noquote() << error.message();
+        throw error;
+    }
+    co_return output;
+}
+
+QCoro::Task<> GitCommandRunner::checkBranchName(QString branch) const {
+    if (branch.isEmpty() || branch.startsWith(u'-'))
+        throw GitCommandRunnerError::invalidBranchName(branch);
+    // Outside any repository, so "@{-1}" and its kind cannot expand to some other branch.
+    std::optional<QString> normalized;
+    try {
+        const QStringList arguments = {QStringLiteral("check-ref-format"),
+                                       QStringLiteral("--branch"), branch};
+        const RawOutput output = co_await execute(arguments, QDir::rootPath(), std::nullopt);
+        normalized = decoded(output.standardOutput).trimmed();
+    } catch (const GitCommandRunnerError&) {
+    }
+    if (normalized != branch)
+        throw GitCommandRunnerError::invalidBranchName(branch);
+}
+
+QCoro::Task<> GitCommandRunner::clone(QString remoteURL, QString branch,
+                                      QString destination) const {
+    checkRemoteURL(remoteURL);
+    co_await checkBranchName(branch);
+    const QStringList arguments = {QStringLiteral("clone"),
+                                   QStringLiteral("--branch"),
+                                   branch,
+                                   QStringLiteral("--single-branch"),
+                                   kSeparator,
+                                   remoteURL,
+                                   destination};
+    co_await execute(arguments, std::nullopt, m_options.networkTimeLimit);
+}
+
+QCoro::Task<QString> GitCommandRunner::originURL(QString checkout) const {
+    const QStringList arguments = {QStringLiteral("remote"), QStringLiteral("get-url"), kSeparator,
+                                   kOrigin};
+    const RawOutput output = co_await execute(arguments, checkout, std::nullopt);
+    co_return decoded(output.standardOutput).trimmed();
+}
+
+QCoro::Task<> GitCommandRunner::setOriginURL(QString url, QString checkout) const {
+    checkRemoteURL(url);
+    co_await runOriginCommand(QStringLiteral("remote"), QStringLiteral("set-url"), url, checkout,
+                              std::nullopt);
+}
+
+QCoro::Task<>
+GitCommandRunner::runOriginCommand(QString verb, QString option, QString value, QString checkout,
+                                   std::optional<std::chrono::milliseconds> timeLimit) const {
+    const QStringList arguments = {verb, option, kSeparator, kOrigin, value};
+    co_await execute(arguments, checkout, timeLimit);
+}
+
+QCoro::Task<QString> GitCommandRunner::revParse(QString checkout, QString revision) const {
+    const QStringList arguments = {QStringLiteral("rev-parse"), QStringLiteral("--verify"),
+                                   kEndOfOptions, revision};
+    const RawOutput output = co_await execute(arguments, checkout, std::nullopt);
+    co_return decoded(output.standardOutput).trimmed();
+}
+
+QCoro::Task<> GitCommandRunner::fetch(QString branch, QString checkout) const {
+    co_await checkBranchName(branch);
+    co_await runOriginCommand(QStringLiteral("fetch"), QStringLiteral("--prune"), branch, checkout,
+                              m_options.networkTimeLimit);
+}
+
+QCoro::Task<QStringList> GitCommandRunner::changedFiles(QString from, QString to,
+                                                        QString checkout) const {
+    // NUL-separated names arrive unquoted, so non-ASCII paths compare equal to the checkout's.
+    const QStringList arguments = {QStringLiteral("diff"),
+                                   QStringLiteral("--name-only"),
+                                   QStringLiteral("--no-renames"),
+                                   QStringLiteral("-z"),
+                                   kEndOfOptions,
+                                   from + QStringLiteral("..") + to,
+                                   kSeparator};
+    const RawOutput output = co_await execute(arguments, checkout, std::nullopt);
+    QStringList paths;
+    for (const QByteArray& path : output.standardOutput.split('\0')) {
+        // A name that is not UTF-8 still counts as a change, so it cannot slip past review.
+        if (!path.isEmpty())
+            paths.append(decodedUtf8(path).value_or(QString::fromUtf8(path)));
+    }
+    co_return paths;
+}
+
+QCoro::Task<> GitCommandRunner::resetHard(QString revision, QString checkout) const {
+    // reset does not take --end-of-options (git 2.39), so an option-like revision is refused.
+    refuseOptionLike(revision);
+    const QStringList arguments = {QStringLiteral("reset"), QStringLiteral("--hard"), revision,
+                                   kSeparator};
+    co_await execute(arguments, checkout, std::nullopt);
+}
+
+QCoro::Task<QString> GitCommandRunner::porcelainStatus(QString checkout) const {
+    // Untracked files count whatever the user's status.showUntrackedFiles says.
+    const QStringList arguments = {QStringLiteral("status"), QStringLiteral("--porcelain"),
+                                   QStringLiteral("--untracked-files=normal")};
+    const RawOutput output = co_await execute(arguments, checkout, std::nullopt);
+    co_return decoded(output.standardOutput).trimmed();
+}
+
+QCoro::Task<QList<GitRepositoryCommitSummary>>
+GitCommandRunner::commitSummaries(QString from, QString to, int maximumCount,
+                                  QString checkout) const {
+    const QStringList arguments = {QStringLiteral("log"),
+                                   QStringLiteral("--format=%H%x1f%an%x1f%s"),
+                                   QStringLiteral("--max-count=") + QString::number(maximumCount),
+                                   kEndOfOptions,
+                                   from + QStringLiteral("..") + to,
+                                   kSeparator};
+    const RawOutput output = co_await execute(arguments, checkout, std::nullopt);
+    QList<GitRepositoryCommitSummary> summaries;
+    for (const QString& line : decoded(output.standardOutput).split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(QChar(0x1F), Qt::KeepEmptyParts);
+        if (fields.size() == 3)
+            summaries.append({fields[0], fields[1], fields[2]});
+    }
+    co_return summaries;
+}
+
+QCoro::Task<QString> GitCommandRunner::showFile(QString path, QString revision,
+                                                QString checkout) const {
+    const QStringList arguments = {QStringLiteral("show"), kEndOfOptions, revision + u':' + path,
+                                   kSeparator};
+    const RawOutput output = co_await execute(arguments, checkout, std::nullopt);
+    co_return decoded(output.standardOutput);
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "installs/GitCommandRunnerError.h"
+#include "library/GitRepositoryModels.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <optional>
+
+// What a successful git command wrote, each stream decoded as UTF-8 (empty when it is not).
+struct GitCommandOutput {
+    QString standardOutput;
+    QString standardError;
+};
+
+// Every git command the GitHub sources need. Each operation is handed the checkout it works in
+// and keeps nothing between calls. The operations run asynchronously: the caller's thread keeps
+// serving its event loop while git works. Failures throw GitCommandRunnerError, or
+// GitLaunchError when git cannot be started at all.
+//
+// Text from outside (addresses, branches, revisions, paths) never becomes an option: options
+// end with "--" or "--end-of-options", and the operations that take an address or a branch
+// check it before anything runs.
+class GitCommandRunning {
+public:
+    virtual ~GitCommandRunning() = default;
+
+    // Runs git with the arguments unchanged, in the folder (none: the application's own).
+    virtual QCoro::Task<GitCommandOutput> run(QStringList arguments,
+                                              std::optional<QString> workingDirectory) const = 0;
+
+    // Fails with invalidBranchName unless git accepts the text as a branch name as it stands.
+    virtual QCoro::Task<> checkBranchName(QString branch) const = 0;
+    virtual QCoro::Task<> clone(QString remoteURL, QString branch, QString destination) const = 0;
+    virtual QCoro::Task<QString> originURL(QString checkout) const = 0;
+    virtual QCoro::Task<> setOriginURL(QString url, QString checkout) const = 0;
+    // The commit the revision names, as git prints it.
+    virtual QCoro::Task<QString> revParse(QString checkout, QString revision) const = 0;
+    virtual QCoro::Task<> fetch(QString branch, QString checkout) const = 0;
+    // The files that differ between the two revisions, paths exactly as stored in the
+    // repository, renames listed as a deletion and an addition.
+    virtual QCoro::Task<QStringList> changedFiles(QString from, QString to,
+                                                  QString checkout) const = 0;
+    virtual QCoro::Task<> resetHard(QString revision, QString checkout) const = 0;
+    // Empty for a clean working tree; untracked files count as changes.
+    virtual QCoro::Task<QString> porcelainStatus(QString checkout) const = 0;
+    // The newest commits reachable from `to` but not from `from`, newest first.
+    virtual QCoro::Task<QList<GitRepositoryCommitSummary>>
+    commitSummaries(QString from, QString to, int maximumCount, QString checkout) const = 0;
+    // The file's content at the revision, untrimmed.
+    virtual QCoro::Task<QString> showFile(QString path, QString revision,
+                                          QString checkout) const = 0;
+};
+
+struct GitCommandRunnerOptions {
+    // The program started for every command and the arguments put before git's own: git is
+    // looked up on the application's PATH.
+    QString program = QStringLiteral("/usr/bin/env");
+    QStringList programArguments = {QStringLiteral("git")};
+    // A clone or fetch still running after this long is stopped and reported as failed; the
+    // other commands work on local data only and have no limit.
+    std::chrono::milliseconds networkTimeLimit = std::chrono::minutes(10);
+};
+
+// Runs the real git program. Git never asks for anything on a terminal: its standard input
+// is the null device, GIT_TERMINAL_PROMPT is 0 and it runs in a session of its own, so
+// credentials come only from the user's helpers and keys.
+class GitCommandRunner : public GitCommandRunning {
+public:
+    explicit GitCommandRunner(GitCommandRunnerOptions options = {});
+
+    QCoro::Task<GitCommandOutput> run(QStringList arguments,
+                                      std::optional<QString> workingDirectory) const override;
+    QCoro::Task<> checkBranchName(QString branch) const override;
+    QCoro::Task<> clone(QString remoteURL, QString branch, QString destination) const override;
+    QCoro::Task<QString> originURL(QString checkout) const override;
+    QCoro::Task<> setOriginURL(QString url, QString checkout) const override;
+    QCoro::Task<QString> revParse(QString checkout, QString revision) const override;
+    QCoro::Task<> fetch(QString branch, QString checkout) const override;
+    QCoro::Task<QStringList> changedFiles(QString from, QString to,
+                                          QString checkout) const override;
+    QCoro::Task<> resetHard(QString revision, QString checkout) const override;
+    QCoro::Task<QString> porcelainStatus(QString checkout) const override;
+    QCoro::Task<QList<GitRepositoryCommitSummary>>
+    commitSummaries(QString from, QString to, int maximumCount, QString checkout) const override;
+    QCoro::Task<QString> showFile(QString path, QString revision, QString checkout) const override;
+
+private:
+    struct RawOutput {
+        QByteArray standardOutput;
+        QByteArray standardError;
+    };
+
+    // Runs git and collects both streams; throws on a launch failure, a failed command or one
+    // stopped at the time limit.
+    QCoro::Task<RawOutput> execute(QStringList arguments, std::optional<QString> workingDirectory,
+                                   std::optional<std::chrono::milliseconds> timeLimit) const;
+    // "remote set-url" and "fetch --prune": verb, option, "--", "origin", value.
+    QCoro::Task<> runOriginCommand(QString verb, QString option, QString value, QString checkout,
+                                   std::optional<std::chrono::milliseconds> timeLimit) const;
+
+    GitCommandRunnerOptions m_options;
+};
+
+// Refuses, with unsupportedRemoteURL, an address git could read as an option or that names a
+// transport other than https, ssh (also user@host:path) and local folders or file:// addresses.
+void checkRemoteURL(const QString& url);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "library/VeskError.h"
+
+#include <QString>
+
+// A git command that failed, or one the runner refused to start because an argument could be
+// read as an option or a dangerous transport. Every text passes through redactedCredentials.
+class GitCommandRunnerError : public VeskError {
+public:
+    enum class Kind { commandFailed, invalidBranchName, unsupportedRemoteURL, invalidRevision };
+
+    // "Git command failed (" + command + "): " + message; an empty message reads
+    // "No error output.".
+    static GitCommandRunnerError commandFailed(const QString& command, const QString& message);
+    static GitCommandRunnerError invalidBranchName(const QString& branch);
+    static GitCommandRunnerError unsupportedRemoteURL(const QString& url);
+    static GitCommandRunnerError invalidRevision(const QString& revision);
+
+    Kind kind() const noexcept { return m_kind; }
+
+private:
+    GitCommandRunnerError(Kind kind, const QString& message);
+
+    Kind m_kind;
+};
+
+// The git program could not be started at all; carries the platform's description.
+class GitLaunchError : public VeskError {
+public:
+    GitLaunchError(const QString& program, const QString& description);
+};
+
+// The text with the password of every "scheme://user:password@" address replaced by "***",
+// so a token typed into a remote address never reaches a message, a log line or a stored error.
+QString redactedCredentials(const QString& text);

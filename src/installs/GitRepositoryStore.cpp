@@ -1,0 +1,281 @@
+#include "installs/GitRepositoryStore.h"
+
+#include "library/FileHelpers.h"
+#include "library/TextUtilities.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <exception>
+#include <vector>
+
+namespace {
+
+const QString kHead = QStringLiteral("HEAD");
+constexpr qint64 kFetchIntervalMilliseconds = 300 * 1000;
+constexpr int kCommitSummaryLimit = 6;
+// Each refresh mostly waits for git; a few at once pay for the process starts without
+// flooding the machine or the remote.
+constexpr int kConcurrentRefreshes = 8;
+
+QString remoteBranch(const GitRepositorySource& source) {
+    return QStringLiteral("origin/") + source.branch;
+}
+
+// Removes the item on a worker thread: a failed clone may leave many files.
+QCoro::Task<> removeItemInBackground(QString path) {
+    QFuture<std::exception_ptr> removing = QtConcurrent::run([path] {
+        try {
+            removeItemIfPresent(path);
+            return std::exception_ptr();
+        } catch (...) {
+            return std::current_exception();
+        }
+    });
+    co_await removing;
+    if (const std::exception_ptr failure = removing.result())
+        std::rethrow_exception(failure);
+}
+
+// The text of a regular file that lies inside the checkout once every link is resolved, if
+// it is UTF-8.
+std::optional<QString> checkoutText(const QString& checkout, const QString& relativePath) {
+    const QString file = resolvedPath(childPath(checkout, relativePath));
+    if (!isSameOrInside(file, resolvedPath(checkout)) || !QFileInfo(file).isFile())
+        return std::nullopt;
+    QFile reading(file);
+    if (!reading.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return decodedUtf8(reading.readAll());
+}
+
+} // namespace
+
+size_t qHash(const GitRepositoryFilePreview& preview, size_t seed) {
+    return qHashMulti(seed, preview.relativePath, preview.appliedBody, preview.incomingBody);
+}
+
+// The sources of one refreshSources call and their results, shared by its workers.
+struct GitRepositoryStore::Batch {
+    QList<GitRepositorySource> sources;
+    bool force = false;
+    bool autoApplyAllowed = false;
+    QList<GitRepositoryRefreshResult> results;
+    qsizetype next = 0;
+};
+
+GitRepositoryStore::GitRepositoryStore(std::shared_ptr<const GitCommandRunning> commandRunner,
+                                       QString homeDirectoryURL, QString repositoriesDirectory,
+                                       std::shared_ptr<const Clock> clock, QCollator collator)
+    : m_commandRunner(std::move(commandRunner))
+    , m_checkoutScanner(std::move(homeDirectoryURL), std::move(repositoriesDirectory),
+                        std::move(collator))
+    , m_clock(std::move(clock)) {}
+
+QCoro::Task<GitRepositoryRefreshResult>
+GitRepositoryStore::refresh(GitRepositorySource source, bool force, bool autoApplyAllowed) const {
+    ensureDirectoryExists(m_checkoutScanner.repositoriesDirectory());
+    m_checkoutScanner.checkCheckoutPath(source);
+    GitCheckoutScanner::checkTrackedSubpath(source);
+    const QString checkout = source.checkoutPath;
+    co_await ensureCheckout(source);
+    co_await ensureOriginURL(source);
+
+    const QString head = co_await m_commandRunner->revParse(checkout, kHead);
+    if (!source.lastAppliedCommit)
+        source.lastAppliedCommit = head;
+
+    QStringList messages;
+    const QDateTime now = m_clock->now();
+    const bool fetchIsDue = force || !source.lastFetchAt ||
+                            source.lastFetchAt->msecsTo(now) >= kFetchIntervalMilliseconds;
+    if (fetchIsDue) {
+        co_await m_commandRunner->fetch(source.branch, checkout);
+        const QString remote = co_await m_commandRunner->revParse(checkout, remoteBranch(source));
+        source.lastFetchedCommit = remote;
+        source.lastFetchAt = now;
+        if (remote == head) {
+            source.pendingUpdate.reset();
+            source.lastAppliedCommit = remote;
+        } else {
+            const QStringList changed =
+                co_await m_commandRunner->changedFiles(head, remote, checkout);
+            const QStringList tracked = trackedChangedFiles(changed, source);
+            if (tracked.isEmpty()) {
+                // Nothing the source tracks changed: catch up silently, unless that would
+                // destroy edits made in the checkout.
+                if (!(co_await m_commandRunner->porcelainStatus(checkout)).isEmpty())
+                    throw GitRepositoryStoreError::dirtyCheckout(checkout);
+                co_await m_commandRunner->resetHard(remote, checkout);
+                const QString newHead = co_await m_commandRunner->revParse(checkout, kHead);
+                source.lastAppliedCommit = newHead;
+                source.lastFetchedCommit = newHead;
+                source.pendingUpdate.reset();
+            } else {
+                // The scan reads the checkout as it stands, before anything is applied.
+                QFuture<QStringList> mapping =
+                    QtConcurrent::run([scanner = &m_checkoutScanner, source, tracked] {
+                        return scanner->changedSkillDirectories(source, tracked);
+                    });
+                co_await mapping;
+                GitRepositoryPendingUpdate update;
+                update.fromCommit = head;
+                update.toCommit = remote;
+                update.changedSkillPaths = mapping.result();
+                update.changedFilePaths = tracked;
+                update.commitSummaries = co_await m_commandRunner->commitSummaries(
+                    head, remote, kCommitSummaryLimit, checkout);
+                update.fetchedAt = now;
+                source.pendingUpdate = mergePendingUpdate(source.pendingUpdate, update);
+                messages.append(QStringLiteral("Fetched GitHub updates for ") + source.name);
+            }
+        }
+    }
+
+    // Also after a skipped fetch: an update stored earlier is applied once allowed.
+    if (autoApplyAllowed && source.syncPolicy == GitRepositorySyncPolicy::autoApply &&
+        source.pendingUpdate) {
+        source = co_await approvePendingUpdate(source);
+        messages.append(QStringLiteral("Auto-applied GitHub updates for ") + source.name);
+    }
+
+    // The update just applied may have turned the tracked folder into a link out of the
+    // checkout.
+    m_checkoutScanner.checkScanRoot(source);
+    source.scanError.reset();
+    co_return GitRepositoryRefreshResult{source, messages};
+}
+
+QCoro::Task<QList<GitRepositoryRefreshResult>>
+GitRepositoryStore::refreshSources(QList<GitRepositorySource> sources, bool force,
+                                   bool autoApplyAllowed) const {
+    auto batch = std::make_shared<Batch>();
+    batch->results.resize(sources.size());
+    batch->sources = std::move(sources);
+    batch->force = force;
+    batch->autoApplyAllowed = autoApplyAllowed;
+    // Tasks start at once, so the workers run side by side until each is awaited.
+    std::vector<QCoro::Task<>> workers;
+    const qsizetype count = std::min<qsizetype>(kConcurrentRefreshes, batch->sources.size());
+    for (qsizetype i = 0; i < count; ++i)
+        workers.push_back(refreshQueued(batch));
+    for (const QCoro::Task<>& worker : workers)
+        co_await worker;
+    co_return batch->results;
+}
+
+QCoro::Task<> GitRepositoryStore::refreshQueued(std::shared_ptr<Batch> batch) const {
+    while (batch->next < batch->sources.size()) {
+        const qsizetype index = batch->next++;
+        batch->results[index] = co_await refreshRecordingFailure(
+            batch->sources[index], batch->force, batch->autoApplyAllowed);
+    }
+}
+
+QCoro::Task<GitRepositoryRefreshResult>
+GitRepositoryStore::refreshRecordingFailure(GitRepositorySource source, bool force,
+                                            bool autoApplyAllowed) const {
+    std::optional<QString> failure;
+    try {
+        co_return co_await refresh(source, force, autoApplyAllowed);
+    } catch (const VeskError& error) {
+        failure = error.message();
+    } catch (const std::exception& error) {
+        failure = QString::fromLocal8Bit(error.what());
+    }
+    source.scanError = failure;
+    co_return GitRepositoryRefreshResult{source, {}};
+}
+
+QCoro::Task<GitRepositorySource>
+GitRepositoryStore::approvePendingUpdate(GitRepositorySource source) const {
+    if (!source.pendingUpdate)
+        throw GitRepositoryStoreError::missingPendingUpdate();
+    m_checkoutScanner.checkCheckoutPath(source);
+    const QString checkout = source.checkoutPath;
+    // Every change counts, inside the tracked subpath or not: the reset would destroy it.
+    if (!(co_await m_commandRunner->porcelainStatus(checkout)).isEmpty())
+        throw GitRepositoryStoreError::dirtyCheckout(checkout);
+    // The reviewed commit, not wherever origin's branch has moved since.
+    const QString reviewed = co_await m_commandRunner->revParse(
+        checkout, source.pendingUpdate->toCommit + QStringLiteral("^{commit}"));
+    co_await m_commandRunner->resetHard(reviewed, checkout);
+    const QString head = co_await m_commandRunner->revParse(checkout, kHead);
+    source.lastAppliedCommit = head;
+    source.lastFetchedCommit = head;
+    source.lastFetchAt = m_clock->now();
+    source.pendingUpdate.reset();
+    source.scanError.reset();
+    co_return source;
+}
+
+QCoro::Task<> GitRepositoryStore::ensureCheckout(GitRepositorySource source) const {
+    // Only the source's own folder is ever removed or cloned into.
+    m_checkoutScanner.checkCheckoutPath(source);
+    if (GitCheckoutScanner::hasClone(source.checkoutPath))
+        co_return;
+    co_await removeItemInBackground(source.checkoutPath);
+    co_await m_commandRunner->clone(source.remoteURL, source.branch, source.checkoutPath);
+}
+
+QCoro::Task<> GitRepositoryStore::ensureOriginURL(GitRepositorySource source) const {
+    std::optional<QString> current;
+    try {
+        current = co_await m_commandRunner->originURL(source.checkoutPath);
+    } catch (const GitCommandRunnerError&) {
+        // A missing origin is repaired below like a wrong one.
+    }
+    if (current != source.remoteURL)
+        co_await m_commandRunner->setOriginURL(source.remoteURL, source.checkoutPath);
+}
+
+GitRepositoryPendingUpdate
+GitRepositoryStore::mergePendingUpdate(const std::optional<GitRepositoryPendingUpdate>& previous,
+                                       GitRepositoryPendingUpdate update) {
+    if (previous && previous->toCommit == update.toCommit &&
+        previous->fromCommit == update.fromCommit) {
+        update.isUnread = previous->isUnread;
+        update.lastViewedAt = previous->lastViewedAt;
+        update.deferredAt = previous->deferredAt;
+    }
+    return update;
+}
+
+QStringList GitRepositoryStore::trackedChangedFiles(const QStringList& paths,
+                                                    const GitRepositorySource& source) {
+    QStringList tracked;
+    for (const QString& path : paths) {
+        if (GitCheckoutScanner::isInTrackedSubpath(path, source))
+            tracked.append(path);
+    }
+    return tracked;
+}
+
+QCoro::Task<std::optional<GitRepositoryFilePreview>>
+GitRepositoryStore::filePreview(GitRepositorySkill skill, QString relativePath,
+                                GitRepositorySource source) const {
+    if (skill.sourceID != source.id || !source.pendingUpdate ||
+        !source.pendingUpdate->changedFilePaths.contains(relativePath))
+        co_return std::nullopt;
+    try {
+        m_checkoutScanner.checkCheckoutPath(source);
+    } catch (const GitRepositoryStoreError&) {
+        co_return std::nullopt;
+    }
+    QFuture<std::optional<QString>> reading =
+        QtConcurrent::run([checkout = source.checkoutPath, relativePath] {
+            return checkoutText(checkout, relativePath);
+        });
+    co_await reading;
+    const std::optional<QString> applied = reading.result();
+    if (!applied)
+        co_return std::nullopt;
+    // The side the user would approve: the update's own commit.
+    const QString incoming = co_await m_commandRunner->showFile(
+        relativePath, source.pendingUpdate->toCommit, source.checkoutPath);
+    co_return GitRepositoryFilePreview{relativePath, *applied, incoming};
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "installs/GitCheckoutScanner.h"
+#include "installs/GitCommandRunner.h"
+#include "installs/GitRepositoryStoreError.h"
+#include "library/Clock.h"
+#include "library/GitRepositoryModels.h"
+#include "library/GitRepositorySkill.h"
+#include "library/LocaleCollation.h"
+
+#include <QCollator>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+// A refreshed source and the activity lines its refresh produced, in the order they arose.
+struct GitRepositoryRefreshResult {
+    GitRepositorySource source;
+    QStringList activityMessages;
+
+    bool operator==(const GitRepositoryRefreshResult&) const = default;
+};
+
+// The current and the incoming text of one changed file of a pending update.
+struct GitRepositoryFilePreview {
+    QString relativePath;
+    QString appliedBody;
+    QString incomingBody;
+
+    bool operator==(const GitRepositoryFilePreview&) const = default;
+};
+
+size_t qHash(const GitRepositoryFilePreview& preview, size_t seed = 0);
+
+// Keeps each GitHub source's private checkout among the app-managed checkouts up to date:
+// clones it, fetches its branch at most once per 300 seconds unless forced, turns incoming
+// changes into a pending update for review, and applies an approved update with a hard reset.
+//
+// Value in, value out: every operation takes the source it works on and returns the changed
+// copy; the store keeps nothing about sources itself. Git runs asynchronously, so refreshes
+// never hold up the caller's thread, and several sources may be refreshed at once.
+class GitRepositoryStore {
+public:
+    GitRepositoryStore(std::shared_ptr<const GitCommandRunning> commandRunner,
+                       QString homeDirectoryURL, QString repositoriesDirectory,
+                       std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>(),
+                       QCollator collator = localeCollator());
+
+    const GitCommandRunning& commandRunner() const { return *m_commandRunner; }
+    // Lists the checkouts' skills; its calls read the disk and belong on a worker thread.
+    const GitCheckoutScanner& checkoutScanner() const { return m_checkoutScanner; }
+
+    // Clones a missing checkout, fetches unless throttled, and builds, merges or applies the
+    // pending update. Any error discards the whole update of the source and propagates; what
+    // git already did on disk stays.
+    QCoro::Task<GitRepositoryRefreshResult> refresh(GitRepositorySource source, bool force,
+                                                    bool autoApplyAllowed) const;
+
+    // Refreshes every source, several at a time; the results keep the sources' order. A source
+    // whose refresh fails comes back unchanged but for `scanError`, the failure's text.
+    QCoro::Task<QList<GitRepositoryRefreshResult>>
+    refreshSources(QList<GitRepositorySource> sources, bool force, bool autoApplyAllowed) const;
+
+    // Resets a clean checkout to the pending update's commit, the one the user reviewed.
+    QCoro::Task<GitRepositorySource> approvePendingUpdate(GitRepositorySource source) const;
+
+    // Clones the source's branch unless its checkout holds a clone already; anything else at
+    // the checkout's place is removed first.
+    QCoro::Task<> ensureCheckout(GitRepositorySource source) const;
+
+    // Points the checkout's origin at the source's address when it points elsewhere.
+    QCoro::Task<> ensureOriginURL(GitRepositorySource source) const;
+
+    // The new update, keeping the review marks of the previous one when both name the same
+    // commits.
+    static GitRepositoryPendingUpdate
+    mergePendingUpdate(const std::optional<GitRepositoryPendingUpdate>& previous,
+                       GitRepositoryPendingUpdate update);
+
+    // The paths inside the source's tracked subpath, in their order.
+    static QStringList trackedChangedFiles(const QStringList& paths,
+                                           const GitRepositorySource& source);
+
+    // The file as the checkout holds it and as the pending update would make it. None for a
+    // skill of another source, a path the update does not change, or a file the checkout does
+    // not hold as UTF-8 text inside itself; git's error when the update deletes the file.
+    QCoro::Task<std::optional<GitRepositoryFilePreview>>
+    filePreview(GitRepositorySkill skill, QString relativePath, GitRepositorySource source) const;
+
+private:
+    struct Batch;
+    QCoro::Task<> refreshQueued(std::shared_ptr<Batch> batch) const;
+    QCoro::Task<GitRepositoryRefreshResult>
+    refreshRecordingFailure(GitRepositorySource source, bool force, bool autoApplyAllowed) const;
+
+    std::shared_ptr<const GitCommandRunning> m_commandRunner;
+    GitCheckoutScanner m_checkoutScanner;
+    std::shared_ptr<const Clock> m_clock;
+};

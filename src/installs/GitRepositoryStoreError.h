@@ -1,0 +1,39 @@
+#pragma once
+
+#include "library/VeskError.h"
+
+#include <QString>
+
+// The failures of the GitHub source store that are not git's own.
+class GitRepositoryStoreError : public VeskError {
+public:
+    enum class Kind {
+        dirtyCheckout,
+        emptyRemoteURL,
+        emptyBranch,
+        missingPendingUpdate,
+        invalidTrackedSubpath,
+        scanRootOutsideCheckout,
+        unexpectedCheckoutPath,
+    };
+
+    // The checkout has edits of its own, which a reset would destroy.
+    static GitRepositoryStoreError dirtyCheckout(const QString& path);
+    static GitRepositoryStoreError emptyRemoteURL();
+    static GitRepositoryStoreError emptyBranch();
+    static GitRepositoryStoreError missingPendingUpdate();
+    // A tracked folder with an empty, ".", ".." or NUL component.
+    static GitRepositoryStoreError invalidTrackedSubpath(const QString& subpath);
+    // The tracked folder is, or passes through, a link that leads out of the checkout.
+    static GitRepositoryStoreError scanRootOutsideCheckout(const QString& subpath);
+    // The stored checkout path is not the source's own folder among the checkouts, so nothing
+    // there is ever removed or cloned into.
+    static GitRepositoryStoreError unexpectedCheckoutPath(const QString& path);
+
+    Kind kind() const noexcept { return m_kind; }
+
+private:
+    GitRepositoryStoreError(Kind kind, QString message);
+
+    Kind m_kind;
+};

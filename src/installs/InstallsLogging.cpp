@@ -1,0 +1,3 @@
+#include "installs/InstallsLogging.h"
+
+Q_LOGGING_CATEGORY(lcInstalls, "vesk.installs")
