@@ -4,26 +4,6 @@
 
 #include <QFileInfo>
 
-namespace {
-
-std::optional<ToolKind> toolOf(SkillRootKind kind) {
-    switch (kind) {
-    case SkillRootKind::codexSkills:
-        return ToolKind::codex;
-    case SkillRootKind::claudeSkills:
-        return ToolKind::claude;
-    case SkillRootKind::cursorSkills:
-        return ToolKind::cursor;
-    case SkillRootKind::veskManaged:
-    case SkillRootKind::claudeCommands:
-    case SkillRootKind::generic:
-        break;
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
 QString locationLabel(SkillRootKind kind) {
     switch (kind) {
     case SkillRootKind::veskManaged:
@@ -54,9 +34,9 @@ QList<SkillRoot> managedSkillLinkRoots(const QList<SkillRoot>& roots,
                                        const RootDiscoveryService& discovery) {
     QList<SkillRoot> result;
     for (const SkillRoot& root : roots) {
-        const std::optional<ToolKind> tool = toolOf(root.kind);
-        const std::optional<QString> defaultPath =
-            tool ? discovery.defaultRootPath(*tool) : std::nullopt;
+        // Generic directories have no default place, and the legacy command folder is not
+        // the default place of Claude's skills.
+        const std::optional<QString> defaultPath = discovery.defaultRootPath(toolOf(root.kind));
         if (!root.isAutoDetected ||
             (defaultPath && standardizedPath(root.path) == standardizedPath(*defaultPath)))
             result.append(root);

@@ -92,6 +92,7 @@ void TestSkillDirectories::newSkillsAreLinkedOnlyIntoToolAndUserDirectories() {
         makeRoot("/u/team/skills", SkillRootKind::generic, {.isAutoDetected = false}),
         makeRoot("/u/other/.codex/skills", SkillRootKind::codexSkills, {.isAutoDetected = false}),
         makeRoot("/u/found/skills", SkillRootKind::generic),
+        makeRoot("/u/.claude/commands", SkillRootKind::claudeCommands),
     };
     QCOMPARE(pathsOf(managedSkillLinkRoots(roots, discovery)),
              QStringList({"/u/.codex/skills", "/u/./.claude/skills/", "/u/.cursor/skills",
