@@ -2,9 +2,9 @@
 
 #include "editing/LocalFolderBindings.h"
 #include "editing/SkillCollections.h"
-#include "editing/SkillDeletion.h"
 #include "editing/SkillFeatureEdits.h"
 #include "editing/SkillFeatureStore.h"
+#include "editing/SkillFolderChanges.h"
 #include "editing/SkillSnapshots.h"
 #include "editing/TemplateVariables.h"
 #include "installs/RepositoryInstallStore.h"
@@ -24,21 +24,6 @@ namespace {
 // An activity line: the fixed text, then the skill's name with nothing after it.
 QString activityLine(const char16_t* text, const CatalogEntry& entry) {
     return QString::fromUtf16(text) + entry.displayName();
-}
-
-// Puts a renamed item back after its links could not follow it, and gives the text to show:
-// the relink's failure, and the way back's failure when that is blocked too.
-QString movedBack(const QString& moved, const QString& original, const QString& relinkFailure) {
-    if (moved == original)
-        return relinkFailure;
-    try {
-        moveItem(moved, original);
-    } catch (const VeskError& error) {
-        return relinkFailure + QStringLiteral("\n\nThe skill could not be moved back to ") +
-               original + QStringLiteral(" and stays at ") + moved + QStringLiteral(": ") +
-               error.message();
-    }
-    return relinkFailure;
 }
 
 } // namespace
@@ -198,6 +183,11 @@ QCoro::Task<> AppModel::renameSelectedSkill() {
     setErrorMessage(std::nullopt);
     const LocalSkill skill = *entry->localSkill;
     const QString name = m_editorDraft.name;
+    if (const std::optional<QString> refusal = folderChangeRefusal(
+            FolderChange::renaming, skill, m_roots, m_services.rootDiscovery->homeDirectoryURL())) {
+        setErrorMessage(refusal);
+        co_return;
+    }
 
     // The bindings that follow the skill are found before the move, while links to its folder
     // still lead there.
@@ -220,7 +210,8 @@ QCoro::Task<> AppModel::renameSelectedSkill() {
                 skill.containerPath, moved,
                 managedSkillLinkRoots(m_roots, *m_services.rootDiscovery));
         } catch (const VeskError& error) {
-            setErrorMessage(movedBack(moved, skill.containerPath, error.message()));
+            setErrorMessage(
+                movedBackAfterFailedRelink(moved, skill.containerPath, error.message()));
             co_return;
         }
     }
@@ -266,7 +257,8 @@ QCoro::Task<> AppModel::deleteSelectedSkill() {
             m_services.repositoryInstallStore->uninstall(*entry->repositoryBinding);
         } else {
             if (const std::optional<QString> refusal =
-                    deletionRefusal(skill, m_roots, m_services.rootDiscovery->homeDirectoryURL())) {
+                    folderChangeRefusal(FolderChange::deletion, skill, m_roots,
+                                        m_services.rootDiscovery->homeDirectoryURL())) {
                 setErrorMessage(refusal);
                 co_return;
             }

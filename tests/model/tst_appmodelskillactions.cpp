@@ -56,7 +56,7 @@ private slots:
     void saveLeavesAFileChangedOnDisk();
     void renameCarriesLinksExtrasBindingsAndSelection();
     void failedRelinkMovesTheFolderBack();
-    void blockedWayBackReportsBothFailures();
+    void renameRefusesToMoveASkillDirectory();
     void renameDecidesOnTheSavesOwnResult_data();
     void renameDecidesOnTheSavesOwnResult();
     void deleteRemovesLinksFolderBindingsAndExtras();
@@ -377,33 +377,24 @@ void TestAppModelSkillActions::failedRelinkMovesTheFolderBack() {
     QCOMPARE(activityMessages(*model).first(), QString("Saved Beta"));
 }
 
-// The way back is blocked by the folder that the relink itself created for a root registered
-// at the skill's old place before another root failed it.
-void TestAppModelSkillActions::blockedWayBackReportsBothFailures() {
-    const QString old = makeSkill(library("alpha"), "alpha");
-    writeFile(env->path("zblocked"), "a file where a folder should be");
-    const SkillRoot managed = Fixtures::makeRoot(home(".vesk/skills"), SkillRootKind::veskManaged);
-    const Fixtures::RootOptions userAdded{.isAutoDetected = false};
-    model = makeModel();
-    model->setRoots(
-        {managed, Fixtures::makeRoot(old, SkillRootKind::generic, userAdded),
-         Fixtures::makeRoot(env->path("zblocked") + "/skills", SkillRootKind::generic, userAdded)});
-    CatalogEntry entry;
-    entry.localSkill =
-        CatalogFixtures::local(old, "alpha", "h", managed.id, SkillRootKind::veskManaged);
-    entry.id = old;
-    model->setLocalSkills({*entry.localSkill});
-    model->setCatalogEntries({entry});
-    model->setSelectedEntryID(entry.id);
-    model->setEditorDraft(SkillEditorDraft{"beta", "", ""});
+void TestAppModelSkillActions::renameRefusesToMoveASkillDirectory() {
+    const QString solo = makeSkill(home("solo"), "solo");
+    PersistedAppState state;
+    state.roots = {Fixtures::makeRoot(solo, SkillRootKind::generic, {.isAutoDetected = false})};
+    writeState(state);
+    startWithSelected(solo);
+    QVERIFY(QCoro::waitFor(model->saveEditorDraft()));
+    editDraft([](SkillEditorDraft& draft) { draft.name = "Other"; });
+    QVERIFY(QCoro::waitFor(model->saveEditorDraft()));
 
-    QCoro::waitFor(model->renameSelectedSkill());
+    model->requestRenameSelectedSkill();
+    confirm();
 
     QCOMPARE(model->errorMessage().value_or(QString()),
-             env->path("zblocked") + "/skills: Not a directory" +
-                 "\n\nThe skill could not be moved back to " + old + " and stays at " +
-                 library("beta") + ": " + old + ": File exists");
-    QVERIFY(QFileInfo(library("beta") + "/SKILL.md").isFile());
+             "other lies directly in the skill directory " + resolvedPath(solo) +
+                 ", so renaming it would move the whole directory. Nothing was renamed.");
+    QVERIFY(QFileInfo(solo + "/SKILL.md").isFile());
+    QVERIFY(!anythingAt(home("other")));
 }
 
 void TestAppModelSkillActions::renameDecidesOnTheSavesOwnResult_data() {

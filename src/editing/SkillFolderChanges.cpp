@@ -1,6 +1,7 @@
-#include "editing/SkillDeletion.h"
+#include "editing/SkillFolderChanges.h"
 
 #include "library/FileHelpers.h"
+#include "library/VeskError.h"
 
 QString deleteSkillMessage(const CatalogEntry& entry, bool hasUnsavedChanges,
                            const std::optional<WorkspaceConfig>& workspace) {
@@ -31,29 +32,63 @@ QString deleteSkillMessage(const CatalogEntry& entry, bool hasUnsavedChanges,
     return message;
 }
 
-std::optional<QString> deletionRefusal(const LocalSkill& skill, const QList<SkillRoot>& roots,
-                                       const QString& home) {
+namespace {
+
+struct Wording {
+    QString starting; // "Deleting", at the start of a sentence
+    QString within;   // "deleting", inside one
+    QString effect;   // " would remove "
+    QString outcome;  // " Nothing was deleted."
+};
+
+Wording wordingOf(FolderChange change) {
+    if (change == FolderChange::deletion)
+        return {QStringLiteral("Deleting "), QStringLiteral("deleting "),
+                QStringLiteral(" would remove "), QStringLiteral(" Nothing was deleted.")};
+    return {QStringLiteral("Renaming "), QStringLiteral("renaming "),
+            QStringLiteral(" would move "), QStringLiteral(" Nothing was renamed.")};
+}
+
+} // namespace
+
+std::optional<QString> folderChangeRefusal(FolderChange change, const LocalSkill& skill,
+                                           const QList<SkillRoot>& roots, const QString& home) {
+    const Wording words = wordingOf(change);
     const QString item =
         resolvedPath(skill.isDirectoryBased ? skill.containerPath : skill.documentPath);
-    const QString nothingDeleted = QStringLiteral(" Nothing was deleted.");
+
     for (const SkillRoot& root : roots) {
         if (resolvedPath(root.path) == item)
             return skill.name + QStringLiteral(" lies directly in the skill directory ") + item +
-                   QStringLiteral(", so deleting it would remove the whole directory.") +
-                   nothingDeleted;
+                   QStringLiteral(", so ") + words.within + QStringLiteral("it") + words.effect +
+                   QStringLiteral("the whole directory.") + words.outcome;
     }
     const QString homeFolder = resolvedPath(home);
     if (homeFolder == item)
-        return QStringLiteral("Deleting ") + skill.name +
-               QStringLiteral(" would remove your home folder ") + item + u'.' + nothingDeleted;
+        return words.starting + skill.name + words.effect + QStringLiteral("your home folder ") +
+               item + u'.' + words.outcome;
     if (isSameOrInside(homeFolder, item))
-        return QStringLiteral("Deleting ") + skill.name + QStringLiteral(" would remove ") + item +
-               QStringLiteral(", which holds your home folder.") + nothingDeleted;
+        return words.starting + skill.name + words.effect + item +
+               QStringLiteral(", which holds your home folder.") + words.outcome;
     for (const SkillRoot& root : roots) {
         if (isSameOrInside(resolvedPath(root.path), item))
-            return QStringLiteral("Deleting ") + skill.name + QStringLiteral(" would remove ") +
-                   item + QStringLiteral(", which holds the skill directory ") + root.path + u'.' +
-                   nothingDeleted;
+            return words.starting + skill.name + words.effect + item +
+                   QStringLiteral(", which holds the skill directory ") + root.path + u'.' +
+                   words.outcome;
     }
     return std::nullopt;
+}
+
+QString movedBackAfterFailedRelink(const QString& moved, const QString& original,
+                                   const QString& relinkFailure) {
+    if (moved == original)
+        return relinkFailure;
+    try {
+        moveItem(moved, original);
+    } catch (const VeskError& error) {
+        return relinkFailure + QStringLiteral("\n\nThe skill could not be moved back to ") +
+               original + QStringLiteral(" and stays at ") + moved + QStringLiteral(": ") +
+               error.message();
+    }
+    return relinkFailure;
 }

@@ -1,11 +1,12 @@
 #include "editing/LocalFolderBindings.h"
-#include "editing/SkillDeletion.h"
+#include "editing/SkillFolderChanges.h"
 
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/RecordFixtures.h"
 #include "support/TestEnvironment.h"
 
+#include <QFileInfo>
 #include <QTest>
 
 using CatalogFixtures::local;
@@ -13,7 +14,7 @@ using Fixtures::makeLink;
 using Fixtures::makeRoot;
 using Fixtures::makeSkill;
 
-class TestSkillDeletion : public QObject {
+class TestSkillFolderChanges : public QObject {
     Q_OBJECT
 
 private slots:
@@ -22,9 +23,11 @@ private slots:
     void refusal_data();
     void refusal();
     void bindingsFollowTheFolderThroughLinks();
+    void movingBackAfterAFailedRelink_data();
+    void movingBackAfterAFailedRelink();
 };
 
-void TestSkillDeletion::message_data() {
+void TestSkillFolderChanges::message_data() {
     QTest::addColumn<bool>("unsaved");
     QTest::addColumn<bool>("installedFromGitHub");
     QTest::addColumn<SkillRootKind>("rootKind");
@@ -67,7 +70,7 @@ void TestSkillDeletion::message_data() {
         << "hostedHub" << question + github + published.arg("hosted workspace");
 }
 
-void TestSkillDeletion::message() {
+void TestSkillFolderChanges::message() {
     QFETCH(bool, unsaved);
     QFETCH(bool, installedFromGitHub);
     QFETCH(SkillRootKind, rootKind);
@@ -92,34 +95,46 @@ void TestSkillDeletion::message() {
     QCOMPARE(deleteSkillMessage(entry, unsaved, workspace), message);
 }
 
-void TestSkillDeletion::refusal_data() {
+void TestSkillFolderChanges::refusal_data() {
+    QTest::addColumn<FolderChange>("change");
     QTest::addColumn<QString>("folder"); // below the test's root; "home" is the home folder
     QTest::addColumn<bool>("command");
     QTest::addColumn<QString>("refusal"); // "%1" stands for the test's root
 
-    QTest::newRow("skill in a root") << "home/skills/review" << false << "";
-    QTest::newRow("command file") << "home/commands/deploy.md" << true << "";
+    const FolderChange deletion = FolderChange::deletion;
+    const FolderChange renaming = FolderChange::renaming;
+    QTest::newRow("skill in a root") << deletion << "home/skills/review" << false << "";
+    QTest::newRow("command file") << deletion << "home/commands/deploy.md" << true << "";
+    QTest::newRow("renaming a skill in a root") << renaming << "home/skills/review" << false << "";
     QTest::newRow("skill directory itself")
-        << "home/skills" << false
+        << deletion << "home/skills" << false
         << "Review lies directly in the skill directory %1/home/skills, so deleting it would "
            "remove the whole directory. Nothing was deleted.";
+    QTest::newRow("renaming the skill directory itself")
+        << renaming << "home/skills" << false
+        << "Review lies directly in the skill directory %1/home/skills, so renaming it would "
+           "move the whole directory. Nothing was renamed.";
     QTest::newRow("skill directory reached through a link")
-        << "home/skills/linked-root" << false
+        << deletion << "home/skills/linked-root" << false
         << "Review lies directly in the skill directory %1/home/skills, so deleting it would "
            "remove the whole directory. Nothing was deleted.";
     QTest::newRow("folder holding a skill directory")
-        << "home/work" << false
+        << deletion << "home/work" << false
         << "Deleting Review would remove %1/home/work, which holds the skill directory "
            "%1/home/work/team/skills. Nothing was deleted.";
-    QTest::newRow("home folder") << "home" << false
+    QTest::newRow("home folder") << deletion << "home" << false
                                  << "Deleting Review would remove your home folder %1/home. "
                                     "Nothing was deleted.";
+    QTest::newRow("renaming the home folder")
+        << renaming << "home" << false
+        << "Renaming Review would move your home folder %1/home. Nothing was renamed.";
     QTest::newRow("folder holding the home folder")
-        << "" << false
+        << deletion << "" << false
         << "Deleting Review would remove %1, which holds your home folder. Nothing was deleted.";
 }
 
-void TestSkillDeletion::refusal() {
+void TestSkillFolderChanges::refusal() {
+    QFETCH(FolderChange, change);
     QFETCH(QString, folder);
     QFETCH(bool, command);
     QFETCH(QString, refusal);
@@ -141,10 +156,10 @@ void TestSkillDeletion::refusal() {
     }
     const std::optional<QString> expected =
         refusal.isEmpty() ? std::nullopt : std::optional(QString(refusal).replace("%1", root));
-    QCOMPARE(deletionRefusal(skill, roots, home), expected);
+    QCOMPARE(folderChangeRefusal(change, skill, roots, home), expected);
 }
 
-void TestSkillDeletion::bindingsFollowTheFolderThroughLinks() {
+void TestSkillFolderChanges::bindingsFollowTheFolderThroughLinks() {
     TestEnvironment env;
     const QString folder = makeSkill(env.path("library/review"), "Review");
     const QString link = env.path("tools/review");
@@ -166,5 +181,35 @@ void TestSkillDeletion::bindingsFollowTheFolderThroughLinks() {
     QCOMPARE(paths, QStringList({"a " + renamed, "b " + other, "c " + renamed, "d " + renamed}));
 }
 
-QTEST_GUILESS_MAIN(TestSkillDeletion)
-#include "tst_skilldeletion.moc"
+void TestSkillFolderChanges::movingBackAfterAFailedRelink_data() {
+    QTest::addColumn<bool>("blocked");
+    QTest::newRow("way back free") << false;
+    QTest::newRow("way back blocked") << true;
+}
+
+void TestSkillFolderChanges::movingBackAfterAFailedRelink() {
+    QFETCH(bool, blocked);
+    TestEnvironment env;
+    const QString original = env.path("library/alpha");
+    const QString moved = makeSkill(env.path("library/beta"), "beta");
+    if (blocked)
+        Fixtures::writeFile(original, "in the way");
+    const QString failure = "A different skill already exists at /tools/beta.";
+
+    const QString message = movedBackAfterFailedRelink(moved, original, failure);
+
+    if (!blocked) {
+        QCOMPARE(message, failure);
+        QVERIFY(QFileInfo(original + "/SKILL.md").isFile());
+        QVERIFY(!QFileInfo::exists(moved));
+        return;
+    }
+    QCOMPARE(message, failure + "\n\nThe skill could not be moved back to " + original +
+                          " and stays at " + moved + ": " + original + ": File exists");
+    QVERIFY(QFileInfo(moved + "/SKILL.md").isFile());
+    QCOMPARE(Fixtures::readFile(original), QByteArray("in the way"));
+    QCOMPARE(movedBackAfterFailedRelink(moved, moved, failure), failure);
+}
+
+QTEST_GUILESS_MAIN(TestSkillFolderChanges)
+#include "tst_skillfolderchanges.moc"
