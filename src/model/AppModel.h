@@ -90,8 +90,9 @@ struct AppModelEnvironment {
 // a setter and a <name>Changed() signal emitted only when the value really changes.
 //
 // Its operations are defined one file per subsystem: AppModel.cpp (state, start-up, refresh,
-// catalog and selection), AppModelEditing.cpp, AppModelInstalls.cpp, AppModelGitHub.cpp and
-// AppModelWorkspace.cpp; each calls the services below and publishes the result.
+// catalog and selection), AppModelConfirmations.cpp (running confirmed actions),
+// AppModelEditing.cpp, AppModelInstalls.cpp, AppModelGitHub.cpp and AppModelWorkspace.cpp; each
+// calls the services below and publishes the result.
 class AppModel : public QObject {
     Q_OBJECT
 
