@@ -62,9 +62,9 @@ void TestSkillFolderChanges::message_data() {
     QTest::newRow("published to a shared folder")
         << false << false << codex << "published"
         << "sharedFolder" << question + published.arg("workspace");
-    QTest::newRow("every piece") << true << false << managed << "installed"
-                                 << "hostedHub"
-                                 << question + unsaved + links + installed.arg("hosted workspace");
+    QTest::newRow("every sentence")
+        << true << false << managed << "installed"
+        << "hostedHub" << question + unsaved + links + installed.arg("hosted workspace");
     QTest::newRow("GitHub and hosted")
         << false << true << codex << "published"
         << "hostedHub" << question + github + published.arg("hosted workspace");
