@@ -73,6 +73,28 @@ void removeSkillFeatures(SkillFeatureState& state, const QString& key) {
     state.collectionMemberships.remove(key);
 }
 
+void moveSkillFeatures(SkillFeatureState& state, const QString& from, const QString& to) {
+    if (from == to)
+        return;
+    const auto move = [&](auto& map) {
+        map.remove(to);
+        const auto stored = map.find(from);
+        if (stored == map.end())
+            return;
+        auto value = std::move(*stored);
+        map.erase(stored);
+        map.insert(to, std::move(value));
+    };
+    move(state.notesBySkill);
+    move(state.examplePromptsBySkill);
+    move(state.runbookItemsBySkill);
+    move(state.dependenciesBySkill);
+    move(state.snapshotsBySkill);
+    move(state.templateVariablesBySkill);
+    move(state.reviewMetadataBySkill);
+    move(state.collectionMemberships);
+}
+
 void addCollection(SkillFeatureState& state, const SkillCollection& collection,
                    const std::optional<QString>& memberKey) {
     state.collections.append(collection);

@@ -74,6 +74,10 @@ void clearRunbookCompletion(QMap<QString, QList<SkillRunbookItem>>& runbooks, co
 // Everything stored under the key goes; the collections themselves stay.
 void removeSkillFeatures(SkillFeatureState& state, const QString& key);
 
+// Files everything stored under `from` under `to`, as when the skill's folder moves there.
+// Whatever `to` held before goes: no skill lived at the new place.
+void moveSkillFeatures(SkillFeatureState& state, const QString& from, const QString& to);
+
 // Appends the collection and, with a key, makes that skill a member.
 void addCollection(SkillFeatureState& state, const SkillCollection& collection,
                    const std::optional<QString>& memberKey);

@@ -36,6 +36,12 @@ QList<SkillSnapshot> prependingSnapshot(const SkillSnapshot& snapshot,
     return result;
 }
 
+void addSnapshot(SkillFeatureState& state, const QString& key, const SkillSnapshot& snapshot) {
+    state.snapshotsBySkill.insert(
+        key, prependingSnapshot(snapshot, state.snapshotsBySkill.value(key), kSnapshotLimit));
+    state.reviewMetadataBySkill[key].lastSnapshotAt = snapshot.createdAt;
+}
+
 std::optional<SnapshotRestore> restoringSnapshot(const QList<SkillSnapshot>& snapshots,
                                                  const QUuid& id, const SkillEditorDraft& draft,
                                                  const QDateTime& now) {

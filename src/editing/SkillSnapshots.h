@@ -27,6 +27,10 @@ QList<SkillSnapshot> prependingSnapshot(const SkillSnapshot& snapshot,
                                         const QList<SkillSnapshot>& snapshots, qsizetype limit,
                                         const std::optional<QUuid>& keptID = std::nullopt);
 
+// Puts the snapshot in front of the key's history as prependingSnapshot does, and sets the
+// key's last snapshot time to the snapshot's date even when the history stays as it was.
+void addSnapshot(SkillFeatureState& state, const QString& key, const SkillSnapshot& snapshot);
+
 struct SnapshotRestore {
     SkillSnapshot restored;
     // The history after the restore: the draft is kept in front unless it equals the restored

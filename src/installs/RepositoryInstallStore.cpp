@@ -285,7 +285,14 @@ bool RepositoryInstallStore::liesInsideManagedLibrary(const QString& path) const
 void RepositoryInstallStore::uninstall(const RepositoryInstallBinding& binding) {
     if (!liesInsideManagedLibrary(binding.localPath))
         throw RepositoryInstallStoreError::copyOutsideManagedLibrary(binding.localPath);
-    for (const QString& link : sortedPaths(binding.linkedPaths))
-        removeSymbolicLinkIfPresent(link);
+    // A recorded path is trusted only as far as it is a link to this copy: the state file may
+    // have been edited to name anything there.
+    // All are judged before any goes, since one link may lead through another.
+    const QString copy = resolvedPath(binding.localPath);
+    QStringList links = sortedPaths(binding.linkedPaths);
+    links.removeIf(
+        [&](const QString& link) { return !isSymbolicLink(link) || resolvedPath(link) != copy; });
+    for (const QString& link : std::as_const(links))
+        removeItemIfPresent(link);
     removeItemIfPresent(binding.localPath);
 }

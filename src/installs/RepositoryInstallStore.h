@@ -72,8 +72,9 @@ public:
     void relinkInstalls(const QString& oldCopy, const QString& newCopy,
                         const QList<SkillRoot>& roots);
 
-    // Removes the binding's links, then its copy. Refuses, removing nothing, when the copy
-    // does not lie inside the managed library.
+    // Removes the binding's recorded links that lead to its copy (anything else at a recorded
+    // path stays), then the copy. Refuses, removing nothing, when the copy does not lie inside
+    // the managed library.
     void uninstall(const RepositoryInstallBinding& binding);
 
     // Every root except the managed library and the legacy command folder, in install order:

@@ -199,13 +199,17 @@ ToolKind CatalogEntry::tool() const {
 
 QString CatalogEntry::featureKey() const {
     if (localSkill)
-        return QStringLiteral("local:") + localSkill->containerPath;
+        return localFeatureKey(localSkill->containerPath);
     if (workspaceSkill)
         return QStringLiteral("workspace:") + workspaceSkill->metadata.workspaceSkillID;
     if (repositorySkill)
         return QStringLiteral("repo:") + uuidToJson(repositorySkill->sourceID) + u':' +
                repositorySkill->containerPath;
     return QStringLiteral("catalog:") + id;
+}
+
+QString CatalogEntry::localFeatureKey(const QString& containerPath) {
+    return QStringLiteral("local:") + containerPath;
 }
 
 std::optional<QString> CatalogEntry::deduplicationKey() const {

@@ -77,6 +77,8 @@ struct CatalogEntry {
     ToolKind tool() const;
     // The key under which the per-skill extras are filed.
     QString featureKey() const;
+    // The key of an entry whose local skill lives at the path.
+    static QString localFeatureKey(const QString& containerPath);
     // Present only when every present side carries the same content hash.
     std::optional<QString> deduplicationKey() const;
     CatalogSourceKind primarySourceKind() const;

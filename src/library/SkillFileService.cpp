@@ -4,10 +4,29 @@
 #include "library/Frontmatter.h"
 #include "library/TextUtilities.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
 #include <filesystem>
+
+namespace {
+
+// The document's content hash as a scan computes it: the SHA-256 of its bytes after a leading
+// byte-order mark.
+QString currentContentHash(const QString& documentPath) {
+    QFile file(documentPath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileSystemError(documentPath, file.errorString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw FileSystemError(documentPath, file.errorString());
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace
 
 SkillFileError::SkillFileError(Kind kind, QString slug, const QString& message)
     : VeskError(message)
@@ -23,6 +42,14 @@ SkillFileError SkillFileError::duplicateSlug(const QString& slug) {
 SkillFileError SkillFileError::missingName() {
     return SkillFileError(Kind::missingName, {},
                           QStringLiteral("A skill needs a name before it can be saved."));
+}
+
+SkillFileError SkillFileError::changedOnDisk(const QString& documentPath) {
+    return SkillFileError(Kind::changedOnDisk, {},
+                          documentPath +
+                              QStringLiteral(" changed on disk since it was loaded, so nothing was "
+                                             "saved. Refresh to see the change; your edits stay "
+                                             "in the editor."));
 }
 
 SkillFileError SkillFileError::unsupportedInstallTarget() {
@@ -107,6 +134,8 @@ void SkillFileService::saveSkill(const SkillEditorDraft& draft, const LocalSkill
         {QStringLiteral("name"), slug},
         {QStringLiteral("description"), trimmedWhitespaceAndNewlines(draft.description)},
     };
+    if (currentContentHash(skill.documentPath) != skill.contentHash)
+        throw SkillFileError::changedOnDisk(skill.documentPath);
     writeText(updateFrontmatter(skill.rawContent, changes, draft.body), skill.documentPath);
 }
 

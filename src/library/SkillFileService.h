@@ -10,11 +10,13 @@
 // Why the skill file service refused to write.
 class SkillFileError : public VeskError {
 public:
-    enum class Kind { duplicateSlug, missingName, unsupportedInstallTarget };
+    enum class Kind { duplicateSlug, missingName, unsupportedInstallTarget, changedOnDisk };
 
     static SkillFileError duplicateSlug(const QString& slug);
     static SkillFileError missingName();
     static SkillFileError unsupportedInstallTarget();
+    // The document no longer holds what the skill was loaded from.
+    static SkillFileError changedOnDisk(const QString& documentPath);
 
     Kind kind() const noexcept { return m_kind; }
     // The slug of a duplicateSlug error; empty otherwise.
@@ -52,7 +54,9 @@ public:
                         SkillRootKind rootKind, const QList<LocalSkill>& skills) const;
 
     // Rewrites the skill's document from the draft, with the slug as its name. Frontmatter
-    // lines of other keys stay exactly as they were. Throws SkillFileError or FileSystemError.
+    // lines of other keys stay exactly as they were. A document whose content no longer has
+    // the skill's content hash is left alone (changedOnDisk): writing would undo that change.
+    // Throws SkillFileError or FileSystemError.
     void saveSkill(const SkillEditorDraft& draft, const LocalSkill& skill,
                    const QList<LocalSkill>& skills) const;
 

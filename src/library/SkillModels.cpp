@@ -43,6 +43,22 @@ QList<SkillRootKind> allSkillRootKinds() {
     return enumValues(kRootKinds);
 }
 
+ToolKind toolOf(SkillRootKind kind) {
+    switch (kind) {
+    case SkillRootKind::codexSkills:
+        return ToolKind::codex;
+    case SkillRootKind::claudeSkills:
+    case SkillRootKind::claudeCommands:
+        return ToolKind::claude;
+    case SkillRootKind::cursorSkills:
+        return ToolKind::cursor;
+    case SkillRootKind::veskManaged:
+    case SkillRootKind::generic:
+        break;
+    }
+    return ToolKind::generic;
+}
+
 SkillRootKind decodeSkillRootKind(const QString& text) {
     if (text == u"trellikManaged")
         return SkillRootKind::veskManaged;

@@ -34,6 +34,9 @@ std::optional<SkillRootKind> skillRootKindFromString(const QString& text);
 // JsonDecodeError "Unknown SkillRootKind value: <text>" for anything else.
 SkillRootKind decodeSkillRootKind(const QString& text);
 QList<SkillRootKind> allSkillRootKinds();
+// The tool whose directory a root of this kind is; generic for the managed library and
+// generic directories.
+ToolKind toolOf(SkillRootKind kind);
 
 // One directory that is scanned for skills.
 struct SkillRoot {

@@ -41,22 +41,6 @@ constexpr std::array<LinkedToolDirectory, 4> kLinkedToolDirectories{{
     {u".cursor/skills-cursor/", ToolKind::cursor},
 }};
 
-ToolKind defaultTool(SkillRootKind kind) {
-    switch (kind) {
-    case SkillRootKind::codexSkills:
-        return ToolKind::codex;
-    case SkillRootKind::claudeSkills:
-    case SkillRootKind::claudeCommands:
-        return ToolKind::claude;
-    case SkillRootKind::cursorSkills:
-        return ToolKind::cursor;
-    case SkillRootKind::veskManaged:
-    case SkillRootKind::generic:
-        return ToolKind::generic;
-    }
-    return ToolKind::generic;
-}
-
 int preferenceRank(SkillRootKind kind) {
     switch (kind) {
     case SkillRootKind::veskManaged:
@@ -434,10 +418,10 @@ ScannedDocument scanDocument(const QString& home, const RootTree& tree, qsizetyp
     skill.id = skill.containerPath;
     skill.rootID = root.id;
     skill.rootKind = root.kind;
-    skill.tool = isCommand ? defaultTool(root.kind)
+    skill.tool = isCommand ? toolOf(root.kind)
                            : linkedToolOf(home, skill.containerPath, root.kind, tree.toolNames,
                                           scanned.folderKey)
-                                 .value_or(defaultTool(root.kind));
+                                 .value_or(toolOf(root.kind));
     skill.documentPath = entry.path;
     skill.name = trimmedName.isEmpty() ? fallbackName : trimmedName;
     skill.slug = slugify(hasName ? *frontmatterName : fallbackName);

@@ -141,8 +141,14 @@ QString managedLibraryDirectory(const QString& home) {
 }
 
 bool isManagedLibraryPath(const QString& path) {
-    return path.contains(QStringLiteral(".vesk/skills")) ||
-           path.contains(QStringLiteral(".trellik/skills"));
+    // Whole components only: "my.vesk/skills" or ".vesk/skills-old" is someone else's folder.
+    const QStringList components = path.split(u'/', Qt::SkipEmptyParts);
+    for (qsizetype index = 0; index + 1 < components.size(); ++index) {
+        const QString& name = components[index];
+        if ((name == u".vesk" || name == u".trellik") && components[index + 1] == u"skills")
+            return true;
+    }
+    return false;
 }
 
 const QSet<QString>& installMarkerFileNames() {

@@ -35,7 +35,7 @@ QString managedLibraryDirectory(const QString& home);
 QString currentManagedLibraryDirectory(const QString& home);
 QString legacyManagedLibraryDirectory(const QString& home);
 
-// True for any path text containing ".vesk/skills" or ".trellik/skills".
+// True when the path has a ".vesk" or ".trellik" component followed by a "skills" component.
 bool isManagedLibraryPath(const QString& path);
 
 const QSet<QString>& installMarkerFileNames();

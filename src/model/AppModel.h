@@ -90,8 +90,9 @@ struct AppModelEnvironment {
 // a setter and a <name>Changed() signal emitted only when the value really changes.
 //
 // Its operations are defined one file per subsystem: AppModel.cpp (state, start-up, refresh,
-// catalog and selection), AppModelEditing.cpp, AppModelInstalls.cpp, AppModelGitHub.cpp and
-// AppModelWorkspace.cpp; each calls the services below and publishes the result.
+// catalog and selection), AppModelConfirmations.cpp (running confirmed actions),
+// AppModelEditing.cpp, AppModelInstalls.cpp, AppModelGitHub.cpp and AppModelWorkspace.cpp; each
+// calls the services below and publishes the result.
 class AppModel : public QObject {
     Q_OBJECT
 
@@ -173,6 +174,11 @@ public:
     void selectEntry(const std::optional<CatalogEntry>& entry);
     void applySelection();
 
+    // Clears the pending confirmation and runs its action to the end. An action on the
+    // selected row runs only while that row is still selected as the user saw it; otherwise
+    // nothing runs.
+    QCoro::Task<> confirmPendingConfirmation(PendingConfirmation confirmation);
+
     // --- Editing: the editor draft and the per-skill extras ---
 
     const SkillEditorDraft& editorDraft() const { return m_editorDraft; }
@@ -189,6 +195,21 @@ public:
     bool canRenameSelectedSkill() const;
     bool canPublishSelectedSkill() const;
     bool canDeleteSelectedSkill() const;
+
+    // The actions on local skills. Each clears errorMessage first; a failing step puts its
+    // text there and ends the action without a refresh. Every action that changed the disk
+    // ends with a refresh that records its activity line.
+    // Creates the skill in the managed library, links it into the tools' skill directories and
+    // selects it; false when a step failed (nothing of the new skill is left then).
+    QCoro::Task<bool> createSkill(SkillEditorDraft draft);
+    // Writes the draft into the selected skill's document; false when nothing was written.
+    QCoro::Task<bool> saveEditorDraft();
+    void requestRenameSelectedSkill();
+    QCoro::Task<> renameSelectedSkill();
+    void requestDeleteSelectedSkill();
+    QCoro::Task<> deleteSelectedSkill();
+    // Shows the selected entry's folder in the file manager.
+    void revealSelectedSkillInFinder();
 
     // Operations given no entry do nothing (getters give nothing or an empty list). None consults
     // an experiment flag, except the guardrails' checklist rule; the views gate the rest.
@@ -268,6 +289,16 @@ public:
     // whole run, so no refresh scans folders that are being moved.
     QCoro::Task<> runFirstLaunchMigration();
     void reconcileRepositoryInstalls();
+    QCoro::Task<> installSelectedRepositorySkill(QList<ToolKind> tools);
+
+    // The skill directories.
+    QString locationDescription(const QString& path) const;
+    // Asks for a folder and tracks it as a new root.
+    QCoro::Task<> addRoot();
+    void requestRemoveRoot(const SkillRoot& root);
+    // Stops tracking a root the user added; an auto-detected root is turned off instead, as
+    // discovery would bring it back. Nothing on disk changes.
+    QCoro::Task<> removeRoot(QUuid rootID);
 
     // --- GitHub sources ---
 
@@ -331,6 +362,10 @@ public:
     void loadHostedCollaborationState();
     void updateWorkspaceReviewPrompt(const QList<SkillBinding>& previousBindings,
                                      const QList<SkillBinding>& currentBindings);
+    QCoro::Task<> publishSelectedSkill();
+    QCoro::Task<> installSelectedWorkspaceSkill(SkillRoot destination);
+    // Forgets the chosen workspace; its bindings stay.
+    void clearWorkspace();
 
 Q_SIGNALS:
     // Core.
@@ -407,6 +442,13 @@ private:
     void loadEditorDraft(const RefreshStart& start);
 
     CatalogInputs catalogInputs() const;
+    // The selected row when it has a local skill.
+    std::optional<CatalogEntry> selectedLocalEntry() const;
+    // True while the row the confirmation was asked about is selected as the user saw it.
+    bool isStillSelected(const ConfirmationTarget& target) const;
+    // Whether an action that works on the saved skill may go on: the row is still selected,
+    // and unsaved edits, if any, were saved (the save's refresh may move the selection too).
+    QCoro::Task<bool> readyToActOnSaved(ConfirmationTarget target);
     void setRefreshing(bool refreshing);
     void setRunningFirstLaunchMigration(bool running);
     void setExperimentOverrides(const QMap<QString, bool>& overrides);

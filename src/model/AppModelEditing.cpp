@@ -1,14 +1,23 @@
 #include "model/AppModel.h"
 
+#include "editing/LocalFolderBindings.h"
 #include "editing/SkillCollections.h"
 #include "editing/SkillFeatureEdits.h"
 #include "editing/SkillFeatureStore.h"
+#include "editing/SkillFolderChanges.h"
 #include "editing/SkillSnapshots.h"
 #include "editing/TemplateVariables.h"
+#include "installs/RepositoryInstallStore.h"
+#include "installs/SkillDirectories.h"
+#include "library/DesktopServices.h"
 #include "library/FileHelpers.h"
+#include "library/RootDiscoveryService.h"
 #include "library/SkillFileService.h"
+#include "library/StorageLocations.h"
 #include "library/TextUtilities.h"
 #include "library/VeskError.h"
+
+#include <QPointer>
 
 namespace {
 
@@ -25,6 +34,13 @@ void AppModel::setEditorDraft(const SkillEditorDraft& draft) {
 
 void AppModel::setSkillFeatureState(const SkillFeatureState& state) {
     publish(m_skillFeatureState, state, &AppModel::skillFeatureStateChanged);
+}
+
+std::optional<CatalogEntry> AppModel::selectedLocalEntry() const {
+    std::optional<CatalogEntry> entry = catalogEntry(m_selectedEntryID);
+    if (entry && !entry->localSkill)
+        entry.reset();
+    return entry;
 }
 
 std::optional<LocalSkill> AppModel::selectedLocalSkill() const {
@@ -83,6 +99,189 @@ bool AppModel::canPublishSelectedSkill() const {
 
 bool AppModel::canDeleteSelectedSkill() const {
     return selectedLocalSkill().has_value();
+}
+
+// Creating, saving, renaming, deleting and revealing skills.
+
+QCoro::Task<bool> AppModel::createSkill(SkillEditorDraft draft) {
+    setErrorMessage(std::nullopt);
+    const QString library = managedLibraryDirectory(m_services.rootDiscovery->homeDirectoryURL());
+    std::optional<QString> created;
+    try {
+        created = m_services.skillFileService->createSkill(
+            draft, library, SkillRootKind::veskManaged, m_localSkills);
+        m_services.repositoryInstallStore->linkInstalls(
+            *created, managedSkillLinkRoots(m_roots, *m_services.rootDiscovery));
+    } catch (const VeskError& error) {
+        if (created) {
+            try {
+                removeItemIfPresent(*created);
+            } catch (const VeskError&) {
+            }
+        }
+        setErrorMessage(error.message());
+        co_return false;
+    }
+
+    QPointer<AppModel> self(this);
+    co_await refresh(QStringLiteral("Created new skill ") + draft.name, true, false);
+    if (!self)
+        co_return true;
+    const QString folder = standardizedPath(*created);
+    for (const CatalogEntry& entry : std::as_const(m_catalogEntries)) {
+        if (entry.localSkill && standardizedPath(entry.localSkill->containerPath) == folder) {
+            selectEntry(entry);
+            break;
+        }
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> AppModel::saveEditorDraft() {
+    const std::optional<CatalogEntry> entry = selectedLocalEntry();
+    if (!entry)
+        co_return false;
+    setErrorMessage(std::nullopt);
+    const LocalSkill skill = *entry->localSkill;
+    const SkillEditorDraft draft = m_editorDraft;
+
+    if (isExperimentEnabled(ExperimentFlag::skillSnapshotHistory) &&
+        ::hasUnsavedChanges(draft, &skill)) {
+        const QString key = entry->featureKey();
+        const SkillSnapshot snapshot =
+            makeSnapshot(SkillEditorDraft::of(skill), m_environment.clock->now());
+        updateSkillFeatureState(
+            QStringLiteral("Captured a pre-save snapshot for ") + skill.name,
+            [&](SkillFeatureState& state) { addSnapshot(state, key, snapshot); });
+    }
+
+    try {
+        m_services.skillFileService->saveSkill(draft, skill, m_localSkills);
+    } catch (const VeskError& error) {
+        setErrorMessage(error.message());
+        co_return false;
+    }
+    co_await refresh(QStringLiteral("Saved ") + trimmedWhitespaceAndNewlines(draft.name), false,
+                     false);
+    co_return true;
+}
+
+void AppModel::requestRenameSelectedSkill() {
+    const std::optional<CatalogEntry> entry = selectedLocalEntry();
+    if (!entry)
+        return;
+    const std::optional<QString> target = renameTargetPath();
+    if (!target)
+        return;
+    setPendingConfirmation(renameConfirmation(entry->localSkill->name, *target, *entry));
+}
+
+QCoro::Task<> AppModel::renameSelectedSkill() {
+    const std::optional<CatalogEntry> entry = selectedLocalEntry();
+    if (!entry)
+        co_return;
+    setErrorMessage(std::nullopt);
+    const LocalSkill skill = *entry->localSkill;
+    const QString name = m_editorDraft.name;
+    if (const std::optional<QString> refusal = folderChangeRefusal(
+            FolderChange::renaming, skill, m_roots, m_services.rootDiscovery->homeDirectoryURL())) {
+        setErrorMessage(refusal);
+        co_return;
+    }
+
+    // The bindings that follow the skill are found before the move, while links to its folder
+    // still lead there.
+    const QString folder = resolvedPath(skill.containerPath);
+    const QString destination = m_services.skillFileService->destinationPath(skill, name);
+    const QList<SkillBinding> movedBindings = bindingsMovedTo(m_bindings, folder, destination);
+    const QList<RepositoryInstallBinding> movedInstalls =
+        bindingsMovedTo(m_repositoryBindings, folder, destination);
+
+    QString moved;
+    try {
+        moved = m_services.skillFileService->renameSkill(skill, name, m_localSkills);
+    } catch (const VeskError& error) {
+        setErrorMessage(error.message());
+        co_return;
+    }
+    if (skill.rootKind == SkillRootKind::veskManaged && skill.isDirectoryBased) {
+        try {
+            m_services.repositoryInstallStore->relinkInstalls(
+                skill.containerPath, moved,
+                managedSkillLinkRoots(m_roots, *m_services.rootDiscovery));
+        } catch (const VeskError& error) {
+            setErrorMessage(
+                movedBackAfterFailedRelink(moved, skill.containerPath, error.message()));
+            co_return;
+        }
+    }
+
+    if (moved != skill.containerPath) {
+        setBindings(movedBindings);
+        setRepositoryBindings(movedInstalls);
+        const QString oldKey = entry->featureKey();
+        const QString newKey = CatalogEntry::localFeatureKey(moved);
+        updateSkillFeatureState(std::nullopt, [&](SkillFeatureState& state) {
+            moveSkillFeatures(state, oldKey, newKey);
+        });
+        // A skill of its own is listed under its path: the row moves with it.
+        if (m_selectedEntryID == skill.id)
+            setSelectedEntryID(moved);
+    }
+    co_await refresh(QStringLiteral("Renamed ") + skill.name, false, false);
+}
+
+void AppModel::requestDeleteSelectedSkill() {
+    const std::optional<CatalogEntry> entry = selectedLocalEntry();
+    if (!entry)
+        return;
+    setPendingConfirmation(
+        deleteConfirmation(deleteSkillMessage(*entry, hasUnsavedChanges(), m_workspace), *entry));
+}
+
+QCoro::Task<> AppModel::deleteSelectedSkill() {
+    const std::optional<CatalogEntry> entry = selectedLocalEntry();
+    if (!entry)
+        co_return;
+    setErrorMessage(std::nullopt);
+    const LocalSkill skill = *entry->localSkill;
+
+    // Found before anything goes, while links to the folder still lead there.
+    const QString folder = resolvedPath(skill.containerPath);
+    const QList<SkillBinding> keptBindings = bindingsElsewhere(m_bindings, folder);
+    const QList<RepositoryInstallBinding> keptInstalls =
+        bindingsElsewhere(m_repositoryBindings, folder);
+
+    try {
+        if (entry->repositoryBinding) {
+            m_services.repositoryInstallStore->uninstall(*entry->repositoryBinding);
+        } else {
+            if (const std::optional<QString> refusal =
+                    folderChangeRefusal(FolderChange::deletion, skill, m_roots,
+                                        m_services.rootDiscovery->homeDirectoryURL())) {
+                setErrorMessage(refusal);
+                co_return;
+            }
+            if (skill.rootKind == SkillRootKind::veskManaged && skill.isDirectoryBased)
+                m_services.repositoryInstallStore->removeLinkedInstalls(skill.containerPath,
+                                                                        m_roots);
+            removeItemIfPresent(skill.isDirectoryBased ? skill.containerPath : skill.documentPath);
+        }
+    } catch (const VeskError& error) {
+        setErrorMessage(error.message());
+        co_return;
+    }
+
+    setBindings(keptBindings);
+    setRepositoryBindings(keptInstalls);
+    clearSkillFeatures(entry->featureKey());
+    co_await refresh(QStringLiteral("Deleted ") + skill.name, false, false);
+}
+
+void AppModel::revealSelectedSkillInFinder() {
+    const std::optional<CatalogEntry> entry = catalogEntry(m_selectedEntryID);
+    if (entry)
+        m_services.desktopServices->revealInFileManager(entry->path());
 }
 
 // The per-skill extras.
@@ -281,15 +480,10 @@ void AppModel::saveSnapshot(const std::optional<CatalogEntry>& entry) {
     if (!entry)
         return;
     const QString key = entry->featureKey();
-    const QDateTime now = m_environment.clock->now();
-    const SkillSnapshot snapshot = makeSnapshot(effectiveContent(*entry), now);
-    updateSkillFeatureState(
-        activityLine(u"Saved a snapshot for ", *entry), [&](SkillFeatureState& state) {
-            state.snapshotsBySkill.insert(
-                key,
-                prependingSnapshot(snapshot, state.snapshotsBySkill.value(key), kSnapshotLimit));
-            state.reviewMetadataBySkill[key].lastSnapshotAt = now;
-        });
+    const SkillSnapshot snapshot =
+        makeSnapshot(effectiveContent(*entry), m_environment.clock->now());
+    updateSkillFeatureState(activityLine(u"Saved a snapshot for ", *entry),
+                            [&](SkillFeatureState& state) { addSnapshot(state, key, snapshot); });
 }
 
 void AppModel::restoreSnapshot(const QUuid& id, const std::optional<CatalogEntry>& entry) {

@@ -1,6 +1,8 @@
 #include "model/AppModel.h"
 
 #include "installs/FirstLaunchSkillMigrationService.h"
+#include "installs/SkillDirectories.h"
+#include "library/DesktopServices.h"
 #include "library/VeskError.h"
 
 #include <QPointer>
@@ -30,6 +32,46 @@ std::optional<RepositoryInstallBinding> AppModel::selectedRepositoryBinding() co
 }
 
 void AppModel::reconcileRepositoryInstalls() {}
+
+// Installing from a GitHub source joins with the sources' own store; until then no catalog row
+// has a repository skill, and the install stops as it does for such a row.
+QCoro::Task<> AppModel::installSelectedRepositorySkill(QList<ToolKind>) {
+    co_return;
+}
+
+// The skill directories.
+
+QString AppModel::locationDescription(const QString& path) const {
+    return ::locationDescription(path, m_roots);
+}
+
+QCoro::Task<> AppModel::addRoot() {
+    const std::optional<QString> chosen = m_services.desktopServices->chooseDirectory(
+        QStringLiteral("Choose a skill directory"), QStringLiteral("Upload"));
+    if (!chosen)
+        co_return;
+    for (const SkillRoot& root : std::as_const(m_roots)) {
+        if (root.path == *chosen) {
+            setErrorMessage(QStringLiteral("That directory is already being tracked."));
+            co_return;
+        }
+    }
+    QList<SkillRoot> roots = m_roots;
+    roots.append(manuallyAddedRoot(*chosen));
+    setRoots(roots);
+    co_await refresh(std::nullopt, true, false);
+}
+
+void AppModel::requestRemoveRoot(const SkillRoot& root) {
+    const std::optional<LocalSkill> skill = selectedLocalSkill();
+    const bool discardsEdits = skill && skill->rootID == root.id && hasUnsavedChanges();
+    setPendingConfirmation(removeRootConfirmation(root, discardsEdits));
+}
+
+QCoro::Task<> AppModel::removeRoot(QUuid rootID) {
+    setRoots(rootsAfterRemoving(m_roots, rootID));
+    co_await refresh(std::nullopt, true, false);
+}
 
 QCoro::Task<> AppModel::runFirstLaunchMigration() {
     if (m_isRunningFirstLaunchMigration)

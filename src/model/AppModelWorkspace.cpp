@@ -76,3 +76,32 @@ void AppModel::loadHostedCollaborationState() {
 void AppModel::updateWorkspaceReviewPrompt(const QList<SkillBinding>&, const QList<SkillBinding>&) {
     setPendingWorkspaceReviewPrompt(std::nullopt);
 }
+
+// Publishing and installing shared skills join with the workspace store. Until then the
+// collaboration surface is off and no catalog row has a workspace side to install; publishing
+// only asks for a workspace first.
+
+QCoro::Task<> AppModel::publishSelectedSkill() {
+    if (!m_workspace)
+        setErrorMessage(QStringLiteral("Choose a workspace folder before publishing."));
+    co_return;
+}
+
+QCoro::Task<> AppModel::installSelectedWorkspaceSkill(SkillRoot) {
+    co_return;
+}
+
+void AppModel::clearWorkspace() {
+    if (m_workspace && m_workspace->transport == WorkspaceTransportKind::hostedHub) {
+        HostedCollaborationRuntimeState runtime = m_hostedCollaborationRuntime;
+        runtime.selectedWorkspaceID = std::nullopt;
+        setHostedCollaborationRuntime(runtime);
+    }
+    setWorkspace(std::nullopt);
+    setWorkspaceSkills({});
+    setWorkspaceMembers({});
+    setWorkspaceActivities({});
+    setWorkspaceLocalMemberID(std::nullopt);
+    rebuildCatalog();
+    persistState();
+}

@@ -1,5 +1,13 @@
 #include "model/PendingConfirmation.h"
 
+ConfirmationTarget ConfirmationTarget::of(const CatalogEntry& entry) {
+    return {entry.id, entry.path()};
+}
+
+bool ConfirmationTarget::isShownBy(const std::optional<CatalogEntry>& selected) const {
+    return selected && selected->id == entryID && selected->path() == path;
+}
+
 PendingConfirmation discardDraftConfirmation(const QString& skillName,
                                              const std::optional<QString>& targetEntryID) {
     return {
@@ -10,5 +18,44 @@ PendingConfirmation discardDraftConfirmation(const QString& skillName,
         QStringLiteral("Discard Changes"),
         true,
         PendingConfirmation::DiscardDraftAndSelect{targetEntryID},
+    };
+}
+
+PendingConfirmation renameConfirmation(const QString& skillName, const QString& targetPath,
+                                       const CatalogEntry& entry) {
+    return {
+        QUuid::createUuid(),
+        QStringLiteral("Rename Skill Path"),
+        QStringLiteral("Rename ") + skillName + QStringLiteral(" on disk to:\n") + targetPath +
+            QStringLiteral("\n\nAny unsaved editor changes will be written first."),
+        QStringLiteral("Rename Path"),
+        false,
+        PendingConfirmation::RenameSelectedSkill{ConfirmationTarget::of(entry)},
+    };
+}
+
+PendingConfirmation deleteConfirmation(const QString& message, const CatalogEntry& entry) {
+    return {
+        QUuid::createUuid(),
+        QStringLiteral("Delete Skill"),
+        message,
+        QStringLiteral("Delete Skill"),
+        true,
+        PendingConfirmation::DeleteSelectedSkill{ConfirmationTarget::of(entry)},
+    };
+}
+
+PendingConfirmation removeRootConfirmation(const SkillRoot& root, bool discardsEdits) {
+    QString message = QStringLiteral("Remove directory ") + root.name +
+                      QStringLiteral(" from Vesk? Files on disk will stay untouched.");
+    if (discardsEdits)
+        message += QStringLiteral(" Unsaved edits in the current selection will be discarded.");
+    return {
+        QUuid::createUuid(),
+        QStringLiteral("Remove Directory"),
+        message,
+        QStringLiteral("Remove Directory"),
+        true,
+        PendingConfirmation::RemoveRoot{root},
     };
 }

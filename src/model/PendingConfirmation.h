@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/CatalogEntry.h"
 #include "library/SkillModels.h"
 
 #include <QList>
@@ -9,9 +10,23 @@
 #include <optional>
 #include <variant>
 
-// An action that waits for the user's confirmation. The kinds without a carried value act on
-// whatever is selected when the user confirms; the carried roots and tool list are copies
-// taken when the confirmation was made.
+// The selected catalog row an action was asked about, as the user saw it: its id and the path
+// it showed. Confirming runs the action only while that row is still selected and shows the
+// same path.
+struct ConfirmationTarget {
+    QString entryID;
+    QString path;
+
+    bool operator==(const ConfirmationTarget&) const = default;
+
+    static ConfirmationTarget of(const CatalogEntry& entry);
+    // False when no row is selected, or the selected row is another or shows another path.
+    bool isShownBy(const std::optional<CatalogEntry>& selected) const;
+};
+
+// An action that waits for the user's confirmation. The actions on the selected row carry
+// the row they were asked about; the carried roots and tool list are copies taken when the
+// confirmation was made.
 struct PendingConfirmation {
     struct DiscardDraftAndSelect {
         std::optional<QString> entryID;
@@ -19,10 +34,12 @@ struct PendingConfirmation {
     };
     struct InstallSelectedRepositorySkill {
         QList<ToolKind> tools;
+        ConfirmationTarget target;
         bool operator==(const InstallSelectedRepositorySkill&) const = default;
     };
     struct InstallSelectedWorkspaceSkill {
         SkillRoot destination;
+        ConfirmationTarget target;
         bool operator==(const InstallSelectedWorkspaceSkill&) const = default;
     };
     struct RemoveRoot {
@@ -33,12 +50,15 @@ struct PendingConfirmation {
         bool operator==(const ClearWorkspace&) const = default;
     };
     struct DeleteSelectedSkill {
+        ConfirmationTarget target;
         bool operator==(const DeleteSelectedSkill&) const = default;
     };
     struct PublishSelectedSkill {
+        ConfirmationTarget target;
         bool operator==(const PublishSelectedSkill&) const = default;
     };
     struct RenameSelectedSkill {
+        ConfirmationTarget target;
         bool operator==(const RenameSelectedSkill&) const = default;
     };
     using Action = std::variant<DiscardDraftAndSelect, InstallSelectedRepositorySkill,
@@ -59,3 +79,14 @@ struct PendingConfirmation {
 // confirming selects `targetEntryID` (none clears the selection).
 PendingConfirmation discardDraftConfirmation(const QString& skillName,
                                              const std::optional<QString>& targetEntryID);
+
+// Moving the selected skill, named `skillName`, to `targetPath`.
+PendingConfirmation renameConfirmation(const QString& skillName, const QString& targetPath,
+                                       const CatalogEntry& entry);
+
+// Deleting the selected entry's local skill; `message` tells what goes with it.
+PendingConfirmation deleteConfirmation(const QString& message, const CatalogEntry& entry);
+
+// Removing the root from the tracked directories; `discardsEdits` when the editor holds unsaved
+// edits of a skill in it.
+PendingConfirmation removeRootConfirmation(const SkillRoot& root, bool discardsEdits);

@@ -18,6 +18,20 @@ SkillRunbookItem item(const QString& title, bool completed) {
 
 using Runbooks = QMap<QString, QList<SkillRunbookItem>>;
 
+// One item of every kind under the key, the skill a member of the collection.
+void fillFeatures(SkillFeatureState& state, const QString& key, const QUuid& collectionID) {
+    state.notesBySkill[key] = SkillNote{"note", kEarlier};
+    state.examplePromptsBySkill[key] = {newExamplePrompt(kEarlier)};
+    state.runbookItemsBySkill[key] = {newRunbookItem(kEarlier)};
+    state.dependenciesBySkill[key] = {newDependency()};
+    state.snapshotsBySkill[key] = {
+        SkillSnapshot{QUuid::createUuid(), "n", "d", "b", "h", kEarlier}};
+    state.templateVariablesBySkill[key] = {
+        SkillTemplateVariable{QUuid::createUuid(), "X", "x", "", ""}};
+    state.reviewMetadataBySkill[key] = SkillReviewMetadata{kEarlier, std::nullopt};
+    state.collectionMemberships[key] = {collectionID};
+}
+
 } // namespace
 
 class TestSkillFeatureEdits : public QObject {
@@ -35,6 +49,7 @@ private slots:
     void privateNote_data();
     void privateNote();
     void removingSkillFeaturesKeepsCollections();
+    void movingSkillFeaturesTakesEveryKind();
     void addingACollectionWithAMember();
     void effectiveContent_data();
     void effectiveContent();
@@ -165,26 +180,50 @@ void TestSkillFeatureEdits::privateNote() {
 
 void TestSkillFeatureEdits::removingSkillFeaturesKeepsCollections() {
     const SkillCollection collection{QUuid::createUuid(), "Team", "sand", kEarlier};
-    const auto fill = [&](SkillFeatureState& state, const QString& key) {
-        state.notesBySkill[key] = SkillNote{"note", kEarlier};
-        state.examplePromptsBySkill[key] = {newExamplePrompt(kEarlier)};
-        state.runbookItemsBySkill[key] = {newRunbookItem(kEarlier)};
-        state.dependenciesBySkill[key] = {newDependency()};
-        state.snapshotsBySkill[key] = {
-            SkillSnapshot{QUuid::createUuid(), "n", "d", "b", "h", kEarlier}};
-        state.templateVariablesBySkill[key] = {
-            SkillTemplateVariable{QUuid::createUuid(), "X", "x", "", ""}};
-        state.reviewMetadataBySkill[key] = SkillReviewMetadata{kEarlier, std::nullopt};
-        state.collectionMemberships[key] = {collection.id};
-    };
     SkillFeatureState state;
     state.collections = {collection};
-    fill(state, QStringLiteral("local:/other"));
+    fillFeatures(state, QStringLiteral("local:/other"), collection.id);
     const SkillFeatureState expected = state;
-    fill(state, kKey);
+    fillFeatures(state, kKey, collection.id);
 
     removeSkillFeatures(state, kKey);
     QCOMPARE(state, expected);
+}
+
+void TestSkillFeatureEdits::movingSkillFeaturesTakesEveryKind() {
+    const QString moved = QStringLiteral("local:/skills/renamed");
+    const SkillCollection collection{QUuid::createUuid(), "Team", "sand", kEarlier};
+    SkillFeatureState state;
+    state.collections = {collection};
+    fillFeatures(state, QStringLiteral("local:/other"), collection.id);
+    fillFeatures(state, kKey, collection.id);
+    // Left behind by a skill that once lived at the new place.
+    state.notesBySkill[moved] = SkillNote{"stale", kEarlier};
+    state.examplePromptsBySkill[moved] = {newExamplePrompt(kEarlier)};
+    const SkillFeatureState before = state;
+
+    moveSkillFeatures(state, kKey, moved);
+
+    QCOMPARE(state.notesBySkill.value(moved), before.notesBySkill.value(kKey));
+    QCOMPARE(state.examplePromptsBySkill.value(moved), before.examplePromptsBySkill.value(kKey));
+    QCOMPARE(state.runbookItemsBySkill.value(moved), before.runbookItemsBySkill.value(kKey));
+    QCOMPARE(state.dependenciesBySkill.value(moved), before.dependenciesBySkill.value(kKey));
+    QCOMPARE(state.snapshotsBySkill.value(moved), before.snapshotsBySkill.value(kKey));
+    QCOMPARE(state.templateVariablesBySkill.value(moved),
+             before.templateVariablesBySkill.value(kKey));
+    QCOMPARE(state.reviewMetadataBySkill.value(moved), before.reviewMetadataBySkill.value(kKey));
+    QCOMPARE(state.collectionMemberships.value(moved), before.collectionMemberships.value(kKey));
+    // Nothing stays under the old key, and nothing else changes.
+    SkillFeatureState rest = state;
+    removeSkillFeatures(rest, moved);
+    SkillFeatureState expectedRest = before;
+    removeSkillFeatures(expectedRest, kKey);
+    removeSkillFeatures(expectedRest, moved);
+    QCOMPARE(rest, expectedRest);
+
+    const SkillFeatureState unchanged = state;
+    moveSkillFeatures(state, moved, moved);
+    QCOMPARE(state, unchanged);
 }
 
 void TestSkillFeatureEdits::addingACollectionWithAMember() {

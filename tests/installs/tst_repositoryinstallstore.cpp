@@ -71,6 +71,7 @@ private slots:
     void relinkInstallsRestoresOldLinksOnFailure();
     void uninstallRemovesLinksThenCopy();
     void uninstallAcceptsCopyInLegacyLibrary();
+    void uninstallRemovesOnlyLinksToItsCopy();
     void uninstallRefusesCopyOutsideLibrary_data();
     void uninstallRefusesCopyOutsideLibrary();
     void realFolderAtRecordedLinkSurvivesEveryOperation();
@@ -452,6 +453,32 @@ void TestRepositoryInstallStore::uninstallAcceptsCopyInLegacyLibrary() {
 
     QVERIFY(!anythingAt(copy));
     QVERIFY(!anythingAt(link));
+}
+
+void TestRepositoryInstallStore::uninstallRemovesOnlyLinksToItsCopy() {
+    const QString copy = Fixtures::makeSkill(copyOf(QStringLiteral("alpha")), "Alpha");
+    const QString other = Fixtures::makeSkill(copyOf(QStringLiteral("other")), "Other");
+    const QString ownLink = m_codex + QStringLiteral("/alpha");
+    const QString chainedLink = m_cursor + QStringLiteral("/alpha");
+    const QString foreignLink = m_claude + QStringLiteral("/other");
+    const QString file = m_home + QStringLiteral("/notes.txt");
+    Fixtures::makeLink(copy, ownLink);
+    Fixtures::makeLink(ownLink, chainedLink);
+    Fixtures::makeLink(other, foreignLink);
+    Fixtures::writeFile(file, "my notes");
+    RepositoryInstallBinding binding;
+    binding.repositorySkillID = m_skill.id;
+    binding.localPath = copy;
+    binding.linkedPaths = {ownLink, chainedLink, foreignLink, file};
+
+    store().uninstall(binding);
+
+    QVERIFY(!anythingAt(copy));
+    QVERIFY(!anythingAt(ownLink));
+    QVERIFY(!anythingAt(chainedLink));
+    QCOMPARE(storedLink(foreignLink), other);
+    QVERIFY(QFileInfo(other + QStringLiteral("/SKILL.md")).isFile());
+    QCOMPARE(Fixtures::readFile(file), QByteArray("my notes"));
 }
 
 void TestRepositoryInstallStore::uninstallRefusesCopyOutsideLibrary_data() {

@@ -231,6 +231,8 @@ void TestRootDiscovery::inferredKind_data() {
     QTest::newRow("managed wins") << "/x/.vesk/skills/.claude/commands"
                                   << SkillRootKind::veskManaged;
     QTest::newRow("capitalised") << "/home/u/.Vesk/skills" << SkillRootKind::generic;
+    QTest::newRow("managed name inside a folder name")
+        << "/home/u/my.vesk/skills" << SkillRootKind::generic;
     QTest::newRow("other") << "/home/u/projects/skills" << SkillRootKind::generic;
 }
 

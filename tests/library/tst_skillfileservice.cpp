@@ -7,6 +7,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <algorithm>
@@ -57,6 +58,8 @@ private slots:
     void saveSkill_data();
     void saveSkill();
     void saveKeepsFrontmatterItCannotRepresent();
+    void saveLeavesADocumentChangedOnDisk_data();
+    void saveLeavesADocumentChangedOnDisk();
     void renameSkill_data();
     void renameSkill();
     void validatedSlug();
@@ -216,6 +219,12 @@ void TestSkillFileService::saveSkill_data() {
     QTest::newRow("slug of another skill in the root")
         << false << withExtras << "Taken" << kDuplicate.arg("taken") << withExtras;
     QTest::newRow("blank name") << false << withExtras << "\n " << kMissingName << withExtras;
+    // The scan's content hash leaves the mark out; the check must hash the same bytes.
+    QTest::newRow("byte-order mark") << false << "\xEF\xBB\xBF" + withExtras << "old"
+                                     << ""
+                                     << QByteArray("---\nname: old\ndescription: \"New: text\"\n"
+                                                   "license: MIT\nallowed-tools: Bash Read\n---\n"
+                                                   "New body\n");
 }
 
 void TestSkillFileService::saveSkill() {
@@ -286,6 +295,53 @@ void TestSkillFileService::saveKeepsFrontmatterItCannotRepresent() {
         scanned(environment.home(), {makeRoot(root, SkillRootKind::generic)}), root + "/pdf-tools");
     QCOMPARE(saved.summary, QStringLiteral("Extract text from PDFs."));
     QCOMPARE(saved.frontmatter.value("license"), QStringLiteral("Apache-2.0 # see LICENSE"));
+}
+
+void TestSkillFileService::saveLeavesADocumentChangedOnDisk_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("failure"); // "%1" stands for the document
+
+    const QString changed = "%1 changed on disk since it was loaded, so nothing was saved. "
+                            "Refresh to see the change; your edits stay in the editor.";
+    QTest::newRow("edited elsewhere") << "edit" << changed;
+    QTest::newRow("replaced by a link") << "link" << changed;
+    QTest::newRow("removed") << "remove"
+                             << "%1: No such file or directory";
+}
+
+void TestSkillFileService::saveLeavesADocumentChangedOnDisk() {
+    QFETCH(QString, change);
+    QFETCH(QString, failure);
+    TestEnvironment environment;
+    const QString root = environment.root() + "/root";
+    const QString document = Fixtures::makeSkill(root + "/old", "old") + "/SKILL.md";
+    const QList<LocalSkill> skills =
+        scanned(environment.home(), {makeRoot(root, SkillRootKind::generic)});
+    const LocalSkill skill = skillAt(skills, root + "/old");
+    const QByteArray elsewhere = "---\nname: old\ndescription: Changed elsewhere\n---\nBody\n";
+    const QString outside = environment.root() + "/outside.md";
+    if (change == "edit") {
+        Fixtures::writeFile(document, elsewhere);
+    } else if (change == "link") {
+        Fixtures::writeFile(outside, elsewhere);
+        QVERIFY(QFile::remove(document));
+        QVERIFY(QFile::link(outside, document));
+    } else {
+        QVERIFY(QFile::remove(document));
+    }
+
+    const SkillEditorDraft draft{"old", "Mine", "My body\n"};
+    QCOMPARE(errorText([&] { SkillFileService().saveSkill(draft, skill, skills); }),
+             QString(failure).replace("%1", document));
+    if (change == "remove") {
+        QVERIFY(!QFileInfo::exists(document));
+        return;
+    }
+    QCOMPARE(Fixtures::readFile(document), elsewhere);
+    if (change == "link") {
+        QVERIFY(isSymbolicLink(document));
+        QCOMPARE(Fixtures::readFile(outside), elsewhere);
+    }
 }
 
 void TestSkillFileService::renameSkill_data() {

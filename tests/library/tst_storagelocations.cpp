@@ -156,6 +156,10 @@ void TestStorageLocations::managedLibraryPathTest_data() {
     QTest::newRow("capitalised") << "/home/u/.Vesk/skills" << false;
     QTest::newRow("dot-folder only") << "/home/u/.vesk" << false;
     QTest::newRow("tool folder") << "/home/u/.claude/skills" << false;
+    QTest::newRow("name ending like the dot-folder") << "/home/u/my.vesk/skills/pdf" << false;
+    QTest::newRow("name starting like the library") << "/home/u/.vesk/skills-old/pdf" << false;
+    QTest::newRow("legacy name starting like the library") << "/home/u/.trellik/skillset" << false;
+    QTest::newRow("doubled separator") << "/home/u/.vesk//skills/pdf" << true;
 }
 
 void TestStorageLocations::managedLibraryPathTest() {

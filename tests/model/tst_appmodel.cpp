@@ -444,13 +444,11 @@ void TestAppModel::refreshDuringMigrationWaitsForIt() {
     wait(std::move(migrating));
     wait(std::move(background));
 
-    QStringList lines;
-    for (const ActivityItem& item : model->activity())
-        lines.append(item.message);
-    QCOMPARE(lines, QStringList({"Background",
-                                 "Migrated 1 skills into Vesk managed storage and linked 1 tool "
-                                 "directories.",
-                                 "First-launch migration"}));
+    QCOMPARE(activityMessages(*model),
+             QStringList({"Background",
+                          "Migrated 1 skills into Vesk managed storage and linked 1 tool "
+                          "directories.",
+                          "First-launch migration"}));
     QVERIFY(QFileInfo(home(".codex/skills/alpha")).isSymLink());
 }
 

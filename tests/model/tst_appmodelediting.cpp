@@ -71,10 +71,7 @@ void TestAppModelEditing::cleanup() {
 }
 
 QStringList TestAppModelEditing::lines() const {
-    QStringList messages;
-    for (const ActivityItem& item : model->activity())
-        messages.append(item.message);
-    return messages;
+    return activityMessages(*model);
 }
 
 void TestAppModelEditing::selectAlpha() {

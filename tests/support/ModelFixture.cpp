@@ -23,3 +23,18 @@ std::unique_ptr<AppModel> makeTestModel(const TestEnvironment& env,
                              std::move(desktopServices)),
         ProductSurfacePolicy{showsCollaborationSurface}, std::move(environment));
 }
+
+QStringList activityMessages(const AppModel& model) {
+    QStringList messages;
+    for (const ActivityItem& item : model.activity())
+        messages.append(item.message);
+    return messages;
+}
+
+std::optional<CatalogEntry> localEntry(const AppModel& model, const QString& folder) {
+    for (const CatalogEntry& entry : model.catalogEntries()) {
+        if (entry.localSkill && entry.localSkill->containerPath == folder)
+            return entry;
+    }
+    return std::nullopt;
+}

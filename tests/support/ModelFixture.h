@@ -17,3 +17,9 @@ makeTestModel(const TestEnvironment& env, std::shared_ptr<const Clock> clock,
               bool showsCollaborationSurface = false,
               std::function<void(RefreshStep)> refreshStepHook = {},
               std::shared_ptr<DesktopServices> desktopServices = nullptr);
+
+// The model's activity lines, newest first.
+QStringList activityMessages(const AppModel& model);
+
+// The catalog row of the local skill at `folder`, if the catalog has one.
+std::optional<CatalogEntry> localEntry(const AppModel& model, const QString& folder);

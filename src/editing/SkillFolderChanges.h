@@ -1,0 +1,28 @@
+#pragma once
+
+#include "library/CatalogEntry.h"
+#include "library/SkillModels.h"
+#include "library/WorkspaceModels.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The question asked before the entry's local skill is deleted, telling what goes with it and
+// what stays. The entry must have a local skill.
+QString deleteSkillMessage(const CatalogEntry& entry, bool hasUnsavedChanges,
+                           const std::optional<WorkspaceConfig>& workspace);
+
+enum class FolderChange { deletion, renaming };
+
+// Why the skill's folder (or command file) must not be deleted or renamed, or none when it
+// may. A folder that is a skill directory itself, or holds one, or holds the home folder would
+// take far more than one skill with it.
+std::optional<QString> folderChangeRefusal(FolderChange change, const LocalSkill& skill,
+                                           const QList<SkillRoot>& roots, const QString& home);
+
+// Moves a renamed skill back to `original` after its links could not follow it, and gives the
+// text to show: the relink's failure, and the way back's failure too when that is blocked.
+QString movedBackAfterFailedRelink(const QString& moved, const QString& original,
+                                   const QString& relinkFailure);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "library/RootDiscoveryService.h"
+#include "library/SkillModels.h"
+
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+// The name a location is shown under for the kind of root that holds it.
+QString locationLabel(SkillRootKind kind);
+
+// "<label>: <path>" for the first root, in list order and enabled or not, whose standardized
+// path is the path or a folder above it; the path alone when no root holds it. The path itself
+// is compared and shown as given.
+QString locationDescription(const QString& path, const QList<SkillRoot>& roots);
+
+// The roots a skill of the managed library is linked into: those the user added and the tools'
+// own skill directories at their default places. Never the Codex plug-ins' cached skills: they
+// belong to the plug-ins.
+QList<SkillRoot> managedSkillLinkRoots(const QList<SkillRoot>& roots,
+                                       const RootDiscoveryService& discovery);
+
+// A new root for a folder the user chose, its writability tested now.
+SkillRoot manuallyAddedRoot(const QString& path);
+
+// The roots once the user removed the root `rootID`: a root the user added goes; an
+// auto-detected one, which discovery would bring back, stays listed and turned off.
+QList<SkillRoot> rootsAfterRemoving(const QList<SkillRoot>& roots, const QUuid& rootID);

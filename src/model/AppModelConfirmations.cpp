@@ -1,0 +1,52 @@
+#include "model/AppModel.h"
+
+#include <QPointer>
+
+bool AppModel::isStillSelected(const ConfirmationTarget& target) const {
+    return target.isShownBy(catalogEntry(m_selectedEntryID));
+}
+
+QCoro::Task<bool> AppModel::readyToActOnSaved(ConfirmationTarget target) {
+    if (!isStillSelected(target))
+        co_return false;
+    if (!hasUnsavedChanges())
+        co_return true;
+    QPointer<AppModel> self(this);
+    const bool saved = co_await saveEditorDraft();
+    if (!saved || !self)
+        co_return false;
+    co_return isStillSelected(target);
+}
+
+QCoro::Task<> AppModel::confirmPendingConfirmation(PendingConfirmation confirmation) {
+    setPendingConfirmation(std::nullopt);
+    using Confirmation = PendingConfirmation;
+    const Confirmation::Action& action = confirmation.action;
+
+    if (const auto* discard = std::get_if<Confirmation::DiscardDraftAndSelect>(&action)) {
+        selectEntry(catalogEntry(discard->entryID));
+    } else if (const auto* repository =
+                   std::get_if<Confirmation::InstallSelectedRepositorySkill>(&action)) {
+        if (isStillSelected(repository->target))
+            co_await installSelectedRepositorySkill(repository->tools);
+    } else if (const auto* workspace =
+                   std::get_if<Confirmation::InstallSelectedWorkspaceSkill>(&action)) {
+        if (isStillSelected(workspace->target))
+            co_await installSelectedWorkspaceSkill(workspace->destination);
+    } else if (const auto* removal = std::get_if<Confirmation::RemoveRoot>(&action)) {
+        co_await removeRoot(removal->root.id);
+    } else if (std::holds_alternative<Confirmation::ClearWorkspace>(action)) {
+        clearWorkspace();
+    } else if (const auto* deletion = std::get_if<Confirmation::DeleteSelectedSkill>(&action)) {
+        if (isStillSelected(deletion->target))
+            co_await deleteSelectedSkill();
+    } else if (const auto* publishing = std::get_if<Confirmation::PublishSelectedSkill>(&action)) {
+        const bool ready = co_await readyToActOnSaved(publishing->target);
+        if (ready)
+            co_await publishSelectedSkill();
+    } else if (const auto* renaming = std::get_if<Confirmation::RenameSelectedSkill>(&action)) {
+        const bool ready = co_await readyToActOnSaved(renaming->target);
+        if (ready)
+            co_await renameSelectedSkill();
+    }
+}

@@ -1,0 +1,152 @@
+#include "installs/SkillDirectories.h"
+
+#include "support/Fixtures.h"
+#include "support/RecordFixtures.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+
+using Fixtures::makeRoot;
+
+namespace {
+
+QStringList pathsOf(const QList<SkillRoot>& roots) {
+    QStringList paths;
+    for (const SkillRoot& root : roots)
+        paths.append(root.path);
+    return paths;
+}
+
+} // namespace
+
+class TestSkillDirectories : public QObject {
+    Q_OBJECT
+
+private slots:
+    void locationDescription_data();
+    void locationDescription();
+    void locationLabels();
+    void newSkillsAreLinkedOnlyIntoToolAndUserDirectories();
+    void manuallyAddedRoot_data();
+    void manuallyAddedRoot();
+    void removingTurnsOffWhatDiscoveryWouldBringBack();
+};
+
+void TestSkillDirectories::locationDescription_data() {
+    QTest::addColumn<QList<SkillRoot>>("roots");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("description");
+
+    const QList<SkillRoot> codex{makeRoot("/u/.codex/skills", SkillRootKind::codexSkills)};
+    QTest::newRow("inside") << codex << "/u/.codex/skills/pdf"
+                            << "Codex: /u/.codex/skills/pdf";
+    QTest::newRow("the root itself") << codex << "/u/.codex/skills"
+                                     << "Codex: /u/.codex/skills";
+    QTest::newRow("a sibling sharing the prefix") << codex << "/u/.codex/skills-old/pdf"
+                                                  << "/u/.codex/skills-old/pdf";
+    QTest::newRow("case differs") << codex << "/u/.Codex/skills/pdf"
+                                  << "/u/.Codex/skills/pdf";
+    QTest::newRow("root spelled with dot components")
+        << QList<SkillRoot>{makeRoot("/u/./.codex/x/../skills", SkillRootKind::codexSkills)}
+        << "/u/.codex/skills/pdf"
+        << "Codex: /u/.codex/skills/pdf";
+    QTest::newRow("first in list order")
+        << QList<SkillRoot>{makeRoot("/u/work", SkillRootKind::generic),
+                            makeRoot("/u/work/.claude/skills", SkillRootKind::claudeSkills)}
+        << "/u/work/.claude/skills/pdf"
+        << "Generic Directory: /u/work/.claude/skills/pdf";
+    QTest::newRow("disabled root")
+        << QList<SkillRoot>{makeRoot("/u/.cursor/skills", SkillRootKind::cursorSkills,
+                                     {.enabled = false})}
+        << "/u/.cursor/skills/pdf"
+        << "Cursor: /u/.cursor/skills/pdf";
+    QTest::newRow("no roots") << QList<SkillRoot>() << "/u/pdf"
+                              << "/u/pdf";
+}
+
+void TestSkillDirectories::locationDescription() {
+    QFETCH(QList<SkillRoot>, roots);
+    QFETCH(QString, path);
+    QFETCH(QString, description);
+    QCOMPARE(::locationDescription(path, roots), description);
+}
+
+void TestSkillDirectories::locationLabels() {
+    QStringList labels;
+    for (SkillRootKind kind : allSkillRootKinds())
+        labels.append(locationLabel(kind));
+    QCOMPARE(labels, QStringList({"Vesk Managed", "Codex", "Claude", "Claude", "Cursor",
+                                  "Generic Directory"}));
+}
+
+void TestSkillDirectories::newSkillsAreLinkedOnlyIntoToolAndUserDirectories() {
+    const RootDiscoveryService discovery("/u");
+    const QList<SkillRoot> roots{
+        makeRoot("/u/.vesk/skills", SkillRootKind::veskManaged),
+        makeRoot("/u/.codex/skills", SkillRootKind::codexSkills),
+        makeRoot("/u/.codex/plugins/cache/market/linter/1.0/skills", SkillRootKind::codexSkills),
+        makeRoot("/u/./.claude/skills/", SkillRootKind::claudeSkills),
+        makeRoot("/u/.cursor/skills", SkillRootKind::cursorSkills),
+        makeRoot("/u/team/skills", SkillRootKind::generic, {.isAutoDetected = false}),
+        makeRoot("/u/other/.codex/skills", SkillRootKind::codexSkills, {.isAutoDetected = false}),
+        makeRoot("/u/found/skills", SkillRootKind::generic),
+        makeRoot("/u/.claude/commands", SkillRootKind::claudeCommands),
+    };
+    QCOMPARE(pathsOf(managedSkillLinkRoots(roots, discovery)),
+             QStringList({"/u/.codex/skills", "/u/./.claude/skills/", "/u/.cursor/skills",
+                          "/u/team/skills", "/u/other/.codex/skills"}));
+}
+
+void TestSkillDirectories::manuallyAddedRoot_data() {
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<SkillRootKind>("kind");
+    QTest::addColumn<std::optional<QString>>("note");
+
+    QTest::newRow("generic folder")
+        << "notes" << SkillRootKind::generic << std::optional<QString>("Manually added");
+    QTest::newRow("legacy commands")
+        << ".claude/commands" << SkillRootKind::claudeCommands << std::optional<QString>();
+    QTest::newRow("managed library")
+        << ".vesk/skills" << SkillRootKind::veskManaged << std::optional<QString>();
+}
+
+void TestSkillDirectories::manuallyAddedRoot() {
+    QFETCH(QString, relative);
+    QFETCH(SkillRootKind, kind);
+    QFETCH(std::optional<QString>, note);
+    TestEnvironment env;
+    const QString path = env.path(relative);
+    QVERIFY(QDir().mkpath(path));
+
+    const SkillRoot root = ::manuallyAddedRoot(path);
+
+    QVERIFY(!root.id.isNull());
+    QCOMPARE(root.name, QFileInfo(path).fileName());
+    QCOMPARE(root.path, path);
+    QCOMPARE(toString(root.kind), toString(kind));
+    QVERIFY(!root.isAutoDetected);
+    QVERIFY(root.enabled);
+    QCOMPARE(root.note, note);
+    QVERIFY(root.isWritable);
+    QVERIFY(!root.lastScannedAt && !root.scanError);
+    QVERIFY(!::manuallyAddedRoot(path + "/missing").isWritable);
+}
+
+void TestSkillDirectories::removingTurnsOffWhatDiscoveryWouldBringBack() {
+    const SkillRoot detected = makeRoot("/u/.codex/skills", SkillRootKind::codexSkills);
+    const SkillRoot added =
+        makeRoot("/u/team/skills", SkillRootKind::generic, {.isAutoDetected = false});
+    const SkillRoot other = makeRoot("/u/.claude/skills", SkillRootKind::claudeSkills);
+    const QList<SkillRoot> roots{detected, added, other};
+
+    SkillRoot disabled = detected;
+    disabled.enabled = false;
+    QCOMPARE(rootsAfterRemoving(roots, detected.id), QList<SkillRoot>({disabled, added, other}));
+    QCOMPARE(rootsAfterRemoving(roots, added.id), QList<SkillRoot>({detected, other}));
+    QCOMPARE(rootsAfterRemoving(roots, QUuid::createUuid()), roots);
+}
+
+QTEST_GUILESS_MAIN(TestSkillDirectories)
+#include "tst_skilldirectories.moc"

@@ -1,0 +1,199 @@
+#include "model/AppModel.h"
+
+#include "library/FileHelpers.h"
+#include "library/JsonSupport.h"
+#include "support/Fixtures.h"
+#include "support/ModelFixture.h"
+#include "support/RecordFixtures.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
+using Fixtures::makeSkill;
+using Fixtures::readFile;
+using Fixtures::writeFile;
+
+class TestAppModelConfirmations : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void discardSelectsTheTargetOrClearsWhenItLeft();
+    void staleConfirmationsRunNothing_data();
+    void staleConfirmationsRunNothing();
+    void publishDecidesOnTheSavesOwnResult_data();
+    void publishDecidesOnTheSavesOwnResult();
+    void clearingTheWorkspaceKeepsItsBindings();
+
+private:
+    QString home(const QString& relative) const { return env->home() + "/" + relative; }
+    QString stateFile() const { return env->dataDirectory() + "/Vesk/state.json"; }
+    // Starts a model over two skills, alpha and beta, with alpha selected.
+    void startWithAlphaSelected();
+    void confirm(const PendingConfirmation& confirmation) {
+        QCoro::waitFor(model->confirmPendingConfirmation(confirmation));
+        QVERIFY(!model->pendingConfirmation());
+    }
+    PendingConfirmation publishConfirmation() const {
+        return {QUuid::createUuid(),
+                "Publish to Workspace",
+                "",
+                "Publish",
+                false,
+                PendingConfirmation::PublishSelectedSkill{
+                    ConfirmationTarget::of(*model->catalogEntry(model->selectedEntryID()))}};
+    }
+
+    std::unique_ptr<TestEnvironment> env;
+    std::shared_ptr<FixedClock> clock;
+    std::unique_ptr<AppModel> model;
+    QString alpha;
+    QString beta;
+};
+
+void TestAppModelConfirmations::init() {
+    env = std::make_unique<TestEnvironment>();
+    clock = std::make_shared<FixedClock>(QDateTime(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC));
+    alpha = makeSkill(home(".codex/skills/alpha"), "alpha");
+    beta = makeSkill(home(".codex/skills/beta"), "beta");
+}
+
+void TestAppModelConfirmations::cleanup() {
+    model.reset();
+    env.reset();
+}
+
+void TestAppModelConfirmations::startWithAlphaSelected() {
+    model = makeTestModel(*env, clock);
+    QCoro::waitFor(model->start());
+    model->selectEntry(localEntry(*model, alpha));
+}
+
+void TestAppModelConfirmations::discardSelectsTheTargetOrClearsWhenItLeft() {
+    startWithAlphaSelected();
+    SkillEditorDraft draft = model->editorDraft();
+    draft.body = "Unsaved\n";
+    model->setEditorDraft(draft);
+
+    model->requestSelection(localEntry(*model, beta));
+    confirm(*model->pendingConfirmation());
+    QCOMPARE(model->selectedEntryID(), beta);
+    QCOMPARE(model->editorDraft().name, QString("beta"));
+
+    model->setEditorDraft(draft);
+    model->requestSelection(localEntry(*model, alpha));
+    const PendingConfirmation asked = *model->pendingConfirmation();
+    QVERIFY(QDir(alpha).removeRecursively());
+    QCoro::waitFor(model->refresh(std::nullopt, true, false));
+    confirm(asked);
+    QVERIFY(!model->selectedEntryID());
+    QCOMPARE(model->editorDraft(), SkillEditorDraft());
+}
+
+void TestAppModelConfirmations::staleConfirmationsRunNothing_data() {
+    QTest::addColumn<QString>("action");
+    QTest::newRow("rename") << "rename";
+    QTest::newRow("delete") << "delete";
+    QTest::newRow("publish") << "publish";
+}
+
+void TestAppModelConfirmations::staleConfirmationsRunNothing() {
+    QFETCH(QString, action);
+    startWithAlphaSelected();
+    SkillEditorDraft draft = model->editorDraft();
+    draft.name = "gamma";
+    model->setEditorDraft(draft);
+    PendingConfirmation asked;
+    if (action == "rename") {
+        model->requestRenameSelectedSkill();
+        asked = *model->pendingConfirmation();
+    } else if (action == "delete") {
+        model->requestDeleteSelectedSkill();
+        asked = *model->pendingConfirmation();
+    } else {
+        asked = publishConfirmation();
+    }
+    model->selectEntry(localEntry(*model, beta));
+    const QStringList lines = activityMessages(*model);
+
+    confirm(asked);
+
+    QVERIFY(!model->errorMessage());
+    QCOMPARE(activityMessages(*model), lines);
+    QCOMPARE(readFile(alpha + "/SKILL.md"), Fixtures::skillDocument("alpha", "A test skill"));
+    QCOMPARE(readFile(beta + "/SKILL.md"), Fixtures::skillDocument("beta", "A test skill"));
+    QVERIFY(!QFileInfo::exists(home(".codex/skills/gamma")));
+}
+
+void TestAppModelConfirmations::publishDecidesOnTheSavesOwnResult_data() {
+    QTest::addColumn<bool>("saveFails");
+    QTest::newRow("save fails") << true;
+    QTest::newRow("save works, extras cannot be written") << false;
+}
+
+// Publishing itself waits for the workspace store; without a workspace it asks for one, which
+// shows whether it ran.
+void TestAppModelConfirmations::publishDecidesOnTheSavesOwnResult() {
+    QFETCH(bool, saveFails);
+    startWithAlphaSelected();
+    model->setExperiment(ExperimentFlag::skillSnapshotHistory, true);
+    SkillEditorDraft draft = model->editorDraft();
+    draft.body = "Edited\n";
+    model->setEditorDraft(draft);
+    const PendingConfirmation asked = publishConfirmation();
+    if (saveFails) {
+        writeFile(alpha + "/SKILL.md", "Changed elsewhere\n");
+    } else {
+        const QString folder = env->dataDirectory() + "/Vesk";
+        removeItemIfPresent(folder);
+        writeFile(folder, "a file where the application folder belongs");
+    }
+
+    confirm(asked);
+
+    if (saveFails) {
+        QCOMPARE(model->errorMessage().value_or(QString()),
+                 alpha + "/SKILL.md changed on disk since it was loaded, so nothing was saved. "
+                         "Refresh to see the change; your edits stay in the editor.");
+        QCOMPARE(model->editorDraft().body, QString("Edited\n"));
+        return;
+    }
+    QCOMPARE(readFile(alpha + "/SKILL.md"),
+             QByteArray("---\nname: alpha\ndescription: A test skill\n---\nEdited\n"));
+    QCOMPARE(model->errorMessage().value_or(QString()),
+             QString("Choose a workspace folder before publishing."));
+}
+
+void TestAppModelConfirmations::clearingTheWorkspaceKeepsItsBindings() {
+    PersistedAppState state;
+    WorkspaceConfig workspace;
+    workspace.id = QUuid::createUuid();
+    workspace.name = "Team";
+    workspace.path = env->path("workspace");
+    workspace.createdAt = clock->now();
+    workspace.transport = WorkspaceTransportKind::hostedHub;
+    state.workspace = workspace;
+    state.hostedCollaborationRuntime.selectedWorkspaceID = workspace.id;
+    state.bindings = {Fixtures::skillBinding("shared", alpha)};
+    writeFile(stateFile(), encodeJsonDocument(state.toJson()));
+    startWithAlphaSelected();
+
+    confirm({QUuid::createUuid(), "", "", "", true, PendingConfirmation::ClearWorkspace{}});
+
+    QVERIFY(!model->workspace());
+    QVERIFY(!model->hostedCollaborationRuntime().selectedWorkspaceID);
+    QCOMPARE(model->bindings(), state.bindings);
+    const QJsonObject stored = decodeJsonObject(readFile(stateFile()));
+    QVERIFY(!stored.contains("workspace"));
+    QCOMPARE(stored["bindings"].toArray().size(), 1);
+    QCOMPARE(activityMessages(*model), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestAppModelConfirmations)
+#include "tst_appmodelconfirmations.moc"

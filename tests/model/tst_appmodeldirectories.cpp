@@ -1,0 +1,191 @@
+#include "model/AppModel.h"
+
+#include "library/JsonSupport.h"
+#include "support/Fixtures.h"
+#include "support/ModelFixture.h"
+#include "support/RecordFixtures.h"
+#include "support/RecordingDesktopServices.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
+using Fixtures::makeSkill;
+using Fixtures::readFile;
+using Fixtures::writeFile;
+
+namespace {
+
+std::optional<SkillRoot> rootAt(const QList<SkillRoot>& roots, const QString& path) {
+    for (const SkillRoot& root : roots) {
+        if (root.path == path)
+            return root;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+class TestAppModelDirectories : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void locationsAreDescribedByTheirRoot();
+    void addRootTracksTheChosenFolder();
+    void addRootRefusesATrackedFolderAndHonoursCancel();
+    void removeRootAsksFirst();
+    void removingAUserRootAndTurningOffAnAutoDetectedOne();
+
+private:
+    QString home(const QString& relative) const { return env->home() + "/" + relative; }
+    QString stateFile() const { return env->dataDirectory() + "/Vesk/state.json"; }
+    QJsonArray storedRoots() const {
+        return decodeJsonObject(readFile(stateFile()))["roots"].toArray();
+    }
+    // Starts a model over a Codex skill and a user-added directory "Docs" holding one skill.
+    void start();
+    void confirm() {
+        QCoro::waitFor(model->confirmPendingConfirmation(*model->pendingConfirmation()));
+    }
+
+    std::unique_ptr<TestEnvironment> env;
+    std::shared_ptr<RecordingDesktopServices> desktop;
+    std::unique_ptr<AppModel> model;
+    SkillRoot docs;
+    QString codexSkill;
+    QString docsSkill;
+};
+
+void TestAppModelDirectories::init() {
+    env = std::make_unique<TestEnvironment>();
+    desktop = std::make_shared<RecordingDesktopServices>();
+    codexSkill = makeSkill(home(".codex/skills/alpha"), "alpha");
+    docsSkill = makeSkill(home("docs/guide"), "guide");
+    docs = Fixtures::makeRoot(home("docs"), SkillRootKind::generic,
+                              {.isAutoDetected = false, .name = "Docs"});
+}
+
+void TestAppModelDirectories::cleanup() {
+    model.reset();
+    env.reset();
+}
+
+void TestAppModelDirectories::start() {
+    PersistedAppState state;
+    state.roots = {docs};
+    writeFile(stateFile(), encodeJsonDocument(state.toJson()));
+    const auto clock =
+        std::make_shared<FixedClock>(QDateTime(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC));
+    model = makeTestModel(*env, clock, std::chrono::seconds(300), false, {}, desktop);
+    QCoro::waitFor(model->start());
+}
+
+void TestAppModelDirectories::locationsAreDescribedByTheirRoot() {
+    start();
+    QCOMPARE(model->locationDescription(codexSkill), "Codex: " + codexSkill);
+    QCOMPARE(model->locationDescription(docsSkill), "Generic Directory: " + docsSkill);
+    QCOMPARE(model->locationDescription(home("elsewhere")), home("elsewhere"));
+}
+
+void TestAppModelDirectories::addRootTracksTheChosenFolder() {
+    start();
+    const QString notes = makeSkill(home("notes/todo"), "todo");
+    desktop->chosenDirectory = home("notes");
+
+    QCoro::waitFor(model->addRoot());
+
+    QCOMPARE(desktop->chooserRequests, QList<RecordingDesktopServices::ChooserRequest>(
+                                           {{"Choose a skill directory", "Upload"}}));
+    const SkillRoot added = rootAt(model->roots(), home("notes")).value_or(SkillRoot());
+    QCOMPARE(added.name, QString("notes"));
+    QCOMPARE(added.path, home("notes"));
+    QCOMPARE(toString(added.kind), QString("generic"));
+    QCOMPARE(added.note, std::optional<QString>("Manually added"));
+    QVERIFY(!added.isAutoDetected && added.isWritable && added.enabled);
+    QVERIFY(added.lastScannedAt); // the refresh has scanned it
+    QVERIFY(localEntry(*model, notes));
+    QCOMPARE(activityMessages(*model), QStringList());
+    QCOMPARE(storedRoots().size(), model->roots().size());
+}
+
+void TestAppModelDirectories::addRootRefusesATrackedFolderAndHonoursCancel() {
+    start();
+    const QList<SkillRoot> roots = model->roots();
+    QSignalSpy refreshing(model.get(), &AppModel::isRefreshingChanged);
+
+    QCoro::waitFor(model->addRoot());
+    QVERIFY(!model->errorMessage());
+
+    desktop->chosenDirectory = home(".codex/skills");
+    QCoro::waitFor(model->addRoot());
+    QCOMPARE(model->errorMessage().value_or(QString()),
+             QString("That directory is already being tracked."));
+
+    QCOMPARE(model->roots(), roots);
+    QCOMPARE(refreshing.count(), 0);
+}
+
+void TestAppModelDirectories::removeRootAsksFirst() {
+    start();
+    model->selectEntry(localEntry(*model, docsSkill));
+    model->requestRemoveRoot(docs);
+    const QString question = "Remove directory Docs from Vesk? Files on disk will stay untouched.";
+    const std::optional<PendingConfirmation> pending = model->pendingConfirmation();
+    QVERIFY(pending);
+    QCOMPARE(pending->title, QString("Remove Directory"));
+    QCOMPARE(pending->confirmTitle, QString("Remove Directory"));
+    QVERIFY(pending->isDestructive);
+    QCOMPARE(pending->message, question);
+    QVERIFY(pending->action == PendingConfirmation::Action(PendingConfirmation::RemoveRoot{docs}));
+
+    SkillEditorDraft draft = model->editorDraft();
+    draft.body = "Unsaved\n";
+    model->setEditorDraft(draft);
+    model->requestRemoveRoot(docs);
+    QCOMPARE(model->pendingConfirmation()->message,
+             question + " Unsaved edits in the current selection will be discarded.");
+
+    // Unsaved edits of a skill in another directory are not at stake.
+    model->selectEntry(localEntry(*model, codexSkill));
+    model->setEditorDraft(draft);
+    model->requestRemoveRoot(docs);
+    QCOMPARE(model->pendingConfirmation()->message, question);
+}
+
+void TestAppModelDirectories::removingAUserRootAndTurningOffAnAutoDetectedOne() {
+    start();
+    model->requestRemoveRoot(docs);
+    confirm();
+    QVERIFY(!rootAt(model->roots(), home("docs")));
+    QVERIFY(!localEntry(*model, docsSkill));
+    for (const QJsonValue& root : storedRoots())
+        QVERIFY(root["path"].toString() != home("docs"));
+
+    // Discovery would add the folder back: it stays listed, turned off.
+    const SkillRoot codex = *rootAt(model->roots(), home(".codex/skills"));
+    model->requestRemoveRoot(codex);
+    confirm();
+    QCoro::waitFor(model->refresh(std::nullopt, true, false));
+    const std::optional<SkillRoot> kept = rootAt(model->roots(), home(".codex/skills"));
+    QVERIFY(kept);
+    QCOMPARE(kept->id, codex.id);
+    QVERIFY(!kept->enabled);
+    QVERIFY(!localEntry(*model, codexSkill));
+    bool storedOff = false;
+    for (const QJsonValue& root : storedRoots())
+        storedOff |= root["path"].toString() == home(".codex/skills") && !root["enabled"].toBool();
+    QVERIFY(storedOff);
+
+    QVERIFY(QFileInfo(docsSkill + "/SKILL.md").isFile());
+    QVERIFY(QFileInfo(codexSkill + "/SKILL.md").isFile());
+}
+
+QTEST_GUILESS_MAIN(TestAppModelDirectories)
+#include "tst_appmodeldirectories.moc"

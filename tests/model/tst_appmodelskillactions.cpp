@@ -1,0 +1,575 @@
+#include "model/AppModel.h"
+
+#include "library/FileHelpers.h"
+#include "library/JsonSupport.h"
+#include "support/CatalogFixtures.h"
+#include "support/Fixtures.h"
+#include "support/ModelFixture.h"
+#include "support/RecordFixtures.h"
+#include "support/RecordingDesktopServices.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
+using Fixtures::makeLink;
+using Fixtures::makeSkill;
+using Fixtures::readFile;
+using Fixtures::storedLink;
+using Fixtures::writeFile;
+
+namespace {
+
+QString destinationExistsText(const QString& path) {
+    return "A different skill already exists at " + path +
+           ". Choose another directory or remove the existing folder first.";
+}
+
+QString changedOnDiskText(const QString& document) {
+    return document + " changed on disk since it was loaded, so nothing was saved. Refresh to "
+                      "see the change; your edits stay in the editor.";
+}
+
+bool anythingAt(const QString& path) {
+    return isSymbolicLink(path) || itemExists(path);
+}
+
+} // namespace
+
+class TestAppModelSkillActions : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void createLinksIntoToolDirectoriesAndSelects();
+    void createBlockedInAToolDirectoryLeavesNothing();
+    void createWithAwkwardNames_data();
+    void createWithAwkwardNames();
+    void saveTakesAPreSaveSnapshotFirst_data();
+    void saveTakesAPreSaveSnapshotFirst();
+    void saveLeavesAFileChangedOnDisk();
+    void renameCarriesLinksExtrasBindingsAndSelection();
+    void failedRelinkMovesTheFolderBack();
+    void renameRefusesToMoveASkillDirectory();
+    void renameDecidesOnTheSavesOwnResult_data();
+    void renameDecidesOnTheSavesOwnResult();
+    void deleteRemovesLinksFolderBindingsAndExtras();
+    void deleteOfAGitHubInstallUninstallsIt();
+    void deleteActsOnlyOnTheRowTheUserSaw();
+    void refusedDeletesRemoveNothing();
+    void revealShowsTheSelectedEntrysFolder();
+
+private:
+    std::unique_ptr<AppModel> makeModel();
+    QString home(const QString& relative) const { return env->home() + "/" + relative; }
+    QString library(const QString& name) const { return home(".vesk/skills/" + name); }
+    QString stateFile() const { return env->dataDirectory() + "/Vesk/state.json"; }
+    void writeState(const PersistedAppState& state) const {
+        writeFile(stateFile(), encodeJsonDocument(state.toJson()));
+    }
+    QJsonObject storedState() const { return decodeJsonObject(readFile(stateFile())); }
+    // Starts the model and selects the local skill at `folder`.
+    void startWithSelected(const QString& folder);
+    void editDraft(const std::function<void(SkillEditorDraft&)>& edit);
+    // The pending confirmation, confirmed.
+    void confirm();
+
+    std::unique_ptr<TestEnvironment> env;
+    std::shared_ptr<FixedClock> clock;
+    std::shared_ptr<RecordingDesktopServices> desktop;
+    std::unique_ptr<AppModel> model;
+};
+
+void TestAppModelSkillActions::init() {
+    env = std::make_unique<TestEnvironment>();
+    clock = std::make_shared<FixedClock>(QDateTime(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC));
+    desktop = std::make_shared<RecordingDesktopServices>();
+}
+
+void TestAppModelSkillActions::cleanup() {
+    model.reset();
+    env.reset();
+}
+
+std::unique_ptr<AppModel> TestAppModelSkillActions::makeModel() {
+    return makeTestModel(*env, clock, std::chrono::seconds(300), false, {}, desktop);
+}
+
+void TestAppModelSkillActions::startWithSelected(const QString& folder) {
+    model = makeModel();
+    QCoro::waitFor(model->start());
+    const std::optional<CatalogEntry> entry = localEntry(*model, folder);
+    QVERIFY2(entry, qPrintable("no catalog row for " + folder));
+    model->selectEntry(entry);
+}
+
+void TestAppModelSkillActions::editDraft(const std::function<void(SkillEditorDraft&)>& edit) {
+    SkillEditorDraft draft = model->editorDraft();
+    edit(draft);
+    model->setEditorDraft(draft);
+}
+
+void TestAppModelSkillActions::confirm() {
+    const std::optional<PendingConfirmation> pending = model->pendingConfirmation();
+    QVERIFY(pending);
+    QCoro::waitFor(model->confirmPendingConfirmation(*pending));
+    QVERIFY(!model->pendingConfirmation());
+}
+
+void TestAppModelSkillActions::createLinksIntoToolDirectoriesAndSelects() {
+    makeSkill(home(".codex/skills/alpha"), "alpha");
+    QVERIFY(QDir().mkpath(home(".claude/skills")));
+    // A plug-in's cached skill of the same name: the plug-in's, not a place for links.
+    const QString cached =
+        makeSkill(home(".codex/plugins/cache/market/linter/1.0/skills/my-skill"), "my-skill");
+    startWithSelected(home(".codex/skills/alpha"));
+    editDraft([](SkillEditorDraft& draft) { draft.body = "Unsaved edit\n"; });
+
+    const bool created = QCoro::waitFor(
+        model->createSkill(SkillEditorDraft{"My Skill", " Helps with X\n", "Hello"}));
+
+    QVERIFY(created);
+    QVERIFY(!model->errorMessage());
+    const QString folder = library("my-skill");
+    QCOMPARE(readFile(folder + "/SKILL.md"),
+             QByteArray("---\nname: my-skill\ndescription: Helps with X\n---\nHello"));
+    QCOMPARE(storedLink(home(".codex/skills/my-skill")), folder);
+    QCOMPARE(storedLink(home(".claude/skills/my-skill")), folder);
+    QVERIFY(!isSymbolicLink(cached));
+    QCOMPARE(readFile(cached + "/SKILL.md"), Fixtures::skillDocument("my-skill", "A test skill"));
+    QCOMPARE(activityMessages(*model).first(), QString("Created new skill My Skill"));
+    QCOMPARE(model->selectedEntryID(), folder);
+    QCOMPARE(model->editorDraft(), (SkillEditorDraft{"my-skill", "Helps with X", "Hello"}));
+    QVERIFY(!model->hasUnsavedChanges());
+}
+
+void TestAppModelSkillActions::createBlockedInAToolDirectoryLeavesNothing() {
+    QVERIFY(QDir().mkpath(home(".codex/skills")));
+    writeFile(home(".claude/skills/my-skill/notes.txt"), "someone's work");
+    model = makeModel();
+    QCoro::waitFor(model->start());
+    const QStringList before = activityMessages(*model);
+
+    const bool created =
+        QCoro::waitFor(model->createSkill(SkillEditorDraft{"My Skill", "Helps", "Hello"}));
+
+    QVERIFY(!created);
+    QCOMPARE(model->errorMessage().value_or(QString()),
+             destinationExistsText(home(".claude/skills/my-skill")));
+    QVERIFY(!anythingAt(library("my-skill")));
+    QVERIFY(!anythingAt(home(".codex/skills/my-skill")));
+    QCOMPARE(readFile(home(".claude/skills/my-skill/notes.txt")), QByteArray("someone's work"));
+    QCOMPARE(activityMessages(*model), before);
+}
+
+void TestAppModelSkillActions::createWithAwkwardNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("existing"); // a skill folder already in the library
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QByteArray>("document");
+
+    const QString duplicate = "Another skill in this directory already uses the slug \"%1\".";
+    QTest::newRow("blank") << " \n\t"
+                           << "About"
+                           << ""
+                           << "A skill needs a name before it can be saved."
+                           << "" << QByteArray();
+    QTest::newRow("slug taken") << "My  Skill!"
+                                << "About"
+                                << "my-skill" << duplicate.arg("my-skill") << "" << QByteArray();
+    QTest::newRow("nothing left of the name")
+        << "!!!"
+        << "About"
+        << ""
+        << ""
+        << "untitled-skill" << QByteArray("---\nname: untitled-skill\ndescription: About\n---\n");
+    QTest::newRow("nothing left, and that taken")
+        << "???"
+        << "About"
+        << "untitled-skill" << duplicate.arg("untitled-skill") << "" << QByteArray();
+    // Line breaks can neither add a frontmatter key nor end the block.
+    QTest::newRow("line breaks") << "Two\nLines"
+                                 << "first\nname: evil\n---"
+                                 << ""
+                                 << ""
+                                 << "two-lines"
+                                 << QByteArray("---\nname: two-lines\ndescription: \"first name: "
+                                               "evil ---\"\n---\n");
+}
+
+void TestAppModelSkillActions::createWithAwkwardNames() {
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    QFETCH(QString, existing);
+    QFETCH(QString, failure);
+    QFETCH(QString, folder);
+    QFETCH(QByteArray, document);
+    QVERIFY(QDir().mkpath(home(".codex/skills")));
+    if (!existing.isEmpty())
+        makeSkill(library(existing), existing, "Already here");
+    model = makeModel();
+    QCoro::waitFor(model->start());
+
+    const bool created =
+        QCoro::waitFor(model->createSkill(SkillEditorDraft{name, description, ""}));
+
+    if (!failure.isEmpty()) {
+        QVERIFY(!created);
+        QCOMPARE(model->errorMessage().value_or(QString()), failure);
+        if (!existing.isEmpty())
+            QCOMPARE(readFile(library(existing) + "/SKILL.md"),
+                     Fixtures::skillDocument(existing, "Already here"));
+        QCOMPARE(QDir(home(".codex/skills")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
+        return;
+    }
+    QVERIFY(created);
+    QCOMPARE(readFile(library(folder) + "/SKILL.md"), document);
+    QCOMPARE(storedLink(home(".codex/skills/") + folder), library(folder));
+    QCOMPARE(activityMessages(*model).first(), "Created new skill " + name);
+    QCOMPARE(model->selectedEntryID(), library(folder));
+}
+
+void TestAppModelSkillActions::saveTakesAPreSaveSnapshotFirst_data() {
+    QTest::addColumn<bool>("snapshots");
+    QTest::newRow("snapshot history on") << true;
+    QTest::newRow("snapshot history off") << false;
+}
+
+void TestAppModelSkillActions::saveTakesAPreSaveSnapshotFirst() {
+    QFETCH(bool, snapshots);
+    const QString folder = makeSkill(home(".codex/skills/alpha"), "alpha", "First");
+    startWithSelected(folder);
+    model->setExperiment(ExperimentFlag::skillSnapshotHistory, snapshots);
+    editDraft([](SkillEditorDraft& draft) {
+        draft.name = "  alpha \n";
+        draft.body = "Edited\n";
+    });
+
+    QVERIFY(QCoro::waitFor(model->saveEditorDraft()));
+
+    QCOMPARE(readFile(folder + "/SKILL.md"),
+             QByteArray("---\nname: alpha\ndescription: First\n---\nEdited\n"));
+    QCOMPARE(model->editorDraft(), (SkillEditorDraft{"alpha", "First", "Edited\n"}));
+    const QStringList lines = activityMessages(*model);
+    QCOMPARE(lines.first(), QString("Saved alpha"));
+    const std::optional<CatalogEntry> entry = localEntry(*model, folder);
+    if (!snapshots) {
+        QVERIFY(!lines.at(1).startsWith("Captured"));
+        QVERIFY(model->snapshots(entry).isEmpty());
+        return;
+    }
+    QCOMPARE(lines.at(1), QString("Captured a pre-save snapshot for alpha"));
+    const QList<SkillSnapshot> stored = model->snapshots(entry);
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.first().name, QString("alpha"));
+    QCOMPARE(stored.first().description, QString("First"));
+    QCOMPARE(stored.first().body, QString("Body\n"));
+    QCOMPARE(model->reviewMetadata(entry).lastSnapshotAt, std::optional(clock->now()));
+
+    // A save without changes writes and refreshes, and takes no snapshot.
+    clock->advance(60);
+    QVERIFY(QCoro::waitFor(model->saveEditorDraft()));
+    QCOMPARE(activityMessages(*model).mid(0, 2), QStringList({"Saved alpha", "Saved alpha"}));
+    QCOMPARE(model->snapshots(entry).size(), 1);
+}
+
+void TestAppModelSkillActions::saveLeavesAFileChangedOnDisk() {
+    const QString folder = makeSkill(home(".codex/skills/alpha"), "alpha", "First");
+    const QString document = folder + "/SKILL.md";
+    startWithSelected(folder);
+    editDraft([](SkillEditorDraft& draft) { draft.body = "Mine\n"; });
+    const QByteArray theirs = "---\nname: alpha\ndescription: Changed elsewhere\n---\nTheirs\n";
+    writeFile(document, theirs);
+    const QStringList before = activityMessages(*model);
+
+    QVERIFY(!QCoro::waitFor(model->saveEditorDraft()));
+
+    QCOMPARE(model->errorMessage().value_or(QString()), changedOnDiskText(document));
+    QCOMPARE(readFile(document), theirs);
+    QCOMPARE(model->editorDraft().body, QString("Mine\n"));
+    QCOMPARE(activityMessages(*model), before);
+
+    // The refresh keeps the edits; the next save writes them over the version it now knows.
+    QCoro::waitFor(model->refresh(std::nullopt, true, false));
+    QCOMPARE(model->editorDraft().body, QString("Mine\n"));
+    QVERIFY(QCoro::waitFor(model->saveEditorDraft()));
+    QVERIFY(!model->errorMessage());
+    QCOMPARE(readFile(document), QByteArray("---\nname: alpha\ndescription: First\n---\nMine\n"));
+}
+
+void TestAppModelSkillActions::renameCarriesLinksExtrasBindingsAndSelection() {
+    const QString old = makeSkill(library("review-draft"), "Review");
+    for (const char* tool : {".codex/skills/", ".claude/skills/"})
+        makeLink(old, home(tool + QString("review-draft")));
+    PersistedAppState state;
+    state.bindings = {Fixtures::skillBinding("shared", old),
+                      Fixtures::skillBinding("through-link", home(".codex/skills/review-draft")),
+                      Fixtures::skillBinding("other", home("elsewhere"))};
+    writeState(state);
+    // Were the renamed row lost, the selection would fall to this one.
+    makeSkill(home(".codex/skills/alpha"), "Alpha");
+    startWithSelected(old);
+    model->setSortOrder(CatalogSortOrder::alphabeticalAscending);
+    model->updatePrivateNote("Ask first", localEntry(*model, old));
+    model->saveSnapshot(localEntry(*model, old));
+
+    model->requestRenameSelectedSkill();
+    const QString renamed = library("review");
+    const std::optional<PendingConfirmation> pending = model->pendingConfirmation();
+    QVERIFY(pending);
+    QCOMPARE(pending->title, QString("Rename Skill Path"));
+    QCOMPARE(pending->message, "Rename Review on disk to:\n" + renamed +
+                                   "\n\nAny unsaved editor changes will be written first.");
+    QCOMPARE(pending->confirmTitle, QString("Rename Path"));
+    QVERIFY(!pending->isDestructive);
+    QSignalSpy refreshing(model.get(), &AppModel::isRefreshingChanged);
+    confirm();
+
+    QCOMPARE(refreshing.count(), 2); // no save was needed: one refresh
+    QVERIFY(!model->errorMessage());
+    QVERIFY(QFileInfo(renamed + "/SKILL.md").isFile());
+    QVERIFY(!anythingAt(old));
+    for (const char* tool : {".codex/skills/", ".claude/skills/"}) {
+        QCOMPARE(storedLink(home(tool + QString("review"))), renamed);
+        QVERIFY(!anythingAt(home(tool + QString("review-draft"))));
+    }
+    QCOMPARE(activityMessages(*model).first(), QString("Renamed Review"));
+    QCOMPARE(model->selectedEntryID(), renamed);
+    QCOMPARE(model->editorDraft().name, QString("Review"));
+    const std::optional<CatalogEntry> entry = localEntry(*model, renamed);
+    QCOMPARE(model->privateNote(entry)->body, QString("Ask first"));
+    QCOMPARE(model->snapshots(entry).size(), 1);
+    QVERIFY(!model->skillFeatureState().notesBySkill.contains(CatalogEntry::localFeatureKey(old)));
+    QStringList bound;
+    for (const QJsonValue& binding : storedState()["bindings"].toArray())
+        bound.append(binding["localPath"].toString());
+    QCOMPARE(bound, QStringList({renamed, renamed, home("elsewhere")}));
+}
+
+void TestAppModelSkillActions::failedRelinkMovesTheFolderBack() {
+    const QString old = makeSkill(library("alpha"), "alpha");
+    makeLink(old, home(".codex/skills/alpha"));
+    writeFile(home(".claude/skills/beta/notes.txt"), "someone's work");
+    startWithSelected(old);
+    editDraft([](SkillEditorDraft& draft) { draft.name = "Beta"; });
+    model->requestRenameSelectedSkill();
+
+    confirm();
+
+    QCOMPARE(model->errorMessage().value_or(QString()),
+             destinationExistsText(home(".claude/skills/beta")));
+    // The edits were saved first; only the move was undone.
+    QCOMPARE(readFile(old + "/SKILL.md"),
+             QByteArray("---\nname: beta\ndescription: A test skill\n---\nBody\n"));
+    QVERIFY(!anythingAt(library("beta")));
+    QCOMPARE(storedLink(home(".codex/skills/alpha")), old);
+    QVERIFY(!anythingAt(home(".codex/skills/beta")));
+    QCOMPARE(readFile(home(".claude/skills/beta/notes.txt")), QByteArray("someone's work"));
+    QCOMPARE(activityMessages(*model).first(), QString("Saved Beta"));
+}
+
+void TestAppModelSkillActions::renameRefusesToMoveASkillDirectory() {
+    const QString solo = makeSkill(home("solo"), "solo");
+    PersistedAppState state;
+    state.roots = {Fixtures::makeRoot(solo, SkillRootKind::generic, {.isAutoDetected = false})};
+    writeState(state);
+    startWithSelected(solo);
+    QVERIFY(QCoro::waitFor(model->saveEditorDraft()));
+    editDraft([](SkillEditorDraft& draft) { draft.name = "Other"; });
+    QVERIFY(QCoro::waitFor(model->saveEditorDraft()));
+
+    model->requestRenameSelectedSkill();
+    confirm();
+
+    QCOMPARE(model->errorMessage().value_or(QString()),
+             "other lies directly in the skill directory " + resolvedPath(solo) +
+                 ", so renaming it would move the whole directory. Nothing was renamed.");
+    QVERIFY(QFileInfo(solo + "/SKILL.md").isFile());
+    QVERIFY(!anythingAt(home("other")));
+}
+
+void TestAppModelSkillActions::renameDecidesOnTheSavesOwnResult_data() {
+    QTest::addColumn<bool>("saveFails");
+    QTest::newRow("save fails") << true;
+    QTest::newRow("save works, extras and state cannot be written") << false;
+}
+
+void TestAppModelSkillActions::renameDecidesOnTheSavesOwnResult() {
+    QFETCH(bool, saveFails);
+    const QString old = makeSkill(home(".codex/skills/alpha"), "alpha");
+    startWithSelected(old);
+    model->setExperiment(ExperimentFlag::skillSnapshotHistory, true);
+    editDraft([](SkillEditorDraft& draft) { draft.name = "Beta"; });
+    model->requestRenameSelectedSkill();
+    if (saveFails) {
+        writeFile(old + "/SKILL.md", "Changed elsewhere\n");
+    } else {
+        const QString folder = env->dataDirectory() + "/Vesk";
+        removeItemIfPresent(folder);
+        writeFile(folder, "a file where the application folder belongs");
+    }
+
+    confirm();
+
+    if (saveFails) {
+        QCOMPARE(model->errorMessage().value_or(QString()), changedOnDiskText(old + "/SKILL.md"));
+        QVERIFY(QFileInfo(old).isDir());
+        QVERIFY(!anythingAt(home(".codex/skills/beta")));
+        QCOMPARE(model->editorDraft().name, QString("Beta"));
+        return;
+    }
+    QVERIFY(!anythingAt(old));
+    QVERIFY(QFileInfo(home(".codex/skills/beta/SKILL.md")).isFile());
+    QCOMPARE(activityMessages(*model).mid(0, 2), QStringList({"Renamed beta", "Saved Beta"}));
+}
+
+void TestAppModelSkillActions::deleteRemovesLinksFolderBindingsAndExtras() {
+    const QString alpha = makeSkill(library("alpha"), "alpha");
+    const QString beta = makeSkill(library("beta"), "beta");
+    makeLink(alpha, home(".codex/skills/alpha"));
+    makeLink(alpha, home(".claude/skills/alpha"));
+    makeLink(beta, home(".codex/skills/beta"));
+    PersistedAppState state;
+    state.bindings = {Fixtures::skillBinding("a", alpha),
+                      Fixtures::skillBinding("b", home(".claude/skills/alpha")),
+                      Fixtures::skillBinding("c", beta)};
+    writeState(state);
+    startWithSelected(alpha);
+    model->updatePrivateNote("Ask first", localEntry(*model, alpha));
+    model->createCollection("Team", localEntry(*model, alpha));
+
+    model->requestDeleteSelectedSkill();
+    const std::optional<PendingConfirmation> pending = model->pendingConfirmation();
+    QVERIFY(pending);
+    QCOMPARE(pending->title, QString("Delete Skill"));
+    QCOMPARE(pending->confirmTitle, QString("Delete Skill"));
+    QVERIFY(pending->isDestructive);
+    QCOMPARE(pending->message, QString("Delete alpha from disk?\n\nAny linked app-directory "
+                                       "symlinks Vesk created for this skill will also be "
+                                       "removed."));
+    confirm();
+
+    QVERIFY(!model->errorMessage());
+    for (const QString& path : {alpha, home(".codex/skills/alpha"), home(".claude/skills/alpha")})
+        QVERIFY2(!anythingAt(path), qPrintable(path));
+    QCOMPARE(storedLink(home(".codex/skills/beta")), beta);
+    QCOMPARE(model->bindings(), QList<SkillBinding>({state.bindings[2]}));
+    QCOMPARE(storedState()["bindings"].toArray().size(), 1);
+    QVERIFY(model->skillFeatureState().notesBySkill.isEmpty());
+    QVERIFY(model->skillFeatureState().collectionMemberships.isEmpty());
+    QCOMPARE(model->skillFeatureState().collections.size(), 1);
+    QCOMPARE(activityMessages(*model).first(), QString("Deleted alpha"));
+    QCOMPARE(model->selectedEntryID(), beta);
+}
+
+void TestAppModelSkillActions::deleteOfAGitHubInstallUninstallsIt() {
+    const QString copy = makeSkill(library("lint"), "lint");
+    makeLink(copy, home(".codex/skills/lint"));
+    RepositoryInstallBinding installed = Fixtures::repositoryBinding("github:acme/lint", copy);
+    installed.linkedPaths = {home(".codex/skills/lint")};
+    PersistedAppState state;
+    state.repositoryBindings = {installed};
+    writeState(state);
+    startWithSelected(copy);
+
+    model->requestDeleteSelectedSkill();
+    QCOMPARE(model->pendingConfirmation()->message,
+             QString("Delete lint from disk?\n\nThis removes the editable managed copy and every "
+                     "linked app-directory symlink. The GitHub source stays available to "
+                     "reinstall later."));
+    confirm();
+
+    QVERIFY(!model->errorMessage());
+    QVERIFY(!anythingAt(copy));
+    QVERIFY(!anythingAt(home(".codex/skills/lint")));
+    QVERIFY(model->repositoryBindings().isEmpty());
+    QCOMPARE(storedState()["repositoryBindings"].toArray().size(), 0);
+}
+
+void TestAppModelSkillActions::deleteActsOnlyOnTheRowTheUserSaw() {
+    const QString alpha = makeSkill(home(".codex/skills/alpha"), "alpha");
+    const QString beta = makeSkill(home(".codex/skills/beta"), "beta");
+    startWithSelected(alpha);
+
+    // The selection moved on after the question was asked.
+    model->requestDeleteSelectedSkill();
+    const PendingConfirmation asked = *model->pendingConfirmation();
+    model->selectEntry(localEntry(*model, beta));
+    QCoro::waitFor(model->confirmPendingConfirmation(asked));
+    QVERIFY(!model->pendingConfirmation());
+    QVERIFY(QFileInfo(alpha).isDir() && QFileInfo(beta).isDir());
+
+    // The row left the catalog, and the selection fell to another.
+    model->selectEntry(localEntry(*model, alpha));
+    model->requestDeleteSelectedSkill();
+    QVERIFY(QDir(alpha).removeRecursively());
+    QCoro::waitFor(model->refresh(std::nullopt, true, false));
+    QCOMPARE(model->selectedEntryID(), beta);
+    confirm();
+    QVERIFY(QFileInfo(beta).isDir());
+    QCOMPARE(activityMessages(*model), QStringList());
+}
+
+void TestAppModelSkillActions::refusedDeletesRemoveNothing() {
+    // A skill whose document lies directly in a directory the user added.
+    const QString solo = makeSkill(home("solo"), "Solo");
+    // A binding edited by hand to claim a folder outside the library as an installed copy.
+    const QString outside = makeSkill(home("work/tool"), "Tool");
+    makeLink(outside, home(".codex/skills/tool"));
+    RepositoryInstallBinding claimed = Fixtures::repositoryBinding("github:acme/tool", outside);
+    claimed.linkedPaths = {home(".codex/skills/tool")};
+    PersistedAppState state;
+    const Fixtures::RootOptions userAdded{.isAutoDetected = false};
+    state.roots = {Fixtures::makeRoot(solo, SkillRootKind::generic, userAdded),
+                   Fixtures::makeRoot(home("work"), SkillRootKind::generic, userAdded)};
+    state.repositoryBindings = {claimed};
+    writeState(state);
+
+    startWithSelected(solo);
+    model->requestDeleteSelectedSkill();
+    confirm();
+    QCOMPARE(model->errorMessage().value_or(QString()),
+             "Solo lies directly in the skill directory " + resolvedPath(solo) +
+                 ", so deleting it would remove the whole directory. Nothing was "
+                 "deleted.");
+    QVERIFY(QFileInfo(solo + "/SKILL.md").isFile());
+
+    model->selectEntry(localEntry(*model, outside));
+    model->requestDeleteSelectedSkill();
+    confirm();
+    QCOMPARE(model->errorMessage().value_or(QString()),
+             "The installed copy at " + outside +
+                 " is not inside the managed skill library, so nothing was removed.");
+    QVERIFY(QFileInfo(outside + "/SKILL.md").isFile());
+    QCOMPARE(storedLink(home(".codex/skills/tool")), outside);
+    QCOMPARE(model->repositoryBindings(), QList<RepositoryInstallBinding>({claimed}));
+}
+
+void TestAppModelSkillActions::revealShowsTheSelectedEntrysFolder() {
+    const QString alpha = makeSkill(home(".codex/skills/alpha"), "alpha");
+    startWithSelected(alpha);
+    model->revealSelectedSkillInFinder();
+    QCOMPARE(desktop->revealedPaths, QStringList({alpha}));
+
+    CatalogEntry shared;
+    shared.workspaceSkill = CatalogFixtures::workspace("shared-lint", "Lint", "h");
+    shared.id = "shared-lint";
+    model->setCatalogEntries({shared});
+    model->setSelectedEntryID(shared.id);
+    model->revealSelectedSkillInFinder();
+    model->setSelectedEntryID(std::nullopt);
+    model->revealSelectedSkillInFinder();
+    QCOMPARE(desktop->revealedPaths, QStringList({alpha, "/workspace/skills/lint"}));
+}
+
+QTEST_GUILESS_MAIN(TestAppModelSkillActions)
+#include "tst_appmodelskillactions.moc"
