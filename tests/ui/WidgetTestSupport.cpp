@@ -19,6 +19,7 @@ void setUpApplication() {
     QApplication::setFont(font);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QApplication::setPalette(lightPalette());
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/vesk/AppIcon.png")));
 }
 
 QPalette lightPalette() {
@@ -50,6 +51,11 @@ QPalette darkPalette() {
     palette.setColor(QPalette::Disabled, QPalette::Text, QColor(235, 235, 240, 110));
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(235, 235, 240, 110));
     return palette;
+}
+
+void usePalette(const QPalette& palette) {
+    QApplication::setPalette(palette);
+    QCoreApplication::processEvents();
 }
 
 QString saveShot(QWidget* widget, const QString& name) {

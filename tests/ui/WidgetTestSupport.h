@@ -20,6 +20,8 @@ namespace WidgetTest {
 void setUpApplication();
 QPalette lightPalette();
 QPalette darkPalette();
+// Makes the palette the application's and lets every widget take it.
+void usePalette(const QPalette& palette);
 
 // Saves the widget as it paints into the build tree's screenshots folder; returns the path.
 QString saveShot(QWidget* widget, const QString& name);

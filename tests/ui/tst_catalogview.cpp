@@ -445,9 +445,9 @@ void TestCatalogView::screenshots() {
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     WidgetTest::saveShot(&view, QStringLiteral("catalog-light"));
-    QApplication::setPalette(WidgetTest::darkPalette());
+    WidgetTest::usePalette(WidgetTest::darkPalette());
     WidgetTest::saveShot(&view, QStringLiteral("catalog-dark"));
-    QApplication::setPalette(WidgetTest::lightPalette());
+    WidgetTest::usePalette(WidgetTest::lightPalette());
     model->setSearchText(QStringLiteral("no such skill"));
     QVERIFY(view.isShowingEmptyState());
     WidgetTest::saveShot(&view, QStringLiteral("catalog-empty"));

@@ -338,10 +338,10 @@ void TestContentView::screenshots() {
         auto model = makeTestModel(*env, clock);
         auto shown = window(*model);
         WidgetTest::saveShot(shown.get(), QStringLiteral("welcome-light"));
-        QApplication::setPalette(WidgetTest::darkPalette());
+        WidgetTest::usePalette(WidgetTest::darkPalette());
         const QImage dark = shown->grab().toImage();
         WidgetTest::saveShot(shown.get(), QStringLiteral("welcome-dark"));
-        QApplication::setPalette(WidgetTest::lightPalette());
+        WidgetTest::usePalette(WidgetTest::lightPalette());
         // In the dark the backdrop is the plain window colour, with no glow.
         const QPoint corner = shown->content()->mapTo(shown.get(), QPoint(4, 4));
         const QPoint lower = shown->content()->mapTo(
@@ -354,9 +354,9 @@ void TestContentView::screenshots() {
     model->setSortOrder(CatalogSortOrder::alphabeticalAscending);
     auto shown = window(*model);
     WidgetTest::saveShot(shown.get(), QStringLiteral("window-light"));
-    QApplication::setPalette(WidgetTest::darkPalette());
+    WidgetTest::usePalette(WidgetTest::darkPalette());
     WidgetTest::saveShot(shown.get(), QStringLiteral("window-dark"));
-    QApplication::setPalette(WidgetTest::lightPalette());
+    WidgetTest::usePalette(WidgetTest::lightPalette());
     model->setSelectedSidebarDestination(SidebarDestination::settings);
     WidgetTest::saveShot(shown.get(), QStringLiteral("window-settings"));
 }

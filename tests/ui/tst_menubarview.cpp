@@ -257,9 +257,9 @@ void TestMenuBarView::screenshot() {
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     WidgetTest::saveShot(&view, QStringLiteral("menubar-panel-light"));
-    QApplication::setPalette(WidgetTest::darkPalette());
+    WidgetTest::usePalette(WidgetTest::darkPalette());
     WidgetTest::saveShot(&view, QStringLiteral("menubar-panel-dark"));
-    QApplication::setPalette(WidgetTest::lightPalette());
+    WidgetTest::usePalette(WidgetTest::lightPalette());
 }
 
 QTEST_MAIN(TestMenuBarView)

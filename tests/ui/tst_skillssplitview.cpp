@@ -7,6 +7,14 @@
 
 #include <limits>
 
+namespace {
+// Moves the divider the way a drag of its handle does.
+struct DraggableSplit : SkillsSplitView {
+    using SkillsSplitView::moveSplitter;
+    using SkillsSplitView::SkillsSplitView;
+};
+} // namespace
+
 class TestSkillsSplitView : public QObject {
     Q_OBJECT
 
@@ -46,7 +54,7 @@ private:
 TestSkillsSplitView::Shown TestSkillsSplitView::show(int width) {
     Shown shown;
     shown.window = std::make_unique<QWidget>();
-    shown.split = new SkillsSplitView(new QWidget, new QWidget, *settings, shown.window.get());
+    shown.split = new DraggableSplit(new QWidget, new QWidget, *settings, shown.window.get());
     shown.window->resize(width, 500);
     shown.split->resize(width, 500);
     shown.window->show();
@@ -61,12 +69,6 @@ void TestSkillsSplitView::drag(SkillsSplitView* split, int by) {
     QTest::mouseMove(handle, start + QPoint(by, 0));
     QTest::mouseRelease(handle, Qt::LeftButton, {}, start + QPoint(by, 0));
 }
-
-namespace {
-struct DraggableSplit : SkillsSplitView {
-    using SkillsSplitView::moveSplitter;
-};
-} // namespace
 
 void TestSkillsSplitView::dragTo(SkillsSplitView* split, int position) {
     static_cast<DraggableSplit*>(split)->moveSplitter(position, 1);

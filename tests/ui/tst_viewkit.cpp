@@ -127,6 +127,7 @@ void TestViewKit::fitRowFoldsWhenNarrow() {
 void TestViewKit::buttonRoleIsReadable() {
     QWidget window;
     auto& button = *new QPushButton(QStringLiteral("Delete"), &window);
+    window.show();
     QCOMPARE(toString(buttonRole(&button)), toString(ButtonRole::standard));
     setButtonRole(&button, ButtonRole::destructive);
     QCOMPARE(button.property("role").toString(), QStringLiteral("destructive"));
@@ -135,10 +136,10 @@ void TestViewKit::buttonRoleIsReadable() {
     QCOMPARE(toString(buttonRole(&button)), toString(ButtonRole::link));
     QVERIFY(button.isFlat());
     // The link colour follows a palette change.
-    QApplication::setPalette(WidgetTest::darkPalette());
+    WidgetTest::usePalette(WidgetTest::darkPalette());
     QCOMPARE(button.palette().color(QPalette::ButtonText),
              Theme::color(Theme::ColorRole::link, WidgetTest::darkPalette()));
-    QApplication::setPalette(WidgetTest::lightPalette());
+    WidgetTest::usePalette(WidgetTest::lightPalette());
 }
 
 void TestViewKit::darkPaletteIsRecognised() {

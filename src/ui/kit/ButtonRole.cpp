@@ -11,7 +11,9 @@ namespace {
 
 constexpr const char* kRoleProperty = "role";
 
-// Repaints the button's colours from the application palette whenever that changes.
+// Keeps the button's colours for its role. Only the roles it changes are set on the button, so
+// everything else still comes from the application palette; when that changes, the button's
+// palette changes too and the role's colours are worked out again.
 class ButtonRoleStyler : public QObject {
 public:
     ButtonRoleStyler(QAbstractButton* button, ButtonRole role)
@@ -29,30 +31,36 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_button && event->type() == QEvent::ApplicationPaletteChange)
+        if (watched == m_button && (event->type() == QEvent::PaletteChange ||
+                                    event->type() == QEvent::ApplicationPaletteChange))
             apply();
         return false;
     }
 
 private:
     void apply() {
-        QPalette palette = QApplication::palette(m_button);
+        const QPalette inherited = m_button->palette();
+        QPalette own;
         switch (m_role) {
         case ButtonRole::standard:
             break;
         case ButtonRole::prominent:
-            palette.setColor(QPalette::Button, palette.color(QPalette::Highlight));
-            palette.setColor(QPalette::ButtonText, palette.color(QPalette::HighlightedText));
+            own.setColor(QPalette::Button, inherited.color(QPalette::Highlight));
+            own.setColor(QPalette::ButtonText, inherited.color(QPalette::HighlightedText));
             break;
         case ButtonRole::destructive:
-            palette.setColor(QPalette::ButtonText,
-                             Theme::namedText(Theme::NamedColor::red, palette));
+            own.setColor(QPalette::ButtonText, Theme::namedText(Theme::NamedColor::red, inherited));
             break;
         case ButtonRole::link:
-            palette.setColor(QPalette::ButtonText, Theme::color(Theme::ColorRole::link, palette));
+            own.setColor(QPalette::ButtonText, Theme::color(Theme::ColorRole::link, inherited));
             break;
         }
-        m_button->setPalette(palette);
+        // Setting the same colours again would only send another change.
+        const bool same = own.resolveMask() == m_button->palette().resolveMask() &&
+                          own.color(QPalette::Button) == inherited.color(QPalette::Button) &&
+                          own.color(QPalette::ButtonText) == inherited.color(QPalette::ButtonText);
+        if (!same)
+            m_button->setPalette(own);
         if (auto* push = qobject_cast<QPushButton*>(m_button))
             push->setFlat(m_role == ButtonRole::link);
         m_button->setCursor(m_role == ButtonRole::link ? Qt::PointingHandCursor : Qt::ArrowCursor);

@@ -20,8 +20,11 @@ void paint(QPainter& painter, const QRectF& rect, const QString& text, const QFo
     painter.setFont(font);
     painter.setPen(Theme::namedText(color, palette));
     const QRectF textRect = rect.adjusted(8, 0, -8, 0);
-    painter.drawText(textRect, Qt::AlignCenter,
-                     QFontMetrics(font).elidedText(text, Qt::ElideRight, int(textRect.width())));
+    // Shortened only when it does not fit: the capsule is usually made to its text's width.
+    const QFontMetrics metrics(font);
+    const bool fits = metrics.horizontalAdvance(text) <= textRect.width();
+    painter.drawText(textRect, Qt::AlignCenter | Qt::TextDontClip,
+                     fits ? text : metrics.elidedText(text, Qt::ElideRight, int(textRect.width())));
     painter.restore();
 }
 

@@ -304,7 +304,9 @@ FirstLaunchWelcomeScreen::FirstLaunchWelcomeScreen(QWidget* parent)
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     layout->addSpacing(-FirstLaunchModalIcon::kMargin);
 
+    // The subtitle wraps within 520 of the column's 560.
     auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(20, 0, 20, 0);
     texts->setSpacing(10);
     auto* title = new QLabel(QStringLiteral("Welcome to Vesk"), column);
     title->setObjectName(QStringLiteral("welcomeTitle"));
@@ -318,8 +320,7 @@ FirstLaunchWelcomeScreen::FirstLaunchWelcomeScreen(QWidget* parent)
     subtitle->setForegroundRole(QPalette::PlaceholderText);
     subtitle->setAlignment(Qt::AlignCenter);
     subtitle->setWordWrap(true);
-    subtitle->setMaximumWidth(520);
-    texts->addWidget(subtitle, 0, Qt::AlignHCenter);
+    texts->addWidget(subtitle);
     layout->addLayout(texts);
 
     auto* features = new QWidget(column);

@@ -113,7 +113,7 @@ public:
         auto* line = new QHBoxLayout;
         m_name->setFont(Theme::font(Theme::TextStyle::caption, QFont::Medium));
         m_name->setElideMode(Qt::ElideRight);
-        line->addWidget(m_name, 1);
+        line->addWidget(m_name);
         m_new->setObjectName(QStringLiteral("reviewNewBadge"));
         m_new->setFont(Theme::font(Theme::TextStyle::caption2, QFont::DemiBold));
         line->addWidget(m_new);
@@ -238,7 +238,6 @@ MenuBarView::MenuBarView(AppModel& model, QWidget* parent)
     setFrameShape(QFrame::StyledPanel);
     m_layout->setContentsMargins(16, 16, 16, 16);
     m_layout->setSpacing(14);
-    m_layout->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -181,9 +182,10 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
     m_search->setFrame(false);
     m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
-    m_search->addAction(SymbolIcon::icon(QStringLiteral("magnifyingglass"),
-                                         Theme::color(Theme::ColorRole::secondary, palette())),
-                        QLineEdit::LeadingPosition);
+    m_searchIcon =
+        m_search->addAction(SymbolIcon::icon(QStringLiteral("magnifyingglass"),
+                                             Theme::color(Theme::ColorRole::secondary, palette())),
+                            QLineEdit::LeadingPosition);
     searchLayout->addWidget(m_search);
     auto* searchMargins = new QVBoxLayout;
     searchMargins->setContentsMargins(12, 0, 12, 12);
@@ -224,6 +226,15 @@ void SidebarView::refreshFromModel() {
         if (destination->destination() == m_model.selectedSidebarDestination())
             destination->setChecked(true);
     }
+}
+
+void SidebarView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The search symbol is a picture: draw it again in the new palette's colour.
+    if (event->type() == QEvent::PaletteChange)
+        m_searchIcon->setIcon(
+            SymbolIcon::icon(QStringLiteral("magnifyingglass"),
+                             Theme::color(Theme::ColorRole::secondary, palette())));
 }
 
 void SidebarView::paintEvent(QPaintEvent*) {

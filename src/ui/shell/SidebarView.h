@@ -48,11 +48,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void refreshFromModel();
 
     AppModel& m_model;
     QLineEdit* m_search;
+    QAction* m_searchIcon;
     QButtonGroup* m_destinations;
 };
