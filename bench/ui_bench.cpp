@@ -34,16 +34,6 @@
 
 namespace {
 
-class NoDesktop final : public DesktopServices {
-public:
-    void revealInFileManager(const QString&) override {}
-    void copyToClipboard(const QString&) override {}
-    bool openUrl(const QUrl&) override { return false; }
-    std::optional<QString> chooseDirectory(const QString&, const QString&) override {
-        return std::nullopt;
-    }
-};
-
 const char* const kWords[] = {"amber",   "basalt", "cedar",  "delta",  "ember",   "fjord",
                               "garnet",  "harbor", "indigo", "jasper", "kelp",    "lagoon",
                               "marble",  "nectar", "onyx",   "pebble", "quartz",  "ridge",
@@ -76,28 +66,6 @@ void buildSkills(const QString& home, int count) {
     }
 }
 
-class StallMeter {
-public:
-    StallMeter() {
-        m_clock.start();
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_longestGap = std::max(m_longestGap, now - m_lastBeat);
-            m_lastBeat = now;
-        });
-        m_timer.start();
-    }
-    double longestGapMs() const { return double(m_longestGap) / 1e6; }
-
-private:
-    QElapsedTimer m_clock;
-    QTimer m_timer;
-    qint64 m_lastBeat = 0;
-    qint64 m_longestGap = 0;
-};
-
 bool run(int count) {
     QTemporaryDir temporary(QDir::tempPath() + QStringLiteral("/uib-XXXXXX"));
     if (!temporary.isValid())
@@ -113,11 +81,12 @@ bool run(int count) {
     std::vector<double> keystrokes;
     std::vector<double> stalls;
     for (int runIndex = 0; runIndex < Bench::kRuns; ++runIndex) {
-        AppModel model(
-            makeAppModelServices(
-                home, {data + QStringLiteral("/Vesk"), data + QStringLiteral("/Trellik")},
-                std::make_shared<SystemClock>(), localeCollator(), std::make_shared<NoDesktop>()),
-            ProductSurfacePolicy{false});
+        AppModel model(makeAppModelServices(
+                           home,
+                           {data + QStringLiteral("/Vesk"), data + QStringLiteral("/Trellik")},
+                           std::make_shared<SystemClock>(), localeCollator(),
+                           std::make_shared<Bench::NoDesktop>()),
+                       ProductSurfacePolicy{false});
         MainWindow window(model, sceneStorage);
         window.show();
         if (!QTest::qWaitForWindowExposed(&window))
@@ -126,7 +95,7 @@ bool run(int count) {
 
         double stall = 0;
         {
-            StallMeter meter;
+            Bench::StallMeter meter;
             QCoro::waitFor(model.start());
             QCoreApplication::processEvents();
             stall = meter.longestGapMs();
@@ -153,7 +122,7 @@ bool run(int count) {
                                  .toUtf8());
         }
         {
-            StallMeter meter;
+            Bench::StallMeter meter;
             QCoro::waitFor(model.refresh(std::nullopt, true, false));
             QCoreApplication::processEvents();
             stall = std::max(stall, meter.longestGapMs());
