@@ -118,9 +118,14 @@ void TestVeskApp::refreshIsDisabledWhileRefreshing() {
     QTRY_VERIFY(!app->model().isRefreshing());
     auto* refresh = app->mainWindow().findChild<QAction*>(QStringLiteral("refreshAction"));
     QVERIFY(refresh->isEnabled());
+    // What the item showed while the refresh ran.
+    QList<bool> enabledWhileRefreshing;
+    connect(&app->model(), &AppModel::isRefreshingChanged, this, [&] {
+        if (app->model().isRefreshing())
+            enabledWhileRefreshing.append(refresh->isEnabled());
+    });
     QTest::keyClick(&app->mainWindow(), Qt::Key_R, Qt::ControlModifier);
-    QVERIFY(app->model().isRefreshing());
-    QVERIFY(!refresh->isEnabled());
+    QTRY_COMPARE(enabledWhileRefreshing, QList<bool>{false});
     QTRY_VERIFY(!app->model().isRefreshing());
     QVERIFY(refresh->isEnabled());
     QCOMPARE(app->model().activity().constFirst().message, QStringLiteral("Manual refresh"));

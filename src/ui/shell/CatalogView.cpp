@@ -63,6 +63,9 @@ CatalogView::CatalogView(AppModel& model, QWidget* parent)
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setMouseTracking(true);
+    // Ten thousand rows are laid out a few hundred at a time, so the window never stalls.
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(400);
     // Rows are laid out again when the column's width changes, since summaries may rewrap.
     m_list->setWordWrap(true);
     m_list->setBackgroundRole(QPalette::Window);
