@@ -1,6 +1,6 @@
 JOBS ?= $(shell nproc)
 
-.PHONY: test build dev deps format clean
+.PHONY: test build dev run deps format clean
 
 deps:
 	bash scripts/install-deps
@@ -14,6 +14,10 @@ test: deps
 dev:
 	cmake --preset dev
 	cmake --build --preset dev -j $(JOBS)
+
+# Without a display the application says so itself, before Qt would abort.
+run: deps dev
+	./build/dev/vesk
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i

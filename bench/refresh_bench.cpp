@@ -30,47 +30,14 @@
 
 namespace {
 
-// The benchmark never reaches the desktop.
-class NoDesktop final : public DesktopServices {
-public:
-    void revealInFileManager(const QString&) override {}
-    void copyToClipboard(const QString&) override {}
-    bool openUrl(const QUrl&) override { return false; }
-    std::optional<QString> chooseDirectory(const QString&, const QString&) override {
-        return std::nullopt;
-    }
-};
-
 std::unique_ptr<AppModel> makeModel(const QString& home, const QString& data) {
     return std::make_unique<AppModel>(
-        makeAppModelServices(
-            home, {data + QStringLiteral("/Vesk"), data + QStringLiteral("/Trellik")},
-            std::make_shared<SystemClock>(), localeCollator(), std::make_shared<NoDesktop>()),
+        makeAppModelServices(home,
+                             {data + QStringLiteral("/Vesk"), data + QStringLiteral("/Trellik")},
+                             std::make_shared<SystemClock>(), localeCollator(),
+                             std::make_shared<Bench::NoDesktop>()),
         ProductSurfacePolicy{false});
 }
-
-// Measures the longest gap between heartbeats while it lives.
-class StallMeter {
-public:
-    StallMeter() {
-        m_clock.start();
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_longestGap = std::max(m_longestGap, now - m_lastBeat);
-            m_lastBeat = now;
-        });
-        m_timer.start();
-    }
-    double longestGapMs() const { return double(m_longestGap) / 1e6; }
-
-private:
-    QElapsedTimer m_clock;
-    QTimer m_timer;
-    qint64 m_lastBeat = 0;
-    qint64 m_longestGap = 0;
-};
 
 bool run(int count) {
     QTemporaryDir temporary;
@@ -94,7 +61,7 @@ bool run(int count) {
     for (int i = 0; i < Bench::kRuns; ++i) {
         const QString data = temporary.path() + QStringLiteral("/data-%1").arg(i);
         auto model = makeModel(home, data);
-        StallMeter meter;
+        Bench::StallMeter meter;
         startTimes.push_back(Bench::milliseconds([&] { QCoro::waitFor(model->start()); }));
         refreshTimes.push_back(Bench::milliseconds(
             [&] { QCoro::waitFor(model->refresh(std::nullopt, true, false)); }));

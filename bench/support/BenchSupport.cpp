@@ -85,4 +85,16 @@ std::optional<QList<int>> countsFromArguments(int argc, char** argv, int fallbac
     return counts;
 }
 
+StallMeter::StallMeter() {
+    m_clock.start();
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(5);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longestGap = std::max(m_longestGap, now - m_lastBeat);
+        m_lastBeat = now;
+    });
+    m_timer.start();
+}
+
 } // namespace Bench

@@ -4,7 +4,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <QElapsedTimer>
 #include <QList>
+#include <QTimer>
+
+#include "library/DesktopServices.h"
 
 #include <functional>
 #include <optional>
@@ -32,5 +36,29 @@ double median(std::vector<double> values);
 
 // The counts given on the command line, or `fallback`; none when an argument is not a count.
 std::optional<QList<int>> countsFromArguments(int argc, char** argv, int fallback);
+
+// Measures the longest gap between 5 ms heartbeats of the event loop while it lives.
+class StallMeter {
+public:
+    StallMeter();
+    double longestGapMs() const { return double(m_longestGap) / 1e6; }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_lastBeat = 0;
+    qint64 m_longestGap = 0;
+};
+
+// The benchmarks never reach the desktop.
+class NoDesktop final : public DesktopServices {
+public:
+    void revealInFileManager(const QString&) override {}
+    void copyToClipboard(const QString&) override {}
+    bool openUrl(const QUrl&) override { return false; }
+    std::optional<QString> chooseDirectory(const QString&, const QString&) override {
+        return std::nullopt;
+    }
+};
 
 } // namespace Bench

@@ -312,6 +312,11 @@ public:
     void setPendingGitReviewPrompt(const std::optional<GitReviewPrompt>& prompt);
 
     void refreshGitSources(bool forceFetch);
+    // The sources whose fetched update waits for review: unread updates first, then the newest
+    // fetch first.
+    QList<GitRepositorySource> pendingGitHubUpdates() const;
+    // The source the GitHub review prompt asks about; none without a prompt or such a source.
+    std::optional<GitRepositorySource> pendingGitReviewSource() const;
 
     // --- Workspace sharing and hosted collaboration ---
 
@@ -358,6 +363,11 @@ public:
     // The workspace skills, members and activities, and the hosted state: cleared while the
     // collaboration surface is off.
     void loadCollaborationState();
+    // The entries whose shared revision waits for review (unread first, then the newest
+    // detection, then by name); empty unless a hosted workspace shows.
+    QList<CatalogEntry> pendingWorkspaceReviews() const;
+    // The entry the workspace review prompt asks about; none without a prompt or such an entry.
+    std::optional<CatalogEntry> workspaceReviewPromptEntry() const;
     void syncWorkspace();
     void loadHostedCollaborationState();
     void updateWorkspaceReviewPrompt(const QList<SkillBinding>& previousBindings,

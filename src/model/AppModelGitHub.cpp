@@ -17,3 +17,26 @@ void AppModel::setPendingGitReviewPrompt(const std::optional<GitReviewPrompt>& p
 void AppModel::refreshGitSources(bool) {
     setGitRepositorySkills({});
 }
+
+QList<GitRepositorySource> AppModel::pendingGitHubUpdates() const {
+    QList<GitRepositorySource> pending;
+    std::copy_if(m_gitSources.cbegin(), m_gitSources.cend(), std::back_inserter(pending),
+                 [](const GitRepositorySource& source) { return source.hasPendingUpdate(); });
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const GitRepositorySource& a, const GitRepositorySource& b) {
+                         if (a.pendingUpdate->isUnread != b.pendingUpdate->isUnread)
+                             return a.pendingUpdate->isUnread;
+                         return a.pendingUpdate->fetchedAt > b.pendingUpdate->fetchedAt;
+                     });
+    return pending;
+}
+
+std::optional<GitRepositorySource> AppModel::pendingGitReviewSource() const {
+    if (!m_pendingGitReviewPrompt)
+        return std::nullopt;
+    for (const GitRepositorySource& source : m_gitSources) {
+        if (source.id == m_pendingGitReviewPrompt->sourceID)
+            return source;
+    }
+    return std::nullopt;
+}

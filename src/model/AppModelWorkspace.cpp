@@ -105,3 +105,36 @@ void AppModel::clearWorkspace() {
     rebuildCatalog();
     persistState();
 }
+
+QList<CatalogEntry> AppModel::pendingWorkspaceReviews() const {
+    if (!m_surfacePolicy.showsCollaborationSurface || !m_workspace ||
+        m_workspace->transport != WorkspaceTransportKind::hostedHub)
+        return {};
+    QList<CatalogEntry> pending;
+    std::copy_if(m_catalogEntries.cbegin(), m_catalogEntries.cend(), std::back_inserter(pending),
+                 [](const CatalogEntry& entry) {
+                     return entry.binding && entry.binding->pendingWorkspaceReview;
+                 });
+    std::stable_sort(pending.begin(), pending.end(),
+                     [this](const CatalogEntry& a, const CatalogEntry& b) {
+                         const WorkspacePendingReview& reviewA = *a.binding->pendingWorkspaceReview;
+                         const WorkspacePendingReview& reviewB = *b.binding->pendingWorkspaceReview;
+                         if (reviewA.isUnread != reviewB.isUnread)
+                             return reviewA.isUnread;
+                         if (reviewA.detectedAt != reviewB.detectedAt)
+                             return reviewA.detectedAt > reviewB.detectedAt;
+                         return m_collator.compare(a.displayName(), b.displayName()) < 0;
+                     });
+    return pending;
+}
+
+std::optional<CatalogEntry> AppModel::workspaceReviewPromptEntry() const {
+    if (!m_pendingWorkspaceReviewPrompt)
+        return std::nullopt;
+    for (const CatalogEntry& entry : m_catalogEntries) {
+        if (entry.workspaceSkill &&
+            entry.workspaceSkill->id() == m_pendingWorkspaceReviewPrompt->workspaceSkillID)
+            return entry;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,170 @@
+// Times the main window over N generated skills (default 10000), offscreen:
+//   ui_bench n=10000 keystroke_ms=... max_stall_ms=...
+// keystroke_ms is the median time from a key press in the sidebar's search field until the
+// catalog list holds and paints the filtered rows, over a five-letter search typed one letter at
+// a time (5 runs). max_stall_ms is the longest the GUI thread went without serving a 5 ms
+// heartbeat while the shown window went through its first refresh and a later one that finds
+// a hundred changed skills.
+// Usage: ui_bench [N ...]
+
+#include "support/BenchSupport.h"
+
+#include "library/DesktopServices.h"
+#include "library/LocaleCollation.h"
+#include "ui/shell/CatalogView.h"
+#include "ui/shell/ContentView.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/SidebarView.h"
+#include "ui/shell/SkillsWorkspaceView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListView>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdio>
+
+namespace {
+
+const char* const kWords[] = {"amber",   "basalt", "cedar",  "delta",  "ember",   "fjord",
+                              "garnet",  "harbor", "indigo", "jasper", "kelp",    "lagoon",
+                              "marble",  "nectar", "onyx",   "pebble", "quartz",  "ridge",
+                              "saffron", "tundra", "umber",  "valley", "willow",  "xenon",
+                              "yarrow",  "zephyr", "copper", "meadow", "granite", "orchid"};
+constexpr int kWordCount = int(std::size(kWords));
+
+// The search typed one letter at a time; each letter narrows the rows.
+const QString kSearch = QStringLiteral("ridge");
+
+// Skills named from two words and a number, spread over the Codex and Claude folders.
+void buildSkills(const QString& home, int count) {
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("%1 %2 %3")
+                                 .arg(QLatin1String(kWords[i % kWordCount]),
+                                      QLatin1String(kWords[(i / kWordCount) % kWordCount]))
+                                 .arg(i);
+        const QString slug = QString(name).replace(u' ', u'-');
+        const QString folder =
+            home +
+            (i % 2 == 0 ? QStringLiteral("/.codex/skills/") : QStringLiteral("/.claude/skills/")) +
+            slug;
+        QDir().mkpath(folder);
+        Bench::writeFile(folder + QStringLiteral("/SKILL.md"),
+                         QStringLiteral("---\nname: %1\ndescription: Keeps the %2 notes tidy "
+                                        "for release %3\n---\nBody %3\n")
+                             .arg(name, QLatin1String(kWords[(i * 7) % kWordCount]))
+                             .arg(i)
+                             .toUtf8());
+    }
+}
+
+bool run(int count) {
+    QTemporaryDir temporary(QDir::tempPath() + QStringLiteral("/uib-XXXXXX"));
+    if (!temporary.isValid())
+        return false;
+    const QString home = temporary.path() + QStringLiteral("/home");
+    buildSkills(home, count);
+    const QString data = temporary.path() + QStringLiteral("/data");
+    QDir().mkpath(data + QStringLiteral("/Vesk"));
+    Bench::writeFile(data + QStringLiteral("/Vesk/state.json"),
+                     R"({"completedFirstLaunchOnboarding": true})");
+    QSettings sceneStorage(temporary.path() + QStringLiteral("/scene.ini"), QSettings::IniFormat);
+
+    std::vector<double> keystrokes;
+    std::vector<double> stalls;
+    for (int runIndex = 0; runIndex < Bench::kRuns; ++runIndex) {
+        AppModel model(makeAppModelServices(
+                           home,
+                           {data + QStringLiteral("/Vesk"), data + QStringLiteral("/Trellik")},
+                           std::make_shared<SystemClock>(), localeCollator(),
+                           std::make_shared<Bench::NoDesktop>()),
+                       ProductSurfacePolicy{false});
+        MainWindow window(model, sceneStorage);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
+        QListView* list = window.content()->skillsWorkspace()->catalog()->list();
+
+        double stall = 0;
+        {
+            Bench::StallMeter meter;
+            QCoro::waitFor(model.start());
+            QCoreApplication::processEvents();
+            stall = meter.longestGapMs();
+        }
+        if (list->model()->rowCount() != count) {
+            std::fprintf(stderr, "the list has %d rows, expected %d\n", list->model()->rowCount(),
+                         count);
+            return false;
+        }
+        // A later refresh that finds a hundred skills changed on disk.
+        for (int i = 0; i < std::min(count, 100); ++i) {
+            const QString name = QStringLiteral("%1 %2 %3")
+                                     .arg(QLatin1String(kWords[i % kWordCount]),
+                                          QLatin1String(kWords[(i / kWordCount) % kWordCount]))
+                                     .arg(i);
+            Bench::writeFile(home +
+                                 (i % 2 == 0 ? QStringLiteral("/.codex/skills/")
+                                             : QStringLiteral("/.claude/skills/")) +
+                                 QString(name).replace(u' ', u'-') + QStringLiteral("/SKILL.md"),
+                             QStringLiteral("---\nname: %1\ndescription: Changed in run %2\n"
+                                            "---\nBody\n")
+                                 .arg(name)
+                                 .arg(runIndex)
+                                 .toUtf8());
+        }
+        {
+            Bench::StallMeter meter;
+            QCoro::waitFor(model.refresh(std::nullopt, true, false));
+            QCoreApplication::processEvents();
+            stall = std::max(stall, meter.longestGapMs());
+        }
+        stalls.push_back(stall);
+
+        QLineEdit* search = window.content()->sidebar()->searchField();
+        search->setFocus();
+        for (QChar letter : kSearch) {
+            QElapsedTimer timer;
+            timer.start();
+            QTest::keyClick(search, letter.toLatin1());
+            QCoreApplication::processEvents();
+            list->viewport()->repaint();
+            keystrokes.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        if (list->model()->rowCount() != model.filteredEntries().size() ||
+            list->model()->rowCount() == 0 || list->model()->rowCount() == count) {
+            std::fprintf(stderr, "the search left %d rows\n", list->model()->rowCount());
+            return false;
+        }
+    }
+    QTextStream(stdout) << QStringLiteral("ui_bench n=%1 keystroke_ms=%2 max_stall_ms=%3\n")
+                               .arg(count)
+                               .arg(Bench::median(keystrokes), 0, 'f', 2)
+                               .arg(*std::max_element(stalls.begin(), stalls.end()), 0, 'f', 1);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const std::optional<QList<int>> counts = Bench::countsFromArguments(argc, argv, 10000);
+    if (!counts) {
+        std::fprintf(stderr, "usage: ui_bench [N ...]\n");
+        return 2;
+    }
+    for (int count : *counts) {
+        if (!run(count))
+            return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,82 @@
+// The Vesk application: one main window over the user's skill folders, and a tray panel.
+
+#include "library/VeskError.h"
+#include "ui/kit/QtDesktopServices.h"
+#include "ui/shell/VeskApp.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QSettings>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Qt aborts with a backtrace when it finds no display; say what is needed instead.
+bool hasDisplay() {
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+           !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+int signalPipe[2] = {-1, -1};
+
+void forwardSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[0], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the run the way "Quit" does, so the model and windows close in order.
+void quitOnTerminationSignals(QApplication& application) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, &application);
+    QObject::connect(notifier, &QSocketNotifier::activated, &application, [notifier] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t read = ::read(signalPipe[1], &byte, 1);
+        notifier->setEnabled(false);
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = forwardSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!hasDisplay()) {
+        std::fputs("Vesk needs a display to show its window; on a machine without one, run it on "
+                   "a virtual display with `xvfb-run make run`.\n",
+                   stderr);
+        return 1;
+    }
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vesk"));
+    QApplication::setOrganizationName(QStringLiteral("Vesk"));
+    QApplication::setApplicationVersion(QStringLiteral(VESK_VERSION));
+    quitOnTerminationSignals(application);
+
+    // The window's stored settings, such as the catalog column's width.
+    QSettings sceneStorage;
+    const auto desktopServices = std::make_shared<QtDesktopServices>();
+    try {
+        VeskApp vesk([desktopServices] { return VeskApp::makeModel(desktopServices); },
+                     sceneStorage);
+        vesk.showMainWindow();
+        return application.exec();
+    } catch (const VeskError& error) {
+        // The storage folder could not be made: nothing can be kept, so the run stops here.
+        std::fprintf(stderr, "Vesk cannot start: %s\n", error.what());
+        QMessageBox::critical(nullptr, QStringLiteral("Vesk"),
+                              QStringLiteral("Vesk cannot start: ") + error.message());
+        return 1;
+    }
+}

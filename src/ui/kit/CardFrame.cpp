@@ -1,0 +1,38 @@
+#include "ui/kit/CardFrame.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+CardFrame::CardFrame(QWidget* parent)
+    : QWidget(parent) {}
+
+void CardFrame::setFill(Theme::ColorRole role, qreal alpha) {
+    m_fill = role;
+    m_fillAlpha = alpha;
+    update();
+}
+
+void CardFrame::setBorder(std::optional<Theme::ColorRole> role, qreal alpha) {
+    m_border = role;
+    m_borderAlpha = alpha;
+    update();
+}
+
+void CardFrame::setRadius(qreal radius) {
+    m_radius = radius;
+    update();
+}
+
+void CardFrame::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(box, m_radius, m_radius);
+    painter.fillPath(path, Theme::withAlpha(Theme::color(m_fill, palette()), m_fillAlpha));
+    if (m_border) {
+        painter.setPen(
+            QPen(Theme::withAlpha(Theme::color(*m_border, palette()), m_borderAlpha), 1));
+        painter.drawPath(path);
+    }
+}

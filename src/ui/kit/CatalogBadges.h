@@ -1,0 +1,33 @@
+#pragma once
+
+#include "library/CatalogEntry.h"
+#include "ui/kit/PillLabel.h"
+#include "ui/kit/Theme.h"
+
+#include <QString>
+
+// How a catalog status, a collection, a tool and a source look wherever a skill is shown: the
+// catalog list, the menu-bar panel and the detail column.
+
+struct BadgeStyle {
+    QString text;
+    Theme::NamedColor color;
+    bool operator==(const BadgeStyle&) const = default;
+};
+
+BadgeStyle statusPillStyle(CatalogStatus status);
+// The tint of a collection badge by the collection's colour token.
+Theme::NamedColor collectionTint(const QString& colorToken);
+QString toolSymbol(ToolKind tool);
+QString sourceSymbol(CatalogSourceKind kind);
+// None is the secondary text colour.
+std::optional<Theme::NamedColor> sourceColor(CatalogSourceKind kind);
+
+// The status of a catalog entry as a capsule.
+class StatusPill : public PillLabel {
+    Q_OBJECT
+
+public:
+    explicit StatusPill(QWidget* parent = nullptr);
+    void setStatus(CatalogStatus status);
+};

@@ -1,0 +1,64 @@
+#include "ui/kit/EmptyStateWidget.h"
+
+#include "ui/kit/DataLabel.h"
+#include "ui/kit/FitRow.h"
+#include "ui/kit/SymbolIcon.h"
+#include "ui/kit/Theme.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+EmptyStateWidget::EmptyStateWidget(QWidget* parent)
+    : QWidget(parent)
+    , m_symbol(new SymbolView(QString(), 40, this))
+    , m_title(new DataLabel(this))
+    , m_description(new DataLabel(this))
+    , m_buttons(new FitRow(12, this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(28, 28, 28, 28);
+    layout->setSpacing(0);
+    layout->addStretch(1);
+    layout->addWidget(m_symbol, 0, Qt::AlignHCenter);
+    layout->addSpacing(14);
+    m_title->setObjectName(QStringLiteral("emptyStateTitle"));
+    m_title->setFont(Theme::font(Theme::TextStyle::title3, QFont::Bold));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setWordWrap(true);
+    layout->addWidget(m_title);
+    layout->addSpacing(6);
+    m_description->setObjectName(QStringLiteral("emptyStateDescription"));
+    m_description->setAlignment(Qt::AlignCenter);
+    m_description->setWordWrap(true);
+    m_description->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(m_description);
+    layout->addSpacing(18);
+    m_buttons->setObjectName(QStringLiteral("emptyStateButtons"));
+    layout->addWidget(m_buttons, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+}
+
+void EmptyStateWidget::setContent(const QString& symbol, const QString& title,
+                                  const QString& description) {
+    m_symbol->setSymbol(symbol);
+    m_title->setText(title);
+    m_description->setText(description);
+}
+
+QString EmptyStateWidget::symbol() const {
+    return m_symbol->symbol();
+}
+
+QString EmptyStateWidget::title() const {
+    return m_title->fullText();
+}
+
+QString EmptyStateWidget::description() const {
+    return m_description->fullText();
+}
+
+QPushButton* EmptyStateWidget::addButton(const QString& text, const QString& objectName) {
+    auto* button = new QPushButton(text, m_buttons);
+    button->setObjectName(objectName);
+    m_buttons->addWidget(button);
+    return button;
+}

@@ -1,0 +1,55 @@
+#include "ui/kit/PillLabel.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace Pill {
+
+QSize sizeFor(const QString& text, const QFont& font) {
+    const QFontMetrics metrics(font);
+    return QSize(metrics.horizontalAdvance(text) + 16, metrics.height() + 8);
+}
+
+void paint(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
+           Theme::NamedColor color, qreal fillAlpha, const QPalette& palette) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath capsule;
+    capsule.addRoundedRect(rect, rect.height() / 2, rect.height() / 2);
+    painter.fillPath(capsule, Theme::withAlpha(Theme::named(color, palette), fillAlpha));
+    painter.setFont(font);
+    painter.setPen(Theme::namedText(color, palette));
+    const QRectF textRect = rect.adjusted(8, 0, -8, 0);
+    // Shortened only when it does not fit: the capsule is usually made to its text's width.
+    const QFontMetrics metrics(font);
+    const bool fits = metrics.horizontalAdvance(text) <= textRect.width();
+    painter.drawText(textRect, Qt::AlignCenter | Qt::TextDontClip,
+                     fits ? text : metrics.elidedText(text, Qt::ElideRight, int(textRect.width())));
+    painter.restore();
+}
+
+} // namespace Pill
+
+PillLabel::PillLabel(QWidget* parent)
+    : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void PillLabel::setPill(const QString& text, Theme::NamedColor color, qreal fillAlpha) {
+    if (text == m_text && color == m_color && fillAlpha == m_fillAlpha)
+        return;
+    m_text = text;
+    m_color = color;
+    m_fillAlpha = fillAlpha;
+    updateGeometry();
+    update();
+}
+
+QSize PillLabel::sizeHint() const {
+    return Pill::sizeFor(m_text, font());
+}
+
+void PillLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    Pill::paint(painter, QRectF(rect()), m_text, font(), m_color, m_fillAlpha, palette());
+}

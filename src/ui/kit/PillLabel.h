@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ui/kit/Theme.h"
+
+#include <QWidget>
+
+class QPainter;
+
+// A capsule of tinted text: the named colour as text over the same colour at a low opacity.
+// Painting is shared with the list delegates, which draw pills without widgets.
+namespace Pill {
+
+// Padding inside the capsule: 8 on the sides, 4 above and below.
+QSize sizeFor(const QString& text, const QFont& font);
+void paint(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
+           Theme::NamedColor color, qreal fillAlpha, const QPalette& palette);
+
+} // namespace Pill
+
+class PillLabel : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString text READ text)
+
+public:
+    explicit PillLabel(QWidget* parent = nullptr);
+
+    const QString& text() const { return m_text; }
+    Theme::NamedColor color() const { return m_color; }
+    void setPill(const QString& text, Theme::NamedColor color, qreal fillAlpha);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+    Theme::NamedColor m_color = Theme::NamedColor::gray;
+    qreal m_fillAlpha = 0.18;
+};

@@ -1,0 +1,140 @@
+#include "ui/kit/Theme.h"
+
+#include <QApplication>
+
+#include <algorithm>
+
+namespace Theme {
+
+namespace {
+
+struct StyleSize {
+    qreal points;
+    QFont::Weight weight;
+};
+
+// The platform's text styles in points, against a 13-point body.
+StyleSize styleSize(TextStyle style) {
+    switch (style) {
+    case TextStyle::largeTitle:
+        return {26, QFont::Normal};
+    case TextStyle::title:
+        return {22, QFont::Normal};
+    case TextStyle::title2:
+        return {17, QFont::Normal};
+    case TextStyle::title3:
+        return {15, QFont::Normal};
+    case TextStyle::headline:
+        return {13, QFont::Bold};
+    case TextStyle::body:
+        return {13, QFont::Normal};
+    case TextStyle::callout:
+        return {12, QFont::Normal};
+    case TextStyle::subheadline:
+        return {11, QFont::Normal};
+    case TextStyle::footnote:
+    case TextStyle::caption:
+        return {10, QFont::Normal};
+    case TextStyle::caption2:
+        return {10, QFont::Normal};
+    }
+    return {13, QFont::Normal};
+}
+
+// Small styles never go below this many points of the application font, so captions stay
+// legible at the usual 9- and 10-point desktop fonts.
+constexpr qreal kSmallestPoints = 7.5;
+
+struct NamedPair {
+    QColor light;
+    QColor dark;
+};
+
+NamedPair namedPair(NamedColor color) {
+    switch (color) {
+    case NamedColor::gray:
+        return {QColor(142, 142, 147), QColor(152, 152, 157)};
+    case NamedColor::green:
+        return {QColor(52, 199, 89), QColor(48, 209, 88)};
+    case NamedColor::blue:
+        return {QColor(0, 122, 255), QColor(10, 132, 255)};
+    case NamedColor::orange:
+        return {QColor(255, 149, 0), QColor(255, 159, 10)};
+    case NamedColor::teal:
+        return {QColor(48, 176, 199), QColor(64, 200, 224)};
+    case NamedColor::red:
+        return {QColor(255, 59, 48), QColor(255, 69, 58)};
+    case NamedColor::pink:
+        return {QColor(255, 45, 85), QColor(255, 55, 95)};
+    case NamedColor::brown:
+        return {QColor(162, 132, 94), QColor(172, 142, 104)};
+    }
+    return {Qt::gray, Qt::gray};
+}
+
+} // namespace
+
+QFont fontOfSize(qreal designPoints, QFont::Weight weight) {
+    QFont font = QApplication::font();
+    const qreal body = font.pointSizeF() > 0 ? font.pointSizeF() : 10.0;
+    font.setPointSizeF(std::max(kSmallestPoints, designPoints * body / 13.0));
+    font.setWeight(weight);
+    return font;
+}
+
+QFont font(TextStyle style, std::optional<QFont::Weight> weight) {
+    const StyleSize size = styleSize(style);
+    return fontOfSize(size.points, weight.value_or(size.weight));
+}
+
+bool isDark(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
+QColor withAlpha(QColor color, qreal alpha) {
+    color.setAlphaF(float(std::clamp(alpha, 0.0, 1.0) * color.alphaF()));
+    return color;
+}
+
+QColor color(ColorRole role, const QPalette& palette) {
+    const QColor text = palette.color(QPalette::WindowText);
+    switch (role) {
+    case ColorRole::primary:
+        return text;
+    case ColorRole::secondary:
+        return withAlpha(text, isDark(palette) ? 0.62 : 0.6);
+    case ColorRole::tertiary:
+        return withAlpha(text, 0.32);
+    case ColorRole::quaternary:
+        return withAlpha(text, 0.16);
+    case ColorRole::accent:
+        return palette.color(QPalette::Highlight);
+    case ColorRole::link:
+        return isDark(palette) ? palette.color(QPalette::Highlight).lighter(135)
+                               : palette.color(QPalette::Link);
+    case ColorRole::windowBackground:
+        return palette.color(QPalette::Window);
+    case ColorRole::controlBackground:
+        return palette.color(QPalette::Base);
+    case ColorRole::separator:
+        return withAlpha(text, isDark(palette) ? 0.22 : 0.14);
+    }
+    return text;
+}
+
+QColor named(NamedColor color, const QPalette& palette) {
+    const NamedPair pair = namedPair(color);
+    return isDark(palette) ? pair.dark : pair.light;
+}
+
+QColor namedText(NamedColor color, const QPalette& palette) {
+    const QColor base = named(color, palette);
+    if (isDark(palette))
+        return base;
+    // Keep the hue, bring the lightness down to where text on white reads at about 4.5:1.
+    QColor text = base.toHsl();
+    text.setHslF(text.hslHueF(), text.hslSaturationF(), std::min(text.lightnessF(), 0.36f));
+    return text.toRgb();
+}
+
+} // namespace Theme

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+
+#include <optional>
+
+// The application's text styles and colours, taken from the current palette so that every view
+// follows a light or dark palette alike. Sizes in the design documents are points of a 13-point
+// body text; `Theme::font` scales them to the application font.
+namespace Theme {
+
+enum class TextStyle {
+    largeTitle,
+    title,
+    title2,
+    title3,
+    headline,
+    body,
+    callout,
+    subheadline,
+    footnote,
+    caption,
+    caption2
+};
+
+// The style's font; `weight` overrides the style's own weight.
+QFont font(TextStyle style, std::optional<QFont::Weight> weight = std::nullopt);
+// A font of `designPoints` (measured against a 13-point body) in the given weight.
+QFont fontOfSize(qreal designPoints, QFont::Weight weight = QFont::Normal);
+
+enum class ColorRole {
+    primary,
+    secondary,
+    tertiary,
+    quaternary,
+    accent,
+    link,
+    windowBackground,
+    controlBackground,
+    separator
+};
+
+// The fixed colours of badges, pills and status texts.
+enum class NamedColor { gray, green, blue, orange, teal, red, pink, brown };
+
+bool isDark(const QPalette& palette);
+QColor color(ColorRole role, const QPalette& palette);
+// The named colour as a fill or tint in this palette's appearance.
+QColor named(NamedColor color, const QPalette& palette);
+// The named colour for text: darkened on a light palette so that it stays readable on the
+// window background and on its own light tint.
+QColor namedText(NamedColor color, const QPalette& palette);
+QColor withAlpha(QColor color, qreal alpha);
+
+} // namespace Theme

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "library/CatalogEntry.h"
+#include "ui/shell/CatalogRowPresentation.h"
+
+#include <QAbstractListModel>
+
+#include <vector>
+
+class AppModel;
+
+// The rows of the catalog list: the model's filtered entries in their order. A new list
+// reaches the view as the rows removed, inserted and changed, so a keystroke in the search
+// keeps the scroll position, the selection and the rows' cached layout.
+class CatalogListModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum Role { EntryIDRole = Qt::UserRole + 1 };
+
+    explicit CatalogListModel(const AppModel& model, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    void setEntries(const QList<CatalogEntry>& entries);
+    const CatalogEntry& entry(int row) const { return m_rows[size_t(row)].entry; }
+    // The row of the entry with this id, or -1.
+    int rowOf(const QString& id) const;
+
+    // What the row shows, worked out on first use and kept until the entry or the extras
+    // change.
+    const CatalogRowPresentation& presentation(int row) const;
+    // The summary's width on one line in the delegate's font, kept like the presentation.
+    qreal summaryAdvance(int row, const QFont& font) const;
+    // Extras and flags changed: every row works its presentation out again.
+    void invalidatePresentations();
+
+private:
+    struct Row {
+        CatalogEntry entry;
+        mutable std::optional<CatalogRowPresentation> presentation;
+        mutable qreal summaryAdvance = -1;
+    };
+
+    void replaceAll(const QList<CatalogEntry>& entries);
+
+    const AppModel& m_model;
+    std::vector<Row> m_rows;
+};

@@ -1,0 +1,173 @@
+#include "ui/shell/CatalogView.h"
+
+#include "model/AppModel.h"
+#include "ui/kit/EmptyStateWidget.h"
+#include "ui/shell/CatalogListModel.h"
+#include "ui/shell/CatalogRowDelegate.h"
+
+#include <QListView>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+CatalogEmptyStateContent catalogEmptyState(const AppModel& model) {
+    const std::optional<SkillCollection> collection = model.selectedCollection();
+    const bool noRoots = model.roots().isEmpty();
+    const bool needsWorkspace =
+        model.surfacePolicy().showsCollaborationSurface && !model.workspace().has_value();
+
+    CatalogEmptyStateContent content;
+    if (collection) {
+        content.title = QStringLiteral("No skills in ") + collection->name;
+        content.description = QStringLiteral(
+            "This collection filter is active, but no catalog entries currently match it.");
+    } else if (noRoots) {
+        content.title = QStringLiteral("Add a skill directory");
+        content.description =
+            QStringLiteral("Vesk needs at least one local directory to discover and edit skills.");
+    } else if (needsWorkspace) {
+        content.title = QStringLiteral("Choose a workspace when you're ready to share");
+        content.description = QStringLiteral("Your local skills will appear here. Pick a workspace "
+                                             "folder when you want to publish and sync them.");
+    } else {
+        content.title = QStringLiteral("No skills yet");
+        content.description = QStringLiteral("Discovery and indexing will populate this catalog.");
+    }
+    content.systemImage =
+        noRoots ? QStringLiteral("folder.badge.plus") : QStringLiteral("square.stack.3d.up");
+    content.showSourcesAction = noRoots;
+    content.showChooseWorkspace = needsWorkspace;
+    content.showGitHubAction = model.gitSources().isEmpty();
+    content.githubEnabled = model.isExperimentEnabled(ExperimentFlag::githubSources);
+    return content;
+}
+
+CatalogView::CatalogView(AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_pages(new QStackedWidget(this))
+    , m_list(new QListView(m_pages))
+    , m_rows(new CatalogListModel(model, this))
+    , m_emptyState(new EmptyStateWidget(m_pages)) {
+    setObjectName(QStringLiteral("catalogView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_pages);
+
+    m_list->setObjectName(QStringLiteral("catalogList"));
+    m_list->setModel(m_rows);
+    m_list->setItemDelegate(new CatalogRowDelegate(*m_rows, *m_list, m_list));
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setMouseTracking(true);
+    // Ten thousand rows are laid out a few hundred at a time, so the window never stalls.
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(400);
+    // Rows are laid out again when the column's width changes, since summaries may rewrap.
+    m_list->setWordWrap(true);
+    m_list->setBackgroundRole(QPalette::Window);
+    m_list->viewport()->setBackgroundRole(QPalette::Window);
+    m_pages->addWidget(m_list);
+
+    m_emptyState->setObjectName(QStringLiteral("catalogEmptyState"));
+    m_openSources = m_emptyState->addButton(QStringLiteral("Open Sources"),
+                                            QStringLiteral("openSourcesButton"));
+    m_chooseWorkspace = m_emptyState->addButton(QStringLiteral("Choose Workspace"),
+                                                QStringLiteral("chooseWorkspaceButton"));
+    m_gitHubAction = m_emptyState->addButton(QString(), QStringLiteral("gitHubActionButton"));
+    m_pages->addWidget(m_emptyState);
+
+    connect(m_openSources, &QPushButton::clicked, this,
+            [this] { m_model.setSelectedSidebarDestination(SidebarDestination::githubSources); });
+    connect(m_gitHubAction, &QPushButton::clicked, this, [this] {
+        m_model.setSelectedSidebarDestination(
+            m_model.isExperimentEnabled(ExperimentFlag::githubSources)
+                ? SidebarDestination::githubSources
+                : SidebarDestination::experiments);
+    });
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CatalogView::userChangedSelection);
+
+    for (auto changed :
+         {&AppModel::catalogEntriesChanged, &AppModel::searchTextChanged, &AppModel::filterChanged,
+          &AppModel::sortOrderChanged, &AppModel::selectedCollectionIDChanged})
+        connect(&m_model, changed, this, &CatalogView::refreshEntries);
+    // Flags and extras change what rows show as well as which rows pass.
+    for (auto changed :
+         {&AppModel::experimentOverridesChanged, &AppModel::skillFeatureStateChanged})
+        connect(&m_model, changed, this, [this] {
+            m_rows->invalidatePresentations();
+            refreshEntries();
+        });
+    for (auto changed :
+         {&AppModel::rootsChanged, &AppModel::gitSourcesChanged, &AppModel::workspaceChanged})
+        connect(&m_model, changed, this, &CatalogView::refreshEmptyState);
+    connect(&m_model, &AppModel::selectedEntryIDChanged, this, [this] {
+        showModelSelection();
+        if (const int row =
+                m_model.selectedEntryID() ? m_rows->rowOf(*m_model.selectedEntryID()) : -1;
+            row >= 0)
+            m_list->scrollTo(m_rows->index(row));
+    });
+    refreshEntries();
+}
+
+int CatalogView::filteredCount() const {
+    return m_rows->rowCount();
+}
+
+bool CatalogView::isShowingEmptyState() const {
+    return m_pages->currentWidget() == m_emptyState;
+}
+
+void CatalogView::refreshEntries() {
+    m_showingModelSelection = true;
+    m_rows->setEntries(m_model.filteredEntries());
+    m_showingModelSelection = false;
+    refreshEmptyState();
+    showModelSelection();
+    Q_EMIT entriesShown();
+}
+
+void CatalogView::refreshEmptyState() {
+    if (m_rows->rowCount() > 0) {
+        m_pages->setCurrentWidget(m_list);
+        return;
+    }
+    const CatalogEmptyStateContent content = catalogEmptyState(m_model);
+    m_emptyState->setContent(content.systemImage, content.title, content.description);
+    m_openSources->setVisible(content.showSourcesAction);
+    m_chooseWorkspace->setVisible(content.showChooseWorkspace);
+    m_gitHubAction->setVisible(content.showGitHubAction);
+    m_gitHubAction->setText(content.githubEnabled ? QStringLiteral("Add GitHub Source")
+                                                  : QStringLiteral("Open Experiments"));
+    m_pages->setCurrentWidget(m_emptyState);
+}
+
+void CatalogView::showModelSelection() {
+    m_showingModelSelection = true;
+    const std::optional<QString>& id = m_model.selectedEntryID();
+    const int row = id ? m_rows->rowOf(*id) : -1;
+    QItemSelectionModel* selection = m_list->selectionModel();
+    if (row < 0) {
+        selection->clear();
+    } else if (!selection->isRowSelected(row)) {
+        selection->setCurrentIndex(m_rows->index(row), QItemSelectionModel::ClearAndSelect);
+    }
+    m_showingModelSelection = false;
+}
+
+void CatalogView::userChangedSelection() {
+    if (m_showingModelSelection)
+        return;
+    const QModelIndexList selected = m_list->selectionModel()->selectedIndexes();
+    const std::optional<QString> id =
+        selected.isEmpty() ? std::nullopt
+                           : std::optional<QString>(m_rows->entry(selected.first().row()).id);
+    m_model.requestSelection(m_model.catalogEntry(id));
+    // The model may keep the old selection until the user confirms.
+    showModelSelection();
+}

@@ -1,0 +1,332 @@
+#include "ui/shell/ContentView.h"
+
+#include "model/AppModel.h"
+#include "ui/kit/ButtonRole.h"
+#include "ui/kit/EmptyStateWidget.h"
+#include "ui/kit/ModelTask.h"
+#include "ui/shell/FirstLaunchWelcomeScreen.h"
+#include "ui/shell/SidebarView.h"
+#include "ui/shell/SkillCreationModalView.h"
+#include "ui/shell/SkillsWorkspaceView.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QStackedWidget>
+
+namespace {
+
+struct PendingPage {
+    SidebarDestination destination;
+    QString title;
+    QString sentence;
+};
+
+// The destinations whose screens are still to come say what they will hold.
+const PendingPage kPendingPages[] = {
+    {SidebarDestination::experiments, QStringLiteral("Experiments"),
+     QStringLiteral("Turn the features that are still being tried out on or off.")},
+    {SidebarDestination::directories, QStringLiteral("Directories"),
+     QStringLiteral("The skill folders Vesk scans, and the folders you add yourself.")},
+    {SidebarDestination::githubSources, QStringLiteral("Sources"),
+     QStringLiteral("The GitHub repositories Vesk tracks as sources of skills.")},
+    {SidebarDestination::settings, QStringLiteral("Settings"),
+     QStringLiteral("The Codex helper, your account and usage, and the welcome screen.")},
+};
+
+} // namespace
+
+QString gitHubUpdateMessage(const QString& sourceName, qsizetype changedFiles) {
+    return QStringLiteral("%1 has %2 changed file%3 waiting for approval.")
+        .arg(sourceName)
+        .arg(changedFiles)
+        .arg(changedFiles == 1 ? QString() : QStringLiteral("s"));
+}
+
+ContentView::ContentView(AppModel& model, QSettings& sceneStorage, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_shell(new QWidget(this))
+    , m_sidebar(new SidebarView(model, m_shell))
+    , m_destinations(new QStackedWidget(m_shell))
+    , m_skills(new SkillsWorkspaceView(model, sceneStorage, m_destinations))
+    , m_welcome(new FirstLaunchWelcomeScreen(this))
+    , m_welcomeFade(new QPropertyAnimation(this)) {
+    setObjectName(QStringLiteral("contentView"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_shell);
+    auto* shellLayout = new QHBoxLayout(m_shell);
+    shellLayout->setContentsMargins(0, 0, 0, 0);
+    shellLayout->setSpacing(0);
+    shellLayout->addWidget(m_sidebar);
+    shellLayout->addWidget(m_destinations, 1);
+
+    m_destinations->setObjectName(QStringLiteral("destinations"));
+    m_destinations->addWidget(m_skills);
+    for (const PendingPage& page : kPendingPages) {
+        auto* pending = new EmptyStateWidget(m_destinations);
+        pending->setObjectName(QStringLiteral("destinationPage.") + toString(page.destination));
+        pending->setContent(SidebarDestinationButton::symbol(page.destination), page.title,
+                            page.sentence);
+        m_destinations->addWidget(pending);
+    }
+
+    m_welcomeFade->setPropertyName("opacity");
+    m_welcomeFade->setDuration(180);
+    m_welcomeFade->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_welcomeFade, &QPropertyAnimation::finished, this, [this] {
+        if (!m_model.isShowingFirstLaunchModal())
+            m_welcome->hide();
+        m_welcome->setGraphicsEffect(nullptr);
+    });
+    connect(m_welcome, &FirstLaunchWelcomeScreen::syncExistingSkillsRequested, this,
+            [this] { runModelTask(m_model, m_model.runFirstLaunchMigration()); });
+    connect(m_welcome, &FirstLaunchWelcomeScreen::startFromScratchRequested, this, [this] {
+        m_model.setShowingFirstLaunchModal(false);
+        m_model.persistState(true, std::nullopt);
+    });
+
+    connect(&m_model, &AppModel::selectedSidebarDestinationChanged, this,
+            &ContentView::refreshDestination);
+    connect(&m_model, &AppModel::isShowingFirstLaunchModalChanged, this,
+            &ContentView::refreshWelcome);
+    connect(&m_model, &AppModel::isRunningFirstLaunchMigrationChanged, this,
+            &ContentView::refreshWelcome);
+    for (auto changed :
+         {&AppModel::errorMessageChanged, &AppModel::pendingConfirmationChanged,
+          &AppModel::pendingGitReviewPromptChanged, &AppModel::gitSourcesChanged,
+          &AppModel::pendingWorkspaceReviewPromptChanged, &AppModel::catalogEntriesChanged})
+        connect(&m_model, changed, this, &ContentView::refreshAlerts);
+    connect(&m_model, &AppModel::isShowingSkillCreationModalChanged, this,
+            &ContentView::refreshSheet);
+
+    refreshDestination();
+    m_welcomeShown = m_model.isShowingFirstLaunchModal();
+    m_welcome->setVisible(m_welcomeShown);
+    refreshWelcome();
+    // Alerts need the window on screen; they open once the event loop runs.
+    QMetaObject::invokeMethod(this, &ContentView::refreshAlerts, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &ContentView::refreshSheet, Qt::QueuedConnection);
+}
+
+QWidget* ContentView::currentDestination() const {
+    return m_destinations->currentWidget();
+}
+
+void ContentView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_welcome->setGeometry(rect());
+}
+
+void ContentView::refreshDestination() {
+    const SidebarDestination destination = m_model.selectedSidebarDestination();
+    if (destination == SidebarDestination::skills) {
+        m_destinations->setCurrentWidget(m_skills);
+        return;
+    }
+    m_destinations->setCurrentWidget(m_destinations->findChild<QWidget*>(
+        QStringLiteral("destinationPage.") + toString(destination), Qt::FindDirectChildrenOnly));
+}
+
+void ContentView::refreshWelcome() {
+    const bool showing = m_model.isShowingFirstLaunchModal();
+    m_welcome->setMigrating(m_model.isRunningFirstLaunchMigration());
+    // Nothing under the welcome takes clicks or keys while it shows.
+    m_shell->setEnabled(!showing);
+    if (showing == m_welcomeShown)
+        return;
+    m_welcomeShown = showing;
+    auto* fade = new QGraphicsOpacityEffect(m_welcome);
+    fade->setOpacity(showing ? 0.0 : 1.0);
+    m_welcome->setGraphicsEffect(fade);
+    m_welcome->setGeometry(rect());
+    m_welcome->show();
+    m_welcome->raise();
+    if (showing)
+        m_welcome->setFocus();
+    m_welcomeFade->stop();
+    m_welcomeFade->setTargetObject(fade);
+    m_welcomeFade->setStartValue(fade->opacity());
+    m_welcomeFade->setEndValue(showing ? 1.0 : 0.0);
+    m_welcomeFade->start();
+}
+
+ContentView::Alert ContentView::dueAlert() const {
+    if (m_model.errorMessage())
+        return Alert::error;
+    if (m_model.pendingConfirmation())
+        return Alert::confirmation;
+    if (m_model.pendingGitReviewPrompt() && m_model.pendingGitReviewSource())
+        return Alert::gitHubReview;
+    if (m_model.surfacePolicy().showsCollaborationSurface &&
+        m_model.pendingWorkspaceReviewPrompt() && m_model.workspaceReviewPromptEntry())
+        return Alert::hostedReview;
+    return Alert::none;
+}
+
+bool ContentView::isStillDue(Alert alert) const {
+    switch (alert) {
+    case Alert::none:
+        return false;
+    case Alert::error:
+        return m_model.errorMessage().has_value();
+    case Alert::confirmation:
+        return m_model.pendingConfirmation() == m_shownConfirmation;
+    case Alert::gitHubReview:
+        return m_model.pendingGitReviewPrompt() && m_model.pendingGitReviewSource() &&
+               m_model.pendingGitReviewPrompt()->id == m_shownPromptID;
+    case Alert::hostedReview:
+        return m_model.surfacePolicy().showsCollaborationSurface &&
+               m_model.pendingWorkspaceReviewPrompt() && m_model.workspaceReviewPromptEntry() &&
+               m_model.pendingWorkspaceReviewPrompt()->id == m_shownPromptID;
+    }
+    return false;
+}
+
+void ContentView::refreshAlerts() {
+    if (m_alert) {
+        if (isStillDue(m_alertKind)) {
+            if (m_alertKind == Alert::error)
+                m_alert->setText(*m_model.errorMessage());
+            return;
+        }
+        closeAlertForModel();
+    }
+    if (const Alert due = dueAlert(); due != Alert::none)
+        openAlert(due);
+}
+
+void ContentView::closeAlertForModel() {
+    // The model cleared the state itself: close without clearing it again.
+    m_closingForModel = true;
+    m_alert->done(0);
+    m_closingForModel = false;
+}
+
+void ContentView::openAlert(Alert alert) {
+    // Over the skill creation sheet when it is open, so an error of the sheet's work shows.
+    QWidget* parent = m_sheet && m_sheet->isVisible() ? static_cast<QWidget*>(m_sheet) : window();
+    auto* box = new QMessageBox(parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::WindowModal);
+    m_shownConfirmation.reset();
+    m_shownPromptID.reset();
+    switch (alert) {
+    case Alert::none:
+        return;
+    case Alert::error: {
+        box->setObjectName(QStringLiteral("errorAlert"));
+        box->setIcon(QMessageBox::Warning);
+        box->setWindowTitle(QStringLiteral("Vesk"));
+        box->setText(*m_model.errorMessage());
+        QPushButton* ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        box->setDefaultButton(ok);
+        box->setEscapeButton(ok);
+        break;
+    }
+    case Alert::confirmation: {
+        const PendingConfirmation confirmation = *m_model.pendingConfirmation();
+        m_shownConfirmation = confirmation;
+        const QString title =
+            confirmation.title.isEmpty() ? QStringLiteral("Confirm Action") : confirmation.title;
+        box->setObjectName(QStringLiteral("confirmationDialog"));
+        box->setIcon(QMessageBox::Question);
+        box->setWindowTitle(title);
+        box->setText(title + QStringLiteral("\n\n") + confirmation.message);
+        QPushButton* confirm = box->addButton(
+            confirmation.confirmTitle,
+            confirmation.isDestructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
+        confirm->setObjectName(QStringLiteral("confirmButton"));
+        setButtonRole(confirm,
+                      confirmation.isDestructive ? ButtonRole::destructive : ButtonRole::standard);
+        QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        box->setEscapeButton(cancel);
+        box->setDefaultButton(cancel);
+        break;
+    }
+    case Alert::gitHubReview: {
+        const GitRepositorySource source = *m_model.pendingGitReviewSource();
+        m_shownPromptID = m_model.pendingGitReviewPrompt()->id;
+        box->setObjectName(QStringLiteral("gitHubUpdateAlert"));
+        box->setIcon(QMessageBox::Information);
+        box->setWindowTitle(QStringLiteral("GitHub Update Ready"));
+        box->setText(QStringLiteral("GitHub Update Ready\n\n") +
+                     gitHubUpdateMessage(
+                         source.name,
+                         source.pendingUpdate ? source.pendingUpdate->changedFilePaths.size() : 0));
+        // "Review Now" and "Later" act once the review operations are in the model; until then
+        // closing the alert, whichever button closes it, clears the prompt.
+        box->addButton(QStringLiteral("Review Now"), QMessageBox::AcceptRole);
+        box->addButton(QStringLiteral("Later"), QMessageBox::ActionRole);
+        box->setEscapeButton(box->addButton(QStringLiteral("Dismiss"), QMessageBox::RejectRole));
+        break;
+    }
+    case Alert::hostedReview: {
+        const CatalogEntry entry = *m_model.workspaceReviewPromptEntry();
+        m_shownPromptID = m_model.pendingWorkspaceReviewPrompt()->id;
+        const bool hasReview = entry.binding && entry.binding->pendingWorkspaceReview;
+        box->setObjectName(QStringLiteral("hostedUpdateAlert"));
+        box->setIcon(QMessageBox::Information);
+        box->setWindowTitle(QStringLiteral("Hosted Workspace Update Ready"));
+        box->setText(QStringLiteral("Hosted Workspace Update Ready\n\n") +
+                     (hasReview
+                          ? QStringLiteral("%1 has hosted workspace revision %2 ready for review.")
+                                .arg(entry.displayName())
+                                .arg(entry.binding->pendingWorkspaceReview->remoteRevision)
+                          : QString()));
+        box->addButton(QStringLiteral("Review Now"), QMessageBox::AcceptRole);
+        box->addButton(QStringLiteral("Later"), QMessageBox::ActionRole);
+        box->setEscapeButton(box->addButton(QStringLiteral("Dismiss"), QMessageBox::RejectRole));
+        break;
+    }
+    }
+    m_alert = box;
+    m_alertKind = alert;
+    connect(box, &QMessageBox::finished, this, [this, box, alert] { alertClosed(box, alert); });
+    box->open();
+}
+
+void ContentView::alertClosed(QMessageBox* box, Alert alert) {
+    box->deleteLater();
+    if (m_alert == box) {
+        m_alert = nullptr;
+        m_alertKind = Alert::none;
+    }
+    if (m_closingForModel)
+        return;
+    switch (alert) {
+    case Alert::none:
+        break;
+    case Alert::error:
+        m_model.setErrorMessage(std::nullopt);
+        break;
+    case Alert::confirmation:
+        m_model.setPendingConfirmation(std::nullopt);
+        break;
+    case Alert::gitHubReview:
+        m_model.setPendingGitReviewPrompt(std::nullopt);
+        break;
+    case Alert::hostedReview:
+        m_model.setPendingWorkspaceReviewPrompt(std::nullopt);
+        break;
+    }
+    refreshAlerts();
+}
+
+void ContentView::refreshSheet() {
+    const bool showing = m_model.isShowingSkillCreationModal();
+    if (showing && !m_sheet) {
+        m_sheet = new SkillCreationModalView(window());
+        connect(m_sheet, &QDialog::finished, this, [this] {
+            m_sheet->deleteLater();
+            m_sheet = nullptr;
+            m_model.setShowingSkillCreationModal(false);
+        });
+        m_sheet->open();
+    } else if (!showing && m_sheet) {
+        m_sheet->reject();
+    }
+}

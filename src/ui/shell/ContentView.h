@@ -1,0 +1,71 @@
+#pragma once
+
+#include "model/PendingConfirmation.h"
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+class AppModel;
+class FirstLaunchWelcomeScreen;
+class QPropertyAnimation;
+class QSettings;
+class QStackedWidget;
+class SidebarView;
+class SkillsWorkspaceView;
+
+// The text of the GitHub update alert for a source with `changedFiles` files waiting.
+QString gitHubUpdateMessage(const QString& sourceName, qsizetype changedFiles);
+
+// The main window's content: the sidebar beside the screen of the chosen destination, the
+// first-launch welcome over both while onboarding runs, and the model's error, review prompts
+// and pending confirmation as alerts, one at a time. Every alert follows the model: it opens
+// when its state is set, closing it clears that state, and it closes when the model clears it.
+class ContentView : public QWidget {
+    Q_OBJECT
+
+public:
+    ContentView(AppModel& model, QSettings& sceneStorage, QWidget* parent = nullptr);
+
+    SidebarView* sidebar() const { return m_sidebar; }
+    SkillsWorkspaceView* skillsWorkspace() const { return m_skills; }
+    FirstLaunchWelcomeScreen* welcome() const { return m_welcome; }
+    QWidget* currentDestination() const;
+    // The alert on screen, if any.
+    QMessageBox* alert() const { return m_alert; }
+    QDialog* skillCreationSheet() const { return m_sheet; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    enum class Alert { none, error, confirmation, gitHubReview, hostedReview };
+
+    void refreshDestination();
+    void refreshWelcome();
+    void refreshAlerts();
+    void refreshSheet();
+    Alert dueAlert() const;
+    bool isStillDue(Alert alert) const;
+    void openAlert(Alert alert);
+    void closeAlertForModel();
+    void alertClosed(QMessageBox* box, Alert alert);
+
+    AppModel& m_model;
+    QWidget* m_shell;
+    SidebarView* m_sidebar;
+    QStackedWidget* m_destinations;
+    SkillsWorkspaceView* m_skills;
+    FirstLaunchWelcomeScreen* m_welcome;
+    QPropertyAnimation* m_welcomeFade;
+    bool m_welcomeShown = false;
+
+    QPointer<QMessageBox> m_alert;
+    Alert m_alertKind = Alert::none;
+    bool m_closingForModel = false;
+    // What the open alert was built from: the confirmation to run, the prompt it answers.
+    std::optional<PendingConfirmation> m_shownConfirmation;
+    std::optional<QUuid> m_shownPromptID;
+    QPointer<QDialog> m_sheet;
+};

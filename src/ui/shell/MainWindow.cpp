@@ -1,0 +1,40 @@
+#include "ui/shell/MainWindow.h"
+
+#include "ui/shell/ContentView.h"
+
+#include <QCloseEvent>
+
+MainWindow::MainWindow(AppModel& model, QSettings& sceneStorage, QWidget* parent)
+    : QMainWindow(parent)
+    , m_content(new ContentView(model, sceneStorage, this)) {
+    setObjectName(QStringLiteral("mainWindow"));
+    // The title bar cannot be made transparent here; the window keeps the product's name.
+    setWindowTitle(QStringLiteral("Vesk"));
+    setMinimumSize(1200, 760);
+    resize(1400, 860);
+    setCentralWidget(m_content);
+}
+
+void MainWindow::showAndRaise() {
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        Q_EMIT shown();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (m_hidesOnClose) {
+        hide();
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}

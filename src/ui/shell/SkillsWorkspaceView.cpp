@@ -1,0 +1,217 @@
+#include "ui/shell/SkillsWorkspaceView.h"
+
+#include "model/AppModel.h"
+#include "ui/kit/ButtonRole.h"
+#include "ui/kit/DataLabel.h"
+#include "ui/kit/EmptyStateWidget.h"
+#include "ui/kit/Theme.h"
+#include "ui/shell/CatalogView.h"
+#include "ui/shell/SkillsSplitView.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QString sortLabel(CatalogSortOrder order) {
+    switch (order) {
+    case CatalogSortOrder::mostRecent:
+        return QStringLiteral("Most recent");
+    case CatalogSortOrder::oldest:
+        return QStringLiteral("Oldest");
+    case CatalogSortOrder::alphabeticalAscending:
+        return QStringLiteral("A→Z");
+    case CatalogSortOrder::alphabeticalDescending:
+        return QStringLiteral("Z→A");
+    }
+    return {};
+}
+
+QString filterLabel(CatalogFilter filter) {
+    switch (filter) {
+    case CatalogFilter::all:
+        return QStringLiteral("All");
+    case CatalogFilter::localOnly:
+        return QStringLiteral("Local");
+    case CatalogFilter::synced:
+        return QStringLiteral("Synced");
+    case CatalogFilter::remoteOnly:
+        return QStringLiteral("Remote");
+    case CatalogFilter::updateAvailable:
+        return QStringLiteral("Updates");
+    case CatalogFilter::conflict:
+        return QStringLiteral("Conflict");
+    }
+    return {};
+}
+
+// Shows `value` in the picker without writing it back to the model.
+void showPicked(QComboBox* picker, int value) {
+    const QSignalBlocker blocker(picker);
+    picker->setCurrentIndex(picker->findData(value));
+}
+
+QWidget* pickerWithLabel(const QString& title, QComboBox* picker, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto* label = new QLabel(title, box);
+    label->setBuddy(picker);
+    layout->addWidget(label);
+    layout->addWidget(picker);
+    return box;
+}
+
+// A one-pixel line in the separator colour.
+class SeparatorLine : public QWidget {
+public:
+    explicit SeparatorLine(QWidget* parent)
+        : QWidget(parent) {
+        setFixedHeight(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), Theme::color(Theme::ColorRole::separator, palette()));
+    }
+};
+
+} // namespace
+
+QString skillsSubtitle(const std::optional<QString>& selectedCollectionName, int filtered,
+                       int total) {
+    if (selectedCollectionName)
+        return QStringLiteral("Showing skills in ") + *selectedCollectionName + u'.';
+    if (filtered == total)
+        return QStringLiteral(
+            "Your indexed skill library across local directories and enabled sources.");
+    return QStringLiteral("%1 of %2 indexed skills match the current filters.")
+        .arg(filtered)
+        .arg(total);
+}
+
+SkillsWorkspaceHeader::SkillsWorkspaceHeader(AppModel& model, const CatalogView& catalog,
+                                             QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_catalog(catalog)
+    , m_subtitle(new DataLabel(this))
+    , m_sortPicker(new QComboBox(this))
+    , m_statusPicker(new QComboBox(this))
+    , m_createSkill(new QPushButton(QStringLiteral("Create Skill"), this)) {
+    setObjectName(QStringLiteral("skillsWorkspaceHeader"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(28, 10, 28, 10);
+    layout->setSpacing(20);
+
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto* title = new QLabel(QStringLiteral("Skills"), this);
+    title->setFont(Theme::font(Theme::TextStyle::title, QFont::DemiBold));
+    titles->addWidget(title);
+    m_subtitle->setObjectName(QStringLiteral("skillsSubtitle"));
+    m_subtitle->setFont(Theme::font(Theme::TextStyle::subheadline));
+    m_subtitle->setForegroundRole(QPalette::PlaceholderText);
+    m_subtitle->setElideMode(Qt::ElideRight);
+    titles->addWidget(m_subtitle);
+    layout->addLayout(titles, 1);
+    layout->addSpacing(4);
+
+    m_sortPicker->setObjectName(QStringLiteral("sortPicker"));
+    m_sortPicker->setMinimumWidth(148);
+    for (CatalogSortOrder order : allCatalogSortOrders())
+        m_sortPicker->addItem(sortLabel(order), int(order));
+    m_statusPicker->setObjectName(QStringLiteral("statusPicker"));
+    m_statusPicker->setMinimumWidth(110);
+    for (CatalogFilter filter : allCatalogFilters())
+        m_statusPicker->addItem(filterLabel(filter), int(filter));
+    layout->addWidget(pickerWithLabel(QStringLiteral("Sort"), m_sortPicker, this));
+    layout->addWidget(pickerWithLabel(QStringLiteral("Status"), m_statusPicker, this));
+    m_createSkill->setObjectName(QStringLiteral("createSkillButton"));
+    setButtonRole(m_createSkill, ButtonRole::prominent);
+    layout->addWidget(m_createSkill);
+
+    connect(m_sortPicker, &QComboBox::currentIndexChanged, this, [this] {
+        m_model.setSortOrder(CatalogSortOrder(m_sortPicker->currentData().toInt()));
+    });
+    connect(m_statusPicker, &QComboBox::currentIndexChanged, this,
+            [this] { m_model.setFilter(CatalogFilter(m_statusPicker->currentData().toInt())); });
+    connect(m_createSkill, &QPushButton::clicked, this,
+            [this] { m_model.setShowingSkillCreationModal(true); });
+
+    for (auto changed :
+         {&AppModel::sortOrderChanged, &AppModel::filterChanged,
+          &AppModel::experimentOverridesChanged, &AppModel::selectedCollectionIDChanged,
+          &AppModel::skillFeatureStateChanged})
+        connect(&m_model, changed, this, &SkillsWorkspaceHeader::refreshFromModel);
+    connect(&m_catalog, &CatalogView::entriesShown, this, &SkillsWorkspaceHeader::refreshFromModel);
+    refreshFromModel();
+}
+
+void SkillsWorkspaceHeader::refreshFromModel() {
+    showPicked(m_sortPicker, int(m_model.sortOrder()));
+    showPicked(m_statusPicker, int(m_model.filter()));
+    m_createSkill->setVisible(m_model.isExperimentEnabled(ExperimentFlag::skillDraftingAssistant));
+    const std::optional<SkillCollection> collection = m_model.selectedCollection();
+    m_subtitle->setText(skillsSubtitle(collection ? std::optional(collection->name) : std::nullopt,
+                                       m_catalog.filteredCount(),
+                                       int(m_model.catalogEntries().size())));
+}
+
+void SkillsWorkspaceHeader::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), Theme::color(Theme::ColorRole::windowBackground, palette()));
+}
+
+SkillsWorkspaceView::SkillsWorkspaceView(AppModel& model, QSettings& sceneStorage, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_pages(new QStackedWidget(this))
+    , m_catalog(new CatalogView(model)) {
+    setObjectName(QStringLiteral("skillsWorkspace"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pages);
+
+    auto* loading = new QWidget(m_pages);
+    auto* loadingLayout = new QVBoxLayout(loading);
+    auto* progress = new QProgressBar(loading);
+    progress->setObjectName(QStringLiteral("initialRefreshProgress"));
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setFixedWidth(180);
+    loadingLayout->addWidget(progress, 0, Qt::AlignCenter);
+    m_pages->addWidget(loading);
+
+    auto* ready = new QWidget(m_pages);
+    ready->setObjectName(QStringLiteral("skillsReadyPage"));
+    auto* readyLayout = new QVBoxLayout(ready);
+    readyLayout->setContentsMargins(0, 0, 0, 0);
+    readyLayout->setSpacing(0);
+    readyLayout->addWidget(new SkillsWorkspaceHeader(model, *m_catalog, ready));
+    readyLayout->addWidget(new SeparatorLine(ready));
+    // The detail column comes with its own screen; until then its pane says what it is for.
+    auto* detail = new EmptyStateWidget;
+    detail->setObjectName(QStringLiteral("detailPlaceholder"));
+    detail->setContent(QStringLiteral("doc.text"), QStringLiteral("Skill Details"),
+                       QStringLiteral("The selected skill's details, editor and extras appear "
+                                      "here."));
+    m_splitView = new SkillsSplitView(m_catalog, detail, sceneStorage, ready);
+    readyLayout->addWidget(m_splitView, 1);
+    m_pages->addWidget(ready);
+
+    connect(&m_model, &AppModel::hasCompletedInitialRefreshChanged, this,
+            &SkillsWorkspaceView::refreshFromModel);
+    refreshFromModel();
+}
+
+void SkillsWorkspaceView::refreshFromModel() {
+    m_pages->setCurrentIndex(m_model.hasCompletedInitialRefresh() ? 1 : 0);
+}

@@ -1,0 +1,205 @@
+#include "ui/shell/VeskApp.h"
+
+#include "library/Clock.h"
+#include "library/LocaleCollation.h"
+#include "library/StorageLocations.h"
+#include "ui/kit/ModelTask.h"
+#include "ui/kit/SymbolIcon.h"
+#include "ui/shell/ContentView.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/MenuBarView.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
+#include <QSystemTrayIcon>
+
+namespace {
+
+void applyApplicationIcon() {
+    const QIcon icon(QStringLiteral(":/vesk/AppIcon.png"));
+    if (!icon.isNull() && !icon.availableSizes().isEmpty())
+        QApplication::setWindowIcon(icon);
+}
+
+} // namespace
+
+VeskApp::VeskApp(ModelFactory makeModel, QSettings& sceneStorage, QObject* parent)
+    : QObject(parent)
+    , m_makeModel(std::move(makeModel))
+    , m_sceneStorage(sceneStorage) {
+    applyApplicationIcon();
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        createTrayIcon();
+}
+
+// The windows go before the model they show.
+VeskApp::~VeskApp() {
+    delete m_tray;
+    m_menuBarPanel.reset();
+    m_mainWindow.reset();
+}
+
+std::unique_ptr<AppModel> VeskApp::makeModel(std::shared_ptr<DesktopServices> desktopServices) {
+    const QCollator collator = localeCollator();
+    AppModelEnvironment environment;
+    environment.collationLocale = collator.locale();
+    return std::make_unique<AppModel>(makeAppModelServices(QDir::homePath(), storageDirectories(),
+                                                           environment.clock, collator,
+                                                           std::move(desktopServices)),
+                                      ProductSurfacePolicy{false}, environment);
+}
+
+QString VeskApp::refreshTitle(SidebarDestination destination) {
+    switch (destination) {
+    case SidebarDestination::skills:
+        return QStringLiteral("Refresh Skills");
+    case SidebarDestination::experiments:
+        return QStringLiteral("Refresh App");
+    case SidebarDestination::directories:
+        return QStringLiteral("Refresh Directories");
+    case SidebarDestination::githubSources:
+        return QStringLiteral("Refresh Sources");
+    case SidebarDestination::settings:
+        return QStringLiteral("Refresh Settings");
+    }
+    return {};
+}
+
+AppModel& VeskApp::model() {
+    if (!m_model) {
+        m_model = m_makeModel();
+        for (auto changed :
+             {&AppModel::experimentOverridesChanged, &AppModel::selectedSidebarDestinationChanged,
+              &AppModel::isRefreshingChanged})
+            connect(m_model.get(), changed, this, &VeskApp::refreshMenus);
+    }
+    return *m_model;
+}
+
+MainWindow& VeskApp::mainWindow() {
+    if (!m_mainWindow) {
+        m_mainWindow = std::make_unique<MainWindow>(model(), m_sceneStorage);
+        m_mainWindow->setHidesOnClose(hasTrayIcon());
+        buildMenus(m_mainWindow->menuBar());
+        connect(m_mainWindow.get(), &MainWindow::shown, this,
+                [this] { runModelTask(model(), model().start()); });
+    }
+    return *m_mainWindow;
+}
+
+MenuBarView& VeskApp::menuBarPanel() {
+    if (!m_menuBarPanel) {
+        m_menuBarPanel = std::make_unique<MenuBarView>(model());
+        m_menuBarPanel->setWindowFlags(Qt::Popup);
+        connect(m_menuBarPanel.get(), &MenuBarView::openMainWindowRequested, this,
+                &VeskApp::showMainWindow);
+    }
+    return *m_menuBarPanel;
+}
+
+void VeskApp::showMainWindow() {
+    mainWindow().showAndRaise();
+}
+
+void VeskApp::showMenuBarPanel() {
+    MenuBarView& panel = menuBarPanel();
+    panel.adjustSize();
+    const QRect icon = m_tray ? m_tray->geometry() : QRect();
+    QPoint at = icon.isEmpty() ? QCursor::pos() : icon.bottomLeft();
+    if (const QScreen* screen = QGuiApplication::screenAt(at)) {
+        const QRect room = screen->availableGeometry();
+        at.setX(
+            std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - panel.width())));
+        at.setY(
+            std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - panel.height())));
+    }
+    panel.move(at);
+    panel.show();
+    panel.raise();
+    panel.activateWindow();
+}
+
+void VeskApp::createTrayIcon() {
+    m_tray = new QSystemTrayIcon(
+        SymbolIcon::icon(QStringLiteral("arrow.triangle.2.circlepath"), QColor(128, 128, 128), 22));
+    m_tray->setToolTip(QStringLiteral("Vesk"));
+    auto* menu = new QMenu;
+    connect(m_tray, &QObject::destroyed, menu, &QObject::deleteLater);
+    menu->addAction(QStringLiteral("Open Vesk"), this, &VeskApp::showMainWindow);
+    QAction* quit = menu->addAction(QStringLiteral("Quit"), qApp, &QCoreApplication::quit);
+    quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    m_tray->setContextMenu(menu);
+    connect(m_tray, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason != QSystemTrayIcon::Trigger)
+                    return;
+                if (m_menuBarPanel && m_menuBarPanel->isVisible())
+                    m_menuBarPanel->hide();
+                else
+                    showMenuBarPanel();
+            });
+    // Closing the window hides it; the tray brings it back, and Quit ends the run.
+    QApplication::setQuitOnLastWindowClosed(false);
+    m_tray->show();
+}
+
+void VeskApp::buildMenus(QMenuBar* menuBar) {
+    QMenu* file = menuBar->addMenu(QStringLiteral("File"));
+    QAction* quit = file->addAction(QStringLiteral("Quit"), qApp, &QCoreApplication::quit);
+    quit->setObjectName(QStringLiteral("quitAction"));
+    quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+
+    QMenu* sources = menuBar->addMenu(QStringLiteral("Sources"));
+    sources->setObjectName(QStringLiteral("sourcesMenu"));
+    m_sourcesMenuItem = sources->addAction(QStringLiteral("Sources"), this, [this] {
+        selectDestination(SidebarDestination::githubSources);
+    });
+    sources->addAction(QStringLiteral("Directories"), this,
+                       [this] { selectDestination(SidebarDestination::directories); });
+
+    QMenu* view = menuBar->addMenu(QStringLiteral("View"));
+    view->setObjectName(QStringLiteral("viewMenu"));
+    view->addAction(QStringLiteral("Skills"), this,
+                    [this] { selectDestination(SidebarDestination::skills); });
+    view->addAction(QStringLiteral("Experiments"), this,
+                    [this] { selectDestination(SidebarDestination::experiments); });
+    view->addAction(QStringLiteral("Directories"), this,
+                    [this] { selectDestination(SidebarDestination::directories); });
+    m_viewSourcesItem = view->addAction(QStringLiteral("Sources"), this, [this] {
+        selectDestination(SidebarDestination::githubSources);
+    });
+    view->addSeparator();
+    m_refreshItem =
+        view->addAction(QString(), this, [this] { runModelTask(model(), model().refreshAll()); });
+    m_refreshItem->setObjectName(QStringLiteral("refreshAction"));
+    m_refreshItem->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
+
+    if (!hasTrayIcon()) {
+        // Without a tray the panel opens from here.
+        QMenu* window = menuBar->addMenu(QStringLiteral("Window"));
+        window->setObjectName(QStringLiteral("windowMenu"));
+        QAction* panel =
+            window->addAction(QStringLiteral("Vesk Panel"), this, &VeskApp::showMenuBarPanel);
+        panel->setObjectName(QStringLiteral("menuBarPanelAction"));
+    }
+    refreshMenus();
+}
+
+void VeskApp::refreshMenus() {
+    if (!m_refreshItem)
+        return;
+    const bool sources = model().isExperimentEnabled(ExperimentFlag::githubSources);
+    m_sourcesMenuItem->setVisible(sources);
+    m_viewSourcesItem->setVisible(sources);
+    m_refreshItem->setText(refreshTitle(model().selectedSidebarDestination()));
+    m_refreshItem->setEnabled(!model().isRefreshing());
+}
+
+void VeskApp::selectDestination(SidebarDestination destination) {
+    model().setSelectedSidebarDestination(destination);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "model/AppModel.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class DesktopServices;
+class MainWindow;
+class MenuBarView;
+class QAction;
+class QMenu;
+class QMenuBar;
+class QSettings;
+class QSystemTrayIcon;
+
+// The application: it owns the one model, the main window and the tray panel for the whole
+// run, builds the menus and wires them to the model. The model is made on first use, and
+// started each time the main window shows.
+class VeskApp : public QObject {
+    Q_OBJECT
+
+public:
+    using ModelFactory = std::function<std::unique_ptr<AppModel>()>;
+
+    VeskApp(ModelFactory makeModel, QSettings& sceneStorage, QObject* parent = nullptr);
+    ~VeskApp() override;
+
+    // The model of this run, over the user's home and storage folders, with the collaboration
+    // surface off. Throws FileSystemError when the storage folder cannot be made.
+    static std::unique_ptr<AppModel> makeModel(std::shared_ptr<DesktopServices> desktopServices);
+    // The refresh item's title for a destination.
+    static QString refreshTitle(SidebarDestination destination);
+
+    AppModel& model();
+    MainWindow& mainWindow();
+    MenuBarView& menuBarPanel();
+    bool hasTrayIcon() const { return m_tray != nullptr; }
+
+    void showMainWindow();
+    // Opens the tray panel under the tray icon, or where the pointer is.
+    void showMenuBarPanel();
+
+private:
+    void buildMenus(QMenuBar* menuBar);
+    void refreshMenus();
+    void selectDestination(SidebarDestination destination);
+    void createTrayIcon();
+
+    ModelFactory m_makeModel;
+    QSettings& m_sceneStorage;
+    std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<MainWindow> m_mainWindow;
+    std::unique_ptr<MenuBarView> m_menuBarPanel;
+    QSystemTrayIcon* m_tray = nullptr;
+    QAction* m_sourcesMenuItem = nullptr;
+    QAction* m_viewSourcesItem = nullptr;
+    QAction* m_refreshItem = nullptr;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "model/AppModel.h"
+#include "support/ModelFixture.h"
+#include "support/TestEnvironment.h"
+
+#include <QPalette>
+#include <QSettings>
+#include <QString>
+
+#include <memory>
+
+class QWidget;
+
+// What every widget test shares: the same style, fonts, locale and palette on every machine,
+// a real model on a temporary home, and screenshots a person can look at.
+namespace WidgetTest {
+
+// Fusion, DejaVu Sans at 10 points, US English, the light palette. Call in initTestCase.
+void setUpApplication();
+QPalette lightPalette();
+QPalette darkPalette();
+// Makes the palette the application's and lets every widget take it.
+void usePalette(const QPalette& palette);
+
+// Saves the widget as it paints into the build tree's screenshots folder; returns the path.
+QString saveShot(QWidget* widget, const QString& name);
+
+// A started model over the test's home: waits for its first refresh.
+std::unique_ptr<AppModel> startedModel(const TestEnvironment& env,
+                                       std::shared_ptr<const Clock> clock,
+                                       bool showsCollaborationSurface = false);
+// The model's first refresh, awaited in a test.
+void start(AppModel& model);
+
+// Stored window settings in a file of the test's own.
+std::unique_ptr<QSettings> sceneStorage(const TestEnvironment& env);
+
+// A state file saying onboarding is done, so no welcome shows.
+void completeOnboarding(const TestEnvironment& env);
+
+} // namespace WidgetTest

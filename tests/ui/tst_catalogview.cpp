@@ -1,0 +1,457 @@
+#include "WidgetTestSupport.h"
+
+#include "support/Fixtures.h"
+#include "ui/kit/EmptyStateWidget.h"
+#include "ui/shell/CatalogListModel.h"
+#include "ui/shell/CatalogRowPresentation.h"
+#include "ui/shell/CatalogView.h"
+
+#include <QApplication>
+#include <QListView>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using Fixtures::makeSkill;
+
+namespace {
+
+enum class Extra {
+    none,
+    examples,
+    checklist,
+    note,
+    dependencies,
+    variables,
+    snapshots,
+    collections
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Extra)
+
+class TestCatalogView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { WidgetTest::setUpApplication(); }
+    void init();
+    void cleanup();
+
+    void statusPills_data();
+    void statusPills();
+    void rowPresentation_data();
+    void rowPresentation();
+    void qualityAndStalenessColours_data();
+    void qualityAndStalenessColours();
+    void emptyState_data();
+    void emptyState();
+    void emptyStateButtonsChooseDestinations();
+    void clickingARowAsksTheModel();
+    void unsavedEditsKeepTheOldRowHighlighted();
+    void searchChangesRowsWithoutReset();
+    void screenshots();
+
+private:
+    QString home(const QString& relative) const { return env->home() + u'/' + relative; }
+    std::unique_ptr<AppModel> modelWithSkills();
+
+    std::unique_ptr<TestEnvironment> env;
+    std::shared_ptr<FixedClock> clock;
+};
+
+void TestCatalogView::init() {
+    env = std::make_unique<TestEnvironment>();
+    clock = std::make_shared<FixedClock>(Fixtures::utc("2026-12-01T10:00:00Z"));
+}
+
+void TestCatalogView::cleanup() {
+    env.reset();
+}
+
+std::unique_ptr<AppModel> TestCatalogView::modelWithSkills() {
+    makeSkill(home(".codex/skills/alpha"), "alpha", "Formats changelogs");
+    makeSkill(home(".codex/skills/beta"), "beta", "Reviews pull requests");
+    makeSkill(home(".claude/skills/gamma"), "gamma", "");
+    auto model = WidgetTest::startedModel(*env, clock);
+    model->setSortOrder(CatalogSortOrder::alphabeticalAscending);
+    model->selectEntry(model->filteredEntries().constFirst());
+    return model;
+}
+
+void TestCatalogView::statusPills_data() {
+    QTest::addColumn<CatalogStatus>("status");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("color");
+    using Theme::NamedColor;
+    QTest::newRow("local") << CatalogStatus::localOnly << "Local" << int(NamedColor::gray);
+    QTest::newRow("synced") << CatalogStatus::synced << "Synced" << int(NamedColor::green);
+    QTest::newRow("remote") << CatalogStatus::remoteOnly << "Remote Only" << int(NamedColor::blue);
+    QTest::newRow("installed") << CatalogStatus::installed << "Installed" << int(NamedColor::green);
+    QTest::newRow("modified") << CatalogStatus::modifiedLocally << "Modified Locally"
+                              << int(NamedColor::orange);
+    QTest::newRow("update") << CatalogStatus::updateAvailable << "Update Available"
+                            << int(NamedColor::teal);
+    QTest::newRow("conflict") << CatalogStatus::conflict << "Conflict" << int(NamedColor::red);
+}
+
+void TestCatalogView::statusPills() {
+    QFETCH(CatalogStatus, status);
+    QFETCH(QString, text);
+    QFETCH(int, color);
+    QCOMPARE(statusPillStyle(status), (BadgeStyle{text, Theme::NamedColor(color)}));
+}
+
+void TestCatalogView::rowPresentation_data() {
+    QTest::addColumn<Extra>("extra");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("collections");
+    QTest::addColumn<QString>("overflow");
+
+    QTest::newRow("default flags")
+        << Extra::none << 0 << QStringList() << QStringList() << QString();
+    QTest::newRow("one example") << Extra::examples << 1 << QStringList{"1 saved example"}
+                                 << QStringList() << QString();
+    QTest::newRow("two examples") << Extra::examples << 2 << QStringList{"2 saved examples"}
+                                  << QStringList() << QString();
+    QTest::newRow("checklist done")
+        << Extra::checklist << 3 << QStringList{"Checklist 3/3 complete"} << QStringList()
+        << QString();
+    QTest::newRow("checklist open")
+        << Extra::checklist << 2 << QStringList{"Checklist 2/3 complete"} << QStringList()
+        << QString();
+    QTest::newRow("note") << Extra::note << 1 << QStringList{"Private note saved"} << QStringList()
+                          << QString();
+    QTest::newRow("one dependency")
+        << Extra::dependencies << 1 << QStringList{"1 linked skill dependency"} << QStringList()
+        << QString();
+    QTest::newRow("two dependencies")
+        << Extra::dependencies << 2 << QStringList{"2 linked skill dependencies"} << QStringList()
+        << QString();
+    QTest::newRow("one variable") << Extra::variables << 1 << QStringList{"1 template variable"}
+                                  << QStringList() << QString();
+    QTest::newRow("two variables") << Extra::variables << 2 << QStringList{"2 template variables"}
+                                   << QStringList() << QString();
+    QTest::newRow("one snapshot") << Extra::snapshots << 1 << QStringList{"1 snapshot"}
+                                  << QStringList() << QString();
+    QTest::newRow("two snapshots")
+        << Extra::snapshots << 2 << QStringList{"2 snapshots"} << QStringList() << QString();
+    QTest::newRow("three collections")
+        << Extra::collections << 3 << QStringList() << QStringList{"C1", "C2", "C3"} << QString();
+    QTest::newRow("four collections")
+        << Extra::collections << 4 << QStringList() << QStringList{"C1", "C2", "C3"} << "+1 more";
+    QTest::newRow("five collections")
+        << Extra::collections << 5 << QStringList() << QStringList{"C1", "C2", "C3"} << "+2 more";
+}
+
+void TestCatalogView::rowPresentation() {
+    QFETCH(Extra, extra);
+    QFETCH(int, count);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, collections);
+    QFETCH(QString, overflow);
+
+    makeSkill(home(".codex/skills/alpha"), "alpha", "");
+    auto model = WidgetTest::startedModel(*env, clock);
+    const CatalogEntry entry = model->catalogEntries().constFirst();
+    const auto flag = [&model](ExperimentFlag flag) { model->setExperiment(flag, true); };
+    for (int i = 0; i < count; ++i) {
+        switch (extra) {
+        case Extra::none:
+            break;
+        case Extra::examples:
+            model->addExamplePrompt(entry);
+            break;
+        case Extra::checklist:
+            model->addRunbookItem(entry);
+            break;
+        case Extra::note:
+            model->updatePrivateNote(QStringLiteral("Remember the flag"), entry);
+            break;
+        case Extra::dependencies:
+            model->addDependency(entry);
+            break;
+        case Extra::variables:
+            model->addTemplateVariable(entry, QStringLiteral("name%1").arg(i));
+            break;
+        case Extra::snapshots: {
+            // Each snapshot keeps a different text.
+            SkillEditorDraft draft = model->editorDraft();
+            draft.body = QStringLiteral("Body %1\n").arg(i);
+            model->setEditorDraft(draft);
+            model->saveSnapshot(entry);
+            break;
+        }
+        case Extra::collections:
+            model->createCollection(QStringLiteral("C%1").arg(i + 1), entry);
+            break;
+        }
+    }
+    if (extra == Extra::checklist) {
+        // Three items, `count` of them completed.
+        while (model->runbookItems(entry).size() < 3)
+            model->addRunbookItem(entry);
+        for (int i = 0; i < count; ++i)
+            model->toggleRunbookItem(model->runbookItems(entry)[i], entry);
+    }
+    // Every extra is hidden while its flag is off, the default.
+    CatalogRowPresentation row = catalogRowPresentation(*model, entry);
+    QVERIFY(row.extras.isEmpty());
+    QVERIFY(row.collections.isEmpty());
+
+    for (ExperimentFlag each :
+         {ExperimentFlag::skillExamplePrompts, ExperimentFlag::skillRunbookChecklists,
+          ExperimentFlag::skillNotes, ExperimentFlag::skillDependencies,
+          ExperimentFlag::skillTemplateVariables, ExperimentFlag::skillSnapshotHistory,
+          ExperimentFlag::skillCollections})
+        flag(each);
+    row = catalogRowPresentation(*model, model->catalogEntries().constFirst());
+    QCOMPARE(row.title, QStringLiteral("alpha"));
+    QCOMPARE(row.toolSymbol, QStringLiteral("terminal"));
+    QCOMPARE(row.summary, QString());
+    QCOMPARE(row.sourceSymbol, QStringLiteral("folder"));
+    QVERIFY(!row.sourceColor);
+    QStringList texts;
+    for (const CatalogRowLine& line : row.extras)
+        texts.append(line.text);
+    QCOMPARE(texts, lines);
+    if (extra == Extra::checklist)
+        QVERIFY(row.extras.constFirst().color ==
+                (count == 3 ? std::optional(Theme::NamedColor::green) : std::nullopt));
+    QStringList names;
+    for (const BadgeStyle& badge : row.collections) {
+        names.append(badge.text);
+        // New collections take their colours in turn; each badge follows its token.
+        QVERIFY(badge.color != Theme::NamedColor::gray);
+    }
+    QCOMPARE(names, collections);
+    QCOMPARE(row.collectionOverflow, overflow);
+}
+
+void TestCatalogView::qualityAndStalenessColours_data() {
+    QTest::addColumn<int>("score");
+    QTest::addColumn<int>("color");
+    using Theme::NamedColor;
+    QTest::newRow("85") << 85 << int(NamedColor::green);
+    QTest::newRow("84") << 84 << int(NamedColor::teal);
+    QTest::newRow("70") << 70 << int(NamedColor::teal);
+    QTest::newRow("69") << 69 << int(NamedColor::orange);
+    QTest::newRow("50") << 50 << int(NamedColor::orange);
+    QTest::newRow("49") << 49 << int(NamedColor::red);
+}
+
+void TestCatalogView::qualityAndStalenessColours() {
+    QFETCH(int, score);
+    QFETCH(int, color);
+    QCOMPARE(int(qualityColor(score)), color);
+    QVERIFY(!stalenessColor(SkillStalenessState::current));
+    QVERIFY(stalenessColor(SkillStalenessState::needsReview) == Theme::NamedColor::orange);
+    QVERIFY(stalenessColor(SkillStalenessState::stale) == Theme::NamedColor::red);
+    QVERIFY(stalenessColor(SkillStalenessState::updatePending) == Theme::NamedColor::teal);
+}
+
+void TestCatalogView::emptyState_data() {
+    QTest::addColumn<bool>("withRoot");
+    QTest::addColumn<bool>("withSource");
+    QTest::addColumn<bool>("githubFlag");
+    QTest::addColumn<bool>("collaboration");
+    QTest::addColumn<QString>("collection");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("symbol");
+    QTest::addColumn<QStringList>("buttons");
+
+    QTest::newRow("no roots") << false << false << false << false << QString()
+                              << "Add a skill directory"
+                              << "folder.badge.plus"
+                              << QStringList{"Open Sources", "Open Experiments"};
+    QTest::newRow("no roots, github on")
+        << false << false << true << false << QString() << "Add a skill directory"
+        << "folder.badge.plus" << QStringList{"Open Sources", "Add GitHub Source"};
+    QTest::newRow("roots and a source")
+        << true << true << false << false << QString() << "No skills yet"
+        << "square.stack.3d.up" << QStringList();
+    QTest::newRow("needs workspace") << true << true << false << true << QString()
+                                     << "Choose a workspace when you're ready to share"
+                                     << "square.stack.3d.up" << QStringList{"Choose Workspace"};
+    QTest::newRow("collection first")
+        << false << true << false << true << "Drafts"
+        << "No skills in Drafts"
+        << "folder.badge.plus" << QStringList{"Open Sources", "Choose Workspace"};
+}
+
+void TestCatalogView::emptyState() {
+    QFETCH(bool, withRoot);
+    QFETCH(bool, withSource);
+    QFETCH(bool, githubFlag);
+    QFETCH(bool, collaboration);
+    QFETCH(QString, collection);
+    QFETCH(QString, title);
+    QFETCH(QString, symbol);
+    QFETCH(QStringList, buttons);
+
+    if (withRoot)
+        QDir().mkpath(home(".codex/skills"));
+    auto model = WidgetTest::startedModel(*env, clock, collaboration);
+    CatalogView view(*model);
+    view.resize(420, 700);
+    view.show();
+    if (githubFlag)
+        model->setExperiment(ExperimentFlag::githubSources, true);
+    if (withSource) {
+        GitRepositorySource source;
+        source.id = QUuid::createUuid();
+        source.name = QStringLiteral("tools");
+        model->setGitSources({source});
+    }
+    if (!collection.isEmpty()) {
+        model->createCollection(collection, std::nullopt);
+        model->setSelectedCollectionID(model->skillFeatureState().collections.constFirst().id);
+    }
+    // A search that matches nothing shows the same state as an empty catalog.
+    model->setSearchText(QStringLiteral("nothing matches this"));
+
+    QVERIFY(view.isShowingEmptyState());
+    auto* state = view.findChild<EmptyStateWidget*>(QStringLiteral("catalogEmptyState"));
+    QCOMPARE(state->title(), title);
+    QCOMPARE(state->symbol(), symbol);
+    QCOMPARE(state->description(), catalogEmptyState(*model).description);
+    QStringList shown;
+    for (QPushButton* button : state->findChildren<QPushButton*>()) {
+        if (button->isVisibleTo(state))
+            shown.append(button->text());
+    }
+    QCOMPARE(shown, buttons);
+}
+
+void TestCatalogView::emptyStateButtonsChooseDestinations() {
+    auto model = WidgetTest::startedModel(*env, clock);
+    CatalogView view(*model);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto* third = view.findChild<QPushButton*>(QStringLiteral("gitHubActionButton"));
+    QTest::mouseClick(third, Qt::LeftButton);
+    QCOMPARE(toString(model->selectedSidebarDestination()),
+             toString(SidebarDestination::experiments));
+    model->setExperiment(ExperimentFlag::githubSources, true);
+    QCOMPARE(third->text(), QStringLiteral("Add GitHub Source"));
+    QTest::mouseClick(third, Qt::LeftButton);
+    QCOMPARE(toString(model->selectedSidebarDestination()),
+             toString(SidebarDestination::githubSources));
+    model->setSelectedSidebarDestination(SidebarDestination::skills);
+    QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("openSourcesButton")),
+                      Qt::LeftButton);
+    QCOMPARE(toString(model->selectedSidebarDestination()),
+             toString(SidebarDestination::githubSources));
+}
+
+void TestCatalogView::clickingARowAsksTheModel() {
+    auto model = modelWithSkills();
+    CatalogView view(*model);
+    view.resize(420, 700);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QListView* list = view.list();
+    QCOMPARE(list->model()->rowCount(), 3);
+    QCOMPARE(model->selectedEntryID(), model->filteredEntries().constFirst().id);
+    QVERIFY(list->selectionModel()->isRowSelected(0));
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(1, 0)).center());
+    QCOMPARE(model->selectedEntryID(), model->filteredEntries().at(1).id);
+    QVERIFY(list->selectionModel()->isRowSelected(1));
+
+    // Empty space under the rows asks for no selection.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(20, list->viewport()->height() - 5));
+    QVERIFY(!model->selectedEntryID());
+    QVERIFY(list->selectionModel()->selectedIndexes().isEmpty());
+
+    // A selection made elsewhere shows at once.
+    model->selectEntry(model->filteredEntries().at(2));
+    QVERIFY(list->selectionModel()->isRowSelected(2));
+}
+
+void TestCatalogView::unsavedEditsKeepTheOldRowHighlighted() {
+    auto model = modelWithSkills();
+    CatalogView view(*model);
+    view.resize(420, 700);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QListView* list = view.list();
+    SkillEditorDraft draft = model->editorDraft();
+    draft.body += QStringLiteral("\nMore");
+    model->setEditorDraft(draft);
+    QVERIFY(model->hasUnsavedChanges());
+
+    const QString first = model->filteredEntries().at(0).id;
+    const QString second = model->filteredEntries().at(1).id;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(1, 0)).center());
+    QVERIFY(model->pendingConfirmation());
+    QCOMPARE(model->pendingConfirmation()->title, QStringLiteral("Discard unsaved changes?"));
+    QCOMPARE(model->selectedEntryID(), first);
+    QVERIFY(list->selectionModel()->isRowSelected(0));
+    QVERIFY(!list->selectionModel()->isRowSelected(1));
+
+    // Confirming selects the new entry, and the list follows.
+    model->setPendingConfirmation(std::nullopt);
+    model->selectEntry(model->catalogEntry(second));
+    QVERIFY(list->selectionModel()->isRowSelected(1));
+    QVERIFY(!list->selectionModel()->isRowSelected(0));
+}
+
+void TestCatalogView::searchChangesRowsWithoutReset() {
+    auto model = modelWithSkills();
+    CatalogView view(*model);
+    view.show();
+    QAbstractItemModel* rows = view.list()->model();
+    QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+    model->setSearchText(QStringLiteral("e"));
+    model->setSearchText(QStringLiteral("be"));
+    QCOMPARE(rows->rowCount(), 1);
+    QCOMPARE(rows->data(rows->index(0, 0)).toString(), QStringLiteral("beta"));
+    model->setSearchText(QString());
+    QCOMPARE(rows->rowCount(), 3);
+    QCOMPARE(resets.size(), 0);
+    QVERIFY(removed.size() > 0);
+    QVERIFY(inserted.size() > 0);
+    QStringList names;
+    for (int i = 0; i < rows->rowCount(); ++i)
+        names.append(rows->data(rows->index(i, 0)).toString());
+    QCOMPARE(names, (QStringList{"alpha", "beta", "gamma"}));
+    // A new order is a new list.
+    model->setSortOrder(CatalogSortOrder::alphabeticalDescending);
+    QCOMPARE(rows->data(rows->index(0, 0)).toString(), QStringLiteral("gamma"));
+}
+
+void TestCatalogView::screenshots() {
+    makeSkill(home(".codex/skills/alpha"), "alpha",
+              "Formats <b>changelogs</b> for release notes and keeps the tone consistent across "
+              "every package of the repository, however many there are");
+    makeSkill(home(".codex/skills/beta"), "beta", "Reviews pull requests");
+    makeSkill(home(".claude/skills/gamma"), "gamma", "");
+    auto model = WidgetTest::startedModel(*env, clock);
+    model->setExperiment(ExperimentFlag::skillCollections, true);
+    model->setExperiment(ExperimentFlag::skillQualityScore, true);
+    const CatalogEntry alpha = *model->catalogEntry(home(".codex/skills/alpha"));
+    for (const char* name : {"Release", "Writing", "Team", "Later"})
+        model->createCollection(QString::fromLatin1(name), alpha);
+    CatalogView view(*model);
+    view.resize(400, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    WidgetTest::saveShot(&view, QStringLiteral("catalog-light"));
+    WidgetTest::usePalette(WidgetTest::darkPalette());
+    WidgetTest::saveShot(&view, QStringLiteral("catalog-dark"));
+    WidgetTest::usePalette(WidgetTest::lightPalette());
+    model->setSearchText(QStringLiteral("no such skill"));
+    QVERIFY(view.isShowingEmptyState());
+    WidgetTest::saveShot(&view, QStringLiteral("catalog-empty"));
+}
+
+QTEST_MAIN(TestCatalogView)
+#include "tst_catalogview.moc"

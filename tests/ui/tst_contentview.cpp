@@ -1,0 +1,365 @@
+#include "WidgetTestSupport.h"
+
+#include "support/Fixtures.h"
+#include "ui/kit/ButtonRole.h"
+#include "ui/kit/DataLabel.h"
+#include "ui/kit/EmptyStateWidget.h"
+#include "ui/shell/ContentView.h"
+#include "ui/shell/FirstLaunchWelcomeScreen.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/SidebarView.h"
+#include "ui/shell/SkillsWorkspaceView.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+using Fixtures::makeSkill;
+
+class TestContentView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { WidgetTest::setUpApplication(); }
+    void init();
+    void cleanup();
+
+    void welcomeTexts();
+    void migrationDisablesTheWelcome();
+    void startingFromScratchIsRemembered();
+    void errorAlertShowsAndClears();
+    void errorClearedByTheModelClosesTheAlert();
+    void gitHubUpdateMessage_data();
+    void gitHubUpdateMessage();
+    void gitHubAlertNeedsItsSource();
+    void confirmationDialog();
+    void alertsComeOneAtATime();
+    void creationSheetFollowsTheModel();
+    void destinationsKeepTheSidebar();
+    void screenshots();
+
+private:
+    std::unique_ptr<MainWindow> window(AppModel& model);
+    static QPushButton* button(QMessageBox* box, const QString& text);
+    static QStringList buttonTexts(QMessageBox* box);
+
+    std::unique_ptr<TestEnvironment> env;
+    std::shared_ptr<FixedClock> clock;
+    std::unique_ptr<QSettings> settings;
+};
+
+void TestContentView::init() {
+    env = std::make_unique<TestEnvironment>();
+    clock = std::make_shared<FixedClock>(Fixtures::utc("2026-12-01T10:00:00Z"));
+    settings = WidgetTest::sceneStorage(*env);
+}
+
+void TestContentView::cleanup() {
+    settings.reset();
+    env.reset();
+}
+
+std::unique_ptr<MainWindow> TestContentView::window(AppModel& model) {
+    auto shown = std::make_unique<MainWindow>(model, *settings);
+    shown->show();
+    [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(shown.get());
+    return shown;
+}
+
+QPushButton* TestContentView::button(QMessageBox* box, const QString& text) {
+    for (QAbstractButton* each : box->buttons()) {
+        if (each->text() == text)
+            return qobject_cast<QPushButton*>(each);
+    }
+    return nullptr;
+}
+
+QStringList TestContentView::buttonTexts(QMessageBox* box) {
+    QStringList texts;
+    for (QAbstractButton* each : box->buttons())
+        texts.append(each->text());
+    texts.sort();
+    return texts;
+}
+
+void TestContentView::welcomeTexts() {
+    auto model = makeTestModel(*env, clock);
+    auto shown = window(*model);
+    FirstLaunchWelcomeScreen* welcome = shown->content()->welcome();
+    QTRY_VERIFY(welcome->isVisible());
+    QCOMPARE(welcome->geometry(), shown->content()->rect());
+    QCOMPARE(welcome->findChild<QLabel*>("welcomeTitle")->text(),
+             QStringLiteral("Welcome to Vesk"));
+    QCOMPARE(welcome->findChild<QLabel*>("welcomeSubtitle")->text(),
+             QStringLiteral("One place to organize the skills you use across your AI tools."));
+    QCOMPARE(welcome->findChild<QPushButton*>("syncExistingSkillsButton")->text(),
+             QStringLiteral("Sync Existing Skills"));
+    QCOMPARE(welcome->findChild<QPushButton*>("startFromScratchButton")->text(),
+             QStringLiteral("View local skills to start"));
+    auto* link = welcome->findChild<QPushButton*>("syncDetailsLink");
+    QCOMPARE(link->text(), QStringLiteral("How skills syncing works"));
+    // Under the welcome nothing takes clicks.
+    QVERIFY(!shown->content()->sidebar()->isEnabled());
+
+    QTest::mouseClick(link, Qt::LeftButton);
+    QVERIFY(welcome->syncDetailsPopover()->isVisible());
+    QCOMPARE(welcome->syncDetailsPopover()->width(), 380);
+    QStringList bullets;
+    for (DataLabel* bullet : welcome->syncDetailsPopover()->findChildren<DataLabel*>("syncBullet"))
+        bullets.append(bullet->text());
+    QCOMPARE(bullets.size(), 3);
+    QCOMPARE(bullets[1], QStringLiteral("It moves those skills into `~/.vesk/skills`, which "
+                                        "becomes the main copy Vesk manages."));
+    WidgetTest::saveShot(welcome->syncDetailsPopover(), QStringLiteral("welcome-popover"));
+    welcome->syncDetailsPopover()->hide();
+}
+
+void TestContentView::migrationDisablesTheWelcome() {
+    makeSkill(env->home() + "/.codex/skills/alpha", "alpha", "First");
+    auto model = makeTestModel(*env, clock);
+    auto shown = window(*model);
+    FirstLaunchWelcomeScreen* welcome = shown->content()->welcome();
+    auto* sync = welcome->findChild<QPushButton*>("syncExistingSkillsButton");
+    auto* start = welcome->findChild<QPushButton*>("startFromScratchButton");
+    QTest::mouseClick(sync, Qt::LeftButton);
+    QVERIFY(model->isRunningFirstLaunchMigration());
+    QCOMPARE(sync->text(), QStringLiteral("Syncing Existing Skills..."));
+    QVERIFY(!sync->isEnabled());
+    QVERIFY(!start->isEnabled());
+    // The link stays usable.
+    QVERIFY(welcome->findChild<QPushButton*>("syncDetailsLink")->isEnabled());
+    WidgetTest::saveShot(welcome, QStringLiteral("welcome-migrating"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!model->isShowingFirstLaunchModal(), 30000);
+    QTRY_VERIFY(!welcome->isVisible());
+    QVERIFY(shown->content()->sidebar()->isEnabled());
+    QCOMPARE(sync->text(), QStringLiteral("Sync Existing Skills"));
+    QVERIFY(QFileInfo(env->home() + "/.codex/skills/alpha").isSymLink());
+}
+
+void TestContentView::startingFromScratchIsRemembered() {
+    makeSkill(env->home() + "/.codex/skills/alpha", "alpha", "First");
+    {
+        auto model = makeTestModel(*env, clock);
+        auto shown = window(*model);
+        QTest::mouseClick(
+            shown->content()->welcome()->findChild<QPushButton*>("startFromScratchButton"),
+            Qt::LeftButton);
+        QVERIFY(!model->isShowingFirstLaunchModal());
+        QTRY_VERIFY(!shown->content()->welcome()->isVisible());
+        // No folder was moved.
+        QVERIFY(!QFileInfo(env->home() + "/.codex/skills/alpha").isSymLink());
+    }
+    auto restarted = makeTestModel(*env, clock);
+    WidgetTest::start(*restarted);
+    auto shown = window(*restarted);
+    QVERIFY(!shown->content()->welcome()->isVisible());
+    QVERIFY(shown->content()->sidebar()->isEnabled());
+}
+
+void TestContentView::errorAlertShowsAndClears() {
+    WidgetTest::completeOnboarding(*env);
+    auto model = WidgetTest::startedModel(*env, clock);
+    auto shown = window(*model);
+    model->setErrorMessage(QStringLiteral("Could not write <b>state.json</b>."));
+    QTRY_VERIFY(shown->content()->alert());
+    QMessageBox* box = shown->content()->alert();
+    QTRY_VERIFY(box->isVisible());
+    QCOMPARE(box->windowTitle(), QStringLiteral("Vesk"));
+    QCOMPARE(box->text(), QStringLiteral("Could not write <b>state.json</b>."));
+    QCOMPARE(box->textFormat(), Qt::PlainText);
+    QCOMPARE(buttonTexts(box), QStringList{"OK"});
+    WidgetTest::saveShot(box, QStringLiteral("error-alert"));
+    QTest::mouseClick(button(box, "OK"), Qt::LeftButton);
+    QVERIFY(!model->errorMessage());
+    QVERIFY(!shown->content()->alert());
+
+    // Escape closes it the same way.
+    model->setErrorMessage(QStringLiteral("Again"));
+    QTRY_VERIFY(shown->content()->alert() && shown->content()->alert()->isVisible());
+    QTest::keyClick(shown->content()->alert(), Qt::Key_Escape);
+    QVERIFY(!model->errorMessage());
+}
+
+void TestContentView::errorClearedByTheModelClosesTheAlert() {
+    WidgetTest::completeOnboarding(*env);
+    auto model = WidgetTest::startedModel(*env, clock);
+    auto shown = window(*model);
+    model->setErrorMessage(QStringLiteral("First"));
+    QTRY_VERIFY(shown->content()->alert());
+    model->setErrorMessage(QStringLiteral("Second"));
+    QCOMPARE(shown->content()->alert()->text(), QStringLiteral("Second"));
+    model->setErrorMessage(std::nullopt);
+    QVERIFY(!shown->content()->alert());
+    QVERIFY(!model->errorMessage());
+}
+
+void TestContentView::gitHubUpdateMessage_data() {
+    QTest::addColumn<int>("files");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("none") << 0 << "tools has 0 changed files waiting for approval.";
+    QTest::newRow("one") << 1 << "tools has 1 changed file waiting for approval.";
+    QTest::newRow("two") << 2 << "tools has 2 changed files waiting for approval.";
+}
+
+void TestContentView::gitHubUpdateMessage() {
+    QFETCH(int, files);
+    QFETCH(QString, message);
+    QCOMPARE(::gitHubUpdateMessage(QStringLiteral("tools"), files), message);
+}
+
+void TestContentView::gitHubAlertNeedsItsSource() {
+    WidgetTest::completeOnboarding(*env);
+    auto model = WidgetTest::startedModel(*env, clock);
+    auto shown = window(*model);
+    GitRepositorySource source;
+    source.id = QUuid::createUuid();
+    source.name = QStringLiteral("tools");
+    // A prompt for a source that is not tracked shows nothing.
+    model->setPendingGitReviewPrompt(GitReviewPrompt{QUuid::createUuid(), source.id});
+    QVERIFY(!shown->content()->alert());
+
+    GitRepositoryPendingUpdate update;
+    update.toCommit = QStringLiteral("abc");
+    update.changedFilePaths = {QStringLiteral("skills/a/SKILL.md")};
+    update.fetchedAt = clock->now();
+    source.pendingUpdate = update;
+    model->setGitSources({source});
+    QMessageBox* box = shown->content()->alert();
+    QVERIFY(box);
+    QCOMPARE(box->windowTitle(), QStringLiteral("GitHub Update Ready"));
+    QCOMPARE(box->text(), QStringLiteral("GitHub Update Ready\n\ntools has 1 changed file waiting "
+                                         "for approval."));
+    QCOMPARE(buttonTexts(box), (QStringList{"Dismiss", "Later", "Review Now"}));
+    QTest::mouseClick(button(box, "Dismiss"), Qt::LeftButton);
+    QVERIFY(!model->pendingGitReviewPrompt());
+    // Dismissing marks nothing.
+    QVERIFY(model->gitSources().constFirst().pendingUpdate->isUnread);
+}
+
+void TestContentView::confirmationDialog() {
+    WidgetTest::completeOnboarding(*env);
+    auto model = WidgetTest::startedModel(*env, clock);
+    auto shown = window(*model);
+    model->setPendingConfirmation(discardDraftConfirmation(QStringLiteral("alpha"), std::nullopt));
+    QMessageBox* box = shown->content()->alert();
+    QVERIFY(box);
+    QCOMPARE(box->windowTitle(), QStringLiteral("Discard unsaved changes?"));
+    QCOMPARE(box->text(), QStringLiteral("Discard unsaved changes?\n\nSwitching selections will "
+                                         "discard the unsaved edits for alpha."));
+    QCOMPARE(buttonTexts(box), (QStringList{"Cancel", "Discard Changes"}));
+    QCOMPARE(toString(buttonRole(button(box, "Discard Changes"))),
+             toString(ButtonRole::destructive));
+    QCOMPARE(box->buttonRole(button(box, "Discard Changes")), QMessageBox::DestructiveRole);
+    WidgetTest::saveShot(box, QStringLiteral("confirmation-dialog"));
+    QTest::mouseClick(button(box, "Cancel"), Qt::LeftButton);
+    QVERIFY(!model->pendingConfirmation());
+
+    PendingConfirmation plain = discardDraftConfirmation(QStringLiteral("alpha"), std::nullopt);
+    plain.title.clear();
+    plain.isDestructive = false;
+    model->setPendingConfirmation(plain);
+    box = shown->content()->alert();
+    QCOMPARE(box->windowTitle(), QStringLiteral("Confirm Action"));
+    QCOMPARE(toString(buttonRole(button(box, "Discard Changes"))), toString(ButtonRole::standard));
+    QTest::keyClick(box, Qt::Key_Escape);
+    QVERIFY(!model->pendingConfirmation());
+}
+
+void TestContentView::alertsComeOneAtATime() {
+    WidgetTest::completeOnboarding(*env);
+    auto model = WidgetTest::startedModel(*env, clock);
+    auto shown = window(*model);
+    model->setPendingConfirmation(discardDraftConfirmation(QStringLiteral("alpha"), std::nullopt));
+    model->setErrorMessage(QStringLiteral("Broken"));
+    // The dialog already open stays until it is answered; then the error follows.
+    QCOMPARE(shown->content()->alert()->objectName(), QStringLiteral("confirmationDialog"));
+    QTest::mouseClick(button(shown->content()->alert(), "Cancel"), Qt::LeftButton);
+    QCOMPARE(shown->content()->alert()->objectName(), QStringLiteral("errorAlert"));
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QCOMPARE(std::count_if(windows.cbegin(), windows.cend(),
+                           [](QWidget* widget) {
+                               return qobject_cast<QMessageBox*>(widget) && widget->isVisible();
+                           }),
+             1);
+}
+
+void TestContentView::creationSheetFollowsTheModel() {
+    WidgetTest::completeOnboarding(*env);
+    auto model = WidgetTest::startedModel(*env, clock);
+    auto shown = window(*model);
+    model->setShowingSkillCreationModal(true);
+    QDialog* sheet = shown->content()->skillCreationSheet();
+    QVERIFY(sheet && sheet->isVisible());
+    QVERIFY(sheet->minimumWidth() == 864 && sheet->maximumWidth() == 976);
+    // An error of the sheet's work shows over the sheet.
+    model->setErrorMessage(QStringLiteral("Drafting failed"));
+    QCOMPARE(shown->content()->alert()->parentWidget(), sheet);
+    QTest::keyClick(shown->content()->alert(), Qt::Key_Escape);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    QVERIFY(!model->isShowingSkillCreationModal());
+    QVERIFY(!shown->content()->skillCreationSheet());
+    // The model closing it closes the sheet too.
+    model->setShowingSkillCreationModal(true);
+    QVERIFY(shown->content()->skillCreationSheet());
+    model->setShowingSkillCreationModal(false);
+    QVERIFY(!shown->content()->skillCreationSheet());
+}
+
+void TestContentView::destinationsKeepTheSidebar() {
+    WidgetTest::completeOnboarding(*env);
+    auto model = WidgetTest::startedModel(*env, clock);
+    auto shown = window(*model);
+    ContentView* content = shown->content();
+    QCOMPARE(content->currentDestination(), static_cast<QWidget*>(content->skillsWorkspace()));
+    const QStringList titles{"Experiments", "Directories", "Sources", "Settings"};
+    const QList<SidebarDestination> destinations{
+        SidebarDestination::experiments, SidebarDestination::directories,
+        SidebarDestination::githubSources, SidebarDestination::settings};
+    for (qsizetype i = 0; i < destinations.size(); ++i) {
+        model->setSelectedSidebarDestination(destinations[i]);
+        auto* page = qobject_cast<EmptyStateWidget*>(content->currentDestination());
+        QVERIFY(page);
+        QCOMPARE(page->title(), titles[i]);
+        QVERIFY(!page->description().isEmpty());
+        QCOMPARE(content->sidebar()->width(), 280);
+    }
+}
+
+void TestContentView::screenshots() {
+    makeSkill(env->home() + "/.codex/skills/changelog", "changelog",
+              "Formats changelogs for release notes and keeps the tone consistent");
+    makeSkill(env->home() + "/.codex/skills/review", "review", "Reviews pull requests");
+    makeSkill(env->home() + "/.claude/skills/translate", "translate", "Translates UI strings");
+    makeSkill(env->home() + "/.cursor/skills/refactor", "refactor", "");
+    {
+        auto model = makeTestModel(*env, clock);
+        auto shown = window(*model);
+        WidgetTest::saveShot(shown.get(), QStringLiteral("welcome-light"));
+        WidgetTest::usePalette(WidgetTest::darkPalette());
+        const QImage dark = shown->grab().toImage();
+        WidgetTest::saveShot(shown.get(), QStringLiteral("welcome-dark"));
+        WidgetTest::usePalette(WidgetTest::lightPalette());
+        // In the dark the backdrop is the plain window colour, with no glow.
+        const QPoint corner = shown->content()->mapTo(shown.get(), QPoint(4, 4));
+        const QPoint lower = shown->content()->mapTo(
+            shown.get(), QPoint(shown->content()->width() - 4, shown->content()->height() - 4));
+        QCOMPARE(dark.pixelColor(corner), WidgetTest::darkPalette().color(QPalette::Window));
+        QCOMPARE(dark.pixelColor(lower), WidgetTest::darkPalette().color(QPalette::Window));
+    }
+    WidgetTest::completeOnboarding(*env);
+    auto model = WidgetTest::startedModel(*env, clock);
+    model->setSortOrder(CatalogSortOrder::alphabeticalAscending);
+    auto shown = window(*model);
+    WidgetTest::saveShot(shown.get(), QStringLiteral("window-light"));
+    WidgetTest::usePalette(WidgetTest::darkPalette());
+    WidgetTest::saveShot(shown.get(), QStringLiteral("window-dark"));
+    WidgetTest::usePalette(WidgetTest::lightPalette());
+    model->setSelectedSidebarDestination(SidebarDestination::settings);
+    WidgetTest::saveShot(shown.get(), QStringLiteral("window-settings"));
+}
+
+QTEST_MAIN(TestContentView)
+#include "tst_contentview.moc"

@@ -1,0 +1,266 @@
+#include "WidgetTestSupport.h"
+
+#include "support/Fixtures.h"
+#include "ui/kit/CatalogBadges.h"
+#include "ui/kit/DataLabel.h"
+#include "ui/shell/MenuBarView.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using Fixtures::makeSkill;
+
+class TestMenuBarView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { WidgetTest::setUpApplication(); }
+    void init();
+    void cleanup();
+
+    void pendingSummary_data();
+    void pendingSummary();
+    void headerAndGitHubReviews();
+    void quickSearch();
+    void quickSearchPickOpensTheWindow();
+    void atMostFiveActivityRows();
+    void hostedReviewsNeedTheSurface();
+    void screenshot();
+
+private:
+    static QList<QWidget*> shown(const QWidget& view, const QString& name);
+    static GitRepositorySource pendingSource(const QString& name, int files, bool unread,
+                                             const QDateTime& fetchedAt);
+
+    WorkspaceConfig hostedWorkspace() const {
+        WorkspaceConfig workspace;
+        workspace.id = QUuid::createUuid();
+        workspace.name = QStringLiteral("Team");
+        workspace.path = env->path(QStringLiteral("hub"));
+        workspace.createdAt = clock->now();
+        workspace.transport = WorkspaceTransportKind::hostedHub;
+        return workspace;
+    }
+
+    std::unique_ptr<TestEnvironment> env;
+    std::shared_ptr<FixedClock> clock;
+};
+
+void TestMenuBarView::init() {
+    env = std::make_unique<TestEnvironment>();
+    clock = std::make_shared<FixedClock>(Fixtures::utc("2026-12-01T10:00:00Z"));
+}
+
+void TestMenuBarView::cleanup() {
+    env.reset();
+}
+
+QList<QWidget*> TestMenuBarView::shown(const QWidget& view, const QString& name) {
+    QList<QWidget*> widgets;
+    for (QWidget* widget : view.findChildren<QWidget*>(name)) {
+        if (widget->isVisibleTo(&view))
+            widgets.append(widget);
+    }
+    return widgets;
+}
+
+GitRepositorySource TestMenuBarView::pendingSource(const QString& name, int files, bool unread,
+                                                   const QDateTime& fetchedAt) {
+    GitRepositorySource source;
+    source.id = QUuid::createUuid();
+    source.name = name;
+    GitRepositoryPendingUpdate update;
+    update.toCommit = QStringLiteral("abc");
+    for (int i = 0; i < files; ++i)
+        update.changedFilePaths.append(QStringLiteral("skills/s%1/SKILL.md").arg(i));
+    update.isUnread = unread;
+    update.fetchedAt = fetchedAt;
+    source.pendingUpdate = update;
+    return source;
+}
+
+void TestMenuBarView::pendingSummary_data() {
+    QTest::addColumn<int>("gitHub");
+    QTest::addColumn<int>("hosted");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("none") << 0 << 0 << "No pending reviews";
+    QTest::newRow("one GitHub, two hosted") << 1 << 2 << "1 GitHub review pending";
+    QTest::newRow("six GitHub") << 6 << 0 << "6 GitHub reviews pending";
+    QTest::newRow("one hosted") << 0 << 1 << "1 hosted review pending";
+    QTest::newRow("three hosted") << 0 << 3 << "3 hosted reviews pending";
+}
+
+void TestMenuBarView::pendingSummary() {
+    QFETCH(int, gitHub);
+    QFETCH(int, hosted);
+    QFETCH(QString, summary);
+    QCOMPARE(menuBarPendingSummary(gitHub, hosted), summary);
+}
+
+void TestMenuBarView::headerAndGitHubReviews() {
+    auto model = WidgetTest::startedModel(*env, clock);
+    MenuBarView view(*model);
+    view.show();
+    auto* summary = view.findChild<DataLabel*>(QStringLiteral("pendingSummary"));
+    auto* status = view.findChild<StatusPill*>(QStringLiteral("headerStatus"));
+    QCOMPARE(summary->text(), QStringLiteral("No pending reviews"));
+    QCOMPARE(status->text(), QStringLiteral("Synced"));
+    QCOMPARE(view.width(), 420);
+
+    QList<GitRepositorySource> sources;
+    for (int i = 0; i < 6; ++i)
+        sources.append(pendingSource(QStringLiteral("source %1").arg(i), i == 0 ? 1 : 3, i == 5,
+                                     clock->now().addSecs(i * 60)));
+    model->setGitSources(sources);
+    QCOMPARE(summary->text(), QStringLiteral("6 GitHub reviews pending"));
+    QCOMPARE(status->text(), QStringLiteral("Update Available"));
+    // The section shows only with the review queue on; the summary counts either way.
+    auto* section = view.findChild<QWidget*>(QStringLiteral("gitHubReviewsSection"));
+    QVERIFY(!section->isVisibleTo(&view));
+    model->setExperiment(ExperimentFlag::githubReviewQueue, true);
+    QVERIFY(section->isVisibleTo(&view));
+    const QList<QWidget*> rows = shown(*section, QStringLiteral("reviewRow"));
+    QCOMPARE(rows.size(), 4);
+    // Unread first, then the newest fetch.
+    QCOMPARE(rows[0]->findChild<DataLabel*>()->fullText(), QStringLiteral("source 5"));
+    QVERIFY(rows[0]->findChild<QLabel*>(QStringLiteral("reviewNewBadge"))->isVisibleTo(rows[0]));
+    QCOMPARE(rows[1]->findChild<DataLabel*>()->fullText(), QStringLiteral("source 4"));
+    QVERIFY(!rows[1]->findChild<QLabel*>(QStringLiteral("reviewNewBadge"))->isVisibleTo(rows[1]));
+    QCOMPARE(rows[1]->findChild<DataLabel*>(QStringLiteral("reviewCount"))->text(),
+             QStringLiteral("3 files"));
+
+    model->setGitSources({pendingSource(QStringLiteral("only"), 1, true, clock->now())});
+    QCOMPARE(summary->text(), QStringLiteral("1 GitHub review pending"));
+    QCOMPARE(shown(*section, QStringLiteral("reviewRow"))
+                 .constFirst()
+                 ->findChild<DataLabel*>(QStringLiteral("reviewCount"))
+                 ->text(),
+             QStringLiteral("1 files"));
+    model->setGitSources({});
+    QVERIFY(shown(*section, QStringLiteral("reviewsEmpty")).size() == 1);
+    QCOMPARE(section->findChild<QLabel*>(QStringLiteral("reviewsEmpty"))->text(),
+             QStringLiteral("No pending repo updates."));
+}
+
+void TestMenuBarView::quickSearch() {
+    auto empty = WidgetTest::startedModel(*env, clock);
+    {
+        MenuBarView view(*empty);
+        QCOMPARE(view.findChild<QLabel*>("quickSearchCaption")->text(),
+                 QStringLiteral("Recent skills"));
+        QCOMPARE(view.findChild<QLabel*>("quickSearchEmpty")->text(),
+                 QStringLiteral("No indexed skills yet."));
+        QVERIFY(view.findChild<QLabel*>("quickSearchEmpty")->isVisibleTo(&view));
+    }
+    empty.reset();
+    for (const char* name : {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta"})
+        makeSkill(env->home() + "/.codex/skills/" + name, name, "A skill");
+    auto model = WidgetTest::startedModel(*env, clock);
+    MenuBarView view(*model);
+    QCOMPARE(shown(view, QStringLiteral("quickSearchRow")).size(), 5);
+    QTest::keyClicks(view.quickSearchField(), QStringLiteral("   "));
+    QCOMPARE(view.findChild<QLabel*>("quickSearchCaption")->text(),
+             QStringLiteral("Recent skills"));
+    QCOMPARE(shown(view, QStringLiteral("quickSearchRow")).size(), 5);
+    view.quickSearchField()->setText(QStringLiteral("ta"));
+    QCOMPARE(view.findChild<QLabel*>("quickSearchCaption")->text(),
+             QStringLiteral("Search results"));
+    // beta, delta, zeta and eta hold "ta".
+    QCOMPARE(shown(view, QStringLiteral("quickSearchRow")).size(), 4);
+    QVERIFY(!view.findChild<QLabel*>("quickSearchEmpty")->isVisibleTo(&view));
+    view.quickSearchField()->setText(QStringLiteral("nothing like it"));
+    QCOMPARE(shown(view, QStringLiteral("quickSearchRow")).size(), 0);
+    QCOMPARE(view.findChild<QLabel*>("quickSearchEmpty")->text(),
+             QStringLiteral("No skills matched that search."));
+}
+
+void TestMenuBarView::quickSearchPickOpensTheWindow() {
+    makeSkill(env->home() + "/.codex/skills/alpha", "alpha", "First");
+    makeSkill(env->home() + "/.codex/skills/beta", "beta", "Second");
+    auto model = WidgetTest::startedModel(*env, clock);
+    model->setSelectedSidebarDestination(SidebarDestination::settings);
+    MenuBarView view(*model);
+    view.show();
+    QSignalSpy opened(&view, &MenuBarView::openMainWindowRequested);
+    view.quickSearchField()->setText(QStringLiteral("beta"));
+    const QList<QWidget*> rows = shown(view, QStringLiteral("quickSearchRow"));
+    QCOMPARE(rows.size(), 1);
+    QTest::mouseClick(rows.constFirst(), Qt::LeftButton);
+    QCOMPARE(model->selectedEntryID(), env->home() + "/.codex/skills/beta");
+    QCOMPARE(toString(model->selectedSidebarDestination()), toString(SidebarDestination::skills));
+    QCOMPARE(opened.size(), 1);
+
+    // With unsaved edits the pick asks first instead of dropping them.
+    SkillEditorDraft draft = model->editorDraft();
+    draft.body += QStringLiteral("\nMore");
+    model->setEditorDraft(draft);
+    model->setSelectedSidebarDestination(SidebarDestination::settings);
+    view.quickSearchField()->setText(QStringLiteral("alpha"));
+    QTest::mouseClick(shown(view, QStringLiteral("quickSearchRow")).constFirst(), Qt::LeftButton);
+    QVERIFY(model->pendingConfirmation());
+    QCOMPARE(model->selectedEntryID(), env->home() + "/.codex/skills/beta");
+    QCOMPARE(model->editorDraft(), draft);
+    QCOMPARE(opened.size(), 2);
+}
+
+void TestMenuBarView::atMostFiveActivityRows() {
+    auto model = WidgetTest::startedModel(*env, clock);
+    MenuBarView view(*model);
+    QCOMPARE(shown(view, QStringLiteral("activityRow")).size(), 0);
+    QCOMPARE(view.findChild<QLabel*>("activityEmpty")->text(),
+             QStringLiteral("No activity recorded yet."));
+    QVERIFY(view.findChild<QLabel*>("activityEmpty")->isVisibleTo(&view));
+    for (int i = 1; i <= 7; ++i) {
+        clock->set(Fixtures::utc("2026-12-01T14:05:00Z").addSecs(i * 60));
+        model->recordActivity(QStringLiteral("Event <%1>").arg(i));
+    }
+    const QList<QWidget*> rows = shown(view, QStringLiteral("activityRow"));
+    QCOMPARE(rows.size(), 5);
+    QCOMPARE(rows[0]->findChild<DataLabel*>("activityMessage")->text(),
+             QStringLiteral("Event <7>"));
+    QCOMPARE(rows[4]->findChild<DataLabel*>("activityMessage")->text(),
+             QStringLiteral("Event <3>"));
+    QCOMPARE(rows[0]->findChild<DataLabel*>("activityTime")->text(),
+             QLocale().toString(QTime(14, 12), QLocale::ShortFormat));
+    QVERIFY(!view.findChild<QLabel*>("activityEmpty")->isVisibleTo(&view));
+}
+
+void TestMenuBarView::hostedReviewsNeedTheSurface() {
+    auto model = WidgetTest::startedModel(*env, clock);
+    MenuBarView view(*model);
+    auto* hosted = view.findChild<QWidget*>(QStringLiteral("hostedReviewsSection"));
+    model->setWorkspace(hostedWorkspace());
+    QVERIFY(!hosted->isVisibleTo(&view));
+
+    auto surfaced = WidgetTest::startedModel(*env, clock, true);
+    MenuBarView surfacedView(*surfaced);
+    hosted = surfacedView.findChild<QWidget*>(QStringLiteral("hostedReviewsSection"));
+    QVERIFY(!hosted->isVisibleTo(&surfacedView));
+    surfaced->setWorkspace(hostedWorkspace());
+    QVERIFY(hosted->isVisibleTo(&surfacedView));
+    QCOMPARE(hosted->findChild<QLabel*>(QStringLiteral("reviewsEmpty"))->text(),
+             QStringLiteral("No hosted workspace updates pending review."));
+}
+
+void TestMenuBarView::screenshot() {
+    for (const char* name : {"changelog", "review", "translate"})
+        makeSkill(env->home() + "/.codex/skills/" + name, name, "A skill");
+    auto model = WidgetTest::startedModel(*env, clock);
+    model->setExperiment(ExperimentFlag::githubReviewQueue, true);
+    model->setGitSources({pendingSource(QStringLiteral("acme/skills"), 2, true, clock->now())});
+    model->recordActivity(QStringLiteral("Manual refresh"));
+    MenuBarView view(*model);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    WidgetTest::saveShot(&view, QStringLiteral("menubar-panel-light"));
+    WidgetTest::usePalette(WidgetTest::darkPalette());
+    WidgetTest::saveShot(&view, QStringLiteral("menubar-panel-dark"));
+    WidgetTest::usePalette(WidgetTest::lightPalette());
+}
+
+QTEST_MAIN(TestMenuBarView)
+#include "tst_menubarview.moc"

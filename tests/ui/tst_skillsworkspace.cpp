@@ -1,0 +1,154 @@
+#include "WidgetTestSupport.h"
+
+#include "support/Fixtures.h"
+#include "ui/kit/ButtonRole.h"
+#include "ui/kit/DataLabel.h"
+#include "ui/shell/SkillsWorkspaceView.h"
+
+#include <QComboBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
+using Fixtures::makeSkill;
+
+class TestSkillsWorkspace : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { WidgetTest::setUpApplication(); }
+    void init();
+    void cleanup();
+
+    void progressUntilTheFirstRefresh();
+    void subtitle_data();
+    void subtitle();
+    void subtitleFollowsTheModel();
+    void pickersFollowTheModelBothWays();
+    void createSkillNeedsTheDraftingAssistant();
+
+private:
+    std::unique_ptr<TestEnvironment> env;
+    std::shared_ptr<FixedClock> clock;
+    std::unique_ptr<QSettings> settings;
+};
+
+void TestSkillsWorkspace::init() {
+    env = std::make_unique<TestEnvironment>();
+    clock = std::make_shared<FixedClock>(Fixtures::utc("2026-12-01T10:00:00Z"));
+    settings = WidgetTest::sceneStorage(*env);
+    makeSkill(env->home() + "/.codex/skills/alpha", "alpha", "Formats changelogs");
+    makeSkill(env->home() + "/.codex/skills/beta", "beta", "Reviews pull requests");
+}
+
+void TestSkillsWorkspace::cleanup() {
+    settings.reset();
+    env.reset();
+}
+
+void TestSkillsWorkspace::progressUntilTheFirstRefresh() {
+    auto model = makeTestModel(*env, clock);
+    SkillsWorkspaceView view(*model, *settings);
+    view.resize(1100, 700);
+    view.show();
+    auto* progress = view.findChild<QProgressBar*>(QStringLiteral("initialRefreshProgress"));
+    QVERIFY(progress->isVisible());
+    QCOMPARE(progress->maximum(), 0);
+    QVERIFY(!view.findChild<QWidget*>(QStringLiteral("skillsWorkspaceHeader"))->isVisible());
+    WidgetTest::start(*model);
+    QVERIFY(!progress->isVisible());
+    QVERIFY(view.findChild<QWidget*>(QStringLiteral("skillsWorkspaceHeader"))->isVisible());
+    // A later refresh does not bring the indicator back.
+    QCoro::waitFor(model->refreshAll());
+    QVERIFY(!progress->isVisible());
+}
+
+void TestSkillsWorkspace::subtitle_data() {
+    QTest::addColumn<QString>("collection");
+    QTest::addColumn<int>("filtered");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<QString>("subtitle");
+    const QString library =
+        "Your indexed skill library across local directories and enabled sources.";
+    QTest::newRow("everything") << QString() << 12 << 12 << library;
+    QTest::newRow("empty catalog") << QString() << 0 << 0 << library;
+    QTest::newRow("one of twelve")
+        << QString() << 1 << 12 << "1 of 12 indexed skills match the current filters.";
+    QTest::newRow("collection") << "Drafts" << 12 << 12 << "Showing skills in Drafts.";
+    QTest::newRow("collection, filtered") << "Drafts" << 0 << 12 << "Showing skills in Drafts.";
+}
+
+void TestSkillsWorkspace::subtitle() {
+    QFETCH(QString, collection);
+    QFETCH(int, filtered);
+    QFETCH(int, total);
+    QFETCH(QString, subtitle);
+    QCOMPARE(skillsSubtitle(collection.isEmpty() ? std::nullopt : std::optional(collection),
+                            filtered, total),
+             subtitle);
+}
+
+void TestSkillsWorkspace::subtitleFollowsTheModel() {
+    auto model = WidgetTest::startedModel(*env, clock);
+    SkillsWorkspaceView view(*model, *settings);
+    auto* subtitle = view.findChild<DataLabel*>(QStringLiteral("skillsSubtitle"));
+    QCOMPARE(
+        subtitle->fullText(),
+        QStringLiteral("Your indexed skill library across local directories and enabled sources."));
+    model->setSearchText(QStringLiteral("beta"));
+    QCOMPARE(subtitle->fullText(),
+             QStringLiteral("1 of 2 indexed skills match the current filters."));
+    model->setSearchText(QString());
+    // The selected collection names itself even while the collections flag is off.
+    model->createCollection(QStringLiteral("<b>Drafts</b>"), std::nullopt);
+    model->setSelectedCollectionID(model->skillFeatureState().collections.constFirst().id);
+    QCOMPARE(subtitle->fullText(), QStringLiteral("Showing skills in <b>Drafts</b>."));
+    QCOMPARE(subtitle->textFormat(), Qt::PlainText);
+}
+
+void TestSkillsWorkspace::pickersFollowTheModelBothWays() {
+    auto model = WidgetTest::startedModel(*env, clock);
+    SkillsWorkspaceView view(*model, *settings);
+    auto* sort = view.findChild<QComboBox*>(QStringLiteral("sortPicker"));
+    auto* status = view.findChild<QComboBox*>(QStringLiteral("statusPicker"));
+    QStringList sortItems, statusItems;
+    for (int i = 0; i < sort->count(); ++i)
+        sortItems.append(sort->itemText(i));
+    for (int i = 0; i < status->count(); ++i)
+        statusItems.append(status->itemText(i));
+    QCOMPARE(sortItems, (QStringList{"Most recent", "Oldest", "A→Z", "Z→A"}));
+    QCOMPARE(statusItems, (QStringList{"All", "Local", "Synced", "Remote", "Updates", "Conflict"}));
+    QCOMPARE(sort->currentText(), QStringLiteral("Most recent"));
+    QCOMPARE(status->currentText(), QStringLiteral("All"));
+    QVERIFY(sort->minimumWidth() >= 148);
+    QVERIFY(status->minimumWidth() >= 110);
+
+    model->setSortOrder(CatalogSortOrder::oldest);
+    model->setFilter(CatalogFilter::updateAvailable);
+    QCOMPARE(sort->currentText(), QStringLiteral("Oldest"));
+    QCOMPARE(status->currentText(), QStringLiteral("Updates"));
+
+    sort->setCurrentIndex(sort->findText(QStringLiteral("Z→A")));
+    status->setCurrentIndex(status->findText(QStringLiteral("Conflict")));
+    QCOMPARE(toString(model->sortOrder()), toString(CatalogSortOrder::alphabeticalDescending));
+    QCOMPARE(toString(model->filter()), toString(CatalogFilter::conflict));
+}
+
+void TestSkillsWorkspace::createSkillNeedsTheDraftingAssistant() {
+    auto model = WidgetTest::startedModel(*env, clock);
+    SkillsWorkspaceView view(*model, *settings);
+    view.show();
+    auto* create = view.findChild<QPushButton*>(QStringLiteral("createSkillButton"));
+    QVERIFY(!create->isVisible());
+    model->setExperiment(ExperimentFlag::skillDraftingAssistant, true);
+    QVERIFY(create->isVisible());
+    QCOMPARE(create->text(), QStringLiteral("Create Skill"));
+    QCOMPARE(toString(buttonRole(create)), toString(ButtonRole::prominent));
+    QTest::mouseClick(create, Qt::LeftButton);
+    QVERIFY(model->isShowingSkillCreationModal());
+}
+
+QTEST_MAIN(TestSkillsWorkspace)
+#include "tst_skillsworkspace.moc"

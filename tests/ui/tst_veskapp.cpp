@@ -1,0 +1,149 @@
+#include "WidgetTestSupport.h"
+
+#include "support/Fixtures.h"
+#include "ui/shell/ContentView.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/MenuBarView.h"
+#include "ui/shell/VeskApp.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+class TestVeskApp : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { WidgetTest::setUpApplication(); }
+    void init();
+    void cleanup();
+
+    void windowStartsTheModel();
+    void sourcesItemsFollowTheFlag();
+    void refreshTitle_data();
+    void refreshTitle();
+    void refreshIsDisabledWhileRefreshing();
+    void withoutTrayTheWindowMenuOpensThePanel();
+
+private:
+    QStringList visibleItems(const QString& menu) const;
+
+    std::unique_ptr<TestEnvironment> env;
+    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<VeskApp> app;
+};
+
+void TestVeskApp::init() {
+    env = std::make_unique<TestEnvironment>();
+    settings = WidgetTest::sceneStorage(*env);
+    WidgetTest::completeOnboarding(*env);
+    auto clock = std::make_shared<FixedClock>(Fixtures::utc("2026-12-01T10:00:00Z"));
+    app =
+        std::make_unique<VeskApp>([this, clock] { return makeTestModel(*env, clock); }, *settings);
+}
+
+void TestVeskApp::cleanup() {
+    app.reset();
+    settings.reset();
+    env.reset();
+}
+
+QStringList TestVeskApp::visibleItems(const QString& menu) const {
+    QStringList items;
+    for (QAction* action : app->mainWindow().menuBar()->findChild<QMenu*>(menu)->actions()) {
+        if (action->isVisible())
+            items.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    return items;
+}
+
+void TestVeskApp::windowStartsTheModel() {
+    QVERIFY(!app->hasTrayIcon());
+    MainWindow& window = app->mainWindow();
+    QVERIFY(!app->model().hasStarted());
+    app->showMainWindow();
+    QVERIFY(app->model().hasStarted());
+    QCOMPARE(window.size(), QSize(1400, 860));
+    QCOMPARE(window.minimumSize(), QSize(1200, 760));
+    QTRY_VERIFY(app->model().hasCompletedInitialRefresh());
+    // Without a tray, closing the last window ends the run.
+    QVERIFY(QApplication::quitOnLastWindowClosed());
+    QVERIFY(window.close());
+    QVERIFY(!window.isVisible());
+}
+
+void TestVeskApp::sourcesItemsFollowTheFlag() {
+    app->showMainWindow();
+    QCOMPARE(visibleItems(QStringLiteral("sourcesMenu")), QStringList{"Directories"});
+    QCOMPARE(visibleItems(QStringLiteral("viewMenu")),
+             (QStringList{"Skills", "Experiments", "Directories", "-", "Refresh Skills"}));
+    app->model().setExperiment(ExperimentFlag::githubSources, true);
+    QCOMPARE(visibleItems(QStringLiteral("sourcesMenu")), (QStringList{"Sources", "Directories"}));
+    QCOMPARE(
+        visibleItems(QStringLiteral("viewMenu")),
+        (QStringList{"Skills", "Experiments", "Directories", "Sources", "-", "Refresh Skills"}));
+    app->mainWindow().menuBar()->findChild<QMenu*>("viewMenu")->actions().at(1)->trigger();
+    QCOMPARE(toString(app->model().selectedSidebarDestination()),
+             toString(SidebarDestination::experiments));
+    app->mainWindow().menuBar()->findChild<QMenu*>("sourcesMenu")->actions().at(0)->trigger();
+    QCOMPARE(toString(app->model().selectedSidebarDestination()),
+             toString(SidebarDestination::githubSources));
+}
+
+void TestVeskApp::refreshTitle_data() {
+    QTest::addColumn<SidebarDestination>("destination");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("skills") << SidebarDestination::skills << "Refresh Skills";
+    QTest::newRow("experiments") << SidebarDestination::experiments << "Refresh App";
+    QTest::newRow("directories") << SidebarDestination::directories << "Refresh Directories";
+    QTest::newRow("sources") << SidebarDestination::githubSources << "Refresh Sources";
+    QTest::newRow("settings") << SidebarDestination::settings << "Refresh Settings";
+}
+
+void TestVeskApp::refreshTitle() {
+    QFETCH(SidebarDestination, destination);
+    QFETCH(QString, title);
+    app->showMainWindow();
+    auto* refresh = app->mainWindow().findChild<QAction*>(QStringLiteral("refreshAction"));
+    app->model().setSelectedSidebarDestination(destination);
+    QCOMPARE(refresh->text(), title);
+    QCOMPARE(refresh->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
+}
+
+void TestVeskApp::refreshIsDisabledWhileRefreshing() {
+    app->showMainWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&app->mainWindow()));
+    QTRY_VERIFY(!app->model().isRefreshing());
+    auto* refresh = app->mainWindow().findChild<QAction*>(QStringLiteral("refreshAction"));
+    QVERIFY(refresh->isEnabled());
+    // What the item showed while the refresh ran.
+    QList<bool> enabledWhileRefreshing;
+    connect(&app->model(), &AppModel::isRefreshingChanged, this, [&] {
+        if (app->model().isRefreshing())
+            enabledWhileRefreshing.append(refresh->isEnabled());
+    });
+    QTest::keyClick(&app->mainWindow(), Qt::Key_R, Qt::ControlModifier);
+    QTRY_COMPARE(enabledWhileRefreshing, QList<bool>{false});
+    QTRY_VERIFY(!app->model().isRefreshing());
+    QVERIFY(refresh->isEnabled());
+    QCOMPARE(app->model().activity().constFirst().message, QStringLiteral("Manual refresh"));
+}
+
+void TestVeskApp::withoutTrayTheWindowMenuOpensThePanel() {
+    app->showMainWindow();
+    auto* open = app->mainWindow().findChild<QAction*>(QStringLiteral("menuBarPanelAction"));
+    QVERIFY(open);
+    open->trigger();
+    QVERIFY(app->menuBarPanel().isVisible());
+    QVERIFY(app->menuBarPanel().windowFlags().testFlag(Qt::Popup));
+    app->menuBarPanel().hide();
+    // "Open App" brings the window back.
+    app->mainWindow().hide();
+    Q_EMIT app->menuBarPanel().openMainWindowRequested();
+    QVERIFY(app->mainWindow().isVisible());
+}
+
+QTEST_MAIN(TestVeskApp)
+#include "tst_veskapp.moc"

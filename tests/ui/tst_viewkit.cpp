@@ -1,0 +1,191 @@
+#include "WidgetTestSupport.h"
+
+#include "support/Fixtures.h"
+#include "ui/kit/ButtonRole.h"
+#include "ui/kit/CatalogBadges.h"
+#include "ui/kit/DataLabel.h"
+#include "ui/kit/DateText.h"
+#include "ui/kit/FitRow.h"
+#include "ui/kit/SymbolIcon.h"
+#include "ui/kit/Theme.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+class TestViewKit : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { WidgetTest::setUpApplication(); }
+
+    void dataLabelShowsMarkupAsCharacters();
+    void dataLabelElidesAndKeepsTheWholeText();
+    void dateAndTime();
+    void relativeTime_data();
+    void relativeTime();
+    void fitRowFoldsWhenNarrow();
+    void buttonRoleIsReadable();
+    void darkPaletteIsRecognised();
+    void symbolsUsedByTheViewsAreDrawn();
+    void collectionTint_data();
+    void collectionTint();
+};
+
+void TestViewKit::dataLabelShowsMarkupAsCharacters() {
+    DataLabel label;
+    label.setText(QStringLiteral("<b>x</b>"));
+    QCOMPARE(label.text(), QStringLiteral("<b>x</b>"));
+    QCOMPARE(label.textFormat(), Qt::PlainText);
+    // Through a plain QLabel pointer the format stays plain as well.
+    static_cast<QLabel&>(label).setText(QStringLiteral("<i>y</i>"));
+    QCOMPARE(label.textFormat(), Qt::PlainText);
+
+    label.resize(200, 40);
+    const QImage shown = label.grab().toImage();
+    DataLabel reference(QStringLiteral("x"));
+    reference.resize(200, 40);
+    // Markup taken as markup would look the same as the bare "x"; as text it is wider.
+    QVERIFY(shown != reference.grab().toImage());
+}
+
+void TestViewKit::dataLabelElidesAndKeepsTheWholeText() {
+    DataLabel label;
+    label.setElideMode(Qt::ElideRight);
+    const QString text = QStringLiteral("A very long skill name that does not fit in the row");
+    label.setText(text);
+    label.show();
+    label.resize(80, 20);
+    QVERIFY(label.text().endsWith(QChar(0x2026)));
+    QCOMPARE(label.fullText(), text);
+    QCOMPARE(label.toolTip(), text);
+    label.resize(1000, 20);
+    QCOMPARE(label.text(), text);
+}
+
+void TestViewKit::dateAndTime() {
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QDateTime when = Fixtures::utc("2026-12-13T21:07:00Z");
+    const QString shortTime = english.toString(QTime(21, 7), QLocale::ShortFormat);
+    QVERIFY(shortTime.startsWith(QStringLiteral("9:07")));
+    QCOMPARE(DateText::dateAndTime(when, english), QStringLiteral("Dec 13, 2026 at ") + shortTime);
+    QCOMPARE(DateText::time(when, english), shortTime);
+}
+
+void TestViewKit::relativeTime_data() {
+    QTest::addColumn<qint64>("secondsAgo");
+    QTest::addColumn<QString>("phrase");
+    QTest::newRow("now") << qint64(0) << "0 seconds ago";
+    QTest::newRow("one second") << qint64(1) << "1 second ago";
+    QTest::newRow("minutes") << qint64(5 * 60 + 20) << "5 minutes ago";
+    QTest::newRow("one hour") << qint64(3600) << "1 hour ago";
+    QTest::newRow("days") << qint64(3 * 86400) << "3 days ago";
+    QTest::newRow("weeks") << qint64(15 * 86400) << "2 weeks ago";
+    QTest::newRow("ahead") << qint64(-2 * 3600) << "in 2 hours";
+    QTest::newRow("years") << qint64(800 * 86400) << "2 years ago";
+}
+
+void TestViewKit::relativeTime() {
+    QFETCH(qint64, secondsAgo);
+    QFETCH(QString, phrase);
+    const QDateTime now = Fixtures::utc("2026-12-13T21:07:00Z");
+    QCOMPARE(DateText::relative(now.addSecs(-secondsAgo), now), phrase);
+}
+
+void TestViewKit::fitRowFoldsWhenNarrow() {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* row = new FitRow(12);
+    auto* first = new QPushButton(QStringLiteral("Open Sources"));
+    auto* second = new QPushButton(QStringLiteral("Open Experiments"));
+    row->addWidget(first);
+    row->addWidget(second);
+    layout->addWidget(row, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    const int needed = first->sizeHint().width() + second->sizeHint().width() + 12;
+    const int margins = layout->contentsMargins().left() + layout->contentsMargins().right();
+    window.resize(needed + margins + 20, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(!row->isFolded());
+    QCOMPARE(first->y(), second->y());
+    const int rowHeight = row->height();
+
+    window.resize(needed + margins - 20, 300);
+    QTRY_VERIFY(row->isFolded());
+    // The same buttons, one above the other, and the row as tall as both.
+    QTRY_VERIFY(second->y() > first->y());
+    QVERIFY(row->height() > rowHeight);
+    QCOMPARE(first->x(), second->x());
+
+    window.resize(needed + margins + 20, 300);
+    QTRY_VERIFY(!row->isFolded());
+    QTRY_COMPARE(first->y(), second->y());
+}
+
+void TestViewKit::buttonRoleIsReadable() {
+    QWidget window;
+    auto& button = *new QPushButton(QStringLiteral("Delete"), &window);
+    window.show();
+    QCOMPARE(toString(buttonRole(&button)), toString(ButtonRole::standard));
+    setButtonRole(&button, ButtonRole::destructive);
+    QCOMPARE(button.property("role").toString(), QStringLiteral("destructive"));
+    QCOMPARE(toString(buttonRole(&button)), toString(ButtonRole::destructive));
+    setButtonRole(&button, ButtonRole::link);
+    QCOMPARE(toString(buttonRole(&button)), toString(ButtonRole::link));
+    QVERIFY(button.isFlat());
+    // The link colour follows a palette change.
+    WidgetTest::usePalette(WidgetTest::darkPalette());
+    QCOMPARE(button.palette().color(QPalette::ButtonText),
+             Theme::color(Theme::ColorRole::link, WidgetTest::darkPalette()));
+    WidgetTest::usePalette(WidgetTest::lightPalette());
+}
+
+void TestViewKit::darkPaletteIsRecognised() {
+    QVERIFY(!Theme::isDark(WidgetTest::lightPalette()));
+    QVERIFY(Theme::isDark(WidgetTest::darkPalette()));
+    // Coloured text on a light window is darkened until it reads.
+    const QColor green = Theme::namedText(Theme::NamedColor::green, WidgetTest::lightPalette());
+    QVERIFY(green.lightnessF() <= 0.37f);
+    QCOMPARE(Theme::namedText(Theme::NamedColor::green, WidgetTest::darkPalette()),
+             Theme::named(Theme::NamedColor::green, WidgetTest::darkPalette()));
+}
+
+void TestViewKit::symbolsUsedByTheViewsAreDrawn() {
+    for (const char* name :
+         {"square.stack.3d.up", "testtube.2", "folder", "link", "gearshape", "magnifyingglass",
+          "terminal", "text.badge.star", "cursorarrow.motionlines", "doc.text", "link.badge.plus",
+          "person.2.crop.square.stack", "folder.badge.plus", "arrow.triangle.2.circlepath",
+          "square.stack.3d.up.fill", "arrow.triangle.2.circlepath.circle.fill", "sparkles"}) {
+        QVERIFY2(SymbolIcon::isKnown(QString::fromLatin1(name)), name);
+        const QImage drawn =
+            SymbolIcon::icon(QString::fromLatin1(name), Qt::black, 24).pixmap(24, 24).toImage();
+        bool inked = false;
+        for (int y = 0; y < drawn.height() && !inked; ++y)
+            for (int x = 0; x < drawn.width() && !inked; ++x)
+                inked = qAlpha(drawn.pixel(x, y)) > 0;
+        QVERIFY2(inked, name);
+    }
+}
+
+void TestViewKit::collectionTint_data() {
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<int>("tint");
+    QTest::newRow("teal") << "teal" << int(Theme::NamedColor::teal);
+    QTest::newRow("amber") << "amber" << int(Theme::NamedColor::orange);
+    QTest::newRow("blue") << "blue" << int(Theme::NamedColor::blue);
+    QTest::newRow("rose") << "rose" << int(Theme::NamedColor::pink);
+    QTest::newRow("sand") << "sand" << int(Theme::NamedColor::brown);
+    QTest::newRow("unknown") << "violet" << int(Theme::NamedColor::brown);
+    QTest::newRow("case matters") << "Teal" << int(Theme::NamedColor::brown);
+}
+
+void TestViewKit::collectionTint() {
+    QFETCH(QString, token);
+    QFETCH(int, tint);
+    QCOMPARE(int(::collectionTint(token)), tint);
+}
+
+QTEST_MAIN(TestViewKit)
+#include "tst_viewkit.moc"
