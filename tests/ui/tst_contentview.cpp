@@ -35,6 +35,7 @@ private slots:
     void gitHubUpdateMessage();
     void gitHubAlertNeedsItsSource();
     void confirmationDialog();
+    void confirmingRunsTheShownAction();
     void alertsComeOneAtATime();
     void creationSheetFollowsTheModel();
     void destinationsKeepTheSidebar();
@@ -266,6 +267,31 @@ void TestContentView::confirmationDialog() {
     QCOMPARE(toString(buttonRole(button(box, "Discard Changes"))), toString(ButtonRole::standard));
     QTest::keyClick(box, Qt::Key_Escape);
     QVERIFY(!model->pendingConfirmation());
+}
+
+// "Discard Changes" runs the stored discard: the edits go and the other skill is selected.
+void TestContentView::confirmingRunsTheShownAction() {
+    makeSkill(env->home() + "/.codex/skills/alpha", "alpha", "First");
+    makeSkill(env->home() + "/.codex/skills/beta", "beta", "Second");
+    WidgetTest::completeOnboarding(*env);
+    auto model = WidgetTest::startedModel(*env, clock);
+    auto shown = window(*model);
+    const std::optional<CatalogEntry> alpha =
+        model->catalogEntry(env->home() + "/.codex/skills/alpha");
+    const std::optional<CatalogEntry> beta =
+        model->catalogEntry(env->home() + "/.codex/skills/beta");
+    QVERIFY(alpha && beta);
+    model->selectEntry(alpha);
+    SkillEditorDraft draft = model->editorDraft();
+    draft.body = "Edited\n";
+    model->setEditorDraft(draft);
+    model->requestSelection(beta);
+    QMessageBox* box = shown->content()->alert();
+    QVERIFY(box);
+    QTest::mouseClick(button(box, "Discard Changes"), Qt::LeftButton);
+    QTRY_COMPARE(model->selectedEntryID(), std::optional<QString>(beta->id));
+    QVERIFY(!model->pendingConfirmation());
+    QVERIFY(!model->hasUnsavedChanges());
 }
 
 void TestContentView::alertsComeOneAtATime() {

@@ -291,6 +291,12 @@ void ContentView::openAlert(Alert alert) {
 
 void ContentView::alertClosed(QMessageBox* box, Alert alert) {
     box->deleteLater();
+    // Taken before anything else opens an alert, which would forget the one shown.
+    const std::optional<PendingConfirmation> confirmed =
+        alert == Alert::confirmation && box->clickedButton() &&
+                box->clickedButton()->objectName() == QStringLiteral("confirmButton")
+            ? m_shownConfirmation
+            : std::nullopt;
     if (m_alert == box) {
         m_alert = nullptr;
         m_alertKind = Alert::none;
@@ -304,7 +310,11 @@ void ContentView::alertClosed(QMessageBox* box, Alert alert) {
         m_model.setErrorMessage(std::nullopt);
         break;
     case Alert::confirmation:
-        m_model.setPendingConfirmation(std::nullopt);
+        // Confirming runs the action the user saw; the model clears the slot as it starts.
+        if (confirmed)
+            runModelTask(m_model, m_model.confirmPendingConfirmation(*confirmed));
+        else
+            m_model.setPendingConfirmation(std::nullopt);
         break;
     case Alert::gitHubReview:
         m_model.setPendingGitReviewPrompt(std::nullopt);
