@@ -85,10 +85,10 @@ QStringList CodexLogCapture::messages() const {
 
 std::unique_ptr<CodexAppServerClient>
 makeClient(const std::optional<CodexExecutableConfiguration>& configuration,
-           EventRecorder* recorder) {
-    return std::make_unique<CodexAppServerClient>(recorder ? recorder->handler()
-                                                           : CodexAppServerClient::EventHandler(),
-                                                  [configuration] { return configuration; });
+           EventRecorder* recorder, CodexAppServerClientTimeLimits timeLimits) {
+    return std::make_unique<CodexAppServerClient>(
+        recorder ? recorder->handler() : CodexAppServerClient::EventHandler(),
+        [configuration] { return configuration; }, timeLimits);
 }
 
 QJsonObject parseObject(const QByteArray& json) {
@@ -111,6 +111,9 @@ char* toString(const CodexAppServerEvent& event) {
         break;
     case CodexAppServerEvent::Kind::rateLimitsUpdated:
         text = QStringLiteral("rateLimitsUpdated");
+        break;
+    case CodexAppServerEvent::Kind::helperStopped:
+        text = QStringLiteral("helperStopped");
         break;
     }
     return qstrdup(text.toUtf8().constData());

@@ -80,7 +80,7 @@ public:
 
 std::unique_ptr<CodexAppServerClient>
 makeClient(const std::optional<CodexExecutableConfiguration>& configuration,
-           EventRecorder* recorder = nullptr);
+           EventRecorder* recorder = nullptr, CodexAppServerClientTimeLimits timeLimits = {});
 
 QJsonObject parseObject(const QByteArray& json);
 
