@@ -21,12 +21,12 @@ QCoro::Task<void> collectVoid(QCoro::Task<void> task, std::shared_ptr<Ended<Noth
 
 } // namespace detail
 
-Ended<Nothing> finish(QCoro::Task<void>&& task) {
+Ended<Nothing> finish(QCoro::Task<void>&& task, int timeoutMilliseconds) {
     auto ended = std::make_shared<Ended<Nothing>>();
     auto done = std::make_shared<bool>(false);
     detail::collectVoid(std::move(task), ended, done);
-    if (!QTest::qWaitFor([&] { return *done; }, 30000))
-        qFatal("A Codex client operation did not end within 30 seconds.");
+    if (!QTest::qWaitFor([&] { return *done; }, timeoutMilliseconds))
+        qFatal("A Codex operation did not end within %d milliseconds.", timeoutMilliseconds);
     return *ended;
 }
 

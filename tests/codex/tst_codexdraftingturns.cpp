@@ -63,9 +63,9 @@ private slots:
     void cleanup() { m_environment.reset(); }
 
     void prewarmedThreadServesExactlyOneDraft();
-    void draftDuringAnOutstandingPrewarmSharesItsThread();
+    void draftWaitingForAPrewarmSharesItsOutcome_data();
+    void draftWaitingForAPrewarmSharesItsOutcome();
     void failedPrewarmLogsOnceAndTheNextDraftStartsItsOwnThread();
-    void draftWhosePreparationFailsStartsItsOwnThread();
     void draftWithOtherInstructionsDropsThePreparedThread();
     void turnTextCollection_data();
     void turnTextCollection();
@@ -104,17 +104,33 @@ void TestCodexDraftingTurns::prewarmedThreadServesExactlyOneDraft() {
     QCOMPARE(threadStarts(server.transcript()), 2);
 }
 
+void TestCodexDraftingTurns::draftWaitingForAPrewarmSharesItsOutcome_data() {
+    QTest::addColumn<bool>("prewarmFails");
+    QTest::newRow("the prewarm's thread is taken") << false;
+    QTest::newRow("a failed prewarm leaves the draft a thread of its own") << true;
+}
+
 // The usage read goes out only once the draft waits for the prewarm's thread, and the fake
 // answers "thread/start" only after it has read that request.
-void TestCodexDraftingTurns::draftDuringAnOutstandingPrewarmSharesItsThread() {
+void TestCodexDraftingTurns::draftWaitingForAPrewarmSharesItsOutcome() {
+    QFETCH(bool, prewarmFails);
+    CodexLogCapture capture;
     FakeAppServer server = fake();
     server.handshake(1)
         .expectRequest("thread/start", 2)
-        .expectRequest("account/rateLimits/read", 3)
-        .reply(2, QJsonObject{{"thread", QJsonObject{{"id", "T1"}}}})
-        .reply(3, QJsonObject())
-        .startTurn(4, "T1", "P")
-        .answerTurn("T1", "text");
+        .expectRequest("account/rateLimits/read", 3);
+    if (prewarmFails) {
+        server.sendLine({{"id", 2}, {"error", QJsonObject{{"message", "No threads today"}}}})
+            .reply(3, QJsonObject())
+            .startThread(4, "T2")
+            .startTurn(5, "T2", "P")
+            .answerTurn("T2", "text");
+    } else {
+        server.reply(2, QJsonObject{{"thread", QJsonObject{{"id", "T1"}}}})
+            .reply(3, QJsonObject())
+            .startTurn(4, "T1", "P")
+            .answerTurn("T1", "text");
+    }
     auto client = makeClient(server.configuration());
 
     QCoro::Task<void> prewarm = client->prewarmSkillDraftThread("B", "D");
@@ -125,7 +141,9 @@ void TestCodexDraftingTurns::draftDuringAnOutstandingPrewarmSharesItsThread() {
     const Ended<QString> drafted = finish(std::move(draft));
     QCOMPARE(drafted.errorText(), QString());
     QCOMPARE(*drafted.value, QString("text"));
-    QCOMPARE(threadStarts(server.transcript()), 1);
+    QCOMPARE(threadStarts(server.transcript()), prewarmFails ? 2 : 1);
+    QCOMPARE(capture.messages(),
+             prewarmFails ? QStringList{prewarmFailure + "No threads today"} : QStringList());
 }
 
 void TestCodexDraftingTurns::failedPrewarmLogsOnceAndTheNextDraftStartsItsOwnThread() {
@@ -146,30 +164,6 @@ void TestCodexDraftingTurns::failedPrewarmLogsOnceAndTheNextDraftStartsItsOwnThr
     QCOMPARE(drafted.errorText(), QString());
     QCOMPARE(*drafted.value, QString("text"));
     QCOMPARE(capture.messages().size(), 1);
-}
-
-void TestCodexDraftingTurns::draftWhosePreparationFailsStartsItsOwnThread() {
-    CodexLogCapture capture;
-    FakeAppServer server = fake();
-    server.handshake(1)
-        .expectRequest("thread/start", 2)
-        .expectRequest("account/rateLimits/read", 3)
-        .sendLine({{"id", 2}, {"error", QJsonObject{{"message", "No threads today"}}}})
-        .reply(3, QJsonObject())
-        .startThread(4, "T2")
-        .startTurn(5, "T2", "P")
-        .answerTurn("T2", "text");
-    auto client = makeClient(server.configuration());
-
-    QCoro::Task<void> prewarm = client->prewarmSkillDraftThread("B", "D");
-    QCoro::Task<QString> draft = client->generateSkillDraft("P", "B", "D");
-    QCoro::Task<AccountRateLimitsResponse> limits = client->readRateLimits();
-    QCOMPARE(finish(std::move(prewarm)).errorText(), QString());
-    QCOMPARE(finish(std::move(limits)).errorText(), QString());
-    const Ended<QString> drafted = finish(std::move(draft));
-    QCOMPARE(drafted.errorText(), QString());
-    QCOMPARE(*drafted.value, QString("text"));
-    QCOMPARE(capture.messages(), QStringList{prewarmFailure + "No threads today"});
 }
 
 void TestCodexDraftingTurns::draftWithOtherInstructionsDropsThePreparedThread() {
