@@ -74,6 +74,7 @@ private slots:
     void silentTurnFailsAfterTheInactivityLimit();
     void itemsOfATurnKeepItGoing();
     void accountReadGivesUpAfterItsLimit();
+    void destroyingTheClientFailsARunningDraft();
 
 private:
     FakeAppServer fake() const { return FakeAppServer(m_environment->path("fake/")); }
@@ -408,6 +409,20 @@ void TestCodexDraftingTurns::accountReadGivesUpAfterItsLimit() {
     const Ended<AccountReadResponse> answered = finish(client->readAccount(false));
     QCOMPARE(answered.errorText(), QString());
     QVERIFY(answered.value->requiresOpenaiAuth);
+}
+
+void TestCodexDraftingTurns::destroyingTheClientFailsARunningDraft() {
+    FakeAppServer server = fake();
+    server.handshake(1).startThread(2, "T").startTurn(3, "T", "P");
+    auto client = makeClient(server.configuration());
+
+    QCoro::Task<QString> draft = client->generateSkillDraft("P", "B", "D");
+    QTRY_COMPARE(server.transcript().size(), 4);
+    client.reset();
+
+    const Ended<QString> ended = finish(std::move(draft));
+    QCOMPARE(ended.errorKind(), toString(Kind::processUnavailable));
+    QCOMPARE(ended.errorText(), QString("The Codex helper is not available."));
 }
 
 QTEST_GUILESS_MAIN(TestCodexDraftingTurns)
