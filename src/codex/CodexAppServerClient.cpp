@@ -3,11 +3,14 @@
 #include "codex/CodexLogging.h"
 #include "library/FileHelpers.h"
 #include "library/JsonSupport.h"
+#include "library/TextUtilities.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
+#include <QCoroSignal>
 #include <QDir>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -111,6 +114,7 @@ const QString approvalCommandExecution = QStringLiteral("item/commandExecution/r
 const QString approvalFileChange = QStringLiteral("item/fileChange/requestApproval");
 const QString approvalPermissions = QStringLiteral("item/permissions/requestApproval");
 const QString requestUserInput = QStringLiteral("item/tool/requestUserInput");
+const QString agentMessage = QStringLiteral("agentMessage");
 
 } // namespace
 
@@ -137,6 +141,12 @@ CodexAppServerEvent::accountLoginCompleted(const std::optional<QString>& loginID
 CodexAppServerEvent CodexAppServerEvent::rateLimitsUpdated() {
     CodexAppServerEvent event;
     event.kind = Kind::rateLimitsUpdated;
+    return event;
+}
+
+CodexAppServerEvent CodexAppServerEvent::helperStopped() {
+    CodexAppServerEvent event;
+    event.kind = Kind::helperStopped;
     return event;
 }
 
@@ -198,9 +208,11 @@ private:
 // --- Life of the client ---
 
 CodexAppServerClient::CodexAppServerClient(
-    EventHandler eventHandler, ExecutableConfigurationProvider executableConfigurationProvider)
+    EventHandler eventHandler, ExecutableConfigurationProvider executableConfigurationProvider,
+    CodexAppServerClientTimeLimits timeLimits)
     : m_eventHandler(std::move(eventHandler))
     , m_executableConfigurationProvider(std::move(executableConfigurationProvider))
+    , m_timeLimits(timeLimits)
     , m_thread(std::make_unique<QThread>())
     , m_ownerThread(QThread::currentThread()) {
     m_thread->setObjectName(QStringLiteral("Vesk Codex client"));
@@ -246,16 +258,25 @@ QCoro::Task<Result> CodexAppServerClient::request(QString method, QJsonObject pa
 
 // --- Operations, handed from the caller's thread to the client's ---
 
+// Nothing after the wait touches the client: the client may be gone by then.
 template <typename Result>
-QCoro::Task<Result> CodexAppServerClient::call(QString method, QJsonObject params) {
+QCoro::Task<Result>
+CodexAppServerClient::call(Operation<Result> operation,
+                           std::optional<std::chrono::milliseconds> answerLimit) {
     auto reply = std::make_shared<PendingReply<Result>>();
     const QFuture<Outcome<Result>> future = reply->future();
     QMetaObject::invokeMethod(
         this,
-        [this, reply = std::move(reply), method, params] {
-            runOperation<Result>(reply, method, params);
+        [this, reply = std::move(reply), operation = std::move(operation)] {
+            runOperation<Result>(reply, operation);
         },
         Qt::QueuedConnection);
+    if (answerLimit) {
+        QFutureWatcher<Outcome<Result>> watcher;
+        watcher.setFuture(future);
+        if (!co_await qCoro(&watcher, &QFutureWatcherBase::finished, *answerLimit))
+            throw CodexAppServerClientError::timedOut();
+    }
     Outcome<Result> outcome = co_await future;
     if (const auto* error = std::get_if<CodexAppServerClientError>(&outcome))
         throw *error;
@@ -264,36 +285,82 @@ QCoro::Task<Result> CodexAppServerClient::call(QString method, QJsonObject param
 
 template <typename Result>
 QCoro::Task<void> CodexAppServerClient::runOperation(std::shared_ptr<PendingReply<Result>> reply,
-                                                     QString method, QJsonObject params) {
+                                                     Operation<Result> operation) {
     const LiveOperation live(m_liveOperations);
     try {
-        co_await ensureReady();
-        Result result = co_await request<Result>(method, params);
+        Result result = co_await operation();
         reply->deliver(std::move(result));
     } catch (const CodexAppServerClientError& error) {
         reply->deliver(error);
     }
 }
 
+template <typename Result>
+QCoro::Task<Result> CodexAppServerClient::requestWhenReady(QString method, QJsonObject params) {
+    co_await ensureReady();
+    co_return co_await request<Result>(std::move(method), std::move(params));
+}
+
 // --- Public operations ---
 
 QCoro::Task<AccountReadResponse> CodexAppServerClient::readAccount(bool refreshToken) {
-    return call<AccountReadResponse>(QStringLiteral("account/read"),
-                                     AccountReadParams{refreshToken}.toJson());
+    return call<AccountReadResponse>(
+        [this, refreshToken] {
+            return requestWhenReady<AccountReadResponse>(QStringLiteral("account/read"),
+                                                         AccountReadParams{refreshToken}.toJson());
+        },
+        m_timeLimits.accountRead);
 }
 
 QCoro::Task<ChatGPTLoginStartResponse> CodexAppServerClient::startChatGPTLogin() {
-    return call<ChatGPTLoginStartResponse>(QStringLiteral("account/login/start"),
-                                           LoginAccountParams{QStringLiteral("chatgpt")}.toJson());
+    return call<ChatGPTLoginStartResponse>([this] {
+        return requestWhenReady<ChatGPTLoginStartResponse>(
+            QStringLiteral("account/login/start"),
+            LoginAccountParams{QStringLiteral("chatgpt")}.toJson());
+    });
 }
 
 QCoro::Task<AccountRateLimitsResponse> CodexAppServerClient::readRateLimits() {
-    return call<AccountRateLimitsResponse>(QStringLiteral("account/rateLimits/read"),
-                                           EmptyParams().toJson());
+    return call<AccountRateLimitsResponse>(
+        [this] {
+            return requestWhenReady<AccountRateLimitsResponse>(
+                QStringLiteral("account/rateLimits/read"), EmptyParams().toJson());
+        },
+        m_timeLimits.accountRead);
 }
 
+// Operations are named before they are awaited: g++ 12 destroys a closure converted to a
+// std::function within a co_await expression twice.
 QCoro::Task<void> CodexAppServerClient::logout() {
-    co_await call<EmptyJSONObject>(QStringLiteral("account/logout"), EmptyParams().toJson());
+    Operation<EmptyJSONObject> operation = [this] {
+        return requestWhenReady<EmptyJSONObject>(QStringLiteral("account/logout"),
+                                                 EmptyParams().toJson());
+    };
+    co_await call<EmptyJSONObject>(std::move(operation));
+}
+
+QCoro::Task<void> CodexAppServerClient::prewarmSkillDraftThread(QString baseInstructions,
+                                                                QString developerInstructions) {
+    Operation<Done> operation = [this, configuration =
+                                           ThreadConfiguration{std::move(baseInstructions),
+                                                               std::move(developerInstructions)}] {
+        return prewarm(configuration);
+    };
+    try {
+        co_await call<Done>(std::move(operation));
+    } catch (const CodexAppServerClientError&) {
+        // Only a client that went away before the prewarm ran ends up here.
+    }
+}
+
+QCoro::Task<QString> CodexAppServerClient::generateSkillDraft(QString prompt,
+                                                              QString baseInstructions,
+                                                              QString developerInstructions) {
+    return call<QString>([this, prompt = std::move(prompt),
+                          configuration = ThreadConfiguration{std::move(baseInstructions),
+                                                              std::move(developerInstructions)}] {
+        return draft(prompt, configuration);
+    });
 }
 
 // --- Start and stop ---
@@ -381,12 +448,15 @@ void CodexAppServerClient::launch(const CodexExecutableConfiguration& configurat
 }
 
 void CodexAppServerClient::stop() {
+    const bool wasInitialized = m_isInitialized;
     if (QProcess* process = std::exchange(m_process, nullptr))
         retire(process);
     m_stdoutBuffer.clear();
     m_stderrBuffer.clear();
     failAllPending(CodexAppServerClientError::processUnavailable());
     m_isInitialized = false;
+    if (wasInitialized)
+        reportHelperStopped();
 }
 
 // Lets a replaced helper end on its own: late output or its exit must not reach the client,
@@ -404,6 +474,7 @@ void CodexAppServerClient::retire(QProcess* process) {
 }
 
 void CodexAppServerClient::handleTermination(int exitCode) {
+    const bool wasInitialized = m_isInitialized;
     failAllPending(
         CodexAppServerClientError::serverExited(QStringLiteral("Exit code %1.").arg(exitCode)));
     m_isInitialized = false;
@@ -412,11 +483,22 @@ void CodexAppServerClient::handleTermination(int exitCode) {
     process->deleteLater();
     m_stdoutBuffer.clear();
     m_stderrBuffer.clear();
+    if (wasInitialized)
+        reportHelperStopped();
 }
 
+// Threads live in the helper process, so a prepared thread never outlives it.
 void CodexAppServerClient::failAllPending(const CodexAppServerClientError& error) {
+    resetPreparedSkillDraftThread();
     for (auto& [id, waiter] : std::exchange(m_pendingResponses, {}))
         waiter.resume(error);
+    for (auto& [threadId, generation] : std::exchange(m_pendingGenerations, {}))
+        generation.continuation.resume(error);
+}
+
+void CodexAppServerClient::reportHelperStopped() {
+    if (m_eventHandler && !m_shuttingDown)
+        m_eventHandler(CodexAppServerEvent::helperStopped());
 }
 
 // --- Requests ---
@@ -527,6 +609,8 @@ void CodexAppServerClient::handleMessage(const QByteArray& line) {
 }
 
 void CodexAppServerClient::handleNotification(const QString& method, const QJsonValue& params) {
+    if (method.startsWith(u"item/"))
+        noteTurnActivity(params);
     // Parameters that do not decode make the notification count as never sent.
     try {
         if (method == u"account/updated") {
@@ -587,13 +671,268 @@ void CodexAppServerClient::sendError(const JSONRPCID& id, int code, const QStrin
                   .toJson(QJsonDocument::Compact));
 }
 
-void CodexAppServerClient::handleItemStarted(const QJsonValue&) {}
+// --- Drafting threads ---
 
-void CodexAppServerClient::handleAgentMessageDelta(const QJsonValue&) {}
+QCoro::Task<CodexAppServerClient::Done>
+CodexAppServerClient::prewarm(ThreadConfiguration configuration) {
+    try {
+        co_await ensureReady();
+        co_await prepareSkillDraftThread(std::move(configuration));
+    } catch (const CodexAppServerClientError& error) {
+        if (!m_shuttingDown) {
+            qCWarning(lcCodex, "Vesk could not prewarm skill drafting thread: %s",
+                      qUtf8Printable(error.message()));
+        }
+    }
+    co_return Done();
+}
 
-void CodexAppServerClient::handleItemCompleted(const QJsonValue&) {}
+QCoro::Task<QString> CodexAppServerClient::startThread(ThreadConfiguration configuration) {
+    ThreadStartParams params;
+    params.baseInstructions = configuration.baseInstructions;
+    params.developerInstructions = configuration.developerInstructions;
+    params.ephemeral = true;
+    params.personality = QStringLiteral("pragmatic");
+    params.sandbox = QStringLiteral("read-only");
+    params.approvalPolicy = QStringLiteral("never");
+    params.serviceName = QStringLiteral("vesk");
+    const ThreadStartResponse response =
+        co_await request<ThreadStartResponse>(QStringLiteral("thread/start"), params.toJson());
+    co_return response.thread.id;
+}
 
-void CodexAppServerClient::handleTurnCompleted(const QJsonValue&) {}
+// A preparation under way is left to end on its own; the new token keeps its thread out.
+void CodexAppServerClient::resetPreparedSkillDraftThread() {
+    m_preparedSkillDraftThreadTask.reset();
+    m_preparedSkillDraftThread.reset();
+    m_preparedSkillDraftThreadConfiguration.reset();
+    ++m_preparedSkillDraftThreadToken;
+}
+
+QCoro::Task<void> CodexAppServerClient::prepareSkillDraftThread(ThreadConfiguration configuration) {
+    if (m_preparedSkillDraftThreadConfiguration != configuration)
+        resetPreparedSkillDraftThread();
+    if (m_preparedSkillDraftThread)
+        co_return;
+    if (!m_preparedSkillDraftThreadTask) {
+        m_preparedSkillDraftThreadConfiguration = configuration;
+        m_preparedSkillDraftThreadTask = std::make_shared<SharedPreparation>();
+        runPreparation(m_preparedSkillDraftThreadTask, configuration);
+    }
+    co_await awaitPreparedThreadTask(m_preparedSkillDraftThreadTask, configuration,
+                                     m_preparedSkillDraftThreadToken);
+}
+
+QCoro::Task<void>
+CodexAppServerClient::runPreparation(std::shared_ptr<SharedPreparation> preparation,
+                                     ThreadConfiguration configuration) {
+    const LiveOperation live(m_liveOperations);
+    Outcome<QString> outcome = CodexAppServerClientError::processUnavailable();
+    try {
+        QString threadId = co_await startThread(std::move(configuration));
+        outcome = std::move(threadId);
+    } catch (const CodexAppServerClientError& error) {
+        outcome = error;
+    }
+    preparation->outcome = outcome;
+    for (OneShot<QString>& waiter : std::exchange(preparation->waiters, {}))
+        waiter.resume(outcome);
+}
+
+// Stores the thread, or empties the prepared thread on a failure, but only while the preparation
+// is still the current one: the token and the configuration are compared after the wait.
+QCoro::Task<void>
+CodexAppServerClient::awaitPreparedThreadTask(std::shared_ptr<SharedPreparation> preparation,
+                                              ThreadConfiguration configuration, qint64 token) {
+    Suspension<QString> ended(this, [preparation](OneShot<QString> waiter) {
+        if (preparation->outcome)
+            waiter.resume(*preparation->outcome);
+        else
+            preparation->waiters.push_back(std::move(waiter));
+    });
+    std::optional<CodexAppServerClientError> failure;
+    std::optional<QString> thread;
+    try {
+        thread = co_await ended;
+    } catch (const CodexAppServerClientError& error) {
+        failure = error;
+    }
+    const bool isCurrent = token == m_preparedSkillDraftThreadToken &&
+                           m_preparedSkillDraftThreadConfiguration == configuration;
+    if (failure) {
+        if (isCurrent)
+            resetPreparedSkillDraftThread();
+        throw *failure;
+    }
+    if (isCurrent) {
+        m_preparedSkillDraftThread = thread;
+        m_preparedSkillDraftThreadTask.reset();
+    }
+}
+
+// A prepared thread serves exactly one draft: when several wait for one preparation, only the
+// first to resume while it is still stored takes it.
+QCoro::Task<std::optional<QString>>
+CodexAppServerClient::takePreparedSkillDraftThread(ThreadConfiguration configuration) {
+    if (m_preparedSkillDraftThreadConfiguration != configuration) {
+        resetPreparedSkillDraftThread();
+        co_return std::nullopt;
+    }
+    if (!m_preparedSkillDraftThread && m_preparedSkillDraftThreadTask) {
+        co_await awaitPreparedThreadTask(m_preparedSkillDraftThreadTask, configuration,
+                                         m_preparedSkillDraftThreadToken);
+    }
+    if (!m_preparedSkillDraftThread || m_preparedSkillDraftThreadConfiguration != configuration)
+        co_return std::nullopt;
+    m_preparedSkillDraftThreadConfiguration.reset();
+    std::optional<QString> thread = std::exchange(m_preparedSkillDraftThread, std::nullopt);
+    co_return thread;
+}
+
+QCoro::Task<QString> CodexAppServerClient::threadIDForDraft(ThreadConfiguration configuration) {
+    std::optional<QString> prepared;
+    try {
+        prepared = co_await takePreparedSkillDraftThread(configuration);
+    } catch (const CodexAppServerClientError&) {
+        // The preparation failed; waiting for it already emptied the prepared thread.
+    }
+    if (prepared)
+        co_return *prepared;
+    co_return co_await startThread(std::move(configuration));
+}
+
+// --- Drafting turns ---
+
+QCoro::Task<QString> CodexAppServerClient::draft(QString prompt,
+                                                 ThreadConfiguration configuration) {
+    co_await ensureReady();
+    const QString threadId = co_await threadIDForDraft(std::move(configuration));
+    TurnStartParams params{threadId, {TurnInputItem::textItem(prompt)}, skillDraftOutputSchema()};
+    // The turn is registered before "turn/start" is written, so none of its notifications can
+    // arrive unseen.
+    Suspension<QString> turn(this, [this, threadId, params](OneShot<QString> continuation) {
+        if (registerPendingGeneration(std::move(continuation), threadId))
+            startTurn(threadId, params);
+    });
+    co_return co_await turn;
+}
+
+// Thread ids are unique, so a second turn on one thread would be the helper's fault; it is
+// refused rather than mixing two turns' text.
+bool CodexAppServerClient::registerPendingGeneration(OneShot<QString> continuation,
+                                                     const QString& threadId) {
+    if (m_pendingGenerations.contains(threadId)) {
+        continuation.resume(CodexAppServerClientError::invalidResponse(
+            QStringLiteral("The Codex helper gave a drafting thread that is already in use.")));
+        return false;
+    }
+    std::unique_ptr<QTimer, StopAndDeleteLater> timer(new QTimer);
+    timer->setSingleShot(true);
+    timer->setInterval(m_timeLimits.turnInactivity);
+    connect(timer.get(), &QTimer::timeout, this, [this, threadId] {
+        failGeneration(threadId, CodexAppServerClientError::generationFailed(QStringLiteral(
+                                     "Codex stopped responding before the skill draft was "
+                                     "finished. Try again.")));
+    });
+    timer->start();
+    m_pendingGenerations.emplace(
+        threadId, PendingGeneration{std::move(continuation), {}, {}, {}, std::move(timer)});
+    return true;
+}
+
+QCoro::Task<void> CodexAppServerClient::startTurn(QString threadId, TurnStartParams params) {
+    const LiveOperation live(m_liveOperations);
+    try {
+        co_await request<TurnStartResponseEnvelope>(QStringLiteral("turn/start"), params.toJson());
+        if (PendingGeneration* generation = pendingGeneration(threadId))
+            generation->inactivityTimer->start();
+    } catch (const CodexAppServerClientError& error) {
+        failGeneration(threadId, error);
+    }
+}
+
+void CodexAppServerClient::failGeneration(const QString& threadId,
+                                          const CodexAppServerClientError& error) {
+    const auto found = m_pendingGenerations.find(threadId);
+    if (found == m_pendingGenerations.end())
+        return;
+    OneShot<QString> continuation = std::move(found->second.continuation);
+    m_pendingGenerations.erase(found);
+    continuation.resume(error);
+}
+
+void CodexAppServerClient::StopAndDeleteLater::operator()(QTimer* timer) const {
+    timer->stop();
+    timer->deleteLater();
+}
+
+CodexAppServerClient::PendingGeneration*
+CodexAppServerClient::pendingGeneration(const QString& threadId) {
+    const auto found = m_pendingGenerations.find(threadId);
+    return found == m_pendingGenerations.end() ? nullptr : &found->second;
+}
+
+// Any item of the turn counts as progress, also the model's reasoning, which the handlers below
+// do not collect.
+void CodexAppServerClient::noteTurnActivity(const QJsonValue& params) {
+    const QJsonValue threadId = params.toObject().value(QStringLiteral("threadId"));
+    if (PendingGeneration* generation = pendingGeneration(threadId.toString()))
+        generation->inactivityTimer->start();
+}
+
+void CodexAppServerClient::handleItemStarted(const QJsonValue& params) {
+    const auto envelope = ItemStartedEnvelope::fromJson(params);
+    PendingGeneration* generation = pendingGeneration(envelope.threadId);
+    if (generation && envelope.item.type == agentMessage)
+        generation->agentMessageItemID = envelope.item.id;
+}
+
+void CodexAppServerClient::handleAgentMessageDelta(const QJsonValue& params) {
+    const auto envelope = AgentMessageDeltaEnvelope::fromJson(params);
+    PendingGeneration* generation = pendingGeneration(envelope.threadId);
+    if (!generation)
+        return;
+    if (generation->agentMessageItemID && *generation->agentMessageItemID != envelope.itemId)
+        return;
+    generation->streamedOutputText += envelope.delta;
+}
+
+void CodexAppServerClient::handleItemCompleted(const QJsonValue& params) {
+    const auto envelope = ItemCompletedEnvelope::fromJson(params);
+    PendingGeneration* generation = pendingGeneration(envelope.threadId);
+    if (!generation || envelope.item.type != agentMessage)
+        return;
+    const QString text = trimmedWhitespaceAndNewlines(envelope.item.text.value_or(QString()));
+    if (!text.isEmpty())
+        generation->latestOutputText = text;
+    else if (!generation->streamedOutputText.isEmpty())
+        generation->latestOutputText = generation->streamedOutputText;
+}
+
+void CodexAppServerClient::handleTurnCompleted(const QJsonValue& params) {
+    const auto envelope = TurnCompletedEnvelope::fromJson(params);
+    const auto found = m_pendingGenerations.find(envelope.threadId);
+    if (found == m_pendingGenerations.end())
+        return;
+    PendingGeneration generation = std::move(found->second);
+    m_pendingGenerations.erase(found);
+
+    if (envelope.turn.status != u"completed") {
+        const QString text =
+            envelope.turn.error
+                ? envelope.turn.error->message
+                : QStringLiteral("The skill creation request did not complete successfully.");
+        generation.continuation.resume(
+            CodexAppServerClientError::generationFailed(unwrapNestedErrorMessage(text)));
+    } else if (generation.latestOutputText) {
+        generation.continuation.resume(*generation.latestOutputText);
+    } else if (!generation.streamedOutputText.isEmpty()) {
+        generation.continuation.resume(generation.streamedOutputText);
+    } else {
+        generation.continuation.resume(CodexAppServerClientError::invalidResponse(
+            QStringLiteral("The skill creation request completed without any assistant output.")));
+    }
+}
 
 // --- Error texts ---
 

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,10 +22,12 @@
 
 class QProcess;
 class QThread;
+class QTimer;
 
-// An account event that the helper reports to the client's owner.
+// An event that the client reports to its owner: an account event of the helper, or the end of
+// a helper that had finished its handshake (a sign-in it was running can no longer finish).
 struct CodexAppServerEvent {
-    enum class Kind { accountUpdated, accountLoginCompleted, rateLimitsUpdated };
+    enum class Kind { accountUpdated, accountLoginCompleted, rateLimitsUpdated, helperStopped };
 
     Kind kind = Kind::accountUpdated;
     std::optional<QString> authMode; // accountUpdated
@@ -37,8 +40,17 @@ struct CodexAppServerEvent {
                                                      bool success,
                                                      const std::optional<QString>& error);
     static CodexAppServerEvent rateLimitsUpdated();
+    static CodexAppServerEvent helperStopped();
 
     bool operator==(const CodexAppServerEvent&) const = default;
+};
+
+// How long the client waits before it gives up; tests shorten them.
+struct CodexAppServerClientTimeLimits {
+    // For the answer to an account or usage read, the helper's start included.
+    std::chrono::milliseconds accountRead = std::chrono::seconds(30);
+    // Between two signs of progress of a drafting turn: its acceptance and its items.
+    std::chrono::milliseconds turnInactivity = std::chrono::minutes(3);
 };
 
 // Runs `codex app-server` as a long-lived child process, the helper, and talks to it with one
@@ -52,14 +64,18 @@ struct CodexAppServerEvent {
 //
 // The public operations may be called from any thread that runs an event loop (the GUI thread
 // in the application); their results come back on the caller's thread. They start the helper
-// when it is not ready and throw CodexAppServerClientError. Only launching the process has a
-// time limit; there are no retries or automatic restarts: the next operation that needs the
-// helper starts it.
+// when it is not ready and throw CodexAppServerClientError. Launching the process, the account
+// and usage reads and the silences of a drafting turn have time limits; there are no retries or
+// automatic restarts: the next operation that needs the helper starts it.
+//
+// A skill draft is one turn on a thread started with the drafting instructions. The client keeps
+// at most one prepared thread: a prewarm starts it ahead of time, and the next draft with the
+// same instructions takes it, so that each prepared thread serves exactly one draft.
 class CodexAppServerClient final : public QObject {
     Q_OBJECT
 
 public:
-    // Called on the client's thread, synchronously, for each account event; it must neither
+    // Called on the client's thread, synchronously, for each event; it must neither
     // block nor call into the client.
     using EventHandler = std::function<void(const CodexAppServerEvent&)>;
     // Called on the client's thread at every start of the helper.
@@ -67,7 +83,8 @@ public:
         std::function<std::optional<CodexExecutableConfiguration>()>;
 
     CodexAppServerClient(EventHandler eventHandler,
-                         ExecutableConfigurationProvider executableConfigurationProvider);
+                         ExecutableConfigurationProvider executableConfigurationProvider,
+                         CodexAppServerClientTimeLimits timeLimits = {});
     // Stops the helper and fails whatever still waits; call it from the creating thread.
     ~CodexAppServerClient() override;
 
@@ -76,6 +93,14 @@ public:
     QCoro::Task<AccountRateLimitsResponse> readRateLimits();
     // Any answer counts as success.
     QCoro::Task<void> logout();
+
+    // Prepares a drafting thread for these instructions. Never fails: a failure is logged.
+    QCoro::Task<void> prewarmSkillDraftThread(QString baseInstructions,
+                                              QString developerInstructions);
+    // Runs one drafting turn with the prompt as its only input and gives the assistant's final
+    // text. A turn that shows no progress for the inactivity limit fails.
+    QCoro::Task<QString> generateSkillDraft(QString prompt, QString baseInstructions,
+                                            QString developerInstructions);
 
     // The text of a response's `error` member.
     static QString makeErrorMessage(const QJsonValue& error);
@@ -103,12 +128,42 @@ private:
     template <typename T> class Suspension;
     template <typename T> class PendingReply;
     struct Done {};
+    template <typename Result> using Operation = std::function<QCoro::Task<Result>()>;
 
-    // Runs on the caller's thread: hands the operation to the client's thread and waits there.
-    template <typename Result> QCoro::Task<Result> call(QString method, QJsonObject params);
+    // The instructions a drafting thread is started with.
+    struct ThreadConfiguration {
+        QString baseInstructions;
+        QString developerInstructions;
+        bool operator==(const ThreadConfiguration&) const = default;
+    };
+    // One "thread/start" for the prepared thread; every operation that needs its thread waits
+    // for the same outcome, the thread's id.
+    struct SharedPreparation {
+        std::vector<OneShot<QString>> waiters;
+        std::optional<Outcome<QString>> outcome;
+    };
+    struct StopAndDeleteLater {
+        void operator()(QTimer* timer) const;
+    };
+    // One running drafting turn.
+    struct PendingGeneration {
+        OneShot<QString> continuation;
+        std::optional<QString> latestOutputText;
+        QString streamedOutputText;
+        std::optional<QString> agentMessageItemID;
+        std::unique_ptr<QTimer, StopAndDeleteLater> inactivityTimer;
+    };
+
+    // Runs on the caller's thread: hands the operation to the client's thread and waits there,
+    // at most `answerLimit` when one is given (the operation then goes on, its answer unused).
     template <typename Result>
-    QCoro::Task<void> runOperation(std::shared_ptr<PendingReply<Result>> reply, QString method,
-                                   QJsonObject params);
+    QCoro::Task<Result> call(Operation<Result> operation,
+                             std::optional<std::chrono::milliseconds> answerLimit = std::nullopt);
+    template <typename Result>
+    QCoro::Task<void> runOperation(std::shared_ptr<PendingReply<Result>> reply,
+                                   Operation<Result> operation);
+    template <typename Result>
+    QCoro::Task<Result> requestWhenReady(QString method, QJsonObject params);
 
     // Everything below runs on the client's thread.
     bool isReady() const;
@@ -125,6 +180,7 @@ private:
     void readStandardError();
     void handleTermination(int exitCode);
     void failAllPending(const CodexAppServerClientError& error);
+    void reportHelperStopped();
     void stop();
     void retire(QProcess* process);
     void shutDown();
@@ -135,7 +191,24 @@ private:
     void sendResult(const JSONRPCID& id, const QJsonObject& result);
     void sendError(const JSONRPCID& id, int code, const QString& message);
 
-    // Drafting turns: no turn is ever pending yet, so these change nothing.
+    // Drafting threads and turns.
+    QCoro::Task<Done> prewarm(ThreadConfiguration configuration);
+    QCoro::Task<QString> draft(QString prompt, ThreadConfiguration configuration);
+    QCoro::Task<QString> startThread(ThreadConfiguration configuration);
+    void resetPreparedSkillDraftThread();
+    QCoro::Task<void> prepareSkillDraftThread(ThreadConfiguration configuration);
+    QCoro::Task<void> runPreparation(std::shared_ptr<SharedPreparation> preparation,
+                                     ThreadConfiguration configuration);
+    QCoro::Task<void> awaitPreparedThreadTask(std::shared_ptr<SharedPreparation> preparation,
+                                              ThreadConfiguration configuration, qint64 token);
+    QCoro::Task<std::optional<QString>>
+    takePreparedSkillDraftThread(ThreadConfiguration configuration);
+    QCoro::Task<QString> threadIDForDraft(ThreadConfiguration configuration);
+    bool registerPendingGeneration(OneShot<QString> continuation, const QString& threadId);
+    QCoro::Task<void> startTurn(QString threadId, TurnStartParams params);
+    void failGeneration(const QString& threadId, const CodexAppServerClientError& error);
+    void noteTurnActivity(const QJsonValue& params);
+    PendingGeneration* pendingGeneration(const QString& threadId);
     void handleItemStarted(const QJsonValue& params);
     void handleAgentMessageDelta(const QJsonValue& params);
     void handleItemCompleted(const QJsonValue& params);
@@ -143,6 +216,7 @@ private:
 
     EventHandler m_eventHandler;
     ExecutableConfigurationProvider m_executableConfigurationProvider;
+    CodexAppServerClientTimeLimits m_timeLimits;
     std::unique_ptr<QThread> m_thread;
     QThread* m_ownerThread = nullptr;
 
@@ -157,6 +231,15 @@ private:
     // that start instead of replacing it.
     bool m_startInFlight = false;
     std::vector<OneShot<Done>> m_startWaiters;
+
+    // Drafting: turns by thread id, and the prepared thread (empty, preparing or prepared) with
+    // the instructions it belongs to. The token changes whenever a preparation stops being the
+    // current one, so that one that ends later neither stores its thread nor clears newer state.
+    std::map<QString, PendingGeneration> m_pendingGenerations;
+    std::optional<QString> m_preparedSkillDraftThread;
+    std::shared_ptr<SharedPreparation> m_preparedSkillDraftThreadTask;
+    std::optional<ThreadConfiguration> m_preparedSkillDraftThreadConfiguration;
+    qint64 m_preparedSkillDraftThreadToken = 0;
 
     bool m_shuttingDown = false;
     int m_liveOperations = 0;

@@ -39,6 +39,10 @@ CodexAppServerClientError CodexAppServerClientError::decodingFailed(const QStrin
     return {Kind::decodingFailed, decoderText};
 }
 
+CodexAppServerClientError CodexAppServerClientError::timedOut() {
+    return {Kind::timedOut, QStringLiteral("The Codex helper did not answer in time. Try again.")};
+}
+
 QString toString(CodexAppServerClientError::Kind kind) {
     using Kind = CodexAppServerClientError::Kind;
     switch (kind) {
@@ -58,6 +62,8 @@ QString toString(CodexAppServerClientError::Kind kind) {
         return QStringLiteral("launchFailed");
     case Kind::decodingFailed:
         return QStringLiteral("decodingFailed");
+    case Kind::timedOut:
+        return QStringLiteral("timedOut");
     }
     Q_UNREACHABLE();
 }

@@ -17,6 +17,7 @@ public:
         malformedMessage,
         launchFailed,
         decodingFailed,
+        timedOut,
     };
 
     // "The Codex helper stopped unexpectedly. " followed by the detail ("Exit code N.").
@@ -28,6 +29,7 @@ public:
     static CodexAppServerClientError malformedMessage();
     static CodexAppServerClientError launchFailed(const QString& platformText);
     static CodexAppServerClientError decodingFailed(const QString& decoderText);
+    static CodexAppServerClientError timedOut();
 
     Kind kind() const noexcept { return m_kind; }
 

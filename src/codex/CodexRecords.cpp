@@ -96,6 +96,20 @@ QString CodexRateLimitBucket::displayName() const {
     return capitalizedWords(name);
 }
 
+bool CodexRateLimitBucket::sortsBefore(const CodexRateLimitBucket& a, const CodexRateLimitBucket& b,
+                                       const QLocale& locale) {
+    const auto key = [&locale](const QString& text) {
+        return locale.toLower(text).normalized(QString::NormalizationForm_C);
+    };
+    const QString first = key(a.displayName());
+    const QString second = key(b.displayName());
+    if (first == second) {
+        return codePointLess(a.limitId.normalized(QString::NormalizationForm_C),
+                             b.limitId.normalized(QString::NormalizationForm_C));
+    }
+    return codePointLess(first, second);
+}
+
 CodexRateLimitBucket CodexRateLimitBucket::fromJson(const QJsonObject& object,
                                                     const QString& context) {
     const JsonReader reader(object, context);

@@ -5,6 +5,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -49,6 +50,10 @@ struct CodexRateLimitBucket {
     const QString& id() const { return limitId; }
     // The bucket's title in the usage panel, also its sort key.
     QString displayName() const;
+    // Usage panel order: display names lower-cased by the locale's rules, then limit ids; texts
+    // compare by code point after canonical composition.
+    static bool sortsBefore(const CodexRateLimitBucket& a, const CodexRateLimitBucket& b,
+                            const QLocale& locale);
 
     bool operator==(const CodexRateLimitBucket&) const = default;
 

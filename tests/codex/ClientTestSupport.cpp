@@ -21,12 +21,12 @@ QCoro::Task<void> collectVoid(QCoro::Task<void> task, std::shared_ptr<Ended<Noth
 
 } // namespace detail
 
-Ended<Nothing> finish(QCoro::Task<void>&& task) {
+Ended<Nothing> finish(QCoro::Task<void>&& task, int timeoutMilliseconds) {
     auto ended = std::make_shared<Ended<Nothing>>();
     auto done = std::make_shared<bool>(false);
     detail::collectVoid(std::move(task), ended, done);
-    if (!QTest::qWaitFor([&] { return *done; }, 30000))
-        qFatal("A Codex client operation did not end within 30 seconds.");
+    if (!QTest::qWaitFor([&] { return *done; }, timeoutMilliseconds))
+        qFatal("A Codex operation did not end within %d milliseconds.", timeoutMilliseconds);
     return *ended;
 }
 
@@ -85,10 +85,10 @@ QStringList CodexLogCapture::messages() const {
 
 std::unique_ptr<CodexAppServerClient>
 makeClient(const std::optional<CodexExecutableConfiguration>& configuration,
-           EventRecorder* recorder) {
-    return std::make_unique<CodexAppServerClient>(recorder ? recorder->handler()
-                                                           : CodexAppServerClient::EventHandler(),
-                                                  [configuration] { return configuration; });
+           EventRecorder* recorder, CodexAppServerClientTimeLimits timeLimits) {
+    return std::make_unique<CodexAppServerClient>(
+        recorder ? recorder->handler() : CodexAppServerClient::EventHandler(),
+        [configuration] { return configuration; }, timeLimits);
 }
 
 QJsonObject parseObject(const QByteArray& json) {
@@ -111,6 +111,9 @@ char* toString(const CodexAppServerEvent& event) {
         break;
     case CodexAppServerEvent::Kind::rateLimitsUpdated:
         text = QStringLiteral("rateLimitsUpdated");
+        break;
+    case CodexAppServerEvent::Kind::helperStopped:
+        text = QStringLiteral("helperStopped");
         break;
     }
     return qstrdup(text.toUtf8().constData());

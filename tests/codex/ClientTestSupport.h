@@ -45,17 +45,17 @@ QCoro::Task<void> collectVoid(QCoro::Task<void> task, std::shared_ptr<Ended<Noth
 
 } // namespace detail
 
-// Runs the event loop until the operation has ended (at most 30 seconds).
-template <typename T> Ended<T> finish(QCoro::Task<T>&& task) {
+// Runs the event loop until the operation has ended (by default at most 30 seconds).
+template <typename T> Ended<T> finish(QCoro::Task<T>&& task, int timeoutMilliseconds = 30000) {
     auto ended = std::make_shared<Ended<T>>();
     auto done = std::make_shared<bool>(false);
     detail::collect(std::move(task), ended, done);
-    if (!QTest::qWaitFor([&] { return *done; }, 30000))
-        qFatal("A Codex client operation did not end within 30 seconds.");
+    if (!QTest::qWaitFor([&] { return *done; }, timeoutMilliseconds))
+        qFatal("A Codex operation did not end within %d milliseconds.", timeoutMilliseconds);
     return *ended;
 }
 
-Ended<Nothing> finish(QCoro::Task<void>&& task);
+Ended<Nothing> finish(QCoro::Task<void>&& task, int timeoutMilliseconds = 30000);
 
 // Collects the client's events from its thread.
 class EventRecorder {
@@ -80,7 +80,7 @@ public:
 
 std::unique_ptr<CodexAppServerClient>
 makeClient(const std::optional<CodexExecutableConfiguration>& configuration,
-           EventRecorder* recorder = nullptr);
+           EventRecorder* recorder = nullptr, CodexAppServerClientTimeLimits timeLimits = {});
 
 QJsonObject parseObject(const QByteArray& json);
 

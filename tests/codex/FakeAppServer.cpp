@@ -2,6 +2,8 @@
 
 #include "ClientTestSupport.h"
 
+#include "codex/CodexWireMessages.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -58,6 +60,62 @@ FakeAppServer& FakeAppServer::handshake(qint64 initializeID) {
     reply(initializeID, QJsonObject());
     return expectExactly({{QStringLiteral("method"), QStringLiteral("initialized")},
                           {QStringLiteral("params"), QJsonObject()}});
+}
+
+FakeAppServer& FakeAppServer::notify(const QString& method, const QJsonObject& params) {
+    return sendLine({{QStringLiteral("method"), method}, {QStringLiteral("params"), params}});
+}
+
+FakeAppServer& FakeAppServer::startThread(qint64 id, const QString& threadId,
+                                          const QString& baseInstructions,
+                                          const QString& developerInstructions) {
+    expectExactly({{QStringLiteral("method"), QStringLiteral("thread/start")},
+                   {QStringLiteral("id"), id},
+                   {QStringLiteral("params"),
+                    QJsonObject{{QStringLiteral("baseInstructions"), baseInstructions},
+                                {QStringLiteral("developerInstructions"), developerInstructions},
+                                {QStringLiteral("ephemeral"), true},
+                                {QStringLiteral("personality"), QStringLiteral("pragmatic")},
+                                {QStringLiteral("sandbox"), QStringLiteral("read-only")},
+                                {QStringLiteral("approvalPolicy"), QStringLiteral("never")},
+                                {QStringLiteral("serviceName"), QStringLiteral("vesk")}}}});
+    return reply(
+        id, QJsonObject{{QStringLiteral("thread"), QJsonObject{{QStringLiteral("id"), threadId}}}});
+}
+
+FakeAppServer& FakeAppServer::startTurn(qint64 id, const QString& threadId, const QString& prompt) {
+    const QJsonObject input{{QStringLiteral("type"), QStringLiteral("text")},
+                            {QStringLiteral("text"), prompt}};
+    expectExactly({{QStringLiteral("method"), QStringLiteral("turn/start")},
+                   {QStringLiteral("id"), id},
+                   {QStringLiteral("params"),
+                    QJsonObject{{QStringLiteral("threadId"), threadId},
+                                {QStringLiteral("input"), QJsonArray{input}},
+                                {QStringLiteral("outputSchema"), skillDraftOutputSchema()}}}});
+    return reply(
+        id, QJsonObject{{QStringLiteral("turn"),
+                         QJsonObject{{QStringLiteral("id"), threadId + QStringLiteral("-turn")},
+                                     {QStringLiteral("status"), QStringLiteral("inProgress")}}}});
+}
+
+FakeAppServer& FakeAppServer::answerTurn(const QString& threadId, const QString& text) {
+    const QString itemId = threadId + QStringLiteral("-message");
+    notify(QStringLiteral("item/started"),
+           {{QStringLiteral("threadId"), threadId},
+            {QStringLiteral("item"),
+             QJsonObject{{QStringLiteral("type"), QStringLiteral("agentMessage")},
+                         {QStringLiteral("id"), itemId}}}});
+    notify(QStringLiteral("item/completed"),
+           {{QStringLiteral("threadId"), threadId},
+            {QStringLiteral("item"),
+             QJsonObject{{QStringLiteral("type"), QStringLiteral("agentMessage")},
+                         {QStringLiteral("id"), itemId},
+                         {QStringLiteral("text"), text}}}});
+    return notify(QStringLiteral("turn/completed"),
+                  {{QStringLiteral("threadId"), threadId},
+                   {QStringLiteral("turn"),
+                    QJsonObject{{QStringLiteral("id"), threadId + QStringLiteral("-turn")},
+                                {QStringLiteral("status"), QStringLiteral("completed")}}}});
 }
 
 FakeAppServer& FakeAppServer::nextRun() {

@@ -26,6 +26,15 @@ public:
     FakeAppServer& exit(int code);
     // "initialize" with this id answered with {}, then "initialized".
     FakeAppServer& handshake(qint64 initializeID);
+    FakeAppServer& notify(const QString& method, const QJsonObject& params);
+    // "thread/start" for a drafting thread with these instructions, answered with the thread id.
+    FakeAppServer& startThread(qint64 id, const QString& threadId,
+                               const QString& baseInstructions = QStringLiteral("B"),
+                               const QString& developerInstructions = QStringLiteral("D"));
+    // "turn/start" on the thread with the prompt as its one input and the draft schema, accepted.
+    FakeAppServer& startTurn(qint64 id, const QString& threadId, const QString& prompt);
+    // One agent message with this text, then "turn/completed" with status "completed".
+    FakeAppServer& answerTurn(const QString& threadId, const QString& text);
     FakeAppServer& nextRun();
 
     // Writes the script and gives the configuration that launches the fake with it.

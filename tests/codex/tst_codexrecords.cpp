@@ -29,6 +29,8 @@ private slots:
     void accountDisplayText();
     void bucketDisplayName_data();
     void bucketDisplayName();
+    void bucketOrder_data();
+    void bucketOrder();
     void capitalizedWordsSplitsAtSpacesTabsAndLineBreaks();
     void accountDecodes();
     void windowAndBucketDecode();
@@ -102,6 +104,37 @@ void TestCodexRecords::bucketDisplayName() {
     bucket.limitName = limitName;
     QCOMPARE(bucket.displayName(), name);
     QCOMPARE(bucket.id(), limitId);
+}
+
+// The first bucket's limit id sorts after the second's, so equal names put it second.
+void TestCodexRecords::bucketOrder_data() {
+    QTest::addColumn<QString>("firstName");
+    QTest::addColumn<QString>("secondName");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("firstSortsBefore");
+    const auto row = [](const char* title, const QString& first, const QString& second,
+                        const QString& locale, bool firstSortsBefore) {
+        QTest::newRow(title) << first << second << locale << firstSortsBefore;
+    };
+
+    row("by display name", "Codex", "GPT", "en", true);
+    row("names differing only in case go by limit id", "CODEX weekly", "codex Weekly", "en", false);
+    row("composed and decomposed names are equal", "E\u0301te\u0301", "\u00C9t\u00E9", "en", false);
+    row("code point order, not UTF-16 order", "\uFF5A", QString::fromUcs4(U"\U0001D49C"), "en",
+        true);
+    row("the locale lower-cases: a Turkish dotless i", "Ix", "Jx", "tr", false);
+    row("the same names elsewhere", "Ix", "Jx", "en", true);
+}
+
+void TestCodexRecords::bucketOrder() {
+    QFETCH(QString, firstName);
+    QFETCH(QString, secondName);
+    QFETCH(QString, locale);
+    QFETCH(bool, firstSortsBefore);
+    const CodexRateLimitBucket first{"b", firstName, std::nullopt, std::nullopt};
+    const CodexRateLimitBucket second{"a", secondName, std::nullopt, std::nullopt};
+    QCOMPARE(CodexRateLimitBucket::sortsBefore(first, second, QLocale(locale)), firstSortsBefore);
+    QCOMPARE(CodexRateLimitBucket::sortsBefore(second, first, QLocale(locale)), !firstSortsBefore);
 }
 
 void TestCodexRecords::capitalizedWordsSplitsAtSpacesTabsAndLineBreaks() {
