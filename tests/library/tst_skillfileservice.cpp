@@ -90,7 +90,7 @@ void TestSkillFileService::createSkill_data() {
                                        << " \n"
                                        << ""
                                        << ""
-                                       << "---\nname: my-skill\ndescription: \n---\nHello";
+                                       << "---\nname: my-skill\ndescription: \"\"\n---\nHello";
     QTest::newRow("root folder made when missing") << managed << "My Skill"
                                                    << "Helps with X"
                                                    << "no-root"
