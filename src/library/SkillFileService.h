@@ -52,7 +52,8 @@ public:
                         SkillRootKind rootKind, const QList<LocalSkill>& skills) const;
 
     // Rewrites the skill's document from the draft, with the slug as its name. Frontmatter
-    // lines of other keys stay exactly as they were. Throws SkillFileError or FileSystemError.
+    // lines of other keys stay exactly as they were, and so do the description's when the
+    // draft leaves it unchanged. Throws SkillFileError or FileSystemError.
     void saveSkill(const SkillEditorDraft& draft, const LocalSkill& skill,
                    const QList<LocalSkill>& skills) const;
 
