@@ -298,64 +298,79 @@ bool prefersCandidate(const LocalSkill& candidate, const LocalSkill& existing,
     return collator.compare(candidateRoot->name, existingRoot->name) < 0;
 }
 
-// The names in each tool's skill directory, listed once per scan so that a managed skill no
-// tool links to costs no look-ups. None where a directory exists but cannot be listed: its
-// entries are then looked up one by one.
-using ToolDirectoryNames = std::array<std::optional<QSet<QString>>, kLinkedToolDirectories.size()>;
-
 QString toolDirectory(const QString& home, const LinkedToolDirectory& directory) {
     return withoutTrailingSeparator(home + u'/' + QString::fromUtf16(directory.path));
 }
 
-ToolDirectoryNames listToolDirectories(const QString& home) {
-    ToolDirectoryNames names;
-    for (size_t row = 0; row < kLinkedToolDirectories.size(); ++row) {
-        const QByteArray folder =
-            QFile::encodeName(toolDirectory(home, kLinkedToolDirectories[row]));
-        DIR* directory = ::opendir(folder.constData());
-        if (!directory) {
-            if (errno == ENOENT || errno == ENOTDIR)
-                names[row] = QSet<QString>();
-            continue;
-        }
-        QSet<QString> listed;
-        while (const dirent* entry = ::readdir(directory))
-            listed.insert(QFile::decodeName(entry->d_name));
-        ::closedir(directory);
-        names[row] = std::move(listed);
-    }
-    return names;
+// What the tools' skill directories reach, read once per scan: the folder each of their links
+// leads to, whatever its name, and each directory's own path with links resolved, whose real
+// entries it reaches too (a tool directory that is itself a link into the library).
+struct ToolDirectoryLinks {
+    std::array<QString, kLinkedToolDirectories.size()> resolvedDirectories; // empty: none there
+    QHash<QString, size_t> rowByLinkedFolder; // the first directory in the table's order
+};
+
+// The folder a link leads to with every link on the way resolved; none when the path is no
+// link or leads nowhere. Links nearly always store a path into one library folder, so each
+// such folder is resolved once (`resolvedFolders`) and only the last component looked at.
+std::optional<QString> linkedFolder(const QString& link, QHash<QString, QString>& resolvedFolders) {
+    const std::optional<QString> target = linkTarget(link);
+    if (!target)
+        return std::nullopt;
+    const QString folder = parentFolder(*target);
+    auto resolvedFolder = resolvedFolders.constFind(folder);
+    if (resolvedFolder == resolvedFolders.cend())
+        resolvedFolder = resolvedFolders.insert(folder, resolvedPath(folder));
+    const QString candidate = childPath(*resolvedFolder, lastPathComponent(*target));
+    std::error_code error;
+    const std::filesystem::file_status status =
+        std::filesystem::symlink_status(QFile::encodeName(candidate).toStdString(), error);
+    if (std::filesystem::is_symlink(status))
+        return itemExists(candidate) ? std::optional(resolvedPath(candidate)) : std::nullopt;
+    if (!std::filesystem::exists(status))
+        return std::nullopt;
+    return candidate;
 }
 
-// `target` is the skill folder with its links resolved, when the caller knows it already.
-std::optional<ToolKind> linkedToolOf(const QString& home, const QString& skillFolder,
-                                     SkillRootKind rootKind, const ToolDirectoryNames& names,
-                                     std::optional<QString> target) {
-    if (rootKind != SkillRootKind::veskManaged)
-        return std::nullopt;
-    const QString name = lastPathComponent(skillFolder);
+ToolDirectoryLinks readToolDirectoryLinks(const QString& home) {
+    ToolDirectoryLinks links;
+    QHash<QString, QString> resolvedFolders;
     for (size_t row = 0; row < kLinkedToolDirectories.size(); ++row) {
-        if (names[row] && !names[row]->contains(name))
+        const QString folder = toolDirectory(home, kLinkedToolDirectories[row]);
+        DIR* directory = ::opendir(QFile::encodeName(folder).constData());
+        if (!directory)
             continue;
-        const QString candidate = toolDirectory(home, kLinkedToolDirectories[row]) + u'/' + name;
-        if (!target)
-            target = resolvedPath(skillFolder);
-        // A tool's link nearly always stores the skill folder's own absolute path; reading it
-        // settles the question without resolving every component of both paths.
-        std::error_code error;
-        const std::filesystem::path stored =
-            std::filesystem::read_symlink(QFile::encodeName(candidate).toStdString(), error);
-        if (!error && stored.is_absolute()) {
-            const QString destination = QFile::decodeName(QByteArray::fromStdString(stored));
-            if (destination == skillFolder || destination == *target)
-                return kLinkedToolDirectories[row].tool;
+        links.resolvedDirectories[row] = resolvedPath(folder);
+        while (const dirent* entry = ::readdir(directory)) {
+            if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+                continue;
+            const std::optional<QString> linked =
+                linkedFolder(childPath(folder, QFile::decodeName(entry->d_name)), resolvedFolders);
+            if (linked && !links.rowByLinkedFolder.contains(*linked))
+                links.rowByLinkedFolder.insert(*linked, row);
         }
-        if (!itemExists(candidate))
-            continue;
-        if (resolvedPath(candidate) == *target)
-            return kLinkedToolDirectories[row].tool;
+        ::closedir(directory);
     }
-    return std::nullopt;
+    return links;
+}
+
+// The tool of a managed skill, from its folder with links resolved.
+std::optional<ToolKind> linkedToolOf(const ToolDirectoryLinks& links,
+                                     const QString& resolvedFolder) {
+    size_t row = kLinkedToolDirectories.size();
+    if (const auto linked = links.rowByLinkedFolder.constFind(resolvedFolder);
+        linked != links.rowByLinkedFolder.cend())
+        row = *linked;
+    const QString parent = parentFolder(resolvedFolder);
+    for (size_t earlier = 0; earlier < row; ++earlier) {
+        if (links.resolvedDirectories[earlier] == parent) {
+            row = earlier;
+            break;
+        }
+    }
+    if (row == kLinkedToolDirectories.size())
+        return std::nullopt;
+    return kLinkedToolDirectories[row].tool;
 }
 
 struct ScannedDocument {
@@ -373,7 +388,7 @@ struct RootTree {
     QString folder;   // the root's path without a trailing separator
     QString resolved; // the same with its links resolved
     QList<WalkEntry> entries;
-    ToolDirectoryNames toolNames;
+    std::optional<ToolDirectoryLinks> toolLinks; // for a managed library's skills
 
     // Below the root the walk passes only real folders, so resolving a path there needs only
     // the root resolved.
@@ -385,7 +400,7 @@ struct RootTree {
     }
 };
 
-ScannedDocument scanDocument(const QString& home, const RootTree& tree, qsizetype index) {
+ScannedDocument scanDocument(const RootTree& tree, qsizetype index) {
     const WalkEntry& entry = tree.entries[index];
     ScannedDocument scanned;
     DocumentContents contents;
@@ -425,10 +440,10 @@ ScannedDocument scanDocument(const QString& home, const RootTree& tree, qsizetyp
     skill.id = skill.containerPath;
     skill.rootID = root.id;
     skill.rootKind = root.kind;
-    skill.tool = isCommand ? defaultTool(root.kind)
-                           : linkedToolOf(home, skill.containerPath, root.kind, tree.toolNames,
-                                          scanned.folderKey)
-                                 .value_or(defaultTool(root.kind));
+    std::optional<ToolKind> linkedTool;
+    if (tree.toolLinks)
+        linkedTool = linkedToolOf(*tree.toolLinks, scanned.folderKey);
+    skill.tool = linkedTool.value_or(defaultTool(root.kind));
     skill.documentPath = entry.path;
     skill.name = trimmedName.isEmpty() ? fallbackName : trimmedName;
     skill.slug = slugify(hasName ? *frontmatterName : fallbackName);
@@ -457,7 +472,7 @@ QList<ScannedDocument> scanRoot(const QString& home, QThreadPool* pool, const Sk
     tree.resolved = resolvedPath(tree.folder);
     tree.entries = walkTree(pool, tree.folder);
     if (root.kind == SkillRootKind::veskManaged && kind == DocumentKind::skillFolder)
-        tree.toolNames = listToolDirectories(home);
+        tree.toolLinks = readToolDirectoryLinks(home);
 
     QList<qsizetype> documents;
     for (qsizetype i = 0; i < tree.entries.size(); ++i) {
@@ -465,8 +480,7 @@ QList<ScannedDocument> scanRoot(const QString& home, QThreadPool* pool, const Sk
         if (kind == DocumentKind::legacyCommand ? isMarkdownName(name) : name == kSkillDocumentName)
             documents.append(i);
     }
-    return orderedMap(pool, documents,
-                      [&](qsizetype index) { return scanDocument(home, tree, index); });
+    return orderedMap(pool, documents, [&](qsizetype index) { return scanDocument(tree, index); });
 }
 
 RootScanResult collected(QList<ScannedDocument>&& documents) {
@@ -544,7 +558,9 @@ RootScanResult SkillScanner::scanLegacyCommands(const SkillRoot& root) const {
 
 std::optional<ToolKind> SkillScanner::linkedTool(const QString& skillFolder,
                                                  SkillRootKind rootKind) const {
-    return linkedToolOf(m_home, skillFolder, rootKind, ToolDirectoryNames(), std::nullopt);
+    if (rootKind != SkillRootKind::veskManaged)
+        return std::nullopt;
+    return linkedToolOf(readToolDirectoryLinks(m_home), resolvedPath(skillFolder));
 }
 
 QStringList SkillScanner::supportingFiles(const QString& skillFolder) {

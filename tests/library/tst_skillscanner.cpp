@@ -51,6 +51,7 @@ private slots:
     void oneBadDocumentKeepsTheRest();
     void disabledAndMissingRoots();
     void linkedTool();
+    void linkedToolThroughLinkedFolders();
     void shouldPrefer_data();
     void shouldPrefer();
     void mergeKeepsPreferredRecord();
@@ -347,9 +348,13 @@ void TestSkillScanner::linkedTool() {
     TestEnvironment environment;
     const QString home = environment.home();
     const QString library = home + "/.vesk/skills";
-    for (const char* name :
-         {"review", "both", "cursor-own", "copied", "alone", "relative", "aliased"})
+    for (const char* name : {"review", "both", "cursor-own", "copied", "alone", "relative",
+                             "aliased", "pdf-migrated-2", "renamed-twice"})
         Fixtures::makeSkill(library + u'/' + QLatin1String(name), name);
+    // A link counts under any name; the first tool in order wins.
+    Fixtures::makeLink(library + "/pdf-migrated-2", home + "/.claude/skills/pdf");
+    Fixtures::makeLink(library + "/renamed-twice", home + "/.cursor/skills/one");
+    Fixtures::makeLink(library + "/renamed-twice", home + "/.codex/skills/other");
     // Links that do not store the skill folder's own path still count once resolved.
     QDir().mkpath(home + "/.claude/skills");
     std::filesystem::create_directory_symlink("../../.vesk/skills/relative",
@@ -375,19 +380,49 @@ void TestSkillScanner::linkedTool() {
             ToolKind::claude);
     QVERIFY(scanner.linkedTool(library + "/aliased", SkillRootKind::veskManaged) ==
             ToolKind::codex);
+    QVERIFY(scanner.linkedTool(library + "/pdf-migrated-2", SkillRootKind::veskManaged) ==
+            ToolKind::claude);
+    QVERIFY(scanner.linkedTool(library + "/renamed-twice", SkillRootKind::veskManaged) ==
+            ToolKind::codex);
     QVERIFY(scanner.linkedTool(library + "/review", SkillRootKind::generic) == std::nullopt);
 
     // The scan reaches the same answers.
     const SkillRoot managed = makeRoot(library, SkillRootKind::veskManaged);
     const QList<LocalSkill> skills = scanner.scanDirectorySkills(managed).skills;
     const QHash<QString, ToolKind> expected{
-        {"review", ToolKind::claude},     {"both", ToolKind::codex},
-        {"cursor-own", ToolKind::cursor}, {"copied", ToolKind::generic},
-        {"alone", ToolKind::generic},     {"relative", ToolKind::claude},
-        {"aliased", ToolKind::codex}};
+        {"review", ToolKind::claude},      {"both", ToolKind::codex},
+        {"cursor-own", ToolKind::cursor},  {"copied", ToolKind::generic},
+        {"alone", ToolKind::generic},      {"relative", ToolKind::claude},
+        {"aliased", ToolKind::codex},      {"pdf-migrated-2", ToolKind::claude},
+        {"renamed-twice", ToolKind::codex}};
     QCOMPARE(skills.size(), expected.size());
     for (const LocalSkill& skill : skills)
         QCOMPARE(toString(skill.tool), toString(expected.value(skill.name)));
+}
+
+void TestSkillScanner::linkedToolThroughLinkedFolders() {
+    TestEnvironment environment;
+    const QString home = environment.root() + "/linked-home";
+    const QString library = home + "/.vesk/skills";
+    // The Cursor folder is the library under another name: it reaches every managed skill.
+    Fixtures::makeSkill(library + "/a", "a");
+    Fixtures::makeSkill(library + "/b", "b");
+    Fixtures::makeLink(library, home + "/.cursor/skills");
+    Fixtures::makeLink(library + "/b", home + "/.claude/skills/b");
+    const SkillScanner scanner(home);
+    QVERIFY(scanner.linkedTool(library + "/a", SkillRootKind::veskManaged) == ToolKind::cursor);
+    QVERIFY(scanner.linkedTool(library + "/b", SkillRootKind::veskManaged) == ToolKind::claude);
+
+    // The library is the Codex folder under another name.
+    const QString otherHome = environment.root() + "/other-home";
+    Fixtures::makeSkill(otherHome + "/.codex/skills/c", "c");
+    Fixtures::makeLink(otherHome + "/.codex/skills", otherHome + "/.vesk/skills");
+    const QList<LocalSkill> skills =
+        SkillScanner(otherHome)
+            .scanDirectorySkills(makeRoot(otherHome + "/.vesk/skills", SkillRootKind::veskManaged))
+            .skills;
+    QCOMPARE(skills.size(), 1);
+    QCOMPARE(toString(skills.first().tool), toString(ToolKind::codex));
 }
 
 void TestSkillScanner::shouldPrefer_data() {
