@@ -14,6 +14,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,6 +29,8 @@ namespace {
 
 constexpr QByteArrayView kByteOrderMark("\xEF\xBB\xBF");
 const QString kLegacyCommandWarning = QStringLiteral("Legacy Claude command");
+const QString kUndecodableName =
+    QStringLiteral("The name is not valid UTF-8 text, so the skill cannot be read.");
 
 struct LinkedToolDirectory {
     const char16_t* path; // below the home folder
@@ -85,9 +88,54 @@ struct WalkEntry {
     QString name;
     bool isFolder = false; // a real folder, not a link to one
     bool isLink = false;
-    qsizetype parent = -1; // index of the folder that holds it; -1: the walked folder
-    qsizetype end = 0;     // index after its last descendant
+    // The name is not valid UTF-8: `name` shows its bad bytes escaped, and the entry cannot
+    // be opened under it, so a folder is not entered.
+    bool undecodable = false;
+    bool holdsSkillDocument = false; // an undecodable folder with a "SKILL.md" in it
+    qsizetype parent = -1;           // index of the folder that holds it; -1: the walked folder
+    qsizetype end = 0;               // index after its last descendant
+
+    bool isEntered() const { return isFolder && !undecodable; }
 };
+
+// The name as text; none when it is not valid UTF-8.
+std::optional<QString> decodedName(QByteArrayView bytes) {
+    QString name = QString::fromUtf8(bytes);
+    // Only a replacement character can mean bad bytes; nearly no name holds one.
+    if (!name.contains(QChar::ReplacementCharacter))
+        return name;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    name = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return name;
+}
+
+// The name with each byte that is not part of valid UTF-8 shown as "\xNN".
+QString escapedName(QByteArrayView bytes) {
+    // The valid character of one to four bytes at `start`, if there is one.
+    auto characterAt = [&](qsizetype start) -> std::optional<QString> {
+        for (qsizetype length = 1; length <= 4 && start + length <= bytes.size(); ++length) {
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+            const QString character = decoder.decode(bytes.sliced(start, length));
+            if (!decoder.hasError())
+                return character;
+        }
+        return std::nullopt;
+    };
+    QString escaped;
+    for (qsizetype i = 0; i < bytes.size();) {
+        if (const std::optional<QString> character = characterAt(i)) {
+            escaped += *character;
+            i += character->toUtf8().size();
+        } else {
+            escaped += QStringLiteral("\\x") +
+                       QString::number(uchar(bytes[i]), 16).toUpper().rightJustified(2, u'0');
+            ++i;
+        }
+    }
+    return escaped;
+}
 
 // The visible entries of one folder, in the file system's order. Hidden names are left out;
 // a folder that cannot be listed gives nothing. Reads the raw directory records into a buffer
@@ -115,11 +163,23 @@ QList<WalkEntry> listFolder(const QString& folder) {
                     continue;
                 type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISLNK(status.st_mode) ? DT_LNK : DT_REG;
             }
+            const QByteArrayView rawName(record->d_name, qsizetype(std::strlen(record->d_name)));
             WalkEntry walked;
-            walked.name = QFile::decodeName(record->d_name);
-            walked.path = childPath(folder, walked.name);
             walked.isFolder = type == DT_DIR;
             walked.isLink = type == DT_LNK;
+            if (std::optional<QString> name = decodedName(rawName)) {
+                walked.name = std::move(*name);
+            } else {
+                walked.name = escapedName(rawName);
+                walked.undecodable = true;
+                struct stat status {};
+                walked.holdsSkillDocument =
+                    walked.isFolder &&
+                    ::fstatat(
+                        fd, (rawName.toByteArray() + '/' + kSkillDocumentName.toUtf8()).constData(),
+                        &status, AT_SYMLINK_NOFOLLOW) == 0;
+            }
+            walked.path = childPath(folder, walked.name);
             entries.append(std::move(walked));
         }
     }
@@ -134,7 +194,7 @@ void appendTree(const QString& folder, qsizetype parent, QList<WalkEntry>& entri
     for (WalkEntry& entry : listFolder(folder)) {
         entry.parent = parent;
         const qsizetype index = entries.size();
-        const bool descend = entry.isFolder;
+        const bool descend = entry.isEntered();
         const QString path = entry.path;
         entries.append(std::move(entry));
         if (descend)
@@ -164,7 +224,7 @@ QList<WalkEntry> walkTree(QThreadPool* pool, const QString& folder) {
     const QList<WalkEntry> top = listFolder(folder);
     const QList<QList<WalkEntry>> below = orderedMap(pool, top, [](const WalkEntry& entry) {
         QList<WalkEntry> entries;
-        if (entry.isFolder)
+        if (entry.isEntered())
             appendTree(entry.path, -1, entries);
         return entries;
     });
@@ -403,6 +463,10 @@ struct RootTree {
 ScannedDocument scanDocument(const RootTree& tree, qsizetype index) {
     const WalkEntry& entry = tree.entries[index];
     ScannedDocument scanned;
+    if (entry.undecodable) {
+        scanned.error = FileSystemError(entry.path, kUndecodableName).message();
+        return scanned;
+    }
     DocumentContents contents;
     try {
         contents = readDocument(entry.path);
@@ -476,8 +540,11 @@ QList<ScannedDocument> scanRoot(const QString& home, QThreadPool* pool, const Sk
 
     QList<qsizetype> documents;
     for (qsizetype i = 0; i < tree.entries.size(); ++i) {
-        const QString& name = tree.entries[i].name;
-        if (kind == DocumentKind::legacyCommand ? isMarkdownName(name) : name == kSkillDocumentName)
+        const WalkEntry& entry = tree.entries[i];
+        // An undecodable skill folder stands for its document, to report why it is missing.
+        if (kind == DocumentKind::legacyCommand
+                ? isMarkdownName(entry.name)
+                : entry.name == kSkillDocumentName || entry.holdsSkillDocument)
             documents.append(i);
     }
     return orderedMap(pool, documents, [&](qsizetype index) { return scanDocument(tree, index); });

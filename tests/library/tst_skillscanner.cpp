@@ -10,7 +10,9 @@
 #include <QTest>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -32,6 +34,17 @@ QStringList names(const QList<LocalSkill>& skills) {
 
 const QByteArray kInvalidUtf8("---\nname: broken\n---\nBad byte: \xC3\x28\n");
 
+// Writes a file at a path given as bytes, which need not be valid UTF-8; creates the folder
+// that holds it when `folder` is set.
+void writeRawFile(const QByteArray& path, const QByteArray& bytes, bool makeFolder) {
+    if (makeFolder)
+        QVERIFY(::mkdir(path.left(path.lastIndexOf('/')).constData(), 0755) == 0);
+    QFile file;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0 && file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
 } // namespace
 
 class TestSkillScanner : public QObject {
@@ -49,6 +62,8 @@ private slots:
     void legacyCommands();
     void oneBadDocumentKeepsTheRest_data();
     void oneBadDocumentKeepsTheRest();
+    void undecodableNameIsReported_data();
+    void undecodableNameIsReported();
     void disabledAndMissingRoots();
     void linkedTool();
     void linkedToolThroughLinkedFolders();
@@ -329,6 +344,42 @@ void TestSkillScanner::oneBadDocumentKeepsTheRest() {
     const SkillScanResult result = SkillScanner(environment.home()).scan({skillRoot});
     QCOMPARE(names(result.skills), QStringList{"good"});
     QCOMPARE(result.errors.value(skillRoot.id), QDir::cleanPath(bad) + failure);
+}
+
+void TestSkillScanner::undecodableNameIsReported_data() {
+    QTest::addColumn<bool>("legacyCommands");
+    QTest::addColumn<QByteArray>("badPath"); // below the root
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("skill folder") << false << QByteArray("caf\xE9/SKILL.md") << "caf\\xE9";
+    QTest::newRow("cut character and valid text")
+        << false << QByteArray("\xE2\x82-x \xC3\xA9\xFF/SKILL.md")
+        << QString::fromUtf8("\\xE2\\x82-x \u00e9\\xFF");
+    QTest::newRow("command") << true << QByteArray("deploy-\xFF.md") << "deploy-\\xFF.md";
+}
+
+void TestSkillScanner::undecodableNameIsReported() {
+    QFETCH(bool, legacyCommands);
+    QFETCH(QByteArray, badPath);
+    QFETCH(QString, shown);
+    TestEnvironment environment;
+    const QString root = environment.root() + "/root";
+    if (legacyCommands)
+        Fixtures::writeFile(root + "/good.md", "---\nname: good\n---\n");
+    else
+        Fixtures::makeSkill(root + "/good", "good");
+    const QByteArray rawRoot = QFile::encodeName(root);
+    writeRawFile(rawRoot + '/' + badPath, "---\nname: bad\n---\n", !legacyCommands);
+    // A folder of that kind without a skill in it is no skill and no error.
+    writeRawFile(rawRoot + "/notes-\xFF/todo.txt", "todo", true);
+
+    const SkillRoot skillRoot =
+        makeRoot(root, legacyCommands ? SkillRootKind::claudeCommands : SkillRootKind::generic);
+    const SkillScanResult result = SkillScanner(environment.home()).scan({skillRoot});
+    QCOMPARE(names(result.skills), QStringList{"good"});
+    QCOMPARE(result.errors.value(skillRoot.id),
+             root + '/' + shown +
+                 ": The name is not valid UTF-8 text, so the skill cannot be read.");
 }
 
 void TestSkillScanner::disabledAndMissingRoots() {
