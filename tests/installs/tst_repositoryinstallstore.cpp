@@ -73,6 +73,8 @@ private slots:
     void uninstallAcceptsCopyInLegacyLibrary();
     void uninstallRefusesCopyOutsideLibrary_data();
     void uninstallRefusesCopyOutsideLibrary();
+    void reinstallRefusesOldCopyOutsideLibrary_data();
+    void reinstallRefusesOldCopyOutsideLibrary();
     void realFolderAtRecordedLinkSurvivesEveryOperation();
 
 private:
@@ -494,6 +496,33 @@ void TestRepositoryInstallStore::uninstallRefusesCopyOutsideLibrary() {
                                 "removed."));
     QVERIFY(QFileInfo(m_home + u'/' + survivor).isFile());
     QVERIFY(isSymbolicLink(link));
+}
+
+void TestRepositoryInstallStore::reinstallRefusesOldCopyOutsideLibrary_data() {
+    uninstallRefusesCopyOutsideLibrary_data();
+}
+
+void TestRepositoryInstallStore::reinstallRefusesOldCopyOutsideLibrary() {
+    QFETCH(QString, localPath);
+    QFETCH(QString, survivor);
+    for (const QString& folder :
+         {QStringLiteral("elsewhere/alpha"), QStringLiteral(".vesk/skills-old/alpha"),
+          QStringLiteral(".vesk/skills/other")})
+        Fixtures::makeSkill(m_home + u'/' + folder, "Skill");
+    Fixtures::makeLink(m_home + QStringLiteral("/elsewhere/alpha"),
+                       m_library + QStringLiteral("/linked"));
+    RepositoryInstallBinding binding;
+    binding.repositorySkillID = m_skill.id;
+    binding.localPath = m_home + u'/' + localPath;
+
+    QCOMPARE(
+        failureText([&] { store().installRepositorySkill(m_skill, standardRoots(), binding); }),
+        QStringLiteral("The installed copy at ") + binding.localPath +
+            QStringLiteral(" is not inside the managed skill library, so nothing was "
+                           "removed."));
+    QVERIFY(QFileInfo(m_home + u'/' + survivor).isFile());
+    QVERIFY(!anythingAt(copyOf(QStringLiteral("alpha"))));
+    QVERIFY(!anythingAt(m_codex + QStringLiteral("/alpha")));
 }
 
 void TestRepositoryInstallStore::realFolderAtRecordedLinkSurvivesEveryOperation() {
