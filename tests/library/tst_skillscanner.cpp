@@ -34,6 +34,14 @@ QStringList names(const QList<LocalSkill>& skills) {
 
 const QByteArray kInvalidUtf8("---\nname: broken\n---\nBad byte: \xC3\x28\n");
 
+// A readable skill named "good": a command file, or a skill folder.
+void makeGoodSkill(const QString& root, bool legacyCommand) {
+    if (legacyCommand)
+        Fixtures::writeFile(root + "/good.md", "---\nname: good\n---\n");
+    else
+        Fixtures::makeSkill(root + "/good", "good");
+}
+
 // Writes a file at a path given as bytes, which need not be valid UTF-8; creates the folder
 // that holds it when `folder` is set.
 void writeRawFile(const QByteArray& path, const QByteArray& bytes, bool makeFolder) {
@@ -329,10 +337,7 @@ void TestSkillScanner::oneBadDocumentKeepsTheRest() {
     QFETCH(QString, failure);
     TestEnvironment environment;
     const QString root = environment.root() + "/root";
-    if (legacyCommands)
-        Fixtures::writeFile(root + "/good.md", "---\nname: good\n---\n");
-    else
-        Fixtures::makeSkill(root + "/good", "good");
+    makeGoodSkill(root, legacyCommands);
     const QString bad = root + u'/' + badEntry;
     if (bad.endsWith(u'/'))
         QVERIFY(QDir().mkpath(bad));
@@ -364,10 +369,7 @@ void TestSkillScanner::undecodableNameIsReported() {
     QFETCH(QString, shown);
     TestEnvironment environment;
     const QString root = environment.root() + "/root";
-    if (legacyCommands)
-        Fixtures::writeFile(root + "/good.md", "---\nname: good\n---\n");
-    else
-        Fixtures::makeSkill(root + "/good", "good");
+    makeGoodSkill(root, legacyCommands);
     const QByteArray rawRoot = QFile::encodeName(root);
     writeRawFile(rawRoot + '/' + badPath, "---\nname: bad\n---\n", !legacyCommands);
     // A folder of that kind without a skill in it is no skill and no error.
