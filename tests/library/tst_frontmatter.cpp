@@ -389,6 +389,8 @@ void TestFrontmatter::writtenValueReadsTheSameInYaml_data() {
     same("multi-line indented first", "  indented\nnext");
     same("multi-line tab first", "\tTabbed\nnext");
     same("multi-line blank-looking line", "above\n   \nbelow");
+    same("multi-line blank-looking first line", "   \nbelow");
+    same("multi-line no-break space first", QString::fromUtf8("\u00a0spaced\nnext"));
     same("multi-line leading break", "\nafter a break");
     same("one final break", "text\n");
     same("final breaks", "text\n\n\n");
