@@ -14,6 +14,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,7 +23,6 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <type_traits>
 
 namespace {
@@ -370,46 +370,103 @@ struct ToolDirectoryLinks {
     QHash<QString, size_t> rowByLinkedFolder; // the first directory in the table's order
 };
 
-// The folder a link leads to with every link on the way resolved; none when the path is no
-// link or leads nowhere. Links nearly always store a path into one library folder, so each
-// such folder is resolved once (`resolvedFolders`) and only the last component looked at.
-std::optional<QString> linkedFolder(const QString& link, QHash<QString, QString>& resolvedFolders) {
-    const std::optional<QString> target = linkTarget(link);
-    if (!target)
-        return std::nullopt;
-    const QString folder = parentFolder(*target);
-    auto resolvedFolder = resolvedFolders.constFind(folder);
-    if (resolvedFolder == resolvedFolders.cend())
-        resolvedFolder = resolvedFolders.insert(folder, resolvedPath(folder));
-    const QString candidate = childPath(*resolvedFolder, lastPathComponent(*target));
-    std::error_code error;
-    const std::filesystem::file_status status =
-        std::filesystem::symlink_status(QFile::encodeName(candidate).toStdString(), error);
-    if (std::filesystem::is_symlink(status))
-        return itemExists(candidate) ? std::optional(resolvedPath(candidate)) : std::nullopt;
-    if (!std::filesystem::exists(status))
-        return std::nullopt;
-    return candidate;
+// True for an absolute path without empty, "." or ".." components: the form in which links
+// nearly always store a library folder's path.
+bool isStandardAbsolutePath(QByteArrayView path) {
+    return path.startsWith('/') && path.size() > 1 && !path.endsWith('/') && !path.contains("//") &&
+           !path.contains("/./") && !path.contains("/../") && !path.endsWith("/.") &&
+           !path.endsWith("/..");
 }
 
-ToolDirectoryLinks readToolDirectoryLinks(const QString& home) {
+// The folder the link `name` in `directory` (open as `directoryFd`) leads to, with every link
+// on the way resolved; none when the entry is no link or leads nowhere. The folder a link
+// leads into is resolved once for all its links (`resolvedFolders`) and only the last
+// component looked at, so a tool folder of links into the library costs two calls a link.
+std::optional<QString> linkedFolder(int directoryFd, const char* name, const QString& directory,
+                                    QHash<QByteArray, QByteArray>& resolvedFolders) {
+    char stored[PATH_MAX];
+    const ssize_t length = ::readlinkat(directoryFd, name, stored, sizeof stored);
+    if (length <= 0 || length >= ssize_t(sizeof stored))
+        return std::nullopt;
+    QByteArray target(stored, length);
+    if (!isStandardAbsolutePath(target)) {
+        const std::optional<QString> standard =
+            linkTarget(childPath(directory, QFile::decodeName(name)));
+        if (!standard)
+            return std::nullopt;
+        target = QFile::encodeName(*standard);
+    }
+    const qsizetype separator = target.lastIndexOf('/');
+    const QByteArray folder = separator > 0 ? target.left(separator) : QByteArray("/");
+    auto resolvedFolder = resolvedFolders.constFind(folder);
+    if (resolvedFolder == resolvedFolders.cend())
+        resolvedFolder = resolvedFolders.insert(
+            folder, QFile::encodeName(resolvedPath(QFile::decodeName(folder))));
+    const QByteArray candidate =
+        (resolvedFolder->endsWith('/') ? *resolvedFolder : *resolvedFolder + '/') +
+        target.mid(separator + 1);
+    struct stat status {};
+    if (::lstat(candidate.constData(), &status) != 0)
+        return std::nullopt;
+    const QString path = QFile::decodeName(candidate);
+    if (S_ISLNK(status.st_mode))
+        return itemExists(path) ? std::optional(resolvedPath(path)) : std::nullopt;
+    return path;
+}
+
+// Reads the links of the tools' skill directories. Reading them is most of the work (two calls
+// a link), so it runs in chunks on the pool's threads when there is a pool.
+ToolDirectoryLinks readToolDirectoryLinks(const QString& home, QThreadPool* pool) {
+    struct ToolDirectory {
+        QString path;
+        DIR* listing = nullptr;
+    };
+    struct ToolLink {
+        size_t row;
+        QByteArray name;
+    };
     ToolDirectoryLinks links;
-    QHash<QString, QString> resolvedFolders;
+    std::array<ToolDirectory, kLinkedToolDirectories.size()> directories;
+    QList<ToolLink> found;
     for (size_t row = 0; row < kLinkedToolDirectories.size(); ++row) {
-        const QString folder = toolDirectory(home, kLinkedToolDirectories[row]);
-        DIR* directory = ::opendir(QFile::encodeName(folder).constData());
-        if (!directory)
+        ToolDirectory& directory = directories[row];
+        directory.path = toolDirectory(home, kLinkedToolDirectories[row]);
+        directory.listing = ::opendir(QFile::encodeName(directory.path).constData());
+        if (!directory.listing)
             continue;
-        links.resolvedDirectories[row] = resolvedPath(folder);
-        while (const dirent* entry = ::readdir(directory)) {
-            if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
-                continue;
-            const std::optional<QString> linked =
-                linkedFolder(childPath(folder, QFile::decodeName(entry->d_name)), resolvedFolders);
-            if (linked && !links.rowByLinkedFolder.contains(*linked))
-                links.rowByLinkedFolder.insert(*linked, row);
+        links.resolvedDirectories[row] = resolvedPath(directory.path);
+        while (const dirent* entry = ::readdir(directory.listing)) {
+            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
+                found.append({row, QByteArray(entry->d_name)});
         }
-        ::closedir(directory);
+    }
+
+    constexpr qsizetype kChunkSize = 256;
+    QList<QList<ToolLink>> chunks;
+    for (qsizetype start = 0; start < found.size(); start += kChunkSize)
+        chunks.append(found.mid(start, kChunkSize));
+    const QList<QList<std::optional<QString>>> linked =
+        orderedMap(pool, chunks, [&](const QList<ToolLink>& chunk) {
+            QHash<QByteArray, QByteArray> resolvedFolders;
+            QList<std::optional<QString>> folders;
+            folders.reserve(chunk.size());
+            for (const ToolLink& link : chunk) {
+                const ToolDirectory& directory = directories[link.row];
+                folders.append(linkedFolder(::dirfd(directory.listing), link.name.constData(),
+                                            directory.path, resolvedFolders));
+            }
+            return folders;
+        });
+    for (qsizetype chunk = 0; chunk < chunks.size(); ++chunk) {
+        for (qsizetype i = 0; i < chunks[chunk].size(); ++i) {
+            const std::optional<QString>& folder = linked[chunk][i];
+            if (folder && !links.rowByLinkedFolder.contains(*folder))
+                links.rowByLinkedFolder.insert(*folder, chunks[chunk][i].row);
+        }
+    }
+    for (const ToolDirectory& directory : directories) {
+        if (directory.listing)
+            ::closedir(directory.listing);
     }
     return links;
 }
@@ -536,7 +593,7 @@ QList<ScannedDocument> scanRoot(const QString& home, QThreadPool* pool, const Sk
     tree.resolved = resolvedPath(tree.folder);
     tree.entries = walkTree(pool, tree.folder);
     if (root.kind == SkillRootKind::veskManaged && kind == DocumentKind::skillFolder)
-        tree.toolLinks = readToolDirectoryLinks(home);
+        tree.toolLinks = readToolDirectoryLinks(home, pool);
 
     QList<qsizetype> documents;
     for (qsizetype i = 0; i < tree.entries.size(); ++i) {
@@ -627,7 +684,7 @@ std::optional<ToolKind> SkillScanner::linkedTool(const QString& skillFolder,
                                                  SkillRootKind rootKind) const {
     if (rootKind != SkillRootKind::veskManaged)
         return std::nullopt;
-    return linkedToolOf(readToolDirectoryLinks(m_home), resolvedPath(skillFolder));
+    return linkedToolOf(readToolDirectoryLinks(m_home, m_threadPool), resolvedPath(skillFolder));
 }
 
 QStringList SkillScanner::supportingFiles(const QString& skillFolder) {
