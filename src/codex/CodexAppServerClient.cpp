@@ -548,10 +548,13 @@ void CodexAppServerClient::readStandardError() {
     drainLines(m_stderrBuffer, [](const QByteArray& line) {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = decoder.decode(line);
-        if (decoder.hasError() || text.isEmpty())
+        if (decoder.hasError())
             return;
-        qCInfo(lcCodex, "%s: %s", "Vesk Codex stderr",
-               qUtf8Printable(withoutControlCharacters(text)));
+        // A line of colour codes or other controls alone would log as an empty line.
+        const QString plain = withoutControlCharacters(text);
+        if (plain.trimmed().isEmpty())
+            return;
+        qCInfo(lcCodex, "%s: %s", "Vesk Codex stderr", qUtf8Printable(plain));
     });
 }
 

@@ -183,7 +183,9 @@ std::optional<JSONRPCID> serverRequestID(const QJsonValue& value) {
 
 std::optional<qint64> responseID(const QJsonValue& value) {
     if (value.isString()) {
-        static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+        // Anchored to the whole text: "$" alone also matches before a final line feed.
+        static const QRegularExpression digits(
+            QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
         const QString text = value.toString();
         if (!digits.match(text).hasMatch())
             return std::nullopt;

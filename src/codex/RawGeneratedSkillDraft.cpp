@@ -91,7 +91,8 @@ GeneratedSkillDraft normalizeGeneratedDraft(const RawGeneratedSkillDraft& raw) {
             QStringLiteral("Codex returned a draft without a skill body."));
     }
 
-    GeneratedSkillDraft draft{{name, description, body}, {}, {}};
+    // A name and a description are one-line fields of the creation window and of SKILL.md.
+    GeneratedSkillDraft draft{{singleLine(name), singleLine(description), body}, {}, {}};
     for (const QString& note : raw.notes) {
         const QString trimmed = trimmedWhitespaceAndNewlines(note);
         if (!trimmed.isEmpty())

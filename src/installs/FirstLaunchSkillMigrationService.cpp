@@ -49,6 +49,7 @@ SkillMigrationResult FirstLaunchSkillMigrationService::migrateExistingSkills() c
     const QString library = managedLibraryDirectory(m_homeDirectoryURL);
     ensureDirectoryExists(library);
 
+    const QString resolvedLibrary = resolvedPath(library);
     SkillMigrationResult result;
     for (const QString& relative : toolSkillDirectories()) {
         const QString toolFolder = m_homeDirectoryURL + u'/' + relative;
@@ -61,8 +62,11 @@ SkillMigrationResult FirstLaunchSkillMigrationService::migrateExistingSkills() c
             const QString childPath = standardizedPath(child);
             if (childPath == standardizedPath(destination))
                 continue;
+            // A link into the library, under any name (a numbered one from an earlier run),
+            // is already migrated: moving it would only chain one more link to the skill.
             const QString resolvedChild = resolvedPath(child);
-            if (resolvedChild != childPath && resolvedChild == resolvedPath(destination)) {
+            if (resolvedChild != childPath && (isSameOrInside(resolvedChild, resolvedLibrary) ||
+                                               resolvedChild == resolvedPath(destination))) {
                 ++result.linked;
                 continue;
             }

@@ -30,7 +30,8 @@ public:
     static const QStringList& toolSkillDirectories();
 
     // Stops at the first file system error; what was moved and linked before it stays. A
-    // folder whose link cannot be made is moved back first, so no tool loses a skill.
+    // folder whose link cannot be made is moved back first, so no tool loses a skill. A link
+    // into the library counts as linked and stays, so a second run moves nothing.
     SkillMigrationResult migrateExistingSkills() const;
 
     // The library folder for a child: its own name, unless another item already holds that

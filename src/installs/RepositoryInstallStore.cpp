@@ -170,6 +170,12 @@ RepositoryInstallBinding RepositoryInstallStore::installRepositorySkill(
 
     const QString copy = childPath(managedLibraryDirectory(m_homeDirectoryURL), skill.slug);
     validateManagedDestination(copy, binding);
+    // A new slug leaves the former copy behind, removed below; as with uninstall, never a copy
+    // outside the library (a binding from an edited or damaged state file).
+    if (binding && standardizedPath(binding->localPath) != standardizedPath(copy) &&
+        (itemExists(binding->localPath) || isSymbolicLink(binding->localPath)) &&
+        !liesInsideManagedLibrary(binding->localPath))
+        throw RepositoryInstallStoreError::copyOutsideManagedLibrary(binding->localPath);
     ensureDirectoryExists(parentFolder(copy));
     copyDirectoryTree(skill.containerPath, copy);
 

@@ -55,6 +55,8 @@ public:
 
     // Rebuilds the copy from the checkout and links it into every writable install root.
     // Not transactional: after a failure the rebuilt copy and the links made so far stay.
+    // Refuses, changing nothing, when a new slug would remove a former copy outside the
+    // managed library.
     RepositoryInstallBinding
     installRepositorySkill(const GitRepositorySkill& skill, const QList<SkillRoot>& roots,
                            const std::optional<RepositoryInstallBinding>& binding = std::nullopt);

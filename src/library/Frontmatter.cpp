@@ -6,57 +6,178 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace {
 
 const QString kDelimiter = QStringLiteral("---");
+constexpr qsizetype kBlockIndentation = 2;
 
+// A double-quoted value without its quotes, `\\` and `\"` read as the characters they stand
+// for; any other backslash stays, as in files written before the writer escaped backslashes.
 QString unquotedValue(const QString& value) {
     if (value.size() < 2 || !value.startsWith(u'"') || !value.endsWith(u'"'))
         return value;
-    QString inner = value.mid(1, value.size() - 2);
-    inner.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+    const QStringView quoted = QStringView(value).mid(1, value.size() - 2);
+    QString inner;
+    inner.reserve(quoted.size());
+    for (qsizetype i = 0; i < quoted.size(); ++i) {
+        if (quoted[i] == u'\\' && i + 1 < quoted.size() &&
+            (quoted[i + 1] == u'\\' || quoted[i + 1] == u'"'))
+            ++i;
+        inner.append(quoted[i]);
+    }
     return inner;
 }
 
-bool isLineBreak(QChar c) {
-    return c == u'\n' || c == u'\r' || c == QChar(0x0085) || c == QChar(0x2028) ||
-           c == QChar(0x2029);
+// A character a YAML file may hold as it is. The others (control characters, a lone
+// surrogate, the byte-order mark and U+FFFE, U+FFFF) make agent tools reject the whole file.
+bool isStorableInYaml(QChar c) {
+    const char16_t unit = c.unicode();
+    if (unit == u'\t')
+        return true;
+    if (unit < 0x20 || (unit >= 0x7F && unit <= 0x9F))
+        return false;
+    return unit != 0xFEFF && unit != 0xFFFE && unit != 0xFFFF;
 }
 
-// A value is written on one line: each line break (a CR LF pair counting once) becomes a
-// single space, so a value can never add a key or close the block.
-QString singleLine(const QString& value) {
+// The value as a YAML file can hold it: each line break (a CR LF pair counting once) becomes
+// a line feed, as YAML itself reads them, and characters it cannot hold are left out.
+QString storableValue(const QString& value) {
     QString result;
     result.reserve(value.size());
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value[i];
-        if (!isLineBreak(c)) {
+        if (isLineBreak(c)) {
+            if (c == u'\r' && i + 1 < value.size() && value[i + 1] == u'\n')
+                ++i;
+            result.append(u'\n');
+        } else if (c.isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate()) {
             result.append(c);
-            continue;
+            result.append(value[++i]);
+        } else if (!c.isSurrogate() && isStorableInYaml(c)) {
+            result.append(c);
         }
-        if (c == u'\r' && i + 1 < value.size() && value[i + 1] == u'\n')
-            ++i;
-        result.append(u' ');
     }
     return result;
 }
 
-QString renderedValue(const QString& value) {
-    const QString line = singleLine(value);
-    if (!line.contains(u':') && !line.contains(u'"'))
-        return line;
-    QString escaped = line;
+// The white space the reader trims from a value's ends and counts as indentation.
+bool isValueWhitespace(QChar c) {
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+bool isAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// Words a YAML reader takes for null, a boolean or a merge key instead of text, in YAML 1.1
+// (which also reads yes, no, on, off, y and n) as well as 1.2.
+bool isReservedWord(QStringView value) {
+    static constexpr std::array<QStringView, 12> words{
+        u"~", u"null", u"true", u"false", u"yes", u"no", u"on", u"off", u"y", u"n", u"<<", u"="};
+    return std::any_of(words.begin(), words.end(), [&](QStringView word) {
+        return value.compare(word, Qt::CaseInsensitive) == 0;
+    });
+}
+
+// Text a YAML reader may take for a number or a date: an optional sign, a digit (or a dot
+// and a digit), and nothing but the digits, letters and marks of numbers in any base, or
+// infinity or not-a-number. Some plain text is caught too; quoting it does no harm.
+bool mayReadAsNumber(QStringView value) {
+    if (value.startsWith(u'+') || value.startsWith(u'-'))
+        value = value.mid(1);
+    if (value.compare(u".inf", Qt::CaseInsensitive) == 0 ||
+        value.compare(u".nan", Qt::CaseInsensitive) == 0)
+        return true;
+    const QStringView first = value.startsWith(u'.') ? value.mid(1) : value;
+    if (first.isEmpty() || !isAsciiDigit(first[0]))
+        return false;
+    return std::all_of(value.begin(), value.end(), [](QChar c) {
+        return isAsciiDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F') ||
+               QStringView(u"xXoO_.+-").contains(c);
+    });
+}
+
+// True when YAML reads the single-line value, written bare, as this same text and the reader
+// does too: no indicator first, no white space at the ends, nothing that starts a comment
+// or a nested key, and no word or number YAML gives another type.
+bool isPlainSafe(const QString& value) {
+    if (value.isEmpty() || isValueWhitespace(value.front()) || isValueWhitespace(value.back()))
+        return false;
+    if (QStringView(u"-?:,[]{}#&*!|>'\"%@`").contains(value.front()))
+        return false;
+    if (value.contains(u':') || value.contains(u'"') || value.contains(u'\t') ||
+        value.contains(QStringLiteral(" #")))
+        return false;
+    return !isReservedWord(value) && !mayReadAsNumber(value);
+}
+
+QString doubleQuoted(const QString& value) {
+    QString escaped = value;
+    escaped.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
     escaped.replace(QStringLiteral("\""), QStringLiteral("\\\""));
     return u'"' + escaped + u'"';
+}
+
+// One key and its value, each line ended by `ending`.
+struct RenderedEntry {
+    QString text;
+    bool isBlock = false; // a block scalar, which takes in the blank lines that follow it
+};
+
+// A value with line breaks becomes a literal block: its lines indented below the key, so no
+// line can start a key or close the frontmatter. The header keeps the final line breaks
+// exactly, and names the indentation when the first line with text starts with white space,
+// which YAML would otherwise take for more indentation.
+RenderedEntry renderedBlock(const QString& key, const QString& value, const QString& ending) {
+    qsizetype finalBreaks = 0;
+    while (finalBreaks < value.size() && value[value.size() - 1 - finalBreaks] == u'\n')
+        ++finalBreaks;
+    const QString content = value.chopped(finalBreaks);
+    QChar chomping;
+    qsizetype keptEmptyLines = 0;
+    if (content.isEmpty()) {
+        chomping = u'+';
+        keptEmptyLines = finalBreaks;
+    } else if (finalBreaks == 0) {
+        chomping = u'-';
+    } else if (finalBreaks > 1) {
+        chomping = u'+';
+        keptEmptyLines = finalBreaks - 1;
+    }
+
+    const QStringList lines = content.isEmpty() ? QStringList() : content.split(u'\n');
+    const auto firstWithText = std::find_if(lines.begin(), lines.end(),
+                                            [](const QString& line) { return !line.isEmpty(); });
+    QString header = QStringLiteral("|");
+    if (firstWithText != lines.end() && isValueWhitespace(firstWithText->front()))
+        header += QString::number(kBlockIndentation);
+    if (!chomping.isNull())
+        header += chomping;
+
+    QString text = key + QStringLiteral(": ") + header + ending;
+    for (const QString& line : lines)
+        text += (line.isEmpty() ? QString() : QString(kBlockIndentation, u' ') + line) + ending;
+    for (qsizetype i = 0; i < keptEmptyLines; ++i)
+        text += ending;
+    return {text, true};
+}
+
+RenderedEntry renderedEntry(const QString& key, const QString& rawValue, const QString& ending) {
+    const QString value = storableValue(rawValue);
+    if (value.contains(u'\n'))
+        return renderedBlock(key, value, ending);
+    return {key + QStringLiteral(": ") + (isPlainSafe(value) ? value : doubleQuoted(value)) +
+                ending,
+            false};
 }
 
 // Leading white space (tab and space separators), the measure of a line's indentation.
 qsizetype indentation(QStringView line) {
     qsizetype count = 0;
-    while (count < line.size() &&
-           (line[count] == u'\t' || line[count].category() == QChar::Separator_Space))
+    while (count < line.size() && isValueWhitespace(line[count]))
         ++count;
     return count;
 }
@@ -67,16 +188,26 @@ bool isBlank(QStringView line) {
 
 struct BlockScalarHeader {
     bool folded = false;
-    QChar chomping; // '-' strips the final line breaks, '+' keeps them all, none keeps one
+    QChar chomping;      // '-' strips the final line breaks, '+' keeps them all, none keeps one
+    int indentation = 0; // the content's indentation below the key's; 0: from its first line
 };
 
-// `|`, `>`, `|-`, `>-`, `|+` or `>+`: the value continues on the indented lines below.
+// `|` or `>`, then at most one chomping sign (`-` or `+`) and one indentation digit, in either
+// order: the value continues on the indented lines below.
 std::optional<BlockScalarHeader> blockScalarHeader(QStringView value) {
-    if (value.isEmpty() || value.size() > 2 || (value[0] != u'|' && value[0] != u'>'))
+    if (value.isEmpty() || value.size() > 3 || (value[0] != u'|' && value[0] != u'>'))
         return std::nullopt;
-    if (value.size() == 2 && value[1] != u'-' && value[1] != u'+')
-        return std::nullopt;
-    return BlockScalarHeader{value[0] == u'>', value.size() == 2 ? value[1] : QChar()};
+    BlockScalarHeader header;
+    header.folded = value[0] == u'>';
+    for (const QChar c : value.mid(1)) {
+        if ((c == u'-' || c == u'+') && header.chomping.isNull())
+            header.chomping = c;
+        else if (c >= u'1' && c <= u'9' && header.indentation == 0)
+            header.indentation = c.digitValue();
+        else
+            return std::nullopt;
+    }
+    return header;
 }
 
 // The index after the last line that continues the entry on line `first`: every following
@@ -91,17 +222,23 @@ qsizetype continuationEnd(const QStringList& lines, qsizetype first, qsizetype e
 
 // The text of a block scalar from its continuation lines: kept line by line for `|`, folded
 // into one line per paragraph for `>`, with the final line breaks chomped as the header says.
-QString blockScalarText(BlockScalarHeader header, const QStringList& lines) {
-    qsizetype contentIndentation = -1;
+// `keyIndentation` is the indentation of the key's own line.
+QString blockScalarText(BlockScalarHeader header, const QStringList& lines,
+                        qsizetype keyIndentation) {
+    qsizetype contentIndentation =
+        header.indentation > 0 ? keyIndentation + header.indentation : -1;
     QStringList content;
     for (const QString& line : lines) {
-        if (isBlank(line)) {
+        const qsizetype lineIndentation = indentation(line);
+        // White space up to the content's indentation makes an empty line; beyond it, text.
+        if (lineIndentation == line.size() &&
+            (contentIndentation < 0 || lineIndentation <= contentIndentation)) {
             content.append(QString());
             continue;
         }
         if (contentIndentation < 0)
-            contentIndentation = indentation(line);
-        content.append(line.mid(std::min(contentIndentation, indentation(line))));
+            contentIndentation = lineIndentation;
+        content.append(line.mid(std::min(contentIndentation, lineIndentation)));
     }
 
     qsizetype trailingBlank = 0;
@@ -135,10 +272,10 @@ QString blockScalarText(BlockScalarHeader header, const QStringList& lines) {
         }
     }
 
+    if (header.chomping == u'+')
+        return text + QString(trailingBlank + (content.isEmpty() ? 0 : 1), u'\n');
     if (header.chomping == u'-' || content.isEmpty())
         return text;
-    if (header.chomping == u'+')
-        return text + QString(1 + trailingBlank, u'\n');
     return text + u'\n';
 }
 
@@ -192,8 +329,8 @@ ParsedDocument parseFrontmatter(const QString& text) {
         const QString value = trimmedWhitespace(QStringView(line).mid(colon + 1));
         if (const auto header = blockScalarHeader(value)) {
             const qsizetype end = continuationEnd(lines, i, closing);
-            document.frontmatter.insert(key,
-                                        blockScalarText(*header, lines.mid(i + 1, end - i - 1)));
+            document.frontmatter.insert(key, blockScalarText(*header, lines.mid(i + 1, end - i - 1),
+                                                             indentation(lines[i])));
             i = end - 1;
             continue;
         }
@@ -220,7 +357,7 @@ QString renderFrontmatter(const FrontmatterMap& frontmatter, const QString& body
 
     QString document = kDelimiter + u'\n';
     for (const QString& key : keys)
-        document += key + QStringLiteral(": ") + renderedValue(frontmatter.value(key)) + u'\n';
+        document += renderedEntry(key, frontmatter.value(key), QStringLiteral("\n")).text;
     document += kDelimiter + u'\n';
     document += body;
     return document;
@@ -298,44 +435,61 @@ QString updateFrontmatter(const QString& document, const FrontmatterMap& changes
         return renderFrontmatter(changes, body);
 
     const QString lineEnding = lines.first().ending;
-    auto renderedLine = [&](const QString& key, const QString& ending) {
-        return key + QStringLiteral(": ") + renderedValue(changes.value(key)) + ending;
-    };
 
-    // Each block line is kept, dropped (a changed entry seen before) or replaced; changed keys
+    // Each line of the block is kept, or belongs to a changed entry: its first line is replaced
+    // by the entry in the writer's form, the rest (and a repeated entry) dropped. Changed keys
     // without an entry are inserted after the entry of the key written before them.
-    QStringList output(closing, QString());
-    QHash<QString, qsizetype> entryLastLine;
+    QList<bool> kept(closing, false);
+    QList<RenderedEntry> replaced(closing);
+    QHash<QString, qsizetype> entryLine;
     for (qsizetype i = 1; i < closing;) {
         const std::optional<QString> key = topLevelKey(lines[i].content);
         if (!key || !changes.contains(*key)) {
-            output[i] = lines[i].content + lines[i].ending;
+            kept[i] = true;
             ++i;
             continue;
         }
         const qsizetype end = entryEnd(lines, i, closing);
-        if (!entryLastLine.contains(*key)) {
-            output[i] = renderedLine(*key, lines[i].ending);
-            entryLastLine.insert(*key, i);
+        if (!entryLine.contains(*key)) {
+            replaced[i] = renderedEntry(*key, changes.value(*key), lines[i].ending);
+            entryLine.insert(*key, i);
         }
         i = end;
     }
 
     QStringList keys = changes.keys();
     std::sort(keys.begin(), keys.end(), frontmatterKeyOrder);
-    QHash<qsizetype, QString> insertedAfter;
+    QHash<qsizetype, QList<RenderedEntry>> insertedAfter;
     qsizetype previous = 0;
     for (const QString& key : std::as_const(keys)) {
-        if (entryLastLine.contains(key)) {
-            previous = entryLastLine.value(key);
+        if (entryLine.contains(key)) {
+            previous = entryLine.value(key);
             continue;
         }
-        insertedAfter[previous] += renderedLine(key, lineEnding);
+        insertedAfter[previous].append(renderedEntry(key, changes.value(key), lineEnding));
     }
 
-    QString result = lines.first().content + lines.first().ending + insertedAfter.value(0);
-    for (qsizetype i = 1; i < closing; ++i)
-        result += output[i] + insertedAfter.value(i);
+    QString result = lines.first().content + lines.first().ending;
+    bool afterBlock = false;
+    auto append = [&](const RenderedEntry& entry) {
+        if (entry.text.isEmpty())
+            return;
+        result += entry.text;
+        afterBlock = entry.isBlock;
+    };
+    for (qsizetype i = 0; i < closing; ++i) {
+        if (kept[i]) {
+            // Blank lines right after a block value would become part of it.
+            if (afterBlock && isBlank(lines[i].content))
+                continue;
+            result += lines[i].content + lines[i].ending;
+            afterBlock = false;
+        } else if (i > 0) {
+            append(replaced[i]);
+        }
+        for (const RenderedEntry& inserted : insertedAfter.value(i))
+            append(inserted);
+    }
     result += lines[closing].content;
     const bool closingEndsDocument = closing == lines.size() - 1;
     result += closingEndsDocument && !body.isEmpty() ? lineEnding : lines[closing].ending;

@@ -130,10 +130,12 @@ QString SkillFileService::createSkill(const SkillEditorDraft& draft, const QStri
 void SkillFileService::saveSkill(const SkillEditorDraft& draft, const LocalSkill& skill,
                                  const QList<LocalSkill>& skills) const {
     const QString slug = validatedSlug(draft.name, skill, skills);
-    const FrontmatterMap changes{
-        {QStringLiteral("name"), slug},
-        {QStringLiteral("description"), trimmedWhitespaceAndNewlines(draft.description)},
-    };
+    FrontmatterMap changes{{QStringLiteral("name"), slug}};
+    // An unchanged description keeps its lines as written, a multi-line block included.
+    const QString description = trimmedWhitespaceAndNewlines(draft.description);
+    const auto stored = skill.frontmatter.constFind(QStringLiteral("description"));
+    if (stored == skill.frontmatter.cend() || trimmedWhitespaceAndNewlines(*stored) != description)
+        changes.insert(QStringLiteral("description"), description);
     if (currentContentHash(skill.documentPath) != skill.contentHash)
         throw SkillFileError::changedOnDisk(skill.documentPath);
     writeText(updateFrontmatter(skill.rawContent, changes, draft.body), skill.documentPath);

@@ -54,8 +54,9 @@ public:
                         SkillRootKind rootKind, const QList<LocalSkill>& skills) const;
 
     // Rewrites the skill's document from the draft, with the slug as its name. Frontmatter
-    // lines of other keys stay exactly as they were. A document whose content no longer has
-    // the skill's content hash is left alone (changedOnDisk): writing would undo that change.
+    // lines of other keys stay exactly as they were, and so do the description's when the
+    // draft leaves it unchanged. A document whose content no longer has the skill's content
+    // hash is left alone (changedOnDisk): writing would undo that change.
     // Throws SkillFileError or FileSystemError.
     void saveSkill(const SkillEditorDraft& draft, const LocalSkill& skill,
                    const QList<LocalSkill>& skills) const;

@@ -14,6 +14,8 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,13 +23,14 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <type_traits>
 
 namespace {
 
 constexpr QByteArrayView kByteOrderMark("\xEF\xBB\xBF");
 const QString kLegacyCommandWarning = QStringLiteral("Legacy Claude command");
+const QString kUndecodableName =
+    QStringLiteral("The name is not valid UTF-8 text, so the skill cannot be read.");
 
 struct LinkedToolDirectory {
     const char16_t* path; // below the home folder
@@ -69,9 +72,54 @@ struct WalkEntry {
     QString name;
     bool isFolder = false; // a real folder, not a link to one
     bool isLink = false;
-    qsizetype parent = -1; // index of the folder that holds it; -1: the walked folder
-    qsizetype end = 0;     // index after its last descendant
+    // The name is not valid UTF-8: `name` shows its bad bytes escaped, and the entry cannot
+    // be opened under it, so a folder is not entered.
+    bool undecodable = false;
+    bool holdsSkillDocument = false; // an undecodable folder with a "SKILL.md" in it
+    qsizetype parent = -1;           // index of the folder that holds it; -1: the walked folder
+    qsizetype end = 0;               // index after its last descendant
+
+    bool isEntered() const { return isFolder && !undecodable; }
 };
+
+// The name as text; none when it is not valid UTF-8.
+std::optional<QString> decodedName(QByteArrayView bytes) {
+    QString name = QString::fromUtf8(bytes);
+    // Only a replacement character can mean bad bytes; nearly no name holds one.
+    if (!name.contains(QChar::ReplacementCharacter))
+        return name;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    name = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return name;
+}
+
+// The name with each byte that is not part of valid UTF-8 shown as "\xNN".
+QString escapedName(QByteArrayView bytes) {
+    // The valid character of one to four bytes at `start`, if there is one.
+    auto characterAt = [&](qsizetype start) -> std::optional<QString> {
+        for (qsizetype length = 1; length <= 4 && start + length <= bytes.size(); ++length) {
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+            const QString character = decoder.decode(bytes.sliced(start, length));
+            if (!decoder.hasError())
+                return character;
+        }
+        return std::nullopt;
+    };
+    QString escaped;
+    for (qsizetype i = 0; i < bytes.size();) {
+        if (const std::optional<QString> character = characterAt(i)) {
+            escaped += *character;
+            i += character->toUtf8().size();
+        } else {
+            escaped += QStringLiteral("\\x") +
+                       QString::number(uchar(bytes[i]), 16).toUpper().rightJustified(2, u'0');
+            ++i;
+        }
+    }
+    return escaped;
+}
 
 // The visible entries of one folder, in the file system's order. Hidden names are left out;
 // a folder that cannot be listed gives nothing. Reads the raw directory records into a buffer
@@ -99,11 +147,23 @@ QList<WalkEntry> listFolder(const QString& folder) {
                     continue;
                 type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISLNK(status.st_mode) ? DT_LNK : DT_REG;
             }
+            const QByteArrayView rawName(record->d_name, qsizetype(std::strlen(record->d_name)));
             WalkEntry walked;
-            walked.name = QFile::decodeName(record->d_name);
-            walked.path = childPath(folder, walked.name);
             walked.isFolder = type == DT_DIR;
             walked.isLink = type == DT_LNK;
+            if (std::optional<QString> name = decodedName(rawName)) {
+                walked.name = std::move(*name);
+            } else {
+                walked.name = escapedName(rawName);
+                walked.undecodable = true;
+                struct stat status {};
+                walked.holdsSkillDocument =
+                    walked.isFolder &&
+                    ::fstatat(
+                        fd, (rawName.toByteArray() + '/' + kSkillDocumentName.toUtf8()).constData(),
+                        &status, AT_SYMLINK_NOFOLLOW) == 0;
+            }
+            walked.path = childPath(folder, walked.name);
             entries.append(std::move(walked));
         }
     }
@@ -118,7 +178,7 @@ void appendTree(const QString& folder, qsizetype parent, QList<WalkEntry>& entri
     for (WalkEntry& entry : listFolder(folder)) {
         entry.parent = parent;
         const qsizetype index = entries.size();
-        const bool descend = entry.isFolder;
+        const bool descend = entry.isEntered();
         const QString path = entry.path;
         entries.append(std::move(entry));
         if (descend)
@@ -148,7 +208,7 @@ QList<WalkEntry> walkTree(QThreadPool* pool, const QString& folder) {
     const QList<WalkEntry> top = listFolder(folder);
     const QList<QList<WalkEntry>> below = orderedMap(pool, top, [](const WalkEntry& entry) {
         QList<WalkEntry> entries;
-        if (entry.isFolder)
+        if (entry.isEntered())
             appendTree(entry.path, -1, entries);
         return entries;
     });
@@ -282,64 +342,136 @@ bool prefersCandidate(const LocalSkill& candidate, const LocalSkill& existing,
     return collator.compare(candidateRoot->name, existingRoot->name) < 0;
 }
 
-// The names in each tool's skill directory, listed once per scan so that a managed skill no
-// tool links to costs no look-ups. None where a directory exists but cannot be listed: its
-// entries are then looked up one by one.
-using ToolDirectoryNames = std::array<std::optional<QSet<QString>>, kLinkedToolDirectories.size()>;
-
 QString toolDirectory(const QString& home, const LinkedToolDirectory& directory) {
     return withoutTrailingSeparator(home + u'/' + QString::fromUtf16(directory.path));
 }
 
-ToolDirectoryNames listToolDirectories(const QString& home) {
-    ToolDirectoryNames names;
-    for (size_t row = 0; row < kLinkedToolDirectories.size(); ++row) {
-        const QByteArray folder =
-            QFile::encodeName(toolDirectory(home, kLinkedToolDirectories[row]));
-        DIR* directory = ::opendir(folder.constData());
-        if (!directory) {
-            if (errno == ENOENT || errno == ENOTDIR)
-                names[row] = QSet<QString>();
-            continue;
-        }
-        QSet<QString> listed;
-        while (const dirent* entry = ::readdir(directory))
-            listed.insert(QFile::decodeName(entry->d_name));
-        ::closedir(directory);
-        names[row] = std::move(listed);
-    }
-    return names;
+// What the tools' skill directories reach, read once per scan: the folder each of their links
+// leads to, whatever its name, and each directory's own path with links resolved, whose real
+// entries it reaches too (a tool directory that is itself a link into the library).
+struct ToolDirectoryLinks {
+    std::array<QString, kLinkedToolDirectories.size()> resolvedDirectories; // empty: none there
+    QHash<QString, size_t> rowByLinkedFolder; // the first directory in the table's order
+};
+
+// True for an absolute path without empty, "." or ".." components: the form in which links
+// nearly always store a library folder's path.
+bool isStandardAbsolutePath(QByteArrayView path) {
+    return path.startsWith('/') && path.size() > 1 && !path.endsWith('/') && !path.contains("//") &&
+           !path.contains("/./") && !path.contains("/../") && !path.endsWith("/.") &&
+           !path.endsWith("/..");
 }
 
-// `target` is the skill folder with its links resolved, when the caller knows it already.
-std::optional<ToolKind> linkedToolOf(const QString& home, const QString& skillFolder,
-                                     SkillRootKind rootKind, const ToolDirectoryNames& names,
-                                     std::optional<QString> target) {
-    if (rootKind != SkillRootKind::veskManaged)
+// The folder the link `name` in `directory` (open as `directoryFd`) leads to, with every link
+// on the way resolved; none when the entry is no link or leads nowhere. The folder a link
+// leads into is resolved once for all its links (`resolvedFolders`) and only the last
+// component looked at, so a tool folder of links into the library costs two calls a link.
+std::optional<QString> linkedFolder(int directoryFd, const char* name, const QString& directory,
+                                    QHash<QByteArray, QByteArray>& resolvedFolders) {
+    char stored[PATH_MAX];
+    const ssize_t length = ::readlinkat(directoryFd, name, stored, sizeof stored);
+    if (length <= 0 || length >= ssize_t(sizeof stored))
         return std::nullopt;
-    const QString name = lastPathComponent(skillFolder);
-    for (size_t row = 0; row < kLinkedToolDirectories.size(); ++row) {
-        if (names[row] && !names[row]->contains(name))
-            continue;
-        const QString candidate = toolDirectory(home, kLinkedToolDirectories[row]) + u'/' + name;
-        if (!target)
-            target = resolvedPath(skillFolder);
-        // A tool's link nearly always stores the skill folder's own absolute path; reading it
-        // settles the question without resolving every component of both paths.
-        std::error_code error;
-        const std::filesystem::path stored =
-            std::filesystem::read_symlink(QFile::encodeName(candidate).toStdString(), error);
-        if (!error && stored.is_absolute()) {
-            const QString destination = QFile::decodeName(QByteArray::fromStdString(stored));
-            if (destination == skillFolder || destination == *target)
-                return kLinkedToolDirectories[row].tool;
-        }
-        if (!itemExists(candidate))
-            continue;
-        if (resolvedPath(candidate) == *target)
-            return kLinkedToolDirectories[row].tool;
+    QByteArray target(stored, length);
+    if (!isStandardAbsolutePath(target)) {
+        const std::optional<QString> standard =
+            linkTarget(childPath(directory, QFile::decodeName(name)));
+        if (!standard)
+            return std::nullopt;
+        target = QFile::encodeName(*standard);
     }
-    return std::nullopt;
+    const qsizetype separator = target.lastIndexOf('/');
+    const QByteArray folder = separator > 0 ? target.left(separator) : QByteArray("/");
+    auto resolvedFolder = resolvedFolders.constFind(folder);
+    if (resolvedFolder == resolvedFolders.cend())
+        resolvedFolder = resolvedFolders.insert(
+            folder, QFile::encodeName(resolvedPath(QFile::decodeName(folder))));
+    const QByteArray candidate =
+        (resolvedFolder->endsWith('/') ? *resolvedFolder : *resolvedFolder + '/') +
+        target.mid(separator + 1);
+    struct stat status {};
+    if (::lstat(candidate.constData(), &status) != 0)
+        return std::nullopt;
+    const QString path = QFile::decodeName(candidate);
+    if (S_ISLNK(status.st_mode))
+        return itemExists(path) ? std::optional(resolvedPath(path)) : std::nullopt;
+    return path;
+}
+
+// Reads the links of the tools' skill directories. Reading them is most of the work (two calls
+// a link), so it runs in chunks on the pool's threads when there is a pool.
+ToolDirectoryLinks readToolDirectoryLinks(const QString& home, QThreadPool* pool) {
+    struct ToolDirectory {
+        QString path;
+        DIR* listing = nullptr;
+    };
+    struct ToolLink {
+        size_t row;
+        QByteArray name;
+    };
+    ToolDirectoryLinks links;
+    std::array<ToolDirectory, kLinkedToolDirectories.size()> directories;
+    QList<ToolLink> found;
+    for (size_t row = 0; row < kLinkedToolDirectories.size(); ++row) {
+        ToolDirectory& directory = directories[row];
+        directory.path = toolDirectory(home, kLinkedToolDirectories[row]);
+        directory.listing = ::opendir(QFile::encodeName(directory.path).constData());
+        if (!directory.listing)
+            continue;
+        links.resolvedDirectories[row] = resolvedPath(directory.path);
+        while (const dirent* entry = ::readdir(directory.listing)) {
+            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
+                found.append({row, QByteArray(entry->d_name)});
+        }
+    }
+
+    constexpr qsizetype kChunkSize = 256;
+    QList<QList<ToolLink>> chunks;
+    for (qsizetype start = 0; start < found.size(); start += kChunkSize)
+        chunks.append(found.mid(start, kChunkSize));
+    const QList<QList<std::optional<QString>>> linked =
+        orderedMap(pool, chunks, [&](const QList<ToolLink>& chunk) {
+            QHash<QByteArray, QByteArray> resolvedFolders;
+            QList<std::optional<QString>> folders;
+            folders.reserve(chunk.size());
+            for (const ToolLink& link : chunk) {
+                const ToolDirectory& directory = directories[link.row];
+                folders.append(linkedFolder(::dirfd(directory.listing), link.name.constData(),
+                                            directory.path, resolvedFolders));
+            }
+            return folders;
+        });
+    for (qsizetype chunk = 0; chunk < chunks.size(); ++chunk) {
+        for (qsizetype i = 0; i < chunks[chunk].size(); ++i) {
+            const std::optional<QString>& folder = linked[chunk][i];
+            if (folder && !links.rowByLinkedFolder.contains(*folder))
+                links.rowByLinkedFolder.insert(*folder, chunks[chunk][i].row);
+        }
+    }
+    for (const ToolDirectory& directory : directories) {
+        if (directory.listing)
+            ::closedir(directory.listing);
+    }
+    return links;
+}
+
+// The tool of a managed skill, from its folder with links resolved.
+std::optional<ToolKind> linkedToolOf(const ToolDirectoryLinks& links,
+                                     const QString& resolvedFolder) {
+    size_t row = kLinkedToolDirectories.size();
+    if (const auto linked = links.rowByLinkedFolder.constFind(resolvedFolder);
+        linked != links.rowByLinkedFolder.cend())
+        row = *linked;
+    const QString parent = parentFolder(resolvedFolder);
+    for (size_t earlier = 0; earlier < row; ++earlier) {
+        if (links.resolvedDirectories[earlier] == parent) {
+            row = earlier;
+            break;
+        }
+    }
+    if (row == kLinkedToolDirectories.size())
+        return std::nullopt;
+    return kLinkedToolDirectories[row].tool;
 }
 
 struct ScannedDocument {
@@ -357,7 +489,7 @@ struct RootTree {
     QString folder;   // the root's path without a trailing separator
     QString resolved; // the same with its links resolved
     QList<WalkEntry> entries;
-    ToolDirectoryNames toolNames;
+    std::optional<ToolDirectoryLinks> toolLinks; // for a managed library's skills
     LinkedDocuments linkedDocuments = LinkedDocuments::followed;
 
     // Below the root the walk passes only real folders, so resolving a path there needs only
@@ -370,9 +502,13 @@ struct RootTree {
     }
 };
 
-ScannedDocument scanDocument(const QString& home, const RootTree& tree, qsizetype index) {
+ScannedDocument scanDocument(const RootTree& tree, qsizetype index) {
     const WalkEntry& entry = tree.entries[index];
     ScannedDocument scanned;
+    if (entry.undecodable) {
+        scanned.error = FileSystemError(entry.path, kUndecodableName).message();
+        return scanned;
+    }
     if (entry.isLink && tree.linkedDocuments == LinkedDocuments::keptInsideRoot &&
         !isSameOrInside(resolvedPath(entry.path), tree.resolved)) {
         scanned.error =
@@ -418,10 +554,10 @@ ScannedDocument scanDocument(const QString& home, const RootTree& tree, qsizetyp
     skill.id = skill.containerPath;
     skill.rootID = root.id;
     skill.rootKind = root.kind;
-    skill.tool = isCommand ? toolOf(root.kind)
-                           : linkedToolOf(home, skill.containerPath, root.kind, tree.toolNames,
-                                          scanned.folderKey)
-                                 .value_or(toolOf(root.kind));
+    std::optional<ToolKind> linkedTool;
+    if (tree.toolLinks)
+        linkedTool = linkedToolOf(*tree.toolLinks, scanned.folderKey);
+    skill.tool = linkedTool.value_or(toolOf(root.kind));
     skill.documentPath = entry.path;
     skill.name = trimmedName.isEmpty() ? fallbackName : trimmedName;
     skill.slug = slugify(hasName ? *frontmatterName : fallbackName);
@@ -452,16 +588,18 @@ QList<ScannedDocument> scanRoot(const QString& home, QThreadPool* pool,
     tree.resolved = resolvedPath(tree.folder);
     tree.entries = walkTree(pool, tree.folder);
     if (root.kind == SkillRootKind::veskManaged && kind == DocumentKind::skillFolder)
-        tree.toolNames = listToolDirectories(home);
+        tree.toolLinks = readToolDirectoryLinks(home, pool);
 
     QList<qsizetype> documents;
     for (qsizetype i = 0; i < tree.entries.size(); ++i) {
-        const QString& name = tree.entries[i].name;
-        if (kind == DocumentKind::legacyCommand ? isMarkdownName(name) : name == kSkillDocumentName)
+        const WalkEntry& entry = tree.entries[i];
+        // An undecodable skill folder stands for its document, to report why it is missing.
+        if (kind == DocumentKind::legacyCommand
+                ? isMarkdownName(entry.name)
+                : entry.name == kSkillDocumentName || entry.holdsSkillDocument)
             documents.append(i);
     }
-    return orderedMap(pool, documents,
-                      [&](qsizetype index) { return scanDocument(home, tree, index); });
+    return orderedMap(pool, documents, [&](qsizetype index) { return scanDocument(tree, index); });
 }
 
 RootScanResult collected(QList<ScannedDocument>&& documents) {
@@ -544,7 +682,9 @@ RootScanResult SkillScanner::scanLegacyCommands(const SkillRoot& root) const {
 
 std::optional<ToolKind> SkillScanner::linkedTool(const QString& skillFolder,
                                                  SkillRootKind rootKind) const {
-    return linkedToolOf(m_home, skillFolder, rootKind, ToolDirectoryNames(), std::nullopt);
+    if (rootKind != SkillRootKind::veskManaged)
+        return std::nullopt;
+    return linkedToolOf(readToolDirectoryLinks(m_home, m_threadPool), resolvedPath(skillFolder));
 }
 
 QStringList SkillScanner::supportingFiles(const QString& skillFolder) {

@@ -53,7 +53,8 @@ public:
     // Every markdown file below the root is a legacy command.
     RootScanResult scanLegacyCommands(const SkillRoot& root) const;
 
-    // For a skill of the managed library: the tool whose skill directory links to its folder.
+    // For a skill of the managed library: the first tool (Codex, Claude, Cursor) whose skill
+    // directory holds a link to its folder, under any name.
     std::optional<ToolKind> linkedTool(const QString& skillFolder, SkillRootKind rootKind) const;
 
     // The other entries of a skill folder, folders included, as sorted relative paths.

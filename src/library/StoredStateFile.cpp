@@ -39,10 +39,7 @@ QString keepUnreadableFileAside(const QString& file, const QDateTime& now) {
 }
 
 void setMergedLegacyFileAside(const QString& file) {
-    try {
-        moveItem(file, freeName(file + QStringLiteral(".merged")));
-    } catch (const FileSystemError&) {
-    }
+    moveItem(file, freeName(file + QStringLiteral(".merged")));
 }
 
 bool writeStoredFile(const QString& file, const QByteArray& bytes) {
@@ -59,6 +56,14 @@ QString unreadableFileKeptAsideMessage(const QString& document, const QString& f
     return QStringLiteral("Vesk could not read its %1 in \"%2\", so it kept that file as \"%3\" "
                           "and continued without it. Reason: %4")
         .arg(document, file, keptAs, reason);
+}
+
+QString mergedLegacyFileLeftInPlaceMessage(const QString& document, const QString& file,
+                                           const QString& moveFailure) {
+    return QStringLiteral("Vesk merged its earlier %1 from \"%2\" but could not set that file "
+                          "aside (%3), so it will merge it again at every start and bring back "
+                          "items deleted since. Move or remove that file to stop this.")
+        .arg(document, file, moveFailure);
 }
 
 QString unreadableFileLeftInPlaceMessage(const QString& document, const QString& file,

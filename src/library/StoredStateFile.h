@@ -22,8 +22,7 @@ std::optional<QByteArray> readStoredFile(const QString& file);
 QString keepUnreadableFileAside(const QString& file, const QDateTime& now);
 
 // Renames a legacy file that has been merged into the current file to "<file>.merged" (a free
-// name), so its entries are not merged again. A failure is ignored: the file is then merged
-// again at the next load, which changes nothing but deleted entries.
+// name), so its entries are not merged again. Throws FileSystemError.
 void setMergedLegacyFileAside(const QString& file);
 
 // Replaces the file atomically; false when that failed.
@@ -34,10 +33,14 @@ QString unreadableFileKeptAsideMessage(const QString& document, const QString& f
                                        const QString& keptAs, const QString& reason);
 QString unreadableFileLeftInPlaceMessage(const QString& document, const QString& file,
                                          const QString& moveFailure, const QString& reason);
+QString mergedLegacyFileLeftInPlaceMessage(const QString& document, const QString& file,
+                                           const QString& moveFailure);
 
 // `decode(QByteArray)` throws VeskError; `encode(State)` gives the bytes to store;
 // `combine(std::optional<State> current, std::optional<State> legacy)` gives the loaded state.
-// A message for the user lands in `warning` when the current file could not be read.
+// A message for the user lands in `warning` when the current file could not be read, and
+// when a merged legacy file could not be set aside: it is merged again at every load then, so
+// entries deleted since would return without a word.
 template <typename State, typename Decode, typename Encode, typename Combine>
 State loadStoredState(const QString& file, const std::optional<QString>& legacyFile,
                       const Clock& clock, const QString& document, Decode decode, Encode encode,
@@ -77,7 +80,14 @@ State loadStoredState(const QString& file, const std::optional<QString>& legacyF
         return result;
     const bool stored =
         (!fileMissing && current && result == *current) || writeStoredFile(file, encode(result));
-    if (stored && legacy)
-        setMergedLegacyFileAside(*legacyFile);
+    if (stored && legacy) {
+        try {
+            setMergedLegacyFileAside(*legacyFile);
+        } catch (const FileSystemError& moveFailure) {
+            const QString message =
+                mergedLegacyFileLeftInPlaceMessage(document, *legacyFile, moveFailure.message());
+            warning = warning ? *warning + u'\n' + message : message;
+        }
+    }
     return result;
 }

@@ -68,3 +68,25 @@ int compareCodePoints(QStringView a, QStringView b) {
         return 0;
     return a.size() < b.size() ? -1 : 1;
 }
+
+bool isLineBreak(QChar c) {
+    return c == u'\n' || c == u'\r' || c == QChar(0x0085) || c == QChar(0x2028) ||
+           c == QChar(0x2029);
+}
+
+QString singleLine(const QString& text) {
+    QString result;
+    result.reserve(text.size());
+    bool inBreak = false;
+    for (const QChar c : text) {
+        if (isLineBreak(c)) {
+            if (!inBreak)
+                result.append(u' ');
+            inBreak = true;
+        } else {
+            result.append(c);
+            inBreak = false;
+        }
+    }
+    return result;
+}

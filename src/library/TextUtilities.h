@@ -14,6 +14,12 @@ QString trimmedWhitespace(QStringView text);
 // names, descriptions and queries typed by the user.
 QString trimmedWhitespaceAndNewlines(const QString& text);
 
+// True for the characters that end a line: LF, CR, NEL, and the line and paragraph separators.
+bool isLineBreak(QChar c);
+
+// The text on one line: each run of line breaks becomes one space.
+QString singleLine(const QString& text);
+
 // The bytes as UTF-8 text, a byte-order mark included; none when they are not valid UTF-8.
 // QString::fromUtf8 would put U+FFFD in place of bad bytes instead.
 std::optional<QString> decodedUtf8(QByteArrayView bytes);

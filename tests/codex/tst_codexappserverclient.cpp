@@ -529,7 +529,7 @@ void TestCodexAppServerClient::standardErrorIsLoggedAsPlainText() {
     server.handshake(1)
         .expectRequest("account/read", 2)
         .sendToStandardError("first\nsecond\r\n\x1b[31mred\x1b[0m text\n\xff\xfe\n\ntab\there\n"
-                             "\x1b]0;title\x07plain\n")
+                             "\x1b[2K\x1b[0m\n\x07\t\n\x1b]0;title\x07plain\n")
         .pause(200)
         .reply(2,
                object({{"account", object({{"type", "chatgpt"}, {"email", "secret@example.com"}})},

@@ -328,6 +328,8 @@ void TestCodexWireMessages::responseIDs_data() {
     QTest::newRow("number beyond 64 bits") << QByteArray("9223372036854775808") << none;
     QTest::newRow("leading space") << QByteArray(R"(" 42")") << none;
     QTest::newRow("trailing space") << QByteArray(R"("42 ")") << none;
+    QTest::newRow("trailing line feed") << QByteArray(R"("42\n")") << none;
+    QTest::newRow("leading line feed") << QByteArray(R"("\n42")") << none;
     QTest::newRow("empty text") << QByteArray(R"("")") << none;
     QTest::newRow("sign alone") << QByteArray(R"("+")") << none;
     QTest::newRow("decimal text") << QByteArray(R"("42.0")") << none;

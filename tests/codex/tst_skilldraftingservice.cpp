@@ -579,8 +579,8 @@ void TestSkillDraftingService::draftIsAppliedAndSavesWithoutLineBreaks() {
     QVERIFY(service->hasGeneratedDraft());
     QCOMPARE(service->helperState(), CodexHelperState::ready());
     QCOMPARE(service->brief(), brief);
-    QCOMPARE(service->draftName(), QString("Release\nNotes"));
-    QCOMPARE(service->draftDescription(), QString("Writes\nrelease notes."));
+    QCOMPARE(service->draftName(), QString("Release Notes"));
+    QCOMPARE(service->draftDescription(), QString("Writes release notes."));
     QCOMPARE(service->draftBody(), QString("# Steps\n\n1. Read the log."));
     QCOMPARE(service->draftNotes(), QStringList{"Check the tone."});
     QCOMPARE(

@@ -54,6 +54,7 @@ private slots:
     void leavesWhatIsNoFolderAlone();
     void sameNameInSeveralToolsGetsNumberedNames();
     void secondRunOnlyCountsLinks();
+    void secondRunKeepsNumberedNames();
     void toolFolderLinkedToTheLibraryOnlyCountsLinks();
     void libraryLinkPointingBackIsReplacedByTheFolder();
     void childLinkMovesAsALink();
@@ -181,6 +182,34 @@ void TestFirstLaunchMigration::secondRunOnlyCountsLinks() {
     QCOMPARE(migrate(), (SkillMigrationResult{0, 3}));
     QCOMPARE(entriesOf(m_library), library);
     QCOMPARE(storedLink(m_codex + QStringLiteral("/a")), m_library + QStringLiteral("/a"));
+}
+
+void TestFirstLaunchMigration::secondRunKeepsNumberedNames() {
+    Fixtures::makeSkill(m_codex + QStringLiteral("/pdf"), "From Codex");
+    Fixtures::makeSkill(m_claude + QStringLiteral("/pdf"), "From Claude");
+    // Links the user made by hand into the library, under another name, and to the library
+    // itself, which moved into it would link to itself.
+    Fixtures::makeSkill(m_library + QStringLiteral("/review"), "Review");
+    Fixtures::makeLink(m_library + QStringLiteral("/review"), m_cursor + QStringLiteral("/check"));
+    Fixtures::makeLink(m_library, m_cursor + QStringLiteral("/all"));
+    QCOMPARE(migrate(), (SkillMigrationResult{2, 4}));
+    const QStringList library = entriesOf(m_library);
+    QCOMPARE(library, (QStringList{"pdf", "pdf-migrated-2", "review"}));
+    const QStringList links{m_codex + QStringLiteral("/pdf"), m_claude + QStringLiteral("/pdf"),
+                            m_cursor + QStringLiteral("/check"), m_cursor + QStringLiteral("/all")};
+    QStringList targets;
+    for (const QString& link : links)
+        targets.append(storedLink(link));
+
+    QCOMPARE(migrate(), (SkillMigrationResult{0, 4}));
+    QCOMPARE(entriesOf(m_library), library);
+    for (qsizetype i = 0; i < links.size(); ++i)
+        QCOMPARE(storedLink(links[i]), targets[i]);
+    QCOMPARE(storedLink(m_claude + QStringLiteral("/pdf")),
+             m_library + QStringLiteral("/pdf-migrated-2"));
+    QVERIFY(!isSymbolicLink(m_library + QStringLiteral("/pdf-migrated-2")));
+    QCOMPARE(skillText(m_library + QStringLiteral("/pdf-migrated-2")),
+             Fixtures::skillDocument("From Claude", "A test skill"));
 }
 
 void TestFirstLaunchMigration::toolFolderLinkedToTheLibraryOnlyCountsLinks() {

@@ -38,6 +38,11 @@ template <typename Operation> QString failureText(Operation operation) {
     return QStringLiteral("(no failure)");
 }
 
+QString copyOutsideLibraryText(const QString& path) {
+    return QStringLiteral("The installed copy at ") + path +
+           QStringLiteral(" is not inside the managed skill library, so nothing was removed.");
+}
+
 QString destinationExistsText(const QString& path) {
     return QStringLiteral("A different skill already exists at ") + path +
            QStringLiteral(". Choose another directory or remove the existing folder first.");
@@ -74,11 +79,15 @@ private slots:
     void uninstallRemovesOnlyLinksToItsCopy();
     void uninstallRefusesCopyOutsideLibrary_data();
     void uninstallRefusesCopyOutsideLibrary();
+    void reinstallRefusesOldCopyOutsideLibrary_data();
+    void reinstallRefusesOldCopyOutsideLibrary();
     void realFolderAtRecordedLinkSurvivesEveryOperation();
 
 private:
     RepositoryInstallStore store() const { return RepositoryInstallStore(m_home, m_clock); }
     QList<SkillRoot> standardRoots() const;
+    // Skills outside the library, beside it and in it, and a library entry linking outside.
+    void makeFoldersAroundTheLibrary() const;
     QString copyOf(const QString& slug) const { return m_library + u'/' + slug; }
 
     std::unique_ptr<TestEnvironment> m_env;
@@ -125,6 +134,15 @@ QList<SkillRoot> TestRepositoryInstallStore::standardRoots() const {
             makeRoot(m_codex, SkillRootKind::codexSkills),
             makeRoot(m_claude, SkillRootKind::claudeSkills),
             makeRoot(m_cursor, SkillRootKind::cursorSkills)};
+}
+
+void TestRepositoryInstallStore::makeFoldersAroundTheLibrary() const {
+    for (const QString& folder :
+         {QStringLiteral("elsewhere/alpha"), QStringLiteral(".vesk/skills-old/alpha"),
+          QStringLiteral(".vesk/skills/other")})
+        Fixtures::makeSkill(m_home + u'/' + folder, "Skill");
+    Fixtures::makeLink(m_home + QStringLiteral("/elsewhere/alpha"),
+                       m_library + QStringLiteral("/linked"));
 }
 
 void TestRepositoryInstallStore::installCopiesAndLinksIntoEveryWritableRoot() {
@@ -501,12 +519,7 @@ void TestRepositoryInstallStore::uninstallRefusesCopyOutsideLibrary_data() {
 void TestRepositoryInstallStore::uninstallRefusesCopyOutsideLibrary() {
     QFETCH(QString, localPath);
     QFETCH(QString, survivor);
-    for (const QString& folder :
-         {QStringLiteral("elsewhere/alpha"), QStringLiteral(".vesk/skills-old/alpha"),
-          QStringLiteral(".vesk/skills/other")})
-        Fixtures::makeSkill(m_home + u'/' + folder, "Skill");
-    Fixtures::makeLink(m_home + QStringLiteral("/elsewhere/alpha"),
-                       m_library + QStringLiteral("/linked"));
+    makeFoldersAroundTheLibrary();
     const QString copy = m_home + u'/' + localPath;
     const QString link = m_codex + QStringLiteral("/alpha");
     Fixtures::makeLink(copy, link);
@@ -515,12 +528,29 @@ void TestRepositoryInstallStore::uninstallRefusesCopyOutsideLibrary() {
     binding.localPath = copy;
     binding.linkedPaths = {link};
 
-    QCOMPARE(failureText([&] { store().uninstall(binding); }),
-             QStringLiteral("The installed copy at ") + copy +
-                 QStringLiteral(" is not inside the managed skill library, so nothing was "
-                                "removed."));
+    QCOMPARE(failureText([&] { store().uninstall(binding); }), copyOutsideLibraryText(copy));
     QVERIFY(QFileInfo(m_home + u'/' + survivor).isFile());
     QVERIFY(isSymbolicLink(link));
+}
+
+void TestRepositoryInstallStore::reinstallRefusesOldCopyOutsideLibrary_data() {
+    uninstallRefusesCopyOutsideLibrary_data();
+}
+
+void TestRepositoryInstallStore::reinstallRefusesOldCopyOutsideLibrary() {
+    QFETCH(QString, localPath);
+    QFETCH(QString, survivor);
+    makeFoldersAroundTheLibrary();
+    RepositoryInstallBinding binding;
+    binding.repositorySkillID = m_skill.id;
+    binding.localPath = m_home + u'/' + localPath;
+
+    QCOMPARE(
+        failureText([&] { store().installRepositorySkill(m_skill, standardRoots(), binding); }),
+        copyOutsideLibraryText(binding.localPath));
+    QVERIFY(QFileInfo(m_home + u'/' + survivor).isFile());
+    QVERIFY(!anythingAt(copyOf(QStringLiteral("alpha"))));
+    QVERIFY(!anythingAt(m_codex + QStringLiteral("/alpha")));
 }
 
 void TestRepositoryInstallStore::realFolderAtRecordedLinkSurvivesEveryOperation() {

@@ -24,6 +24,7 @@ private slots:
     void legacyFixtureIsMigratedAndMerged();
     void mergedLegacyFileDoesNotBringDeletedItemsBack();
     void legacyFileIsSetAsideWhenNothingNeedsWriting();
+    void legacyFileThatCannotBeSetAsideIsReported();
     void undecodableLegacyFileIsLeftAlone();
     void unreadableCurrentFileIsKeptAside_data();
     void unreadableCurrentFileIsKeptAside();
@@ -241,6 +242,30 @@ void TestAppStateStore::legacyFileIsSetAsideWhenNothingNeedsWriting() {
     QCOMPARE(modified(currentFile()), kOldTime);
     QVERIFY(!QFile::exists(legacyFile()));
     QCOMPARE(readState(legacyFile() + ".merged-2"), state);
+}
+
+void TestAppStateStore::legacyFileThatCannotBeSetAsideIsReported() {
+    // A name that fits the file system but not with ".merged" added.
+    const QString legacy = legacyFolder() + '/' + QString(250, u'l');
+    PersistedAppState state;
+    state.bindings.append(Fixtures::skillBinding("ws-1", "/s/a"));
+    writeState(legacy, state);
+
+    AppStateStore store(currentFile(), legacy, m_clock);
+    QCOMPARE(store.load(), state);
+    QCOMPARE(readState(currentFile()), state);
+    QVERIFY(QFile::exists(legacy));
+    const QString warning =
+        QString("Vesk merged its earlier saved state from \"%1\" but could not set that file "
+                "aside (%1: File name too long), so it will merge it again at every start and "
+                "bring back items deleted since. Move or remove that file to stop this.")
+            .arg(legacy);
+    QCOMPARE(store.takeLoadWarning(), warning);
+    QVERIFY(!store.takeLoadWarning());
+
+    // The next start merges it again, and says so again.
+    QCOMPARE(store.load(), state);
+    QCOMPARE(store.takeLoadWarning(), warning);
 }
 
 void TestAppStateStore::undecodableLegacyFileIsLeftAlone() {

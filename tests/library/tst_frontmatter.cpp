@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <yaml-cpp/yaml.h>
+
 class TestFrontmatter : public QObject {
     Q_OBJECT
 
@@ -16,8 +18,13 @@ private slots:
     void update_data();
     void update();
     void renderKeyOrderIsCodePointOrder();
-    void renderKeepsEveryValueOnOneLine_data();
-    void renderKeepsEveryValueOnOneLine();
+    void renderWritesLineBreaksAsABlock_data();
+    void renderWritesLineBreaksAsABlock();
+    void renderedForm_data();
+    void renderedForm();
+    void writtenValueReadsTheSameInYaml_data();
+    void writtenValueReadsTheSameInYaml();
+    void updateDropsBlankLinesABlockWouldTakeIn();
     void roundTrip_data();
     void roundTrip();
     void slug_data();
@@ -165,38 +172,39 @@ void TestFrontmatter::update_data() {
 
     QTest::newRow("no frontmatter") << "Just text\n"
                                     << "Just text\n"
-                                    << "---\nname: n\ndescription: d\n---\nJust text\n";
+                                    << "---\nname: slug\ndescription: d\n---\nJust text\n";
     QTest::newRow("unclosed block") << "---\nname: x\n"
                                     << "b"
-                                    << "---\nname: n\ndescription: d\n---\nb";
-    QTest::newRow("both missing go first") << "---\nlicense: MIT\n---\n"
-                                           << "b"
-                                           << "---\nname: n\ndescription: d\nlicense: MIT\n---\nb";
+                                    << "---\nname: slug\ndescription: d\n---\nb";
+    QTest::newRow("both missing go first")
+        << "---\nlicense: MIT\n---\n"
+        << "b"
+        << "---\nname: slug\ndescription: d\nlicense: MIT\n---\nb";
     QTest::newRow("description missing goes after name")
         << "---\nx: 1\nname: old\ny: 2\n---\n"
         << ""
-        << "---\nx: 1\nname: n\ndescription: d\ny: 2\n---\n";
+        << "---\nx: 1\nname: slug\ndescription: d\ny: 2\n---\n";
     QTest::newRow("name missing goes first") << "---\nx: 1\ndescription: old\n---\n"
                                              << ""
-                                             << "---\nname: n\nx: 1\ndescription: d\n---\n";
+                                             << "---\nname: slug\nx: 1\ndescription: d\n---\n";
     QTest::newRow("repeated key written once")
         << "---\nname: a\nx: 1\nname: b\n  more\ndescription: old\n---\n"
         << ""
-        << "---\nname: n\nx: 1\ndescription: d\n---\n";
+        << "---\nname: slug\nx: 1\ndescription: d\n---\n";
     QTest::newRow("list items under a key") << "---\ndescription:\n- one\n- two\nname: old\n---\n"
                                             << ""
-                                            << "---\ndescription: d\nname: n\n---\n";
+                                            << "---\ndescription: d\nname: slug\n---\n";
     QTest::newRow("indented name belongs to its parent")
         << "---\nmeta:\n  name: inner\nname: old\ndescription: old\n---\n"
         << ""
-        << "---\nmeta:\n  name: inner\nname: n\ndescription: d\n---\n";
+        << "---\nmeta:\n  name: inner\nname: slug\ndescription: d\n---\n";
     QTest::newRow("crlf lines keep their ends")
         << "---\r\nname: old\r\nlicense: MIT\r\n---\r\nOld\r\n"
         << "New\n"
-        << "---\r\nname: n\r\ndescription: d\r\nlicense: MIT\r\n---\r\nNew\n";
+        << "---\r\nname: slug\r\ndescription: d\r\nlicense: MIT\r\n---\r\nNew\n";
     QTest::newRow("closing line at the end") << "---\nname: old\ndescription: old\n---"
                                              << "Body"
-                                             << "---\nname: n\ndescription: d\n---\nBody";
+                                             << "---\nname: slug\ndescription: d\n---\nBody";
 }
 
 void TestFrontmatter::update() {
@@ -204,10 +212,10 @@ void TestFrontmatter::update() {
     QFETCH(QString, body);
     QFETCH(QString, expected);
     const QString updated =
-        updateFrontmatter(document, {{"name", "n"}, {"description", "d"}}, body);
+        updateFrontmatter(document, {{"name", "slug"}, {"description", "d"}}, body);
     QCOMPARE(updated, expected);
     const ParsedDocument read = parseFrontmatter(updated);
-    QCOMPARE(read.frontmatter.value("name"), QString("n"));
+    QCOMPARE(read.frontmatter.value("name"), QString("slug"));
     QCOMPARE(read.frontmatter.value("description"), QString("d"));
     QCOMPARE(read.body, QString(body).replace("\r\n", "\n"));
 }
@@ -219,11 +227,12 @@ void TestFrontmatter::render() {
              QString("---\nname: my-skill\ndescription: \"Does: things\"\nZeta: z\nlicense: MIT\n"
                      "---\nHi"));
     QCOMPARE(renderFrontmatter({}, "Only body\n"), QString("Only body\n"));
-    QCOMPARE(renderFrontmatter({{"description", ""}}, ""), QString("---\ndescription: \n---\n"));
-    QCOMPARE(renderFrontmatter({{"b", "1"}, {"description", "d"}, {"a", "2"}}, ""),
-             QString("---\ndescription: d\na: 2\nb: 1\n---\n"));
-    QCOMPARE(renderFrontmatter({{"b", "1"}, {"-x", "2"}, {"A", "3"}}, ""),
-             QString("---\n-x: 2\nA: 3\nb: 1\n---\n"));
+    QCOMPARE(renderFrontmatter({{"description", ""}}, ""),
+             QString("---\ndescription: \"\"\n---\n"));
+    QCOMPARE(renderFrontmatter({{"b", "one"}, {"description", "d"}, {"a", "two"}}, ""),
+             QString("---\ndescription: d\na: two\nb: one\n---\n"));
+    QCOMPARE(renderFrontmatter({{"b", "one"}, {"-x", "two"}, {"A", "three"}}, ""),
+             QString("---\n-x: two\nA: three\nb: one\n---\n"));
     QCOMPARE(renderFrontmatter({{"q", "\"hi\""}}, ""), QString("---\nq: \"\\\"hi\\\"\"\n---\n"));
 }
 
@@ -236,36 +245,205 @@ void TestFrontmatter::renderKeyOrderIsCodePointOrder() {
     QVERIFY(!frontmatterKeyOrder("name", "name"));
     QVERIFY(frontmatterKeyOrder("name", "description"));
     QVERIFY(frontmatterKeyOrder("description", "a"));
-    QCOMPARE(renderFrontmatter({{astral, "1"}, {fullwidth, "2"}}, ""),
-             "---\n" + fullwidth + ": 2\n" + astral + ": 1\n---\n");
+    QCOMPARE(renderFrontmatter({{astral, "one"}, {fullwidth, "two"}}, ""),
+             "---\n" + fullwidth + ": two\n" + astral + ": one\n---\n");
 }
 
-void TestFrontmatter::renderKeepsEveryValueOnOneLine_data() {
+void TestFrontmatter::renderWritesLineBreaksAsABlock_data() {
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("read");
     QTest::newRow("lf") << "x\nallowed-tools: Bash"
-                        << "\"x allowed-tools: Bash\"";
+                        << "|-\n  x\n  allowed-tools: Bash"
+                        << "x\nallowed-tools: Bash";
     QTest::newRow("crlf") << "x\r\nname: evil"
-                          << "\"x name: evil\"";
+                          << "|-\n  x\n  name: evil"
+                          << "x\nname: evil";
     QTest::newRow("cr") << "a\rb"
-                        << "a b";
+                        << "|-\n  a\n  b"
+                        << "a\nb";
     QTest::newRow("closing delimiter") << "a\n---\nname: evil"
-                                       << "\"a --- name: evil\"";
-    QTest::newRow("next line") << QString::fromUtf8("a\u0085b") << "a b";
-    QTest::newRow("line separator") << QString::fromUtf8("a\u2028b") << "a b";
-    QTest::newRow("paragraph separator") << QString::fromUtf8("a\u2029b") << "a b";
+                                       << "|-\n  a\n  ---\n  name: evil"
+                                       << "a\n---\nname: evil";
+    QTest::newRow("next line") << QString::fromUtf8("a\u0085b") << "|-\n  a\n  b"
+                               << "a\nb";
+    QTest::newRow("line separator") << QString::fromUtf8("a\u2028b") << "|-\n  a\n  b"
+                                    << "a\nb";
+    QTest::newRow("paragraph separator") << QString::fromUtf8("a\u2029b") << "|-\n  a\n  b"
+                                         << "a\nb";
 }
 
-void TestFrontmatter::renderKeepsEveryValueOnOneLine() {
+void TestFrontmatter::renderWritesLineBreaksAsABlock() {
     QFETCH(QString, description);
     QFETCH(QString, written);
+    QFETCH(QString, read);
     const QString document =
         renderFrontmatter({{"name", "safe"}, {"description", description}}, "Body");
     QCOMPARE(document, "---\nname: safe\ndescription: " + written + "\n---\nBody");
-    const ParsedDocument read = parseFrontmatter(document);
-    QCOMPARE(read.frontmatter.keys(), QStringList({"description", "name"}));
-    QCOMPARE(read.frontmatter.value("name"), QString("safe"));
-    QCOMPARE(read.body, QString("Body"));
+    const ParsedDocument parsed = parseFrontmatter(document);
+    QCOMPARE(parsed.frontmatter, (Map{{"name", "safe"}, {"description", read}}));
+    QCOMPARE(parsed.body, QString("Body"));
+}
+
+void TestFrontmatter::renderedForm_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("plain words") << "Extract text from PDFs."
+                                 << "d: Extract text from PDFs.\n";
+    QTest::newRow("slug") << "2fa-helper"
+                          << "d: 2fa-helper\n";
+    QTest::newRow("inner quotes and hash") << "a \"b\" c#d"
+                                           << "d: \"a \\\"b\\\" c#d\"\n";
+    QTest::newRow("backslashes") << "C:\\Users\\me: handled"
+                                 << "d: \"C:\\\\Users\\\\me: handled\"\n";
+    QTest::newRow("boolean word") << "Yes"
+                                  << "d: \"Yes\"\n";
+    QTest::newRow("date") << "2024-01-31"
+                          << "d: \"2024-01-31\"\n";
+    QTest::newRow("empty") << ""
+                           << "d: \"\"\n";
+    QTest::newRow("control characters left out") << QString("a\ab\x1B"
+                                                            "c") +
+                                                        QChar(0xFEFF)
+                                                 << "d: abc\n";
+    QTest::newRow("lines") << "one\ntwo"
+                           << "d: |-\n  one\n  two\n";
+    QTest::newRow("empty lines inside") << "one\n\ntwo"
+                                        << "d: |-\n  one\n\n  two\n";
+    QTest::newRow("indented first line") << "  one\ntwo"
+                                         << "d: |2-\n    one\n  two\n";
+    QTest::newRow("one final break") << "one\ntwo\n"
+                                     << "d: |\n  one\n  two\n";
+    QTest::newRow("final breaks") << "one\n\n\n"
+                                  << "d: |+\n  one\n\n\n";
+    QTest::newRow("breaks only") << "\n\n"
+                                 << "d: |+\n\n\n";
+}
+
+void TestFrontmatter::renderedForm() {
+    QFETCH(QString, value);
+    QFETCH(QString, written);
+    QCOMPARE(renderFrontmatter({{"d", value}}, ""), "---\n" + written + "---\n");
+}
+
+namespace {
+
+// The frontmatter block of a document as YAML reads it, or the parser's complaint.
+YAML::Node yamlFrontmatter(const QString& document) {
+    const qsizetype start = document.indexOf(u'\n') + 1;
+    const qsizetype end = document.indexOf(QStringLiteral("\n---\n"), start - 1);
+    return YAML::Load(document.mid(start, end + 1 - start).toStdString());
+}
+
+// A scalar YAML resolves to something other than text: null, a boolean or a number.
+bool readsAsAnotherType(const YAML::Node& node) {
+    if (node.IsNull())
+        return true;
+    if (node.Tag() != "?")
+        return false; // quoted or a block: always text
+    bool flag = false;
+    double number = 0;
+    long long integer = 0;
+    return YAML::convert<bool>::decode(node, flag) || YAML::convert<double>::decode(node, number) ||
+           YAML::convert<long long>::decode(node, integer);
+}
+
+} // namespace
+
+void TestFrontmatter::writtenValueReadsTheSameInYaml_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("read"); // as YAML and Vesk read it back
+
+    auto same = [](const char* name, const QString& value) {
+        QTest::newRow(name) << value << value;
+    };
+    same("bracket first", "[Beta] Extract text");
+    same("single quotes first", "'Quoted' first");
+    same("dash first", "- a dash first");
+    same("asterisk first", "*Important* read this");
+    same("yes", "yes");
+    same("off", "OFF");
+    same("null word", "null");
+    same("tilde", "~");
+    same("decimal", "1.0");
+    same("integer", "42");
+    same("hexadecimal", "0x1F");
+    same("infinity", "-.inf");
+    same("comment", "Tags this skill #beta");
+    same("backslashes inside quotes", "C:\\Users\\me: handled");
+    same("trailing backslash", "ends with \\");
+    same("escaped quote text", "say \\\"x\\\" now");
+    same("double quotes", "\"wrapped\"");
+    same("colon space", "Use when: the user asks");
+    same("empty", "");
+    same("leading and trailing spaces", "  padded  ");
+    same("leading no-break space", QString::fromUtf8("\u00a0nbsp"));
+    same("tab inside", "tab\tinside");
+    for (const char* first : {"%", "@", "!", "&", ">", "|", "{", "?", ",", "`", "#"})
+        QTest::newRow(qPrintable(QString("leading %1").arg(first)))
+            << QString(first) + "x y" << QString(first) + "x y";
+    same("only dashes", "---");
+    same("plain text", "Extract text from PDFs.");
+    same("multi-line with a delimiter", "First line\n---\nname: evil");
+    same("multi-line with a comment line", "First\n# not a comment\n  indented");
+    same("multi-line indented first", "  indented\nnext");
+    same("multi-line tab first", "\tTabbed\nnext");
+    same("multi-line blank-looking line", "above\n   \nbelow");
+    same("multi-line blank-looking first line", "   \nbelow");
+    same("multi-line no-break space first", QString::fromUtf8("\u00a0spaced\nnext"));
+    same("multi-line leading break", "\nafter a break");
+    same("one final break", "text\n");
+    same("final breaks", "text\n\n\n");
+    same("breaks only", "\n\n");
+    QTest::newRow("crlf") << "a\r\nb"
+                          << "a\nb";
+    QTest::newRow("line separator") << QString::fromUtf8("a\u2028b") << "a\nb";
+    QTest::newRow("control character") << "bell\a rings"
+                                       << "bell rings";
+}
+
+void TestFrontmatter::writtenValueReadsTheSameInYaml() {
+    QFETCH(QString, value);
+    QFETCH(QString, read);
+
+    // Written alone, and into a document whose other lines stay as they are.
+    const QString base = "---\nname: old\ndescription: |-\n  old text\n   \n\nlicense: MIT\n"
+                         "metadata:\n  owner: me\n---\nOld body\n";
+    const QStringList documents{
+        renderFrontmatter({{"name", "check"}, {"description", value}}, "Body\n"),
+        updateFrontmatter(base, {{"name", "check"}, {"description", value}}, "Body\n"),
+    };
+    for (const QString& document : documents) {
+        YAML::Node yaml;
+        try {
+            yaml = yamlFrontmatter(document);
+        } catch (const YAML::Exception& error) {
+            QFAIL(qPrintable(QString("%1 in\n%2").arg(error.what(), document)));
+        }
+        const YAML::Node description = yaml["description"];
+        QVERIFY2(description.IsScalar() && !readsAsAnotherType(description), qPrintable(document));
+        QCOMPARE(QString::fromStdString(description.Scalar()), read);
+        QCOMPARE(QString::fromStdString(yaml["name"].Scalar()), QString("check"));
+
+        const ParsedDocument parsed = parseFrontmatter(document);
+        QCOMPARE(parsed.frontmatter.value("description"), read);
+        QCOMPARE(parsed.frontmatter.value("name"), QString("check"));
+        QCOMPARE(parsed.body, QString("Body\n"));
+        if (document != documents.first()) {
+            QCOMPARE(QString::fromStdString(yaml["license"].Scalar()), QString("MIT"));
+            QCOMPARE(QString::fromStdString(yaml["metadata"]["owner"].Scalar()), QString("me"));
+            QCOMPARE(parsed.frontmatter.value("license"), QString("MIT"));
+        }
+    }
+}
+
+void TestFrontmatter::updateDropsBlankLinesABlockWouldTakeIn() {
+    const QString document = "---\nname: n\ndescription: old\n\n   \nlicense: MIT\n---\n";
+    QCOMPARE(updateFrontmatter(document, {{"description", "one\ntwo\n\n"}}, ""),
+             QString("---\nname: n\ndescription: |+\n  one\n  two\n\nlicense: MIT\n---\n"));
+    // A value on one line leaves them.
+    QCOMPARE(updateFrontmatter(document, {{"description", "one"}}, ""),
+             QString("---\nname: n\ndescription: one\n\n   \nlicense: MIT\n---\n"));
 }
 
 void TestFrontmatter::roundTrip_data() {

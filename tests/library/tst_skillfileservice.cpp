@@ -60,6 +60,8 @@ private slots:
     void saveKeepsFrontmatterItCannotRepresent();
     void saveLeavesADocumentChangedOnDisk_data();
     void saveLeavesADocumentChangedOnDisk();
+    void saveKeepsAnUnchangedDescriptionAsWritten_data();
+    void saveKeepsAnUnchangedDescriptionAsWritten();
     void renameSkill_data();
     void renameSkill();
     void validatedSlug();
@@ -93,7 +95,7 @@ void TestSkillFileService::createSkill_data() {
                                        << " \n"
                                        << ""
                                        << ""
-                                       << "---\nname: my-skill\ndescription: \n---\nHello";
+                                       << "---\nname: my-skill\ndescription: \"\"\n---\nHello";
     QTest::newRow("root folder made when missing") << managed << "My Skill"
                                                    << "Helps with X"
                                                    << "no-root"
@@ -342,6 +344,35 @@ void TestSkillFileService::saveLeavesADocumentChangedOnDisk() {
         QVERIFY(isSymbolicLink(document));
         QCOMPARE(Fixtures::readFile(outside), elsewhere);
     }
+}
+
+void TestSkillFileService::saveKeepsAnUnchangedDescriptionAsWritten_data() {
+    QTest::addColumn<QString>("description"); // its lines in the file
+
+    QTest::newRow("literal block") << "description: |-\n  Extract text.\n\n  Use when: PDFs.\n";
+    QTest::newRow("literal block with its final break")
+        << "description: |\n  Extract text.\n  Use when: PDFs.\n\n";
+    QTest::newRow("folded block") << "description: >\n  Extract text\n  from PDFs.\n";
+    QTest::newRow("quoted without need") << "description: \"Extract text\"\n";
+    QTest::newRow("bare text YAML reads otherwise") << "description: [Beta] Extract text\n";
+}
+
+void TestSkillFileService::saveKeepsAnUnchangedDescriptionAsWritten() {
+    QFETCH(QString, description);
+    TestEnvironment environment;
+    const QString root = environment.root() + "/root";
+    const QString frontmatter = "---\nname: pdf\n" + description + "license: MIT\n---\n";
+    Fixtures::writeFile(root + "/pdf/SKILL.md", (frontmatter + "Old body\n").toUtf8());
+    const QList<LocalSkill> skills =
+        scanned(environment.home(), {makeRoot(root, SkillRootKind::generic)});
+    const LocalSkill skill = skillAt(skills, root + "/pdf");
+
+    SkillEditorDraft draft = SkillEditorDraft::of(skill);
+    draft.body = "New body\n";
+    SkillFileService().saveSkill(draft, skill, skills);
+
+    QCOMPARE(QString::fromUtf8(Fixtures::readFile(root + "/pdf/SKILL.md")),
+             frontmatter + "New body\n");
 }
 
 void TestSkillFileService::renameSkill_data() {

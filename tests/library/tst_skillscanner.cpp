@@ -10,7 +10,9 @@
 #include <QTest>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -32,6 +34,25 @@ QStringList names(const QList<LocalSkill>& skills) {
 
 const QByteArray kInvalidUtf8("---\nname: broken\n---\nBad byte: \xC3\x28\n");
 
+// A readable skill named "good": a command file, or a skill folder.
+void makeGoodSkill(const QString& root, bool legacyCommand) {
+    if (legacyCommand)
+        Fixtures::writeFile(root + "/good.md", "---\nname: good\n---\n");
+    else
+        Fixtures::makeSkill(root + "/good", "good");
+}
+
+// Writes a file at a path given as bytes, which need not be valid UTF-8; creates the folder
+// that holds it when `folder` is set.
+void writeRawFile(const QByteArray& path, const QByteArray& bytes, bool makeFolder) {
+    if (makeFolder)
+        QVERIFY(::mkdir(path.left(path.lastIndexOf('/')).constData(), 0755) == 0);
+    QFile file;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0 && file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
 } // namespace
 
 class TestSkillScanner : public QObject {
@@ -49,8 +70,11 @@ private slots:
     void legacyCommands();
     void oneBadDocumentKeepsTheRest_data();
     void oneBadDocumentKeepsTheRest();
+    void undecodableNameIsReported_data();
+    void undecodableNameIsReported();
     void disabledAndMissingRoots();
     void linkedTool();
+    void linkedToolThroughLinkedFolders();
     void shouldPrefer_data();
     void shouldPrefer();
     void mergeKeepsPreferredRecord();
@@ -314,10 +338,7 @@ void TestSkillScanner::oneBadDocumentKeepsTheRest() {
     QFETCH(QString, failure);
     TestEnvironment environment;
     const QString root = environment.root() + "/root";
-    if (legacyCommands)
-        Fixtures::writeFile(root + "/good.md", "---\nname: good\n---\n");
-    else
-        Fixtures::makeSkill(root + "/good", "good");
+    makeGoodSkill(root, legacyCommands);
     const QString bad = root + u'/' + badEntry;
     if (bad.endsWith(u'/'))
         QVERIFY(QDir().mkpath(bad));
@@ -329,6 +350,39 @@ void TestSkillScanner::oneBadDocumentKeepsTheRest() {
     const SkillScanResult result = SkillScanner(environment.home()).scan({skillRoot});
     QCOMPARE(names(result.skills), QStringList{"good"});
     QCOMPARE(result.errors.value(skillRoot.id), QDir::cleanPath(bad) + failure);
+}
+
+void TestSkillScanner::undecodableNameIsReported_data() {
+    QTest::addColumn<bool>("legacyCommands");
+    QTest::addColumn<QByteArray>("badPath"); // below the root
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("skill folder") << false << QByteArray("caf\xE9/SKILL.md") << "caf\\xE9";
+    QTest::newRow("cut character and valid text")
+        << false << QByteArray("\xE2\x82-x \xC3\xA9\xFF/SKILL.md")
+        << QString::fromUtf8("\\xE2\\x82-x \u00e9\\xFF");
+    QTest::newRow("command") << true << QByteArray("deploy-\xFF.md") << "deploy-\\xFF.md";
+}
+
+void TestSkillScanner::undecodableNameIsReported() {
+    QFETCH(bool, legacyCommands);
+    QFETCH(QByteArray, badPath);
+    QFETCH(QString, shown);
+    TestEnvironment environment;
+    const QString root = environment.root() + "/root";
+    makeGoodSkill(root, legacyCommands);
+    const QByteArray rawRoot = QFile::encodeName(root);
+    writeRawFile(rawRoot + '/' + badPath, "---\nname: bad\n---\n", !legacyCommands);
+    // A folder of that kind without a skill in it is no skill and no error.
+    writeRawFile(rawRoot + "/notes-\xFF/todo.txt", "todo", true);
+
+    const SkillRoot skillRoot =
+        makeRoot(root, legacyCommands ? SkillRootKind::claudeCommands : SkillRootKind::generic);
+    const SkillScanResult result = SkillScanner(environment.home()).scan({skillRoot});
+    QCOMPARE(names(result.skills), QStringList{"good"});
+    QCOMPARE(result.errors.value(skillRoot.id),
+             root + '/' + shown +
+                 ": The name is not valid UTF-8 text, so the skill cannot be read.");
 }
 
 void TestSkillScanner::disabledAndMissingRoots() {
@@ -348,9 +402,13 @@ void TestSkillScanner::linkedTool() {
     TestEnvironment environment;
     const QString home = environment.home();
     const QString library = home + "/.vesk/skills";
-    for (const char* name :
-         {"review", "both", "cursor-own", "copied", "alone", "relative", "aliased"})
+    for (const char* name : {"review", "both", "cursor-own", "copied", "alone", "relative",
+                             "aliased", "pdf-migrated-2", "renamed-twice"})
         Fixtures::makeSkill(library + u'/' + QLatin1String(name), name);
+    // A link counts under any name; the first tool in order wins.
+    Fixtures::makeLink(library + "/pdf-migrated-2", home + "/.claude/skills/pdf");
+    Fixtures::makeLink(library + "/renamed-twice", home + "/.cursor/skills/one");
+    Fixtures::makeLink(library + "/renamed-twice", home + "/.codex/skills/other");
     // Links that do not store the skill folder's own path still count once resolved.
     QDir().mkpath(home + "/.claude/skills");
     std::filesystem::create_directory_symlink("../../.vesk/skills/relative",
@@ -376,19 +434,49 @@ void TestSkillScanner::linkedTool() {
             ToolKind::claude);
     QVERIFY(scanner.linkedTool(library + "/aliased", SkillRootKind::veskManaged) ==
             ToolKind::codex);
+    QVERIFY(scanner.linkedTool(library + "/pdf-migrated-2", SkillRootKind::veskManaged) ==
+            ToolKind::claude);
+    QVERIFY(scanner.linkedTool(library + "/renamed-twice", SkillRootKind::veskManaged) ==
+            ToolKind::codex);
     QVERIFY(scanner.linkedTool(library + "/review", SkillRootKind::generic) == std::nullopt);
 
     // The scan reaches the same answers.
     const SkillRoot managed = makeRoot(library, SkillRootKind::veskManaged);
     const QList<LocalSkill> skills = scanner.scanDirectorySkills(managed).skills;
     const QHash<QString, ToolKind> expected{
-        {"review", ToolKind::claude},     {"both", ToolKind::codex},
-        {"cursor-own", ToolKind::cursor}, {"copied", ToolKind::generic},
-        {"alone", ToolKind::generic},     {"relative", ToolKind::claude},
-        {"aliased", ToolKind::codex}};
+        {"review", ToolKind::claude},      {"both", ToolKind::codex},
+        {"cursor-own", ToolKind::cursor},  {"copied", ToolKind::generic},
+        {"alone", ToolKind::generic},      {"relative", ToolKind::claude},
+        {"aliased", ToolKind::codex},      {"pdf-migrated-2", ToolKind::claude},
+        {"renamed-twice", ToolKind::codex}};
     QCOMPARE(skills.size(), expected.size());
     for (const LocalSkill& skill : skills)
         QCOMPARE(toString(skill.tool), toString(expected.value(skill.name)));
+}
+
+void TestSkillScanner::linkedToolThroughLinkedFolders() {
+    TestEnvironment environment;
+    const QString home = environment.root() + "/linked-home";
+    const QString library = home + "/.vesk/skills";
+    // The Cursor folder is the library under another name: it reaches every managed skill.
+    Fixtures::makeSkill(library + "/a", "a");
+    Fixtures::makeSkill(library + "/b", "b");
+    Fixtures::makeLink(library, home + "/.cursor/skills");
+    Fixtures::makeLink(library + "/b", home + "/.claude/skills/b");
+    const SkillScanner scanner(home);
+    QVERIFY(scanner.linkedTool(library + "/a", SkillRootKind::veskManaged) == ToolKind::cursor);
+    QVERIFY(scanner.linkedTool(library + "/b", SkillRootKind::veskManaged) == ToolKind::claude);
+
+    // The library is the Codex folder under another name.
+    const QString otherHome = environment.root() + "/other-home";
+    Fixtures::makeSkill(otherHome + "/.codex/skills/c", "c");
+    Fixtures::makeLink(otherHome + "/.codex/skills", otherHome + "/.vesk/skills");
+    const QList<LocalSkill> skills =
+        SkillScanner(otherHome)
+            .scanDirectorySkills(makeRoot(otherHome + "/.vesk/skills", SkillRootKind::veskManaged))
+            .skills;
+    QCOMPARE(skills.size(), 1);
+    QCOMPARE(toString(skills.first().tool), toString(ToolKind::codex));
 }
 
 void TestSkillScanner::shouldPrefer_data() {

@@ -201,8 +201,8 @@ void TestAppModelSkillActions::createWithAwkwardNames_data() {
                                  << ""
                                  << ""
                                  << "two-lines"
-                                 << QByteArray("---\nname: two-lines\ndescription: \"first name: "
-                                               "evil ---\"\n---\n");
+                                 << QByteArray("---\nname: two-lines\ndescription: |-\n  first\n"
+                                               "  name: evil\n  ---\n---\n");
 }
 
 void TestAppModelSkillActions::createWithAwkwardNames() {
