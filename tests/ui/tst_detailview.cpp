@@ -170,6 +170,7 @@ private slots:
     void installMenuListsTheTargets();
     void missingDirectoryNoticeOffersToAddOne();
     void dataTextsArePlain();
+    void headerWithoutSummary();
     void screenshots();
 
 private:
@@ -490,6 +491,12 @@ void TestDetailView::typingKeepsFocusAndFollowsTheDraft() {
     QCOMPARE(labelText(*view, "renameTarget"),
              QStringLiteral("Rename target: ") + *model->renameTargetPath());
     QVERIFY(model->renameTargetPath()->endsWith(QStringLiteral("/alpha-notes")));
+    // Renaming asks first: the model holds the confirmation the window shows.
+    auto* rename = find<QPushButton>(*view, "renamePathButton");
+    QVERIFY(rename->isEnabled());
+    rename->click();
+    QVERIFY(model->pendingConfirmation());
+    model->setPendingConfirmation(std::nullopt);
 
     // What the model publishes meanwhile leaves the field as the user has it.
     name->setCursorPosition(3);
@@ -1066,6 +1073,16 @@ void TestDetailView::dataTextsArePlain() {
     for (const QLabel* label : view->findChildren<DataLabel*>())
         QCOMPARE(label->textFormat(), Qt::PlainText);
     QCOMPARE(find<DataLabel>(*view, "skillName")->text(), QStringLiteral("<b>Bold</b> & co"));
+}
+
+void TestDetailView::headerWithoutSummary() {
+    const QString folder = makeSkill(env->home() + "/.codex/skills/bare", "bare", QString());
+    auto model = startModel();
+    auto view = shownView(*model);
+    QVERIFY(find<DataLabel>(*view, "skillSummary")->isVisible());
+    selectLocal(*model, folder);
+    QCOMPARE(labelText(*view, "skillName"), QStringLiteral("bare"));
+    QVERIFY(!find<DataLabel>(*view, "skillSummary")->isVisible());
 }
 
 void TestDetailView::screenshots() {

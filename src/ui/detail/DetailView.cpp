@@ -77,7 +77,7 @@ DetailView::DetailView(AppModel& model, qreal editorVisibleLineCount, QWidget* p
 
     for (auto changed :
          {&AppModel::selectedEntryIDChanged, &AppModel::catalogEntriesChanged,
-          &AppModel::localSkillsChanged, &AppModel::rootsChanged, &AppModel::editorDraftChanged,
+          &AppModel::localSkillsChanged, &AppModel::editorDraftChanged,
           &AppModel::skillFeatureStateChanged, &AppModel::experimentOverridesChanged,
           &AppModel::installingRepositorySkillIDChanged, &AppModel::workspaceChanged})
         connect(&m_model, changed, this, &DetailView::refreshFromModel);

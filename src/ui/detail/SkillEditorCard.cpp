@@ -113,7 +113,6 @@ SkillEditorCard::SkillEditorCard(AppModel& model, qreal visibleLineCount, QWidge
     m_body->setObjectName(QStringLiteral("bodyEditor"));
     const QFont font = bodyFont();
     m_body->setFont(font);
-    m_body->setTabChangesFocus(false);
     m_bodyBox->setFixedHeight(editorHeight(font, visibleLineCount));
     rows()->addWidget(m_bodyBox);
 

@@ -14,7 +14,6 @@ public:
     explicit SnapshotCard(QWidget* parent = nullptr);
 
     void display(const SkillSnapshot& snapshot);
-    const QUuid& snapshotID() const { return m_snapshotID; }
 
 Q_SIGNALS:
     void restoreRequested(const QUuid& snapshotID);
