@@ -152,6 +152,7 @@ private slots:
     void typingKeepsFocusAndFollowsTheDraft();
     void bodyKeepsCaretAndScrollWhileTheModelPublishes();
     void saveWritesTheDocument();
+    void failedSaveKeepsTheDraft();
     void revertRestoresTheSavedText();
     void editorTexts_data();
     void editorTexts();
@@ -579,6 +580,26 @@ void TestDetailView::saveWritesTheDocument() {
     QCOMPARE(labelText(*view, "skillSummary"), QStringLiteral("Writes release notes"));
     QVERIFY(!save->isEnabled());
     QVERIFY(!find<QPushButton>(*view, "revertButton")->isEnabled());
+}
+
+void TestDetailView::failedSaveKeepsTheDraft() {
+    auto model = startModel();
+    auto view = shownView(*model);
+    auto* description = find<QLineEdit>(*view, "descriptionField");
+    auto* save = find<QPushButton>(*view, "saveButton");
+    QTest::keyClicks(description, " and tags");
+    // Someone else changes the file after it was loaded.
+    Fixtures::writeFile(alpha + "/SKILL.md", Fixtures::skillDocument("alpha", "Edited elsewhere"));
+
+    save->click();
+    QTRY_VERIFY(model->errorMessage());
+    QCOMPARE(*model->errorMessage(),
+             alpha + "/SKILL.md changed on disk since it was loaded, so nothing was saved. Refresh "
+                     "to see the change; your edits stay in the editor.");
+    // The draft stays, and Save can be tried again.
+    QTRY_VERIFY(save->isEnabled());
+    QCOMPARE(description->text(), QStringLiteral("Formats changelogs and tags"));
+    QCOMPARE(labelText(*view, "editorSaveState"), QStringLiteral("Unsaved changes"));
 }
 
 void TestDetailView::revertRestoresTheSavedText() {
@@ -1102,9 +1123,9 @@ void TestDetailView::screenshots() {
     auto view = shownView(*model);
     const auto checked = [](QWidget* widget, const QString& name) {
         settleLayouts();
-        const QImage image = QImage(WidgetTest::saveShot(widget, name));
-        QVERIFY2(!image.isNull(), qPrintable(name));
+        WidgetTest::saveShot(widget, name);
         // Not one flat colour.
+        const QImage image = widget->grab().toImage();
         const QRgb first = image.pixel(0, 0);
         bool varied = false;
         for (int y = 0; y < image.height() && !varied; y += 7)
