@@ -246,10 +246,10 @@ void TestCatalogView::qualityAndStalenessColours() {
     QFETCH(int, score);
     QFETCH(int, color);
     QCOMPARE(int(qualityColor(score)), color);
-    QVERIFY(!stalenessColor(SkillStalenessState::current));
-    QVERIFY(stalenessColor(SkillStalenessState::needsReview) == Theme::NamedColor::orange);
-    QVERIFY(stalenessColor(SkillStalenessState::stale) == Theme::NamedColor::red);
-    QVERIFY(stalenessColor(SkillStalenessState::updatePending) == Theme::NamedColor::teal);
+    QVERIFY(!stalenessLineColor(SkillStalenessState::current));
+    QVERIFY(stalenessLineColor(SkillStalenessState::needsReview) == Theme::NamedColor::orange);
+    QVERIFY(stalenessLineColor(SkillStalenessState::stale) == Theme::NamedColor::red);
+    QVERIFY(stalenessLineColor(SkillStalenessState::updatePending) == Theme::NamedColor::teal);
 }
 
 void TestCatalogView::emptyState_data() {

@@ -6,10 +6,13 @@
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DateText.h"
 #include "ui/kit/FitRow.h"
+#include "ui/kit/PillLabel.h"
 #include "ui/kit/SymbolIcon.h"
+#include "ui/kit/TextTone.h"
 #include "ui/kit/Theme.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -22,11 +25,15 @@ private slots:
 
     void dataLabelShowsMarkupAsCharacters();
     void dataLabelElidesAndKeepsTheWholeText();
+    void dataLabelShowsAtMostItsLines_data();
+    void dataLabelShowsAtMostItsLines();
     void dateAndTime();
     void relativeTime_data();
     void relativeTime();
     void fitRowFoldsWhenNarrow();
     void buttonRoleIsReadable();
+    void textToneFollowsThePalette();
+    void pillPadding();
     void darkPaletteIsRecognised();
     void symbolsUsedByTheViewsAreDrawn();
     void collectionTint_data();
@@ -62,6 +69,55 @@ void TestViewKit::dataLabelElidesAndKeepsTheWholeText() {
     QCOMPARE(label.toolTip(), text);
     label.resize(1000, 20);
     QCOMPARE(label.text(), text);
+}
+
+void TestViewKit::dataLabelShowsAtMostItsLines_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("short") << "One line" << 400 << QStringList{"One line"} << false;
+    QTest::newRow("four lines") << "a\n\nb\nc" << 400 << QStringList{"a", "", "b", "c"} << false;
+    QTest::newRow("five lines") << "first\nsecond\nthird\nfourth\nfifth" << 400
+                                << QStringList{"first", "second", "third", "fourth"} << true;
+    QTest::newRow("wrapped") << "one two three four five six seven eight nine ten eleven twelve"
+                             << 0
+                             << QStringList{"one two", "three four", "five six", "seven eight…"}
+                             << true;
+}
+
+void TestViewKit::dataLabelShowsAtMostItsLines() {
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(QStringList, shown);
+    QFETCH(bool, cut);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* label = new DataLabel(&window);
+    label->setMaximumLineCount(4);
+    label->setText(text);
+    layout->addWidget(label);
+    layout->addStretch();
+    const QFontMetrics metrics(label->font());
+    // A width of 0 stands for the width of "seven eight" and a little more.
+    const int labelWidth =
+        width ? width : metrics.horizontalAdvance(QStringLiteral("seven eight")) + 4;
+    window.resize(labelWidth + layout->contentsMargins().left() + layout->contentsMargins().right(),
+                  400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(label->width(), labelWidth);
+    QStringList lines = label->text().split(u'\n');
+    if (cut)
+        QVERIFY(lines.last().endsWith(QChar(0x2026)));
+    QCOMPARE(lines.size(), shown.size());
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+        QCOMPARE(lines.at(i).trimmed(), shown.at(i));
+    QVERIFY(shown.last().startsWith(lines.last().chopped(cut ? 1 : 0).trimmed()));
+    QCOMPARE(label->toolTip(), cut ? text : QString());
+    QCOMPARE(label->fullText(), text);
+    // As tall as the lines it shows.
+    QTRY_VERIFY(label->height() >= shown.size() * metrics.height());
 }
 
 void TestViewKit::dateAndTime() {
@@ -140,6 +196,39 @@ void TestViewKit::buttonRoleIsReadable() {
     QCOMPARE(button.palette().color(QPalette::ButtonText),
              Theme::color(Theme::ColorRole::link, WidgetTest::darkPalette()));
     WidgetTest::usePalette(WidgetTest::lightPalette());
+    // Back to the standard role, the button takes the palette's colours again.
+    setButtonRole(&button, ButtonRole::standard);
+    QCOMPARE(button.palette().color(QPalette::ButtonText),
+             WidgetTest::lightPalette().color(QPalette::ButtonText));
+    QVERIFY(!button.isFlat());
+}
+
+void TestViewKit::textToneFollowsThePalette() {
+    QWidget window;
+    auto* label = new QLabel(QStringLiteral("Unsaved changes"), &window);
+    window.show();
+    setTextTone(label, TextTone::orange);
+    QCOMPARE(label->property("tone").toString(), QStringLiteral("orange"));
+    QCOMPARE(toString(textTone(label)), QStringLiteral("orange"));
+    QCOMPARE(label->palette().color(QPalette::WindowText),
+             Theme::namedText(Theme::NamedColor::orange, WidgetTest::lightPalette()));
+    WidgetTest::usePalette(WidgetTest::darkPalette());
+    QCOMPARE(label->palette().color(QPalette::WindowText),
+             Theme::namedText(Theme::NamedColor::orange, WidgetTest::darkPalette()));
+    setTextTone(label, TextTone::secondary);
+    QCOMPARE(label->palette().color(QPalette::WindowText),
+             Theme::color(Theme::ColorRole::secondary, WidgetTest::darkPalette()));
+    WidgetTest::usePalette(WidgetTest::lightPalette());
+    QCOMPARE(label->palette().color(QPalette::WindowText),
+             Theme::color(Theme::ColorRole::secondary, WidgetTest::lightPalette()));
+}
+
+void TestViewKit::pillPadding() {
+    PillLabel pill;
+    pill.setPill(QStringLiteral("72/100"), Theme::NamedColor::teal, 0.16);
+    const QSize usual = pill.sizeHint();
+    pill.setPadding(QSize(12, 8));
+    QCOMPARE(pill.sizeHint(), usual + QSize(8, 8));
 }
 
 void TestViewKit::darkPaletteIsRecognised() {
@@ -153,11 +242,27 @@ void TestViewKit::darkPaletteIsRecognised() {
 }
 
 void TestViewKit::symbolsUsedByTheViewsAreDrawn() {
-    for (const char* name :
-         {"square.stack.3d.up", "testtube.2", "folder", "link", "gearshape", "magnifyingglass",
-          "terminal", "text.badge.star", "cursorarrow.motionlines", "doc.text", "link.badge.plus",
-          "person.2.crop.square.stack", "folder.badge.plus", "arrow.triangle.2.circlepath",
-          "square.stack.3d.up.fill", "arrow.triangle.2.circlepath.circle.fill", "sparkles"}) {
+    for (const char* name : {"square.stack.3d.up",
+                             "testtube.2",
+                             "folder",
+                             "link",
+                             "gearshape",
+                             "magnifyingglass",
+                             "terminal",
+                             "text.badge.star",
+                             "cursorarrow.motionlines",
+                             "doc.text",
+                             "link.badge.plus",
+                             "person.2.crop.square.stack",
+                             "folder.badge.plus",
+                             "arrow.triangle.2.circlepath",
+                             "square.stack.3d.up.fill",
+                             "arrow.triangle.2.circlepath.circle.fill",
+                             "sparkles",
+                             "sidebar.right",
+                             "checkmark.circle.fill",
+                             "exclamationmark.triangle.fill",
+                             "xmark.octagon.fill"}) {
         QVERIFY2(SymbolIcon::isKnown(QString::fromLatin1(name)), name);
         const QImage drawn =
             SymbolIcon::icon(QString::fromLatin1(name), Qt::black, 24).pixmap(24, 24).toImage();

@@ -36,3 +36,9 @@ void CardFrame::paintEvent(QPaintEvent*) {
         painter.drawPath(path);
     }
 }
+
+InsetBox::InsetBox(qreal radius, QWidget* parent)
+    : CardFrame(parent) {
+    setFill(Theme::ColorRole::secondary, 0.06);
+    setRadius(radius);
+}

@@ -26,3 +26,12 @@ private:
     qreal m_borderAlpha = 1.0;
     qreal m_radius = 16;
 };
+
+// The box behind one row of a list inside a card: the secondary text colour at 6% in a rounded
+// rectangle. The caller gives it a layout with the row's padding.
+class InsetBox : public CardFrame {
+    Q_OBJECT
+
+public:
+    explicit InsetBox(qreal radius = 12, QWidget* parent = nullptr);
+};

@@ -72,6 +72,30 @@ std::optional<Theme::NamedColor> sourceColor(CatalogSourceKind kind) {
     return std::nullopt;
 }
 
+Theme::NamedColor qualityColor(int score) {
+    if (score >= 85)
+        return Theme::NamedColor::green;
+    if (score >= 70)
+        return Theme::NamedColor::teal;
+    if (score >= 50)
+        return Theme::NamedColor::orange;
+    return Theme::NamedColor::red;
+}
+
+Theme::NamedColor stalenessColor(SkillStalenessState state) {
+    switch (state) {
+    case SkillStalenessState::current:
+        return Theme::NamedColor::green;
+    case SkillStalenessState::needsReview:
+        return Theme::NamedColor::orange;
+    case SkillStalenessState::stale:
+        return Theme::NamedColor::red;
+    case SkillStalenessState::updatePending:
+        return Theme::NamedColor::teal;
+    }
+    return Theme::NamedColor::gray;
+}
+
 StatusPill::StatusPill(QWidget* parent)
     : PillLabel(parent) {
     setObjectName(QStringLiteral("statusPill"));

@@ -5,13 +5,14 @@
 
 namespace Pill {
 
-QSize sizeFor(const QString& text, const QFont& font) {
+QSize sizeFor(const QString& text, const QFont& font, QSize padding) {
     const QFontMetrics metrics(font);
-    return QSize(metrics.horizontalAdvance(text) + 16, metrics.height() + 8);
+    return QSize(metrics.horizontalAdvance(text) + 2 * padding.width(),
+                 metrics.height() + 2 * padding.height());
 }
 
 void paint(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
-           Theme::NamedColor color, qreal fillAlpha, const QPalette& palette) {
+           Theme::NamedColor color, qreal fillAlpha, const QPalette& palette, QSize padding) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath capsule;
@@ -19,7 +20,7 @@ void paint(QPainter& painter, const QRectF& rect, const QString& text, const QFo
     painter.fillPath(capsule, Theme::withAlpha(Theme::named(color, palette), fillAlpha));
     painter.setFont(font);
     painter.setPen(Theme::namedText(color, palette));
-    const QRectF textRect = rect.adjusted(8, 0, -8, 0);
+    const QRectF textRect = rect.adjusted(padding.width(), 0, -padding.width(), 0);
     // Shortened only when it does not fit: the capsule is usually made to its text's width.
     const QFontMetrics metrics(font);
     const bool fits = metrics.horizontalAdvance(text) <= textRect.width();
@@ -45,11 +46,20 @@ void PillLabel::setPill(const QString& text, Theme::NamedColor color, qreal fill
     update();
 }
 
+void PillLabel::setPadding(QSize padding) {
+    if (padding == m_padding)
+        return;
+    m_padding = padding;
+    updateGeometry();
+    update();
+}
+
 QSize PillLabel::sizeHint() const {
-    return Pill::sizeFor(m_text, font());
+    return Pill::sizeFor(m_text, font(), m_padding);
 }
 
 void PillLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    Pill::paint(painter, QRectF(rect()), m_text, font(), m_color, m_fillAlpha, palette());
+    Pill::paint(painter, QRectF(rect()), m_text, font(), m_color, m_fillAlpha, palette(),
+                m_padding);
 }

@@ -10,10 +10,13 @@ class QPainter;
 // Painting is shared with the list delegates, which draw pills without widgets.
 namespace Pill {
 
-// Padding inside the capsule: 8 on the sides, 4 above and below.
-QSize sizeFor(const QString& text, const QFont& font);
+// The usual padding inside the capsule: 8 on the sides, 4 above and below.
+inline constexpr QSize kPadding(8, 4);
+
+QSize sizeFor(const QString& text, const QFont& font, QSize padding = kPadding);
 void paint(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
-           Theme::NamedColor color, qreal fillAlpha, const QPalette& palette);
+           Theme::NamedColor color, qreal fillAlpha, const QPalette& palette,
+           QSize padding = kPadding);
 
 } // namespace Pill
 
@@ -27,6 +30,8 @@ public:
     const QString& text() const { return m_text; }
     Theme::NamedColor color() const { return m_color; }
     void setPill(const QString& text, Theme::NamedColor color, qreal fillAlpha);
+    // Space between the text and the capsule's edge, on each side and above and below.
+    void setPadding(QSize padding);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -38,4 +43,5 @@ private:
     QString m_text;
     Theme::NamedColor m_color = Theme::NamedColor::gray;
     qreal m_fillAlpha = 0.18;
+    QSize m_padding = Pill::kPadding;
 };

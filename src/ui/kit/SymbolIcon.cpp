@@ -136,6 +136,45 @@ void person(QPainter& p, QPointF head, qreal scale) {
     p.drawPath(body);
 }
 
+// A solid shape in the symbol's colour with a white mark drawn over it.
+void filledWithMark(QPainter& p, const QColor& c, const QPainterPath& shape,
+                    const std::function<void(QPainter&)>& mark) {
+    p.fillPath(shape, c);
+    p.save();
+    QPen pen = p.pen();
+    pen.setColor(Qt::white);
+    pen.setWidthF(2.2);
+    p.setPen(pen);
+    mark(p);
+    p.restore();
+}
+
+QPainterPath octagon() {
+    QPainterPath path;
+    for (int i = 0; i < 8; ++i) {
+        const qreal angle = qDegreesToRadians(22.5 + 45.0 * i);
+        const QPointF point(12 + 10.5 * std::cos(angle), 12 + 10.5 * std::sin(angle));
+        if (i == 0)
+            path.moveTo(point);
+        else
+            path.lineTo(point);
+    }
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath roundedTriangle() {
+    QPainterPath path;
+    path.moveTo(10.3, 3.6);
+    path.quadTo(12, 1.8, 13.7, 3.6);
+    path.lineTo(22, 18.6);
+    path.quadTo(23, 21, 20.4, 21);
+    path.lineTo(3.6, 21);
+    path.quadTo(1, 21, 2, 18.6);
+    path.closeSubpath();
+    return path;
+}
+
 const QHash<QString, Drawer>& drawers() {
     static const QHash<QString, Drawer> table = {
         {QStringLiteral("square.stack.3d.up"),
@@ -259,6 +298,36 @@ const QHash<QString, Drawer>& drawers() {
              circleArrows(p);
              p.restore();
          }},
+        {QStringLiteral("sidebar.right"),
+         [](QPainter& p, const QColor&) {
+             p.drawRoundedRect(QRectF(2.5, 4.5, 19, 15), 3, 3);
+             p.drawLine(QPointF(15, 4.5), QPointF(15, 19.5));
+             p.drawLine(QPointF(17.2, 8.5), QPointF(19.2, 8.5));
+             p.drawLine(QPointF(17.2, 11.5), QPointF(19.2, 11.5));
+         }},
+        {QStringLiteral("checkmark.circle.fill"),
+         [](QPainter& p, const QColor& c) {
+             QPainterPath disc;
+             disc.addEllipse(QPointF(12, 12), 10.5, 10.5);
+             filledWithMark(p, c, disc, [](QPainter& mark) {
+                 mark.drawPolyline(
+                     QPolygonF({QPointF(7.2, 12.4), QPointF(10.6, 15.8), QPointF(16.8, 8.6)}));
+             });
+         }},
+        {QStringLiteral("exclamationmark.triangle.fill"),
+         [](QPainter& p, const QColor& c) {
+             filledWithMark(p, c, roundedTriangle(), [](QPainter& mark) {
+                 mark.drawLine(QPointF(12, 8.5), QPointF(12, 13.8));
+                 mark.drawPoint(QPointF(12, 17.6));
+             });
+         }},
+        {QStringLiteral("xmark.octagon.fill"),
+         [](QPainter& p, const QColor& c) {
+             filledWithMark(p, c, octagon(), [](QPainter& mark) {
+                 mark.drawLine(QPointF(8.5, 8.5), QPointF(15.5, 15.5));
+                 mark.drawLine(QPointF(15.5, 8.5), QPointF(8.5, 15.5));
+             });
+         }},
         {QStringLiteral("sparkles"),
          [](QPainter& p, const QColor& c) {
              sparkle(p, c, QPointF(10, 13), 8);
@@ -326,6 +395,19 @@ void SymbolView::setSymbol(const QString& symbol) {
 }
 
 void SymbolView::setColor(const std::optional<QColor>& color) {
+    if (color)
+        m_color = *color;
+    else
+        m_color = Theme::ColorRole::secondary;
+    update();
+}
+
+void SymbolView::setColor(Theme::ColorRole role) {
+    m_color = role;
+    update();
+}
+
+void SymbolView::setColor(Theme::NamedColor color) {
     m_color = color;
     update();
 }
@@ -337,7 +419,12 @@ void SymbolView::setWeight(qreal weight) {
 
 void SymbolView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    SymbolIcon::paint(painter, rect(), m_symbol,
-                      m_color.value_or(Theme::color(Theme::ColorRole::secondary, palette())),
-                      m_weight);
+    QColor color;
+    if (const auto* role = std::get_if<Theme::ColorRole>(&m_color))
+        color = Theme::color(*role, palette());
+    else if (const auto* named = std::get_if<Theme::NamedColor>(&m_color))
+        color = Theme::named(*named, palette());
+    else
+        color = std::get<QColor>(m_color);
+    SymbolIcon::paint(painter, rect(), m_symbol, color, m_weight);
 }

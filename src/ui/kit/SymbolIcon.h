@@ -1,9 +1,13 @@
 #pragma once
 
+#include "ui/kit/Theme.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QString>
 #include <QWidget>
+
+#include <variant>
 
 class QPainter;
 
@@ -31,6 +35,9 @@ public:
     void setSymbol(const QString& symbol);
     // None follows the palette's secondary text colour.
     void setColor(const std::optional<QColor>& color);
+    // A colour role or a named colour, taken from the palette as it paints.
+    void setColor(Theme::ColorRole role);
+    void setColor(Theme::NamedColor color);
     void setWeight(qreal weight);
 
     QSize sizeHint() const override { return QSize(m_size, m_size); }
@@ -41,6 +48,6 @@ protected:
 private:
     QString m_symbol;
     int m_size;
-    std::optional<QColor> m_color;
+    std::variant<Theme::ColorRole, Theme::NamedColor, QColor> m_color = Theme::ColorRole::secondary;
     qreal m_weight = 1.0;
 };

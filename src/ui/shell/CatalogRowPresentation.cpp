@@ -71,35 +71,17 @@ QList<CatalogRowLine> extrasLines(const AppModel& model, const CatalogEntry& ent
     if (on(ExperimentFlag::skillStalenessAlerts)) {
         const std::optional<SkillStalenessAssessment> staleness = model.stalenessAssessment(entry);
         if (staleness && staleness->state != SkillStalenessState::current)
-            lines.append({staleness->summary, stalenessColor(staleness->state), true});
+            lines.append({staleness->summary, stalenessLineColor(staleness->state), true});
     }
     return lines;
 }
 
 } // namespace
 
-Theme::NamedColor qualityColor(int score) {
-    if (score >= 85)
-        return Theme::NamedColor::green;
-    if (score >= 70)
-        return Theme::NamedColor::teal;
-    if (score >= 50)
-        return Theme::NamedColor::orange;
-    return Theme::NamedColor::red;
-}
-
-std::optional<Theme::NamedColor> stalenessColor(SkillStalenessState state) {
-    switch (state) {
-    case SkillStalenessState::current:
+std::optional<Theme::NamedColor> stalenessLineColor(SkillStalenessState state) {
+    if (state == SkillStalenessState::current)
         return std::nullopt;
-    case SkillStalenessState::needsReview:
-        return Theme::NamedColor::orange;
-    case SkillStalenessState::stale:
-        return Theme::NamedColor::red;
-    case SkillStalenessState::updatePending:
-        return Theme::NamedColor::teal;
-    }
-    return std::nullopt;
+    return stalenessColor(state);
 }
 
 CatalogRowPresentation catalogRowPresentation(const AppModel& model, const CatalogEntry& entry) {

@@ -36,8 +36,7 @@ struct CatalogRowPresentation {
     bool operator==(const CatalogRowPresentation&) const = default;
 };
 
-// The colour of the quality line by score, and of the staleness line by state (none: no line).
-Theme::NamedColor qualityColor(int score);
-std::optional<Theme::NamedColor> stalenessColor(SkillStalenessState state);
+// The colour of the staleness line by state (none: no line).
+std::optional<Theme::NamedColor> stalenessLineColor(SkillStalenessState state);
 
 CatalogRowPresentation catalogRowPresentation(const AppModel& model, const CatalogEntry& entry);

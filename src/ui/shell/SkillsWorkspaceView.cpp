@@ -1,9 +1,9 @@
 #include "ui/shell/SkillsWorkspaceView.h"
 
 #include "model/AppModel.h"
+#include "ui/detail/DetailView.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
-#include "ui/kit/EmptyStateWidget.h"
 #include "ui/kit/Theme.h"
 #include "ui/shell/CatalogView.h"
 #include "ui/shell/SkillsSplitView.h"
@@ -197,13 +197,7 @@ SkillsWorkspaceView::SkillsWorkspaceView(AppModel& model, QSettings& sceneStorag
     readyLayout->setSpacing(0);
     readyLayout->addWidget(new SkillsWorkspaceHeader(model, *m_catalog, ready));
     readyLayout->addWidget(new SeparatorLine(ready));
-    // The detail column comes with its own screen; until then its pane says what it is for.
-    auto* detail = new EmptyStateWidget;
-    detail->setObjectName(QStringLiteral("detailPlaceholder"));
-    detail->setContent(QStringLiteral("doc.text"), QStringLiteral("Skill Details"),
-                       QStringLiteral("The selected skill's details, editor and extras appear "
-                                      "here."));
-    m_splitView = new SkillsSplitView(m_catalog, detail, sceneStorage, ready);
+    m_splitView = new SkillsSplitView(m_catalog, new DetailView(model), sceneStorage, ready);
     readyLayout->addWidget(m_splitView, 1);
     m_pages->addWidget(ready);
 

@@ -1,0 +1,129 @@
+#include "ui/detail/DetailView.h"
+
+#include "model/AppModel.h"
+#include "ui/detail/MaintenanceStatusSection.h"
+#include "ui/detail/MissingDirectoryNotice.h"
+#include "ui/detail/PublishGuardrailsCard.h"
+#include "ui/detail/QualityScoreCard.h"
+#include "ui/detail/SkillActionsBar.h"
+#include "ui/detail/SkillEditorCard.h"
+#include "ui/detail/SkillHeaderView.h"
+#include "ui/detail/SnapshotHistoryCard.h"
+#include "ui/kit/EmptyStateWidget.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kPadding = 24;
+constexpr int kMaximumContentWidth = 980;
+constexpr int kSectionSpacing = 18;
+
+} // namespace
+
+DetailView::DetailView(AppModel& model, qreal editorVisibleLineCount, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_pages(new QStackedWidget(this))
+    , m_emptyState(new EmptyStateWidget(m_pages))
+    , m_scrollArea(new QScrollArea(m_pages))
+    , m_column(new QWidget) {
+    setObjectName(QStringLiteral("detailView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pages);
+
+    m_emptyState->setObjectName(QStringLiteral("detailEmptyState"));
+    m_emptyState->setContent(QStringLiteral("sidebar.right"), QStringLiteral("Select a skill"),
+                             QStringLiteral("The detail column will show metadata and editing "
+                                            "controls."));
+    m_pages->addWidget(m_emptyState);
+
+    // The sections stand at the leading edge, at most 980 points wide, 24 points inside the
+    // scrolling area; wider panes leave the trailing side empty.
+    m_scrollArea->setObjectName(QStringLiteral("detailScrollArea"));
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setWidgetResizable(true);
+    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollArea->viewport()->setBackgroundRole(QPalette::Window);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("detailContent"));
+    auto* frame = new QHBoxLayout(content);
+    frame->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    frame->setSpacing(0);
+    m_column->setObjectName(QStringLiteral("detailColumn"));
+    m_column->setMaximumWidth(kMaximumContentWidth);
+    auto* column = new QVBoxLayout(m_column);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kSectionSpacing);
+    column->addStretch(1);
+    frame->addWidget(m_column, 1);
+    frame->addStretch(0);
+    m_scrollArea->setWidget(content);
+    m_pages->addWidget(m_scrollArea);
+
+    addSection(DetailSlot::header, new SkillHeaderView(model));
+    addSection(DetailSlot::actions, new SkillActionsBar(model));
+    addSection(DetailSlot::qualityScore, new QualityScoreCard(model));
+    addSection(DetailSlot::publishGuardrails, new PublishGuardrailsCard(model));
+    addSection(DetailSlot::editor, new SkillEditorCard(model, editorVisibleLineCount));
+    addSection(DetailSlot::snapshotHistory, new SnapshotHistoryCard(model));
+    addSection(DetailSlot::maintenanceStatus, new MaintenanceStatusSection(model));
+    addSection(DetailSlot::missingDirectoryNotice, new MissingDirectoryNotice);
+
+    for (auto changed :
+         {&AppModel::selectedEntryIDChanged, &AppModel::catalogEntriesChanged,
+          &AppModel::localSkillsChanged, &AppModel::editorDraftChanged,
+          &AppModel::skillFeatureStateChanged, &AppModel::experimentOverridesChanged,
+          &AppModel::installingRepositorySkillIDChanged, &AppModel::workspaceChanged})
+        connect(&m_model, changed, this, &DetailView::refreshFromModel);
+    refreshFromModel();
+}
+
+// Sections go into the column in slot order, before its closing stretch.
+void DetailView::addSection(DetailSlot slot, DetailSection* section) {
+    section->setObjectName(slotObjectName(slot));
+    section->hide();
+    auto* column = static_cast<QVBoxLayout*>(m_column->layout());
+    qsizetype index = 0;
+    while (index < m_sections.size() && m_sections.at(index).first < slot)
+        ++index;
+    column->insertWidget(int(index), section);
+    m_sections.insert(index, {slot, section});
+}
+
+DetailSlotInputs DetailView::slotInputs() const {
+    DetailSlotInputs inputs;
+    for (ExperimentFlag flag : allExperimentFlags()) {
+        if (m_model.isExperimentEnabled(flag))
+            inputs.enabledFlags.append(flag);
+    }
+    inputs.showsCollaborationSurface = m_model.surfacePolicy().showsCollaborationSurface;
+    return inputs;
+}
+
+void DetailView::refreshFromModel() {
+    const std::optional<CatalogEntry> entry = m_model.catalogEntry(m_model.selectedEntryID());
+    if (!entry) {
+        m_shownEntryID.reset();
+        m_pages->setCurrentWidget(m_emptyState);
+        return;
+    }
+    const DetailSlotInputs inputs = slotInputs();
+    for (const auto& [slot, section] : std::as_const(m_sections)) {
+        const bool shown = isSlotShown(slot, *entry, inputs);
+        // Brought up to date before it shows, so it never flashes another entry's values.
+        if (shown)
+            section->sync(*entry);
+        section->setVisible(shown);
+    }
+    m_pages->setCurrentWidget(m_scrollArea);
+    // Another entry starts at its top; the same entry keeps the place the user scrolled to.
+    if (m_shownEntryID != entry->id)
+        m_scrollArea->verticalScrollBar()->setValue(0);
+    m_shownEntryID = entry->id;
+}

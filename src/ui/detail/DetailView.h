@@ -1,0 +1,39 @@
+#pragma once
+
+#include "ui/detail/DetailSlots.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class AppModel;
+class DetailSection;
+class EmptyStateWidget;
+class QScrollArea;
+class QStackedWidget;
+
+// The detail column: the selected catalog entry as a column of sections in a fixed order, each
+// shown while its condition holds; "Select a skill" while nothing is selected. It is made once
+// and follows the model: every change updates the sections in place, so typing in the editor
+// keeps its focus, caret and scroll position whatever the model publishes meanwhile.
+class DetailView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit DetailView(AppModel& model, qreal editorVisibleLineCount = 12,
+                        QWidget* parent = nullptr);
+
+private:
+    void addSection(DetailSlot slot, DetailSection* section);
+    DetailSlotInputs slotInputs() const;
+    void refreshFromModel();
+
+    AppModel& m_model;
+    QStackedWidget* m_pages;
+    EmptyStateWidget* m_emptyState;
+    QScrollArea* m_scrollArea;
+    QWidget* m_column;
+    // The sections this build has, in column order.
+    QList<std::pair<DetailSlot, DetailSection*>> m_sections;
+    std::optional<QString> m_shownEntryID;
+};

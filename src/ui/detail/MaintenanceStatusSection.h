@@ -1,0 +1,33 @@
+#pragma once
+
+#include "editing/SkillFeatureState.h"
+#include "editing/SkillStaleness.h"
+#include "ui/detail/DetailSection.h"
+
+class AppModel;
+class DataLabel;
+class PillLabel;
+
+// "Last reviewed " and the date of the last review, or word that none was recorded.
+QString reviewLine(const SkillReviewMetadata& review);
+
+// Whether the skill is due for a review and why, when it was last reviewed, and a button that
+// records a review now.
+class MaintenanceStatusSection : public DetailSection {
+    Q_OBJECT
+
+public:
+    explicit MaintenanceStatusSection(AppModel& model, QWidget* parent = nullptr);
+
+    void sync(const CatalogEntry& entry) override;
+    void display(const std::optional<SkillStalenessAssessment>& assessment,
+                 const SkillReviewMetadata& review);
+
+private:
+    AppModel& m_model;
+    QWidget* m_stateLine;
+    PillLabel* m_state;
+    DataLabel* m_detail;
+    DataLabel* m_review;
+    std::optional<CatalogEntry> m_entry;
+};

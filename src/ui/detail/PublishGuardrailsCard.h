@@ -1,0 +1,28 @@
+#pragma once
+
+#include "editing/PublishGuardrails.h"
+#include "ui/detail/DetailSection.h"
+
+class AppModel;
+class DataLabel;
+class StatusRow;
+class QBoxLayout;
+
+// The publish guardrails card: the advisories that stand before publishing the skill, or word
+// that it is ready.
+class PublishGuardrailsCard : public DetailSection {
+    Q_OBJECT
+
+public:
+    explicit PublishGuardrailsCard(AppModel& model, QWidget* parent = nullptr);
+
+    void sync(const CatalogEntry& entry) override;
+    void display(const std::optional<PublishGuardrails>& guardrails);
+
+private:
+    AppModel& m_model;
+    DataLabel* m_summary;
+    QBoxLayout* m_warningList;
+    QList<StatusRow*> m_warnings;
+    DataLabel* m_ready;
+};

@@ -1,0 +1,78 @@
+#include "ui/detail/QualityScoreCard.h"
+
+#include "model/AppModel.h"
+#include "ui/detail/StatusRow.h"
+#include "ui/kit/CatalogBadges.h"
+#include "ui/kit/DataLabel.h"
+#include "ui/kit/PillLabel.h"
+#include "ui/kit/ReusedRows.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+StatusLevel levelOf(SkillQualitySignalStatus status) {
+    switch (status) {
+    case SkillQualitySignalStatus::positive:
+        return StatusLevel::positive;
+    case SkillQualitySignalStatus::warning:
+        return StatusLevel::warning;
+    case SkillQualitySignalStatus::issue:
+        return StatusLevel::issue;
+    }
+    return StatusLevel::issue;
+}
+
+} // namespace
+
+QualityScoreCard::QualityScoreCard(AppModel& model, QWidget* parent)
+    : DetailSection(Form::card, 12, parent)
+    , m_model(model)
+    , m_scoreLine(new QWidget(body()))
+    , m_score(new PillLabel(m_scoreLine))
+    , m_grade(makeTextLabel(Theme::TextStyle::subheadline, TextTone::primary, m_scoreLine,
+                            QFont::Medium))
+    , m_noScore(makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, body())) {
+    rows()->addWidget(makeTitle(QStringLiteral("Quality Score")));
+
+    auto* line = new QHBoxLayout(m_scoreLine);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(12);
+    m_score->setObjectName(QStringLiteral("qualityScorePill"));
+    m_score->setFont(Theme::font(Theme::TextStyle::headline, QFont::DemiBold));
+    m_score->setPadding(QSize(12, 8));
+    line->addWidget(m_score);
+    m_grade->setObjectName(QStringLiteral("qualityGrade"));
+    line->addWidget(m_grade, 1);
+    rows()->addWidget(m_scoreLine);
+
+    m_signalList = addList();
+
+    m_noScore->setObjectName(QStringLiteral("noQualityScore"));
+    m_noScore->setText(QStringLiteral("No quality score is available for this skill."));
+    rows()->addWidget(m_noScore);
+}
+
+void QualityScoreCard::sync(const CatalogEntry& entry) {
+    display(m_model.qualityScore(entry));
+}
+
+void QualityScoreCard::display(const std::optional<SkillQuality>& quality) {
+    m_scoreLine->setVisible(quality.has_value());
+    m_noScore->setVisible(!quality);
+    const QList<SkillQualitySignal> signalList =
+        quality ? quality->qualitySignals : QList<SkillQualitySignal>();
+    resizeRows(m_signals, signalList.size(), m_signalList,
+               [this] { return new StatusRow(m_signalList->parentWidget()); });
+    m_signalList->parentWidget()->setVisible(!signalList.isEmpty());
+    if (!quality)
+        return;
+    m_score->setPill(QString::number(quality->score) + QStringLiteral("/100"),
+                     qualityColor(quality->score), 0.16);
+    m_grade->setText(quality->grade);
+    for (qsizetype i = 0; i < signalList.size(); ++i) {
+        const SkillQualitySignal& row = signalList.at(i);
+        m_signals.at(i)->display(levelOf(row.status), row.title, row.detail, row.pointsAwarded);
+    }
+}

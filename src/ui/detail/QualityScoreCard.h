@@ -1,0 +1,30 @@
+#pragma once
+
+#include "editing/SkillQuality.h"
+#include "ui/detail/DetailSection.h"
+
+class AppModel;
+class DataLabel;
+class PillLabel;
+class StatusRow;
+class QBoxLayout;
+
+// The quality score card: the score out of 100 with its grade, then one row per quality signal.
+class QualityScoreCard : public DetailSection {
+    Q_OBJECT
+
+public:
+    explicit QualityScoreCard(AppModel& model, QWidget* parent = nullptr);
+
+    void sync(const CatalogEntry& entry) override;
+    void display(const std::optional<SkillQuality>& quality);
+
+private:
+    AppModel& m_model;
+    QWidget* m_scoreLine;
+    PillLabel* m_score;
+    DataLabel* m_grade;
+    QBoxLayout* m_signalList;
+    QList<StatusRow*> m_signals;
+    DataLabel* m_noScore;
+};

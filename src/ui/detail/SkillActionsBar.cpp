@@ -1,0 +1,99 @@
+#include "ui/detail/SkillActionsBar.h"
+
+#include "model/AppModel.h"
+#include "ui/detail/InstallMenuButton.h"
+#include "ui/kit/ButtonRole.h"
+#include "ui/kit/FitRow.h"
+#include "ui/kit/ModelTask.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QCoro::Task<> saveDraft(AppModel& model) {
+    co_await model.saveEditorDraft();
+}
+
+} // namespace
+
+SkillActionsBar::SkillActionsBar(AppModel& model, QWidget* parent)
+    : DetailSection(Form::card, 12, parent)
+    , m_model(model)
+    , m_buttons(new FitRow(10, body())) {
+    rows()->addWidget(makeTitle(QStringLiteral("Actions")));
+    m_buttons->setObjectName(QStringLiteral("actionButtons"));
+    m_save = addButton(QStringLiteral("Save"), QStringLiteral("saveButton"));
+    m_revert = addButton(QStringLiteral("Revert"), QStringLiteral("revertButton"));
+    m_rename = addButton(QStringLiteral("Rename Path"), QStringLiteral("renamePathButton"));
+    m_delete = addButton(QStringLiteral("Delete Skill"), QStringLiteral("deleteSkillButton"));
+    setButtonRole(m_delete, ButtonRole::destructive);
+    m_share = addButton(QString(), QStringLiteral("shareButton"));
+    m_install = new InstallMenuButton(m_buttons);
+    m_buttons->addWidget(m_install);
+    m_installLocally = addButton(QString(), QStringLiteral("installLocallyButton"));
+    m_approve = addButton(QStringLiteral("Approve Shared Update"),
+                          QStringLiteral("approveSharedUpdateButton"));
+    m_reveal = addButton(QStringLiteral("Reveal in Finder"), QStringLiteral("revealButton"));
+    // One row of buttons while it fits, the space after them empty.
+    auto* line = new QHBoxLayout;
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(m_buttons);
+    line->addStretch(1);
+    rows()->addLayout(line);
+
+    connect(m_save, &QPushButton::clicked, this, &SkillActionsBar::save);
+    connect(m_revert, &QPushButton::clicked, this, [this] { m_model.applySelection(); });
+    connect(m_rename, &QPushButton::clicked, this,
+            [this] { m_model.requestRenameSelectedSkill(); });
+    connect(m_delete, &QPushButton::clicked, this,
+            [this] { m_model.requestDeleteSelectedSkill(); });
+    connect(m_reveal, &QPushButton::clicked, this,
+            [this] { m_model.revealSelectedSkillInFinder(); });
+}
+
+QPushButton* SkillActionsBar::addButton(const QString& text, const QString& objectName) {
+    auto* button = new QPushButton(text, m_buttons);
+    button->setObjectName(objectName);
+    m_buttons->addWidget(button);
+    return button;
+}
+
+void SkillActionsBar::save() {
+    m_isSaving = true;
+    m_save->setEnabled(false);
+    runModelTask(m_model, saveDraft(m_model), this, [this] {
+        m_isSaving = false;
+        m_save->setEnabled(m_model.canSaveDraft());
+    });
+}
+
+void SkillActionsBar::sync(const CatalogEntry& entry) {
+    m_save->setEnabled(m_model.canSaveDraft() && !m_isSaving);
+    m_revert->setEnabled(m_model.hasUnsavedChanges());
+    m_rename->setEnabled(m_model.canRenameSelectedSkill());
+    m_delete->setVisible(entry.hasLocalSkill());
+    m_delete->setEnabled(m_model.canDeleteSelectedSkill());
+
+    const bool collaboration = m_model.surfacePolicy().showsCollaborationSurface;
+    const bool hosted =
+        m_model.workspace() && m_model.workspace()->transport == WorkspaceTransportKind::hostedHub;
+    m_share->setText(hosted ? QStringLiteral("Share to Hosted Workspace")
+                            : QStringLiteral("Share to Workspace"));
+    m_share->setVisible(collaboration);
+    m_share->setEnabled(m_model.canPublishSelectedSkill());
+
+    m_install->setVisible(entry.isWorkspaceOnly());
+
+    const bool installing =
+        entry.repositorySkill && m_model.installingRepositorySkillID() == entry.repositorySkill->id;
+    m_installLocally->setText(installing ? QStringLiteral("Installing…")
+                                         : QStringLiteral("Install Skill Locally"));
+    m_installLocally->setVisible(entry.isRepositoryOnly());
+    m_installLocally->setEnabled(!installing);
+
+    m_approve->setVisible(collaboration && entry.binding &&
+                          entry.binding->pendingWorkspaceReview.has_value());
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ui/detail/DetailSection.h"
+
+class AppModel;
+class FitRow;
+class InstallMenuButton;
+class QPushButton;
+
+// The actions card: save and revert the editor draft, rename, delete, share, install, approve a
+// shared update and reveal the skill's folder. Which buttons show and which are enabled follows
+// the entry and the model; the buttons stand in one row while it fits, else in one column.
+class SkillActionsBar : public DetailSection {
+    Q_OBJECT
+
+public:
+    explicit SkillActionsBar(AppModel& model, QWidget* parent = nullptr);
+
+    void sync(const CatalogEntry& entry) override;
+
+private:
+    QPushButton* addButton(const QString& text, const QString& objectName);
+    void save();
+
+    AppModel& m_model;
+    FitRow* m_buttons;
+    QPushButton* m_save;
+    QPushButton* m_revert;
+    QPushButton* m_rename;
+    QPushButton* m_delete;
+    QPushButton* m_share;
+    InstallMenuButton* m_install;
+    QPushButton* m_installLocally;
+    QPushButton* m_approve;
+    QPushButton* m_reveal;
+    // True while a save started here runs: a second click cannot start another.
+    bool m_isSaving = false;
+};

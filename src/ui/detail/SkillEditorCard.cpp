@@ -1,0 +1,167 @@
+#include "ui/detail/SkillEditorCard.h"
+
+#include "model/AppModel.h"
+#include "ui/kit/BorderedTextEditor.h"
+#include "ui/kit/DataLabel.h"
+#include "ui/kit/PaletteFollower.h"
+#include "ui/kit/Theme.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+// Replaces the field's text only when it differs, so the caret of a user who is typing stays.
+void showText(QLineEdit* field, const QString& text) {
+    if (field->text() == text)
+        return;
+    const QSignalBlocker blocker(field);
+    field->setText(text);
+}
+
+void showText(QPlainTextEdit* editor, const QString& text) {
+    if (editor->toPlainText() == text)
+        return;
+    const QSignalBlocker blocker(editor);
+    editor->setPlainText(text);
+}
+
+QFont bodyFont() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(Theme::font(Theme::TextStyle::body).pointSizeF());
+    return font;
+}
+
+} // namespace
+
+ToneText editorSaveState(const EditorState& state) {
+    if (!state.editable)
+        return {QStringLiteral("Read-only"), TextTone::secondary};
+    if (state.hasUnsavedChanges)
+        return {QStringLiteral("Unsaved changes"), TextTone::orange};
+    return {QStringLiteral("Saved"), TextTone::secondary};
+}
+
+ToneText editorMessage(const EditorState& state) {
+    if (state.editable && state.validationMessage)
+        return {*state.validationMessage, TextTone::red};
+    if (state.editable && !state.linkedInstall)
+        return {state.hasUnsavedChanges
+                    ? QStringLiteral("Changes stay local until you save them.")
+                    : QStringLiteral("Current on-disk content is loaded into the editor."),
+                TextTone::secondary};
+    if (state.editable)
+        return {state.hasUnsavedChanges
+                    ? QStringLiteral("Saving updates the editable linked copy and every installed "
+                                     "app directory that points to it.")
+                    : QStringLiteral("You are editing the single installed copy that Codex, "
+                                     "Claude, and Cursor reference."),
+                TextTone::secondary};
+    if (state.hasRepositorySkill)
+        return {QStringLiteral(
+                    "Install this GitHub skill into your local app directories before editing it."),
+                TextTone::secondary};
+    return {
+        QStringLiteral("Install this shared skill into a writable directory before editing it."),
+        TextTone::secondary};
+}
+
+int editorHeight(const QFont& font, qreal lineCount) {
+    const QFontMetricsF metrics(font);
+    // Qt gives the descent as a positive distance below the baseline.
+    const qreal line = std::ceil(metrics.ascent() + metrics.descent() + metrics.leading());
+    return int(std::ceil(line * lineCount)) + 24;
+}
+
+SkillEditorCard::SkillEditorCard(AppModel& model, qreal visibleLineCount, QWidget* parent)
+    : DetailSection(Form::card, 12, parent)
+    , m_model(model)
+    , m_saveState(
+          makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, body(), QFont::DemiBold))
+    , m_name(new QLineEdit(body()))
+    , m_description(new QLineEdit(body()))
+    , m_bodyBox(new BorderedTextEditor(body()))
+    , m_body(m_bodyBox->editor())
+    , m_message(makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, body()))
+    , m_renameTarget(makeTextLabel(Theme::TextStyle::caption2, TextTone::secondary, body())) {
+    auto* header = new QHBoxLayout;
+    header->addWidget(makeTitle(QStringLiteral("Editor")));
+    header->addStretch(1);
+    m_saveState->setObjectName(QStringLiteral("editorSaveState"));
+    m_saveState->setWordWrap(false);
+    header->addWidget(m_saveState);
+    rows()->addLayout(header);
+
+    m_name->setObjectName(QStringLiteral("skillNameField"));
+    m_name->setPlaceholderText(QStringLiteral("Skill name"));
+    keepFieldOutlineVisible(m_name);
+    rows()->addWidget(m_name);
+    m_description->setObjectName(QStringLiteral("descriptionField"));
+    m_description->setPlaceholderText(QStringLiteral("Description"));
+    keepFieldOutlineVisible(m_description);
+    rows()->addWidget(m_description);
+
+    m_bodyBox->setObjectName(QStringLiteral("bodyEditorBox"));
+    m_body->setObjectName(QStringLiteral("bodyEditor"));
+    const QFont font = bodyFont();
+    m_body->setFont(font);
+    m_bodyBox->setFixedHeight(editorHeight(font, visibleLineCount));
+    rows()->addWidget(m_bodyBox);
+
+    m_message->setObjectName(QStringLiteral("editorMessage"));
+    rows()->addWidget(m_message);
+    m_renameTarget->setObjectName(QStringLiteral("renameTarget"));
+    m_renameTarget->setSelectable(true);
+    rows()->addWidget(m_renameTarget);
+
+    connect(m_name, &QLineEdit::textEdited, this, &SkillEditorCard::writeDraft);
+    connect(m_description, &QLineEdit::textEdited, this, &SkillEditorCard::writeDraft);
+    connect(m_body, &QPlainTextEdit::textChanged, this, &SkillEditorCard::writeDraft);
+}
+
+void SkillEditorCard::writeDraft() {
+    if (!m_showsDraft)
+        return;
+    m_model.setEditorDraft(
+        SkillEditorDraft{m_name->text(), m_description->text(), m_body->toPlainText()});
+}
+
+void SkillEditorCard::sync(const CatalogEntry& entry) {
+    EditorState state;
+    state.editable = entry.hasLocalSkill();
+    state.linkedInstall = entry.repositoryBinding.has_value();
+    state.hasUnsavedChanges = m_model.hasUnsavedChanges();
+    state.hasRepositorySkill = entry.repositorySkill.has_value();
+    state.validationMessage = m_model.draftValidationMessage();
+
+    // An entry without a local skill shows its own texts; nothing of them reaches the draft.
+    m_showsDraft = state.editable;
+    const SkillEditorDraft shown =
+        state.editable ? m_model.editorDraft() : m_model.effectiveContent(entry);
+    showText(m_name, shown.name);
+    showText(m_description, shown.description);
+    showText(m_body, shown.body);
+    m_name->setEnabled(state.editable);
+    m_description->setEnabled(state.editable);
+    m_body->setEnabled(state.editable);
+
+    const ToneText saveState = editorSaveState(state);
+    m_saveState->setText(saveState.text);
+    setTextTone(m_saveState, saveState.tone);
+    const ToneText message = editorMessage(state);
+    m_message->setText(message.text);
+    setTextTone(m_message, message.tone);
+
+    const std::optional<QString> target = m_model.renameTargetPath();
+    const bool showsTarget = target && state.editable && !state.linkedInstall;
+    m_renameTarget->setText(showsTarget ? QStringLiteral("Rename target: ") + *target : QString());
+    m_renameTarget->setVisible(showsTarget);
+}

@@ -1,0 +1,63 @@
+#include "ui/detail/SkillHeaderView.h"
+
+#include "model/AppModel.h"
+#include "ui/kit/CatalogBadges.h"
+#include "ui/kit/DataLabel.h"
+#include "ui/kit/SymbolIcon.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+SkillHeaderView::SkillHeaderView(AppModel& model, QWidget* parent)
+    : DetailSection(Form::card, 12, parent)
+    , m_model(model)
+    , m_name(
+          makeTextLabel(Theme::TextStyle::largeTitle, TextTone::primary, body(), QFont::DemiBold))
+    , m_status(new StatusPill(body()))
+    , m_summary(makeTextLabel(Theme::TextStyle::title3, TextTone::secondary, body()))
+    , m_stalenessBadge(new PillLabel(body())) {
+    const int iconSize = QFontMetrics(m_name->font()).ascent();
+    m_toolIcon = new SymbolView(QString(), iconSize, body());
+    m_toolIcon->setObjectName(QStringLiteral("toolIcon"));
+    m_toolIcon->setColor(Theme::ColorRole::primary);
+    m_name->setObjectName(QStringLiteral("skillName"));
+    m_summary->setObjectName(QStringLiteral("skillSummary"));
+    m_stalenessBadge->setObjectName(QStringLiteral("stalenessBadge"));
+    m_stalenessBadge->setFont(Theme::font(Theme::TextStyle::caption, QFont::DemiBold));
+    m_stalenessBadge->setPadding(QSize(10, 6));
+
+    // The badge keeps at least 24 points from the texts; without it the texts take the row.
+    auto* line = new QHBoxLayout;
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(24);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(8);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(10);
+    titleRow->addWidget(m_toolIcon, 0, Qt::AlignVCenter);
+    titleRow->addWidget(m_name, 0, Qt::AlignVCenter);
+    titleRow->addWidget(m_status, 0, Qt::AlignVCenter);
+    titleRow->addStretch(1);
+    texts->addLayout(titleRow);
+    texts->addWidget(m_summary);
+    line->addLayout(texts, 1);
+    line->addWidget(m_stalenessBadge, 0, Qt::AlignTop);
+    rows()->addLayout(line);
+}
+
+void SkillHeaderView::sync(const CatalogEntry& entry) {
+    m_toolIcon->setSymbol(toolSymbol(entry.tool()));
+    m_name->setText(entry.displayName());
+    m_status->setStatus(entry.status);
+    m_summary->setText(entry.summary());
+    m_summary->setVisible(!entry.summary().isEmpty());
+
+    std::optional<SkillStalenessAssessment> assessment;
+    if (m_model.isExperimentEnabled(ExperimentFlag::skillStalenessAlerts))
+        assessment = m_model.stalenessAssessment(entry);
+    const bool badge = assessment && assessment->state != SkillStalenessState::current;
+    if (badge)
+        m_stalenessBadge->setPill(assessment->summary, stalenessColor(assessment->state), 0.16);
+    m_stalenessBadge->setVisible(badge);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ui/detail/DetailSection.h"
+
+class AppModel;
+class DataLabel;
+class PillLabel;
+class StatusPill;
+class SymbolView;
+
+// The first card of the detail column: the entry's tool, name and catalog status, its
+// description, and, with staleness alerts on, a badge saying how overdue its review is.
+class SkillHeaderView : public DetailSection {
+    Q_OBJECT
+
+public:
+    explicit SkillHeaderView(AppModel& model, QWidget* parent = nullptr);
+
+    void sync(const CatalogEntry& entry) override;
+
+private:
+    AppModel& m_model;
+    SymbolView* m_toolIcon;
+    DataLabel* m_name;
+    StatusPill* m_status;
+    DataLabel* m_summary;
+    PillLabel* m_stalenessBadge;
+};

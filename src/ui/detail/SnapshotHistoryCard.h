@@ -1,0 +1,28 @@
+#pragma once
+
+#include "editing/SkillFeatureState.h"
+#include "ui/detail/DetailSection.h"
+
+class AppModel;
+class DataLabel;
+class SnapshotCard;
+class QBoxLayout;
+
+// The snapshot history card: saves the current content as a snapshot, and lists the skill's
+// snapshots newest first, each of which can be restored into the editor or removed.
+class SnapshotHistoryCard : public DetailSection {
+    Q_OBJECT
+
+public:
+    explicit SnapshotHistoryCard(AppModel& model, QWidget* parent = nullptr);
+
+    void sync(const CatalogEntry& entry) override;
+
+private:
+    AppModel& m_model;
+    QBoxLayout* m_list;
+    QList<SnapshotCard*> m_cards;
+    QList<SkillSnapshot> m_shown;
+    DataLabel* m_empty;
+    std::optional<CatalogEntry> m_entry;
+};

@@ -1,0 +1,89 @@
+#include "ui/kit/PaletteFollower.h"
+
+#include "ui/kit/Theme.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+
+namespace {
+
+class PaletteFollower : public QObject {
+public:
+    PaletteFollower(QWidget* widget, std::function<QPalette(const QPalette&)> ownColors)
+        : QObject(widget)
+        , m_widget(widget)
+        , m_ownColors(std::move(ownColors)) {
+        widget->installEventFilter(this);
+        apply();
+    }
+
+    void setOwnColors(std::function<QPalette(const QPalette&)> ownColors) {
+        m_ownColors = std::move(ownColors);
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_widget && (event->type() == QEvent::PaletteChange ||
+                                    event->type() == QEvent::ApplicationPaletteChange ||
+                                    event->type() == QEvent::ParentChange))
+            apply();
+        return false;
+    }
+
+private:
+    void apply() {
+        const QWidget* parent = m_widget->parentWidget();
+        const QPalette own =
+            m_ownColors(parent ? parent->palette() : QApplication::palette(m_widget));
+        // Setting the same colours again would only send another change.
+        const QPalette current = m_widget->palette();
+        bool same = true;
+        for (int role = 0; role < QPalette::NColorRoles && same; ++role) {
+            const auto colorRole = QPalette::ColorRole(role);
+            if (own.isBrushSet(QPalette::Active, colorRole))
+                same = current.color(colorRole) == own.color(colorRole);
+        }
+        // A rule that now sets fewer colours than before gives the others back to the parent.
+        if (!same || own.resolveMask() != m_appliedMask) {
+            m_widget->setPalette(own);
+            m_appliedMask = own.resolveMask();
+        }
+    }
+
+    QWidget* m_widget;
+    QPalette::ResolveMask m_appliedMask = 0;
+    std::function<QPalette(const QPalette&)> m_ownColors;
+};
+
+// `top` laid over `bottom`, as one opaque colour.
+QColor composited(const QColor& top, const QColor& bottom) {
+    const float alpha = top.alphaF();
+    return QColor::fromRgbF(top.redF() * alpha + bottom.redF() * (1 - alpha),
+                            top.greenF() * alpha + bottom.greenF() * (1 - alpha),
+                            top.blueF() * alpha + bottom.blueF() * (1 - alpha));
+}
+
+} // namespace
+
+void followPalette(QWidget* widget, std::function<QPalette(const QPalette& inherited)> ownColors) {
+    for (QObject* child : widget->children()) {
+        if (auto* follower = dynamic_cast<PaletteFollower*>(child)) {
+            follower->setOwnColors(std::move(ownColors));
+            return;
+        }
+    }
+    new PaletteFollower(widget, std::move(ownColors));
+}
+
+void keepFieldOutlineVisible(QWidget* field) {
+    followPalette(field, [](const QPalette& inherited) {
+        const QColor outline = composited(Theme::color(Theme::ColorRole::tertiary, inherited),
+                                          inherited.color(QPalette::Base));
+        QPalette own;
+        // The style darkens the window colour by 140% for the outline.
+        own.setColor(QPalette::Window, outline.lighter(140));
+        return own;
+    });
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QPalette>
+
+#include <functional>
+
+class QWidget;
+
+// Gives the widget colours of its own, worked out from the palette it inherits (its parent's,
+// or the application's for a window), and works them out again whenever that palette changes,
+// so the widget follows a switch between a light and a dark palette. A widget has one such
+// rule; a second call replaces the first.
+void followPalette(QWidget* widget, std::function<QPalette(const QPalette& inherited)> ownColors);
+
+// Keeps a text field's outline visible on a card. The style draws the outline a shade darker
+// than the window colour, which vanishes on a dark card; the field gets a window colour of its
+// own that makes the outline the tertiary text colour over the field's background.
+void keepFieldOutlineVisible(QWidget* field);

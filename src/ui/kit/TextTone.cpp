@@ -1,0 +1,73 @@
+#include "ui/kit/TextTone.h"
+
+#include "ui/kit/PaletteFollower.h"
+#include "ui/kit/Theme.h"
+
+#include <QWidget>
+
+namespace {
+
+constexpr const char* kToneProperty = "tone";
+
+constexpr TextTone kTones[] = {TextTone::primary, TextTone::secondary, TextTone::green,
+                               TextTone::orange,  TextTone::red,       TextTone::teal};
+
+QColor toneColor(TextTone tone, const QPalette& inherited) {
+    switch (tone) {
+    case TextTone::primary:
+        return inherited.color(QPalette::WindowText);
+    case TextTone::secondary:
+        return Theme::color(Theme::ColorRole::secondary, inherited);
+    case TextTone::green:
+        return Theme::namedText(Theme::NamedColor::green, inherited);
+    case TextTone::orange:
+        return Theme::namedText(Theme::NamedColor::orange, inherited);
+    case TextTone::red:
+        return Theme::namedText(Theme::NamedColor::red, inherited);
+    case TextTone::teal:
+        return Theme::namedText(Theme::NamedColor::teal, inherited);
+    }
+    return inherited.color(QPalette::WindowText);
+}
+
+} // namespace
+
+QString toString(TextTone tone) {
+    switch (tone) {
+    case TextTone::primary:
+        return QStringLiteral("primary");
+    case TextTone::secondary:
+        return QStringLiteral("secondary");
+    case TextTone::green:
+        return QStringLiteral("green");
+    case TextTone::orange:
+        return QStringLiteral("orange");
+    case TextTone::red:
+        return QStringLiteral("red");
+    case TextTone::teal:
+        return QStringLiteral("teal");
+    }
+    return {};
+}
+
+void setTextTone(QWidget* widget, TextTone tone) {
+    if (widget->property(kToneProperty).toString() == toString(tone))
+        return;
+    widget->setProperty(kToneProperty, toString(tone));
+    followPalette(widget, [tone](const QPalette& inherited) {
+        const QColor color = toneColor(tone, inherited);
+        QPalette own;
+        own.setColor(QPalette::WindowText, color);
+        own.setColor(QPalette::Text, color);
+        return own;
+    });
+}
+
+TextTone textTone(const QWidget* widget) {
+    const QString name = widget->property(kToneProperty).toString();
+    for (TextTone tone : kTones) {
+        if (name == toString(tone))
+            return tone;
+    }
+    return TextTone::primary;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The colour of a label's text: the primary or secondary text colour, or a state colour. The
+// tone is kept as the widget's "tone" property ("secondary", "orange", ...), so tests read it
+// without looking at pixels, and the colour is worked out again whenever the palette changes.
+enum class TextTone { primary, secondary, green, orange, red, teal };
+
+QString toString(TextTone tone);
+void setTextTone(QWidget* widget, TextTone tone);
+TextTone textTone(const QWidget* widget);

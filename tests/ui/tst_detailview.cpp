@@ -1,0 +1,1167 @@
+#include "WidgetTestSupport.h"
+
+#include "support/CatalogFixtures.h"
+#include "support/Fixtures.h"
+#include "support/RecordingDesktopServices.h"
+#include "ui/detail/DetailSlots.h"
+#include "ui/detail/DetailView.h"
+#include "ui/detail/InstallMenuButton.h"
+#include "ui/detail/MaintenanceStatusSection.h"
+#include "ui/detail/MissingDirectoryNotice.h"
+#include "ui/detail/PublishGuardrailsCard.h"
+#include "ui/detail/QualityScoreCard.h"
+#include "ui/detail/SkillEditorCard.h"
+#include "ui/detail/SnapshotCard.h"
+#include "ui/detail/StatusRow.h"
+#include "ui/kit/BorderedTextEditor.h"
+#include "ui/kit/ButtonRole.h"
+#include "ui/kit/CatalogBadges.h"
+#include "ui/kit/DataLabel.h"
+#include "ui/kit/DateText.h"
+#include "ui/kit/EmptyStateWidget.h"
+#include "ui/kit/FitRow.h"
+#include "ui/kit/PillLabel.h"
+#include "ui/kit/SymbolIcon.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+
+#include <algorithm>
+#include <cmath>
+
+using Fixtures::makeSkill;
+
+namespace {
+
+// The object names of the column's sections a user sees, top to bottom.
+QStringList visibleSlots(const DetailView& view) {
+    QStringList names;
+    const QLayout* column = view.findChild<QWidget*>(QStringLiteral("detailColumn"))->layout();
+    for (int i = 0; i < column->count(); ++i) {
+        const QWidget* widget = column->itemAt(i)->widget();
+        if (widget && widget->isVisible())
+            names.append(widget->objectName());
+    }
+    return names;
+}
+
+// A change deep in the column reaches the outer layouts one posted request per level; this
+// lets every level take its turn, so a picture shows the layout a user sees a moment later.
+void settleLayouts() {
+    for (int level = 0; level < 12; ++level)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+template <typename T> T* find(const QWidget& parent, const char* name) {
+    T* child = parent.findChild<T*>(QString::fromLatin1(name));
+    if (!child)
+        qFatal("no child named %s", name);
+    return child;
+}
+
+QString labelText(const QWidget& parent, const char* name) {
+    return find<DataLabel>(parent, name)->fullText();
+}
+
+QString tone(const QWidget& parent, const char* name) {
+    return find<QWidget>(parent, name)->property("tone").toString();
+}
+
+// The visible children of one kind, in layout order (top to bottom).
+template <typename T> QList<T*> shown(const QWidget& parent) {
+    QList<T*> visible;
+    for (T* child : parent.findChildren<T*>()) {
+        if (child->isVisible())
+            visible.append(child);
+    }
+    std::sort(visible.begin(), visible.end(), [](T* a, T* b) {
+        return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y();
+    });
+    return visible;
+}
+
+QList<ExperimentFlag> flagsNamed(const QStringList& names) {
+    QList<ExperimentFlag> flags;
+    for (const QString& name : names)
+        flags.append(*experimentFlagFromString(name));
+    return flags;
+}
+
+// Catalog entries of each kind for the section conditions.
+CatalogEntry entryOfKind(const QString& kind) {
+    using namespace CatalogFixtures;
+    CatalogEntry entry;
+    entry.id = kind;
+    const QStringList parts = kind.split(u'+');
+    if (parts.contains(u"local"))
+        entry.localSkill =
+            local(QStringLiteral("/skills/alpha"), QStringLiteral("alpha"), QStringLiteral("h"));
+    if (parts.contains(u"repository"))
+        entry.repositorySkill =
+            repository(QStringLiteral("alpha"), QStringLiteral("alpha"), QStringLiteral("h"));
+    if (parts.contains(u"workspace"))
+        entry.workspaceSkill =
+            workspace(QStringLiteral("w1"), QStringLiteral("alpha"), QStringLiteral("h"));
+    if (parts.contains(u"installed") || parts.contains(u"conflict")) {
+        RepositoryInstallBinding install;
+        install.repositorySkillID = QStringLiteral("r1");
+        install.localPath = QStringLiteral("/skills/alpha");
+        if (parts.contains(u"conflict"))
+            install.conflictSummary = QStringLiteral("Local edits differ from the source.");
+        entry.repositoryBinding = install;
+    }
+    if (parts.contains(u"binding") || parts.contains(u"review")) {
+        SkillBinding binding;
+        binding.workspaceSkillID = QStringLiteral("w1");
+        if (parts.contains(u"review"))
+            binding.pendingWorkspaceReview = WorkspacePendingReview{};
+        entry.binding = binding;
+    }
+    return entry;
+}
+
+} // namespace
+
+class TestDetailView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { WidgetTest::setUpApplication(); }
+    void init();
+    void cleanup();
+
+    void slotConditions_data();
+    void slotConditions();
+    void slotNames();
+    void noSelectionShowsTheEmptyState();
+    void visibleSlots_data();
+    void visibleSlots();
+    void experimentShowsItsSectionAtOnce();
+    void repositoryOnlyEntryIsReadOnly();
+    void actionsOfALocalSkill();
+    void typingKeepsFocusAndFollowsTheDraft();
+    void bodyKeepsCaretAndScrollWhileTheModelPublishes();
+    void saveWritesTheDocument();
+    void failedSaveKeepsTheDraft();
+    void revertRestoresTheSavedText();
+    void editorTexts_data();
+    void editorTexts();
+    void bodyEditorShowsTheGivenLines();
+    void actionsStackInOneColumnWhenNarrow();
+    void qualityScorePill();
+    void qualityCardFollowsTheDraft();
+    void guardrailsCard_data();
+    void guardrailsCard();
+    void guardrailsOfTheSelectedSkill();
+    void markReviewedShowsTheDate();
+    void headerBadgeFollowsStaleness();
+    void snapshotsSavedTwiceWithoutEditsGiveOneCard();
+    void snapshotsKeepTheNewestTwelve();
+    void restoreKeepsTheDraftAsASnapshot();
+    void installMenuListsTheTargets();
+    void missingDirectoryNoticeOffersToAddOne();
+    void dataTextsArePlain();
+    void headerWithoutSummary();
+    void screenshots();
+
+private:
+    std::unique_ptr<AppModel> startModel();
+    void selectLocal(AppModel& model, const QString& folder);
+    // A repository-only entry with its own name, description and body, selected.
+    GitRepositorySkill selectRepositorySkill(AppModel& model);
+    void enable(AppModel& model, const QList<ExperimentFlag>& flags);
+    std::unique_ptr<DetailView> shownView(AppModel& model, int width = 1200);
+
+    std::unique_ptr<TestEnvironment> env;
+    std::shared_ptr<FixedClock> clock;
+    std::shared_ptr<RecordingDesktopServices> desktop;
+    QString alpha;
+};
+
+void TestDetailView::init() {
+    env = std::make_unique<TestEnvironment>();
+    clock = std::make_shared<FixedClock>(Fixtures::utc("2026-12-01T10:00:00Z"));
+    desktop = std::make_shared<RecordingDesktopServices>();
+    alpha = makeSkill(env->home() + "/.codex/skills/alpha", "alpha", "Formats changelogs");
+    QVERIFY(
+        Fixtures::setModificationDate(alpha + "/SKILL.md", Fixtures::utc("2026-11-30T09:00:00Z")));
+}
+
+void TestDetailView::cleanup() {
+    desktop.reset();
+    env.reset();
+}
+
+std::unique_ptr<AppModel> TestDetailView::startModel() {
+    auto model = makeTestModel(*env, clock, std::chrono::seconds(300), false, {}, desktop);
+    WidgetTest::start(*model);
+    selectLocal(*model, alpha);
+    return model;
+}
+
+void TestDetailView::selectLocal(AppModel& model, const QString& folder) {
+    const std::optional<CatalogEntry> entry = localEntry(model, folder);
+    QVERIFY(entry);
+    model.selectEntry(entry);
+}
+
+GitRepositorySkill TestDetailView::selectRepositorySkill(AppModel& model) {
+    GitRepositorySkill skill = CatalogFixtures::repository(
+        QStringLiteral("review"), QStringLiteral("Review Helper"), QStringLiteral("hash-r"));
+    skill.summary = QStringLiteral("Reviews pull requests");
+    skill.body = QStringLiteral("# Review\n\nRead the diff first.\n");
+    model.setGitRepositorySkills({skill});
+    model.rebuildCatalog();
+    model.selectEntry(model.catalogEntry(skill.id));
+    return skill;
+}
+
+void TestDetailView::enable(AppModel& model, const QList<ExperimentFlag>& flags) {
+    for (ExperimentFlag flag : flags)
+        model.setExperiment(flag, true);
+}
+
+std::unique_ptr<DetailView> TestDetailView::shownView(AppModel& model, int width) {
+    auto view = std::make_unique<DetailView>(model);
+    view->resize(width, 900);
+    view->show();
+    if (!QTest::qWaitForWindowExposed(view.get()))
+        qFatal("the detail view was never shown");
+    return view;
+}
+
+void TestDetailView::slotConditions_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("flags");
+    QTest::addColumn<bool>("collaboration");
+    QTest::addColumn<bool>("destinations");
+    QTest::addColumn<QList<int>>("expected");
+
+    const QStringList every = [] {
+        QStringList names;
+        for (ExperimentFlag flag : allExperimentFlags())
+            names.append(toString(flag));
+        return names;
+    }();
+    QTest::newRow("local, no flags")
+        << "local" << QStringList() << false << false << QList<int>{1, 2, 5};
+    QTest::newRow("repository only")
+        << "repository" << QStringList() << false << false << QList<int>{1, 2, 5, 16};
+    QTest::newRow("installed GitHub skill") << "local+repository+installed" << QStringList()
+                                            << false << false << QList<int>{1, 2, 5, 16, 19};
+    QTest::newRow("installed GitHub skill in conflict")
+        << "local+repository+conflict" << QStringList() << false << false
+        << QList<int>{1, 2, 5, 16, 19, 20};
+    QTest::newRow("every flag, local") << "local" << every << false << false
+                                       << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15};
+    QTest::newRow("every flag, repository only")
+        << "repository" << every << false << false
+        << QList<int>{1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 14, 15, 16};
+    QTest::newRow("snapshots need a local skill")
+        << "workspace" << QStringList{"skillSnapshotHistory"} << false << true
+        << QList<int>{1, 2, 5};
+    QTest::newRow("workspace only, no destination")
+        << "workspace" << QStringList() << false << false << QList<int>{1, 2, 5, 18};
+    QTest::newRow("local and workspace, no destination")
+        << "local+workspace" << QStringList() << false << false << QList<int>{1, 2, 5};
+    QTest::newRow("discovery without the collaboration surface")
+        << "workspace" << QStringList{"workspaceDiscovery"} << false << true << QList<int>{1, 2, 5};
+    QTest::newRow("discovery with the collaboration surface")
+        << "workspace" << QStringList{"workspaceDiscovery"} << true << true
+        << QList<int>{1, 2, 5, 17};
+    QTest::newRow("ownership insights, no destination")
+        << "workspace" << QStringList{"skillOwnershipInsights"} << true << false
+        << QList<int>{1, 2, 5, 17, 18};
+    QTest::newRow("binding without a pending review")
+        << "local+workspace+binding" << QStringList() << true << false << QList<int>{1, 2, 5, 19};
+    QTest::newRow("pending review, collaboration surface off")
+        << "local+workspace+review" << QStringList() << false << false << QList<int>{1, 2, 5, 19};
+    QTest::newRow("pending review between templates and the diff inspector")
+        << "local+workspace+review" << QStringList{"skillTemplateVariables", "updateDiffInspector"}
+        << true << false << QList<int>{1, 2, 5, 12, 13, 14, 19};
+    QTest::newRow("everything") << "workspace+repository+review" << every << true << false
+                                << QList<int>{1,  2,  3,  4,  5,  7,  8,  9,  10,
+                                              11, 12, 13, 14, 15, 16, 17, 18, 19};
+}
+
+void TestDetailView::slotConditions() {
+    QFETCH(QString, kind);
+    QFETCH(QStringList, flags);
+    QFETCH(bool, collaboration);
+    QFETCH(bool, destinations);
+    QFETCH(QList<int>, expected);
+    DetailSlotInputs inputs;
+    inputs.enabledFlags = flagsNamed(flags);
+    inputs.showsCollaborationSurface = collaboration;
+    inputs.hasInstallDestinations = destinations;
+    QList<int> numbers;
+    for (DetailSlot slot : shownSlots(entryOfKind(kind), inputs))
+        numbers.append(int(slot) + 1);
+    QCOMPARE(numbers, expected);
+}
+
+void TestDetailView::slotNames() {
+    QCOMPARE(allDetailSlots().size(), 20);
+    QCOMPARE(slotObjectName(DetailSlot::header), QStringLiteral("detail.slot.01.header"));
+    QCOMPARE(slotObjectName(DetailSlot::editor), QStringLiteral("detail.slot.05.editor"));
+    QCOMPARE(slotObjectName(DetailSlot::conflictNextSteps),
+             QStringLiteral("detail.slot.20.conflictNextSteps"));
+}
+
+void TestDetailView::noSelectionShowsTheEmptyState() {
+    auto model = startModel();
+    auto view = shownView(*model);
+    auto* empty = find<EmptyStateWidget>(*view, "detailEmptyState");
+    auto* scrollArea = find<QScrollArea>(*view, "detailScrollArea");
+    QVERIFY(scrollArea->isVisible());
+
+    model->selectEntry(std::nullopt);
+    QVERIFY(empty->isVisible());
+    QVERIFY(!scrollArea->isVisible());
+    QCOMPARE(empty->symbol(), QStringLiteral("sidebar.right"));
+    QCOMPARE(empty->title(), QStringLiteral("Select a skill"));
+    QCOMPARE(empty->description(),
+             QStringLiteral("The detail column will show metadata and editing controls."));
+
+    // An id the catalog no longer holds shows the same.
+    selectLocal(*model, alpha);
+    QVERIFY(scrollArea->isVisible());
+    model->setSelectedEntryID(QStringLiteral("/gone/skill"));
+    QVERIFY(empty->isVisible());
+    QVERIFY(!scrollArea->isVisible());
+}
+
+void TestDetailView::visibleSlots_data() {
+    QTest::addColumn<bool>("repositoryOnly");
+    QTest::addColumn<QStringList>("flags");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList four{"skillQualityScore", "publishGuardrails", "skillStalenessAlerts",
+                           "skillSnapshotHistory"};
+    QTest::newRow("local skill, no flag")
+        << false << QStringList()
+        << QStringList{"detail.slot.01.header", "detail.slot.02.actions", "detail.slot.05.editor"};
+    QTest::newRow("local skill, quality, guardrails, staleness, snapshots")
+        << false << four
+        << QStringList{"detail.slot.01.header",           "detail.slot.02.actions",
+                       "detail.slot.03.qualityScore",     "detail.slot.04.publishGuardrails",
+                       "detail.slot.05.editor",           "detail.slot.06.snapshotHistory",
+                       "detail.slot.15.maintenanceStatus"};
+    QTest::newRow("repository-only entry, the same flags")
+        << true << four
+        << QStringList{"detail.slot.01.header",       "detail.slot.02.actions",
+                       "detail.slot.03.qualityScore", "detail.slot.04.publishGuardrails",
+                       "detail.slot.05.editor",       "detail.slot.15.maintenanceStatus"};
+}
+
+void TestDetailView::visibleSlots() {
+    QFETCH(bool, repositoryOnly);
+    QFETCH(QStringList, flags);
+    QFETCH(QStringList, expected);
+    auto model = startModel();
+    enable(*model, flagsNamed(flags));
+    if (repositoryOnly)
+        selectRepositorySkill(*model);
+    auto view = shownView(*model);
+    QCOMPARE(::visibleSlots(*view), expected);
+}
+
+void TestDetailView::experimentShowsItsSectionAtOnce() {
+    auto model = startModel();
+    auto view = shownView(*model);
+    QSignalSpy refreshes(model.get(), &AppModel::isRefreshingChanged);
+    for (ExperimentFlag flag :
+         {ExperimentFlag::skillQualityScore, ExperimentFlag::publishGuardrails,
+          ExperimentFlag::skillSnapshotHistory, ExperimentFlag::skillStalenessAlerts}) {
+        model->setExperiment(flag, true);
+        QVERIFY2(::visibleSlots(*view).size() > 3, qPrintable(toString(flag)));
+    }
+    QCOMPARE(::visibleSlots(*view).size(), 7);
+    model->setExperiment(ExperimentFlag::skillQualityScore, false);
+    QVERIFY(!::visibleSlots(*view).contains(QStringLiteral("detail.slot.03.qualityScore")));
+    QCOMPARE(refreshes.size(), 0);
+}
+
+void TestDetailView::repositoryOnlyEntryIsReadOnly() {
+    auto model = startModel();
+    const GitRepositorySkill skill = selectRepositorySkill(*model);
+    auto view = shownView(*model);
+
+    // The entry's own texts, shown and not editable; the model's draft stays empty.
+    auto* name = find<QLineEdit>(*view, "skillNameField");
+    auto* description = find<QLineEdit>(*view, "descriptionField");
+    auto* body = find<QPlainTextEdit>(*view, "bodyEditor");
+    QCOMPARE(name->text(), QStringLiteral("Review Helper"));
+    QCOMPARE(description->text(), QStringLiteral("Reviews pull requests"));
+    QCOMPARE(body->toPlainText(), QStringLiteral("# Review\n\nRead the diff first.\n"));
+    QVERIFY(!name->isEnabled());
+    QVERIFY(!description->isEnabled());
+    QVERIFY(!body->isEnabled());
+    QCOMPARE(model->editorDraft(), SkillEditorDraft());
+    QVERIFY(!model->hasUnsavedChanges());
+    QCOMPARE(labelText(*view, "editorSaveState"), QStringLiteral("Read-only"));
+    QCOMPARE(labelText(*view, "editorMessage"),
+             QStringLiteral("Install this GitHub skill into your local app directories before "
+                            "editing it."));
+    QVERIFY(!find<DataLabel>(*view, "renameTarget")->isVisible());
+
+    QCOMPARE(labelText(*view, "skillName"), QStringLiteral("Review Helper"));
+    QCOMPARE(labelText(*view, "skillSummary"), QStringLiteral("Reviews pull requests"));
+    QCOMPARE(find<StatusPill>(*view, "statusPill")->text(), QStringLiteral("Remote Only"));
+    QCOMPARE(find<SymbolView>(*view, "toolIcon")->symbol(), QStringLiteral("text.badge.star"));
+
+    for (const char* disabled : {"saveButton", "revertButton", "renamePathButton"}) {
+        QVERIFY2(find<QPushButton>(*view, disabled)->isVisible(), disabled);
+        QVERIFY2(!find<QPushButton>(*view, disabled)->isEnabled(), disabled);
+    }
+    QVERIFY(!find<QPushButton>(*view, "deleteSkillButton")->isVisible());
+    QVERIFY(!find<QPushButton>(*view, "installMenuButton")->isVisible());
+    auto* install = find<QPushButton>(*view, "installLocallyButton");
+    QVERIFY(install->isVisible());
+    QVERIFY(install->isEnabled());
+    QCOMPARE(install->text(), QStringLiteral("Install Skill Locally"));
+
+    // While this skill installs the button says so and takes no click; another skill's install
+    // leaves it alone.
+    model->setInstallingRepositorySkillID(skill.id);
+    QCOMPARE(install->text(), QStringLiteral("Installing…"));
+    QVERIFY(!install->isEnabled());
+    model->setInstallingRepositorySkillID(QStringLiteral("github:another"));
+    QCOMPARE(install->text(), QStringLiteral("Install Skill Locally"));
+    QVERIFY(install->isEnabled());
+}
+
+void TestDetailView::actionsOfALocalSkill() {
+    auto model = startModel();
+    auto view = shownView(*model);
+    QStringList visible;
+    for (QPushButton* button : find<FitRow>(*view, "actionButtons")->findChildren<QPushButton*>()) {
+        if (button->isVisible())
+            visible.append(button->text() + (button->isEnabled() ? "" : " (disabled)"));
+    }
+    QCOMPARE(visible, (QStringList{"Save (disabled)", "Revert (disabled)", "Rename Path (disabled)",
+                                   "Delete Skill", "Reveal in Finder"}));
+    auto* remove = find<QPushButton>(*view, "deleteSkillButton");
+    QCOMPARE(toString(buttonRole(remove)), QStringLiteral("destructive"));
+
+    find<QPushButton>(*view, "revealButton")->click();
+    QCOMPARE(desktop->revealedPaths, QStringList{alpha});
+    // Delete asks first: the model holds the confirmation the window shows.
+    remove->click();
+    QVERIFY(model->pendingConfirmation());
+    QVERIFY(model->pendingConfirmation()->isDestructive);
+    QVERIFY(QFileInfo::exists(alpha));
+}
+
+void TestDetailView::typingKeepsFocusAndFollowsTheDraft() {
+    auto model = startModel();
+    auto view = shownView(*model);
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    auto* name = find<QLineEdit>(*view, "skillNameField");
+    auto* save = find<QPushButton>(*view, "saveButton");
+    auto* revert = find<QPushButton>(*view, "revertButton");
+    QCOMPARE(name->text(), QStringLiteral("alpha"));
+    QCOMPARE(labelText(*view, "editorSaveState"), QStringLiteral("Saved"));
+    QCOMPARE(tone(*view, "editorSaveState"), QStringLiteral("secondary"));
+    QCOMPARE(labelText(*view, "editorMessage"),
+             QStringLiteral("Current on-disk content is loaded into the editor."));
+
+    name->setFocus();
+    name->setCursorPosition(5);
+    QTest::keyClicks(name, "-notes");
+    QCOMPARE(QApplication::focusWidget(), name);
+    QCOMPARE(name->cursorPosition(), 11);
+    QCOMPARE(model->editorDraft().name, QStringLiteral("alpha-notes"));
+    QCOMPARE(labelText(*view, "editorSaveState"), QStringLiteral("Unsaved changes"));
+    QCOMPARE(tone(*view, "editorSaveState"), QStringLiteral("orange"));
+    QCOMPARE(labelText(*view, "editorMessage"),
+             QStringLiteral("Changes stay local until you save them."));
+    QVERIFY(save->isEnabled());
+    QVERIFY(revert->isEnabled());
+    QVERIFY(find<DataLabel>(*view, "renameTarget")->isVisible());
+    QCOMPARE(labelText(*view, "renameTarget"),
+             QStringLiteral("Rename target: ") + *model->renameTargetPath());
+    QVERIFY(model->renameTargetPath()->endsWith(QStringLiteral("/alpha-notes")));
+    // Renaming asks first: the model holds the confirmation the window shows.
+    auto* rename = find<QPushButton>(*view, "renamePathButton");
+    QVERIFY(rename->isEnabled());
+    rename->click();
+    QVERIFY(model->pendingConfirmation());
+    model->setPendingConfirmation(std::nullopt);
+
+    // What the model publishes meanwhile leaves the field as the user has it.
+    name->setCursorPosition(3);
+    model->setExperiment(ExperimentFlag::skillQualityScore, true);
+    model->createCollection(QStringLiteral("Drafts"),
+                            model->catalogEntry(model->selectedEntryID()));
+    model->rebuildCatalog();
+    QCOMPARE(QApplication::focusWidget(), name);
+    QCOMPARE(name->cursorPosition(), 3);
+    QCOMPARE(name->text(), QStringLiteral("alpha-notes"));
+
+    // An empty name cannot be saved, and there is nothing to rename to.
+    name->selectAll();
+    QTest::keyClick(name, Qt::Key_Backspace);
+    QCOMPARE(labelText(*view, "editorMessage"),
+             QStringLiteral("A skill needs a name before it can be saved."));
+    QCOMPARE(tone(*view, "editorMessage"), QStringLiteral("red"));
+    QVERIFY(!save->isEnabled());
+    QVERIFY(revert->isEnabled());
+    QVERIFY(!find<DataLabel>(*view, "renameTarget")->isVisible());
+
+    // Typed back to the saved text, the draft is saved again: the comparison is by content.
+    QTest::keyClicks(name, "alpha");
+    QCOMPARE(labelText(*view, "editorSaveState"), QStringLiteral("Saved"));
+    QVERIFY(!save->isEnabled());
+    QVERIFY(!revert->isEnabled());
+    QVERIFY(!find<DataLabel>(*view, "renameTarget")->isVisible());
+    QCOMPARE(QApplication::focusWidget(), name);
+}
+
+void TestDetailView::bodyKeepsCaretAndScrollWhileTheModelPublishes() {
+    QStringList lines;
+    for (int i = 1; i <= 60; ++i)
+        lines.append(QStringLiteral("Step %1 of the release checklist.").arg(i));
+    Fixtures::writeFile(alpha + "/SKILL.md",
+                        Fixtures::skillDocument("alpha", "Formats changelogs", lines.join(u'\n')));
+    auto model = startModel();
+    enable(*model, {ExperimentFlag::skillQualityScore, ExperimentFlag::skillSnapshotHistory});
+    auto view = shownView(*model);
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    auto* body = find<QPlainTextEdit>(*view, "bodyEditor");
+    body->setFocus();
+    QTextCursor cursor = body->textCursor();
+    cursor.setPosition(body->document()->findBlockByNumber(40).position());
+    body->setTextCursor(cursor);
+    body->ensureCursorVisible();
+    QTest::keyClicks(body, "Now ");
+    const int position = body->textCursor().position();
+    const int scrolled = body->verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+    QVERIFY(model->editorDraft().body.contains(QStringLiteral("Now Step 41")));
+
+    model->saveSnapshot(model->catalogEntry(model->selectedEntryID()));
+    model->markReviewed(*model->catalogEntry(model->selectedEntryID()));
+    model->rebuildCatalog();
+    QCOMPARE(QApplication::focusWidget(), body);
+    QCOMPARE(body->textCursor().position(), position);
+    QCOMPARE(body->verticalScrollBar()->value(), scrolled);
+}
+
+void TestDetailView::saveWritesTheDocument() {
+    auto model = startModel();
+    auto view = shownView(*model);
+    auto* description = find<QLineEdit>(*view, "descriptionField");
+    auto* save = find<QPushButton>(*view, "saveButton");
+    description->setFocus();
+    description->selectAll();
+    QTest::keyClicks(description, "Writes release notes");
+    QVERIFY(save->isEnabled());
+
+    save->click();
+    // A second click cannot start another save while this one runs.
+    QVERIFY(!save->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(labelText(*view, "editorSaveState"), QStringLiteral("Saved"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(activityMessages(*model).contains(QStringLiteral("Saved alpha")),
+                             10000);
+    QVERIFY(Fixtures::readFile(alpha + "/SKILL.md").contains("Writes release notes"));
+    QCOMPARE(description->text(), QStringLiteral("Writes release notes"));
+    QCOMPARE(labelText(*view, "skillSummary"), QStringLiteral("Writes release notes"));
+    QVERIFY(!save->isEnabled());
+    QVERIFY(!find<QPushButton>(*view, "revertButton")->isEnabled());
+}
+
+void TestDetailView::failedSaveKeepsTheDraft() {
+    auto model = startModel();
+    auto view = shownView(*model);
+    auto* description = find<QLineEdit>(*view, "descriptionField");
+    auto* save = find<QPushButton>(*view, "saveButton");
+    QTest::keyClicks(description, " and tags");
+    // Someone else changes the file after it was loaded.
+    Fixtures::writeFile(alpha + "/SKILL.md", Fixtures::skillDocument("alpha", "Edited elsewhere"));
+
+    save->click();
+    QTRY_VERIFY(model->errorMessage());
+    QCOMPARE(*model->errorMessage(),
+             alpha + "/SKILL.md changed on disk since it was loaded, so nothing was saved. Refresh "
+                     "to see the change; your edits stay in the editor.");
+    // The draft stays, and Save can be tried again.
+    QTRY_VERIFY(save->isEnabled());
+    QCOMPARE(description->text(), QStringLiteral("Formats changelogs and tags"));
+    QCOMPARE(labelText(*view, "editorSaveState"), QStringLiteral("Unsaved changes"));
+}
+
+void TestDetailView::revertRestoresTheSavedText() {
+    auto model = startModel();
+    auto view = shownView(*model);
+    auto* name = find<QLineEdit>(*view, "skillNameField");
+    auto* body = find<QPlainTextEdit>(*view, "bodyEditor");
+    const QString savedBody = body->toPlainText();
+    QTest::keyClicks(name, "beta");
+    QTest::keyClicks(body, "More steps.");
+    QCOMPARE(labelText(*view, "editorSaveState"), QStringLiteral("Unsaved changes"));
+
+    find<QPushButton>(*view, "revertButton")->click();
+    QCOMPARE(name->text(), QStringLiteral("alpha"));
+    QCOMPARE(body->toPlainText(), savedBody);
+    QCOMPARE(labelText(*view, "editorSaveState"), QStringLiteral("Saved"));
+    QVERIFY(!model->hasUnsavedChanges());
+    QVERIFY(Fixtures::readFile(alpha + "/SKILL.md").contains("name: alpha"));
+}
+
+void TestDetailView::editorTexts_data() {
+    QTest::addColumn<bool>("editable");
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<bool>("unsaved");
+    QTest::addColumn<bool>("repository");
+    QTest::addColumn<QString>("validation");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("messageTone");
+
+    const QString slug = "Another skill in this directory already uses the slug \"alpha\".";
+    QTest::newRow("local, saved") << true << false << false << false << QString() << "Saved"
+                                  << "Current on-disk content is loaded into the editor."
+                                  << "secondary";
+    QTest::newRow("local, unsaved")
+        << true << false << true << false << QString() << "Unsaved changes"
+        << "Changes stay local until you save them."
+        << "secondary";
+    QTest::newRow("local, taken slug")
+        << true << false << true << false << slug << "Unsaved changes" << slug << "red";
+    QTest::newRow("linked install, saved")
+        << true << true << false << true << QString() << "Saved"
+        << "You are editing the single installed copy that Codex, Claude, and Cursor reference."
+        << "secondary";
+    QTest::newRow("linked install, unsaved")
+        << true << true << true << true << QString() << "Unsaved changes"
+        << "Saving updates the editable linked copy and every installed app directory that "
+           "points to it."
+        << "secondary";
+    QTest::newRow("linked install, empty name")
+        << true << true << true << true << "A skill needs a name before it can be saved."
+        << "Unsaved changes"
+        << "A skill needs a name before it can be saved."
+        << "red";
+    QTest::newRow("repository only")
+        << false << false << false << true << QString() << "Read-only"
+        << "Install this GitHub skill into your local app directories before editing it."
+        << "secondary";
+    QTest::newRow("workspace only, a validation message is not shown")
+        << false << false << false << false << "A skill needs a name before it can be saved."
+        << "Read-only"
+        << "Install this shared skill into a writable directory before editing it."
+        << "secondary";
+}
+
+void TestDetailView::editorTexts() {
+    QFETCH(bool, editable);
+    QFETCH(bool, linked);
+    QFETCH(bool, unsaved);
+    QFETCH(bool, repository);
+    QFETCH(QString, validation);
+    QFETCH(QString, state);
+    QFETCH(QString, message);
+    QFETCH(QString, messageTone);
+    EditorState editor{editable, linked, unsaved, repository,
+                       validation.isEmpty() ? std::nullopt : std::optional(validation)};
+    QCOMPARE(editorSaveState(editor).text, state);
+    QCOMPARE(toString(editorSaveState(editor).tone),
+             QString(unsaved && editable ? "orange" : "secondary"));
+    QCOMPARE(editorMessage(editor).text, message);
+    QCOMPARE(toString(editorMessage(editor).tone), messageTone);
+}
+
+void TestDetailView::bodyEditorShowsTheGivenLines() {
+    auto model = startModel();
+    for (int lines : {12, 5}) {
+        DetailView view(*model, lines);
+        view.resize(1200, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto* box = find<BorderedTextEditor>(view, "bodyEditorBox");
+        QPlainTextEdit* editor = box->editor();
+        const QFontMetricsF metrics(editor->font());
+        const int line = int(std::ceil(metrics.ascent() + metrics.descent() + metrics.leading()));
+        QCOMPARE(box->height(), line * lines + 24);
+        QCOMPARE(editorHeight(editor->font(), lines), line * lines + 24);
+        QVERIFY(QFontInfo(editor->font()).fixedPitch());
+        QCOMPARE(editor->font().pointSizeF(), Theme::font(Theme::TextStyle::body).pointSizeF());
+
+        // That many lines show without scrolling; one more scrolls.
+        QStringList text;
+        for (int i = 1; i <= lines; ++i)
+            text.append(QStringLiteral("Line %1").arg(i));
+        model->setEditorDraft({QStringLiteral("alpha"), QString(), text.join(u'\n')});
+        QTRY_COMPARE(editor->verticalScrollBar()->maximum(), 0);
+        text.append(QStringLiteral("One more"));
+        model->setEditorDraft({QStringLiteral("alpha"), QString(), text.join(u'\n')});
+        QTRY_COMPARE(editor->verticalScrollBar()->maximum(), 1);
+    }
+}
+
+void TestDetailView::actionsStackInOneColumnWhenNarrow() {
+    auto model = startModel();
+    auto view = shownView(*model, 420);
+    auto* buttons = find<FitRow>(*view, "actionButtons");
+    const QList<QPushButton*> visible = shown<QPushButton>(*buttons);
+    QCOMPARE(visible.size(), 5);
+    QTRY_VERIFY(buttons->isFolded());
+    for (qsizetype i = 1; i < visible.size(); ++i) {
+        QCOMPARE(visible.at(i)->x(), visible.first()->x());
+        QVERIFY(visible.at(i)->y() > visible.at(i - 1)->y());
+    }
+    // The content never needs a sideways scroll.
+    QVERIFY(find<QWidget>(*view, "detailColumn")->width() <= 420 - 2 * 24);
+    settleLayouts();
+    // The card holds the whole column of buttons.
+    auto* card = find<QWidget>(*view, "detail.slot.02.actions");
+    QVERIFY(visible.last()->mapTo(card, QPoint(0, visible.last()->height())).y() <= card->height());
+    WidgetTest::saveShot(view.get(), QStringLiteral("detail-narrow"));
+
+    view->resize(1200, 900);
+    QTRY_VERIFY(!buttons->isFolded());
+    QTRY_COMPARE(visible.last()->y(), visible.first()->y());
+    // At most 980 wide, at the leading edge.
+    QCOMPARE(find<QWidget>(*view, "detailColumn")->width(), 980);
+    QCOMPARE(find<QWidget>(*view, "detailColumn")->x(), 24);
+}
+
+void TestDetailView::qualityScorePill() {
+    auto model = startModel();
+    QualityScoreCard card(*model);
+    auto* pill = find<PillLabel>(card, "qualityScorePill");
+    // Each side of every colour threshold.
+    for (int score : {85, 84, 70, 69, 50, 49}) {
+        SkillQuality quality;
+        quality.score = score;
+        quality.grade = skillQualityGrade(score);
+        quality.qualitySignals = {{QStringLiteral("Examples"),
+                                   QStringLiteral("No example prompts."),
+                                   SkillQualitySignalStatus::issue, 0}};
+        card.display(quality);
+        QCOMPARE(pill->text(), QString::number(score) + QStringLiteral("/100"));
+        QCOMPARE(pill->color(), qualityColor(score));
+        QCOMPARE(labelText(card, "qualityGrade"), skillQualityGrade(score));
+        QCOMPARE(labelText(card, "statusPoints"), QStringLiteral("+0"));
+    }
+    QCOMPARE(int(qualityColor(85)), int(Theme::NamedColor::green));
+    QCOMPARE(int(qualityColor(49)), int(Theme::NamedColor::red));
+    QVERIFY(!find<DataLabel>(card, "noQualityScore")->isVisibleTo(&card));
+
+    card.display(std::nullopt);
+    QVERIFY(find<DataLabel>(card, "noQualityScore")->isVisibleTo(&card));
+    QCOMPARE(labelText(card, "noQualityScore"),
+             QStringLiteral("No quality score is available for this skill."));
+    QVERIFY(!pill->isVisibleTo(&card));
+}
+
+void TestDetailView::qualityCardFollowsTheDraft() {
+    auto model = startModel();
+    enable(*model, {ExperimentFlag::skillQualityScore});
+    auto view = shownView(*model);
+    auto* card = find<QWidget>(*view, "detail.slot.03.qualityScore");
+    auto* pill = find<PillLabel>(*card, "qualityScorePill");
+    const auto expected = [&model] {
+        return model->qualityScore(model->catalogEntry(model->selectedEntryID()));
+    };
+    QCOMPARE(pill->text(), QString::number(expected()->score) + QStringLiteral("/100"));
+    QCOMPARE(pill->color(), qualityColor(expected()->score));
+
+    // Seven rows, each with its model's title, points and status symbol.
+    const QList<StatusRow*> rows = shown<StatusRow>(*card);
+    QCOMPARE(rows.size(), 7);
+    const SkillQuality quality = *expected();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const SkillQualitySignal& signal = quality.qualitySignals.at(i);
+        QCOMPARE(labelText(*rows.at(i), "statusTitle"), signal.title);
+        QCOMPARE(labelText(*rows.at(i), "statusDetail"), signal.detail);
+        QCOMPARE(labelText(*rows.at(i), "statusPoints"),
+                 u'+' + QString::number(signal.pointsAwarded));
+        const QString symbol = find<SymbolView>(*rows.at(i), "statusSymbol")->symbol();
+        switch (signal.status) {
+        case SkillQualitySignalStatus::positive:
+            QCOMPARE(symbol, QStringLiteral("checkmark.circle.fill"));
+            break;
+        case SkillQualitySignalStatus::warning:
+            QCOMPARE(symbol, QStringLiteral("exclamationmark.triangle.fill"));
+            break;
+        case SkillQualitySignalStatus::issue:
+            QCOMPARE(symbol, QStringLiteral("xmark.octagon.fill"));
+            break;
+        }
+    }
+
+    // The score follows the typing, before anything is saved.
+    const int before = expected()->score;
+    auto* body = find<QPlainTextEdit>(*view, "bodyEditor");
+    body->setFocus();
+    for (const char* line :
+         {"## Steps", "1. Read the changes since the last tag.", "2. Group them by area.",
+          "3. Verify every link, then check the output renders."}) {
+        QTest::keyClick(body, Qt::Key_Return);
+        QTest::keyClicks(body, line);
+    }
+    QVERIFY(expected()->score != before);
+    QCOMPARE(pill->text(), QString::number(expected()->score) + QStringLiteral("/100"));
+    QCOMPARE(QApplication::focusWidget(), body);
+}
+
+void TestDetailView::guardrailsCard_data() {
+    QTest::addColumn<int>("warnings");
+    QTest::addColumn<bool>("hasResult");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("summaryTone");
+    QTest::newRow("no result") << 0 << false << "Ready to publish"
+                               << "green";
+    QTest::newRow("no warning") << 0 << true << "Ready to publish"
+                                << "green";
+    QTest::newRow("one warning") << 1 << true << "1 advisory before publish"
+                                 << "orange";
+    QTest::newRow("three warnings") << 3 << true << "3 advisories before publish"
+                                    << "orange";
+}
+
+void TestDetailView::guardrailsCard() {
+    QFETCH(int, warnings);
+    QFETCH(bool, hasResult);
+    QFETCH(QString, summary);
+    QFETCH(QString, summaryTone);
+    auto model = startModel();
+    PublishGuardrailsCard card(*model);
+    card.show();
+    std::optional<PublishGuardrails> result;
+    if (hasResult) {
+        result.emplace();
+        for (int i = 0; i < warnings; ++i)
+            result->warnings.append(
+                {QStringLiteral("Warning %1").arg(i), QStringLiteral("Detail %1").arg(i),
+                 i == 0 ? PublishGuardrailSeverity::issue : PublishGuardrailSeverity::warning});
+        result->summary = publishGuardrailSummary(warnings);
+    }
+    // A longer list first, so the rows that remain are reused ones.
+    PublishGuardrails longer;
+    longer.warnings.fill(
+        {QStringLiteral("Old"), QStringLiteral("Old detail"), PublishGuardrailSeverity::warning},
+        4);
+    longer.summary = publishGuardrailSummary(4);
+    card.display(longer);
+    card.display(result);
+
+    QCOMPARE(labelText(card, "guardrailsSummary"), summary);
+    QCOMPARE(tone(card, "guardrailsSummary"), summaryTone);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<StatusRow*> rows = shown<StatusRow>(card);
+    QCOMPARE(rows.size(), warnings);
+    for (int i = 0; i < warnings; ++i) {
+        QCOMPARE(labelText(*rows.at(i), "statusTitle"), QStringLiteral("Warning %1").arg(i));
+        QVERIFY(!find<DataLabel>(*rows.at(i), "statusPoints")->isVisible());
+        QCOMPARE(find<SymbolView>(*rows.at(i), "statusSymbol")->symbol(),
+                 QString(i == 0 ? "xmark.octagon.fill" : "exclamationmark.triangle.fill"));
+    }
+    QCOMPARE(find<DataLabel>(card, "guardrailsReady")->isVisible(), warnings == 0);
+    QCOMPARE(labelText(card, "guardrailsReady"),
+             QStringLiteral("This skill clears the current advisory checks and can be published "
+                            "without extra warnings."));
+}
+
+void TestDetailView::guardrailsOfTheSelectedSkill() {
+    auto model = startModel();
+    enable(*model, {ExperimentFlag::publishGuardrails});
+    auto view = shownView(*model);
+    auto* card = find<QWidget>(*view, "detail.slot.04.publishGuardrails");
+    const auto expected = [&model] {
+        return *model->publishGuardrails(model->catalogEntry(model->selectedEntryID()));
+    };
+    QVERIFY(!expected().warnings.isEmpty());
+    QCOMPARE(labelText(*card, "guardrailsSummary"), expected().summary);
+    QCOMPARE(shown<StatusRow>(*card).size(), expected().warnings.size());
+
+    // An empty description adds an advisory at once.
+    const qsizetype before = expected().warnings.size();
+    auto* description = find<QLineEdit>(*view, "descriptionField");
+    description->selectAll();
+    QTest::keyClick(description, Qt::Key_Backspace);
+    QCOMPARE(expected().warnings.size(), before + 1);
+    QCOMPARE(labelText(*card, "guardrailsSummary"), expected().summary);
+    QCOMPARE(shown<StatusRow>(*card).size(), before + 1);
+    QCOMPARE(labelText(*shown<StatusRow>(*card).first(), "statusTitle"),
+             QStringLiteral("Missing description"));
+}
+
+void TestDetailView::markReviewedShowsTheDate() {
+    auto model = startModel();
+    enable(*model, {ExperimentFlag::skillStalenessAlerts});
+    auto view = shownView(*model);
+    auto* section = find<QWidget>(*view, "detail.slot.15.maintenanceStatus");
+    QCOMPARE(labelText(*section, "reviewLine"), QStringLiteral("No explicit review recorded yet."));
+    auto* pill = find<PillLabel>(*section, "stalenessPill");
+    QCOMPARE(pill->text(), QStringLiteral("Fresh"));
+    QCOMPARE(pill->color(), Theme::NamedColor::green);
+    QCOMPARE(labelText(*section, "stalenessDetail"),
+             QStringLiteral("Recent changes or a recent review keep this skill current."));
+
+    clock->set(Fixtures::utc("2026-12-20T21:07:00Z"));
+    find<QPushButton>(*section, "markReviewedButton")->click();
+    QCOMPARE(labelText(*section, "reviewLine"),
+             QStringLiteral("Last reviewed ") +
+                 DateText::dateAndTime(Fixtures::utc("2026-12-20T21:07:00Z")));
+    QVERIFY(
+        labelText(*section, "reviewLine").startsWith(QStringLiteral("Last reviewed Dec 20, 2026")));
+    QCOMPARE(pill->text(), QStringLiteral("Fresh"));
+    QCOMPARE(activityMessages(*model).first(), QStringLiteral("Marked alpha as reviewed"));
+}
+
+void TestDetailView::headerBadgeFollowsStaleness() {
+    QVERIFY(
+        Fixtures::setModificationDate(alpha + "/SKILL.md", Fixtures::utc("2026-11-10T09:00:00Z")));
+    auto model = startModel();
+    auto view = shownView(*model);
+    auto* badge = find<PillLabel>(*view, "stalenessBadge");
+    // Off with the flag, whatever the review state.
+    QVERIFY(!badge->isVisible());
+    enable(*model, {ExperimentFlag::skillStalenessAlerts});
+    QVERIFY(badge->isVisible());
+    QCOMPARE(badge->text(), QStringLiteral("Needs first review"));
+    QCOMPARE(badge->color(), Theme::NamedColor::orange);
+    // It sits at the card's trailing edge, level with the title.
+    auto* header = find<QWidget>(*view, "detail.slot.01.header");
+    QVERIFY(badge->mapTo(header, QPoint(badge->width(), 0)).x() >= header->width() - 18 - 1);
+
+    clock->set(Fixtures::utc("2027-01-20T09:00:00Z"));
+    model->rebuildCatalog();
+    model->setExperiment(ExperimentFlag::skillStalenessAlerts, false);
+    model->setExperiment(ExperimentFlag::skillStalenessAlerts, true);
+    QCOMPARE(badge->text(), QStringLiteral("Never reviewed"));
+    QCOMPARE(badge->color(), Theme::NamedColor::red);
+
+    model->markReviewed(*model->catalogEntry(model->selectedEntryID()));
+    QVERIFY(!badge->isVisible());
+}
+
+void TestDetailView::snapshotsSavedTwiceWithoutEditsGiveOneCard() {
+    auto model = startModel();
+    enable(*model, {ExperimentFlag::skillSnapshotHistory});
+    auto view = shownView(*model);
+    auto* card = find<QWidget>(*view, "detail.slot.06.snapshotHistory");
+    auto* empty = find<DataLabel>(*card, "noSnapshots");
+    QVERIFY(empty->isVisible());
+    QCOMPARE(empty->fullText(),
+             QStringLiteral("No snapshots yet. Save a snapshot manually or edit and save this "
+                            "skill to start building a restore history."));
+
+    auto* save = find<QPushButton>(*card, "saveSnapshotButton");
+    save->click();
+    save->click();
+    QCOMPARE(shown<SnapshotCard>(*card).size(), 1);
+    QVERIFY(!empty->isVisible());
+    SnapshotCard* snapshot = shown<SnapshotCard>(*card).first();
+    QCOMPARE(labelText(*snapshot, "snapshotName"), QStringLiteral("alpha"));
+    QCOMPARE(labelText(*snapshot, "snapshotDate"), DateText::dateAndTime(clock->now()));
+    QCOMPARE(labelText(*snapshot, "snapshotDescription"), QStringLiteral("Formats changelogs"));
+    QCOMPARE(labelText(*snapshot, "snapshotBody"), model->editorDraft().body);
+    QCOMPARE(activityMessages(*model).first(), QStringLiteral("Saved a snapshot for alpha"));
+
+    // Removing the only snapshot brings the empty text back.
+    find<QPushButton>(*snapshot, "removeSnapshotButton")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(shown<SnapshotCard>(*card).size(), 0);
+    QVERIFY(empty->isVisible());
+    QCOMPARE(activityMessages(*model).first(), QStringLiteral("Removed a snapshot from alpha"));
+}
+
+void TestDetailView::snapshotsKeepTheNewestTwelve() {
+    auto model = startModel();
+    enable(*model, {ExperimentFlag::skillSnapshotHistory});
+    auto view = shownView(*model);
+    auto* card = find<QWidget>(*view, "detail.slot.06.snapshotHistory");
+    auto* name = find<QLineEdit>(*view, "skillNameField");
+    auto* save = find<QPushButton>(*card, "saveSnapshotButton");
+    for (int i = 1; i <= 13; ++i) {
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("Draft %1").arg(i));
+        clock->advance(60);
+        save->click();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<SnapshotCard*> cards = shown<SnapshotCard>(*card);
+    QCOMPARE(cards.size(), 12);
+    QCOMPARE(labelText(*cards.first(), "snapshotName"), QStringLiteral("Draft 13"));
+    QCOMPARE(labelText(*cards.last(), "snapshotName"), QStringLiteral("Draft 2"));
+}
+
+void TestDetailView::restoreKeepsTheDraftAsASnapshot() {
+    auto model = startModel();
+    enable(*model, {ExperimentFlag::skillSnapshotHistory});
+    auto view = shownView(*model);
+    auto* card = find<QWidget>(*view, "detail.slot.06.snapshotHistory");
+    auto* body = find<QPlainTextEdit>(*view, "bodyEditor");
+    body->setFocus();
+    QTest::keyClicks(body, "First unsaved line. ");
+    const QString first = body->toPlainText();
+    find<QPushButton>(*card, "saveSnapshotButton")->click();
+    QTest::keyClicks(body, "Second unsaved line. ");
+    const QString second = body->toPlainText();
+
+    // Restoring keeps the differing draft as the newest snapshot and loads the chosen one.
+    find<QPushButton>(*shown<SnapshotCard>(*card).first(), "restoreSnapshotButton")->click();
+    QList<SnapshotCard*> cards = shown<SnapshotCard>(*card);
+    QCOMPARE(cards.size(), 2);
+    QCOMPARE(labelText(*cards.first(), "snapshotBody"), second);
+    QCOMPARE(labelText(*cards.last(), "snapshotBody"), first);
+    QCOMPARE(body->toPlainText(), first);
+    QCOMPARE(model->editorDraft().body, first);
+    QCOMPARE(labelText(*view, "editorSaveState"), QStringLiteral("Unsaved changes"));
+    QCOMPARE(activityMessages(*model).first(), QStringLiteral("Loaded a snapshot for alpha"));
+
+    // A snapshot equal to the draft adds nothing.
+    find<QPushButton>(*cards.last(), "restoreSnapshotButton")->click();
+    QCOMPARE(shown<SnapshotCard>(*card).size(), 2);
+    QCOMPARE(body->toPlainText(), first);
+}
+
+void TestDetailView::installMenuListsTheTargets() {
+    InstallMenuButton button;
+    QCOMPARE(button.text(), QStringLiteral("Install"));
+    const auto itemTexts = [&button] {
+        QStringList texts;
+        for (QAction* action : button.menu()->actions())
+            texts.append(action->isSeparator() ? QStringLiteral("---") : action->text());
+        return texts;
+    };
+    QCOMPARE(itemTexts(), QStringList{"Add Managed Directory..."});
+
+    SkillRoot work;
+    work.id = QUuid::createUuid();
+    work.name = QStringLiteral("work");
+    work.kind = SkillRootKind::codexSkills;
+    work.isWritable = true;
+    SkillRoot detected = work;
+    detected.id = QUuid::createUuid();
+    detected.name = QStringLiteral("Codex & Tools");
+    detected.isAutoDetected = true;
+    button.setTargets({work, detected});
+    QCOMPARE(itemTexts(),
+             (QStringList{"work (Managed Directory)", "Codex && Tools (Detected Writable)", "---",
+                          "Add Managed Directory..."}));
+
+    QSignalSpy installs(&button, &InstallMenuButton::installRequested);
+    QSignalSpy adds(&button, &InstallMenuButton::addManagedDirectoryRequested);
+    button.menu()->actions().at(1)->trigger();
+    QCOMPARE(installs.size(), 1);
+    QCOMPARE(installs.first().first().value<SkillRoot>(), detected);
+    button.menu()->actions().last()->trigger();
+    QCOMPARE(adds.size(), 1);
+
+    SkillRoot readOnly = work;
+    readOnly.isWritable = false;
+    QCOMPARE(directoryModeCaption(readOnly), QStringLiteral("Discover Only"));
+}
+
+void TestDetailView::missingDirectoryNoticeOffersToAddOne() {
+    MissingDirectoryNotice notice;
+    QCOMPARE(notice.findChild<DataLabel*>()->fullText(),
+             QStringLiteral("No compatible writable directory was detected for this skill's "
+                            "tool yet."));
+    QSignalSpy adds(&notice, &MissingDirectoryNotice::addManagedDirectoryRequested);
+    auto* add = find<QPushButton>(notice, "addManagedDirectoryButton");
+    QCOMPARE(add->text(), QStringLiteral("Add Managed Directory..."));
+    add->click();
+    QCOMPARE(adds.size(), 1);
+}
+
+void TestDetailView::dataTextsArePlain() {
+    const QString folder = makeSkill(env->home() + "/.codex/skills/markup", "<b>Bold</b> & co",
+                                     "<i>Shown as typed</i>");
+    auto model = startModel();
+    selectLocal(*model, folder);
+    enable(*model, {ExperimentFlag::skillSnapshotHistory});
+    model->saveSnapshot(model->catalogEntry(model->selectedEntryID()));
+    auto view = shownView(*model);
+    QCOMPARE(labelText(*view, "skillName"), QStringLiteral("<b>Bold</b> & co"));
+    QCOMPARE(labelText(*view, "skillSummary"), QStringLiteral("<i>Shown as typed</i>"));
+    for (const QLabel* label : view->findChildren<DataLabel*>())
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+    QCOMPARE(find<DataLabel>(*view, "skillName")->text(), QStringLiteral("<b>Bold</b> & co"));
+}
+
+void TestDetailView::headerWithoutSummary() {
+    const QString folder = makeSkill(env->home() + "/.codex/skills/bare", "bare", QString());
+    auto model = startModel();
+    auto view = shownView(*model);
+    QVERIFY(find<DataLabel>(*view, "skillSummary")->isVisible());
+    selectLocal(*model, folder);
+    QCOMPARE(labelText(*view, "skillName"), QStringLiteral("bare"));
+    QVERIFY(!find<DataLabel>(*view, "skillSummary")->isVisible());
+}
+
+void TestDetailView::screenshots() {
+    QStringList lines{QStringLiteral("# Changelog formatter"), QString(),
+                      QStringLiteral("Use this skill when a release needs notes.")};
+    for (int i = 1; i <= 8; ++i)
+        lines.append(
+            QStringLiteral("%1. Step %1: gather the merged changes and group them.").arg(i));
+    Fixtures::writeFile(alpha + "/SKILL.md",
+                        Fixtures::skillDocument("alpha",
+                                                "Formats changelogs from merged pull "
+                                                "requests into release notes",
+                                                lines.join(u'\n') + u'\n'));
+    QVERIFY(
+        Fixtures::setModificationDate(alpha + "/SKILL.md", Fixtures::utc("2026-11-30T09:00:00Z")));
+    auto model = startModel();
+    auto view = shownView(*model);
+    const auto checked = [](QWidget* widget, const QString& name) {
+        settleLayouts();
+        WidgetTest::saveShot(widget, name);
+        // Not one flat colour.
+        const QImage image = widget->grab().toImage();
+        const QRgb first = image.pixel(0, 0);
+        bool varied = false;
+        for (int y = 0; y < image.height() && !varied; y += 7)
+            for (int x = 0; x < image.width() && !varied; x += 7)
+                varied = image.pixel(x, y) != first;
+        QVERIFY2(varied, qPrintable(name));
+    };
+    checked(view.get(), QStringLiteral("detail-local"));
+
+    auto* name = find<QLineEdit>(*view, "skillNameField");
+    name->setFocus();
+    QTest::keyClicks(name, " notes");
+    checked(view.get(), QStringLiteral("detail-unsaved"));
+    find<QPushButton>(*view, "revertButton")->click();
+
+    enable(*model, {ExperimentFlag::skillQualityScore, ExperimentFlag::publishGuardrails,
+                    ExperimentFlag::skillSnapshotHistory, ExperimentFlag::skillStalenessAlerts});
+    model->saveSnapshot(model->catalogEntry(model->selectedEntryID()));
+    view->resize(1200, 2600);
+    checked(view.get(), QStringLiteral("detail-quality"));
+
+    WidgetTest::usePalette(WidgetTest::darkPalette());
+    checked(view.get(), QStringLiteral("detail-quality-dark"));
+    WidgetTest::usePalette(WidgetTest::lightPalette());
+
+    for (ExperimentFlag flag :
+         {ExperimentFlag::skillQualityScore, ExperimentFlag::publishGuardrails,
+          ExperimentFlag::skillSnapshotHistory, ExperimentFlag::skillStalenessAlerts})
+        model->setExperiment(flag, false);
+    view->resize(1200, 900);
+    selectRepositorySkill(*model);
+    checked(view.get(), QStringLiteral("detail-readonly"));
+
+    model->selectEntry(std::nullopt);
+    checked(view.get(), QStringLiteral("detail-empty"));
+}
+
+QTEST_MAIN(TestDetailView)
+#include "tst_detailview.moc"
