@@ -360,12 +360,14 @@ void AppModel::keepSelection() {
 }
 
 // Unsaved edits survive when the same local skill is still selected; otherwise the editor
-// shows the selection.
+// shows the selection. Edits made while the refresh ran (typing goes on meanwhile) count as
+// unsaved even when the refresh was not asked to keep the draft.
 void AppModel::loadEditorDraft(const RefreshStart& start) {
-    if (start.hadUnsavedChanges && m_selectedEntryID == start.selection && selectedLocalSkill())
-        setEditorDraft(start.draft);
-    else
-        applySelection();
+    const bool editedMeanwhile = m_editorDraft != start.draft;
+    const bool keepsDraft = start.hadUnsavedChanges || editedMeanwhile;
+    if (keepsDraft && m_selectedEntryID == start.selection && selectedLocalSkill())
+        return;
+    applySelection();
 }
 
 QCoro::Task<> AppModel::refreshAll() {

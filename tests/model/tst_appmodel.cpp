@@ -33,6 +33,8 @@ private slots:
     void backgroundRefreshKeepsUnsavedEdits();
     void refreshWithoutPreservingDropsEdits();
     void refreshesTakeTurns();
+    void typingDuringARefreshIsKept_data();
+    void typingDuringARefreshIsKept();
     void activityLogKeepsTwelve();
     void experimentSwitchesAreStored();
     void selectionWithUnsavedEditsAsksFirst();
@@ -206,6 +208,32 @@ void TestAppModel::refreshesTakeTurns() {
     QCOMPARE(steps.at(12), RefreshStep::recordActivity);
     QCOMPARE(model->activity().first().message, QString("second"));
     QCOMPARE(model->activity().at(1).message, QString("first"));
+}
+
+void TestAppModel::typingDuringARefreshIsKept_data() {
+    QTest::addColumn<bool>("preserveDraft");
+    QTest::newRow("keeping the draft") << true;
+    QTest::newRow("reloading the editor") << false;
+}
+
+// The user types while the scan and the catalog build run on workers; what they typed is
+// still in the editor when the refresh ends.
+void TestAppModel::typingDuringARefreshIsKept() {
+    QFETCH(bool, preserveDraft);
+    makeSkill(home(".codex/skills/alpha"), "alpha", "First");
+    AppModel* typingInto = nullptr;
+    auto model = makeModel(300s, false, [&](RefreshStep step) {
+        if (typingInto && step == RefreshStep::rebuildCatalog) {
+            SkillEditorDraft draft = typingInto->editorDraft();
+            draft.name += "-typed";
+            typingInto->setEditorDraft(draft);
+        }
+    });
+    wait(model->start());
+    typingInto = model.get();
+    wait(model->refresh(std::nullopt, preserveDraft, false));
+    QCOMPARE(model->editorDraft().name, QString("alpha-typed"));
+    QVERIFY(model->hasUnsavedChanges());
 }
 
 void TestAppModel::activityLogKeepsTwelve() {
