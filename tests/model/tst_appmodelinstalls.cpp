@@ -154,6 +154,9 @@ void TestAppModelInstalls::requestNeedsARepositoryRow() {
 void TestAppModelInstalls::secondInstallWhileOneRunsIsIgnored() {
     startWithSource();
     const QString reviewID = repositoryEntry(*model, "review")->id;
+    // A refresh that fetches holds the refresh turn until git answers, which needs the event
+    // loop: the install waits for it, its guard set.
+    QCoro::Task<> fetching = model->refreshGitHubSource(source);
     QCoro::Task<> first = model->installSelectedRepositorySkill({ToolKind::codex});
     QCOMPARE(model->installingRepositorySkillID(), reviewID);
 
@@ -161,6 +164,7 @@ void TestAppModelInstalls::secondInstallWhileOneRunsIsIgnored() {
     awaitTask(model->installSelectedRepositorySkill({ToolKind::codex}));
     QCOMPARE(model->installingRepositorySkillID(), reviewID);
 
+    awaitTask(std::move(fetching));
     awaitTask(std::move(first));
     QVERIFY(!model->installingRepositorySkillID());
     QCOMPARE(model->repositoryBindings().size(), 1);
