@@ -11,8 +11,6 @@
 #include "installs/GitRepositoryStore.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -22,78 +20,35 @@
 
 namespace {
 
-// Runs a shell script with the positional parameters given; false when it fails.
-bool runScript(const QString& script, const QStringList& parameters) {
-    QProcess shell;
-    shell.setStandardInputFile(QProcess::nullDevice());
-    shell.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    shell.start(QStringLiteral("/bin/sh"),
-                QStringList{QStringLiteral("-e"), QStringLiteral("-c"), script,
-                            QStringLiteral("git_refresh_bench")} +
-                    parameters);
-    return shell.waitForFinished(-1) && shell.exitStatus() == QProcess::NormalExit &&
-           shell.exitCode() == 0;
-}
-
-// Each remote: a bare repository on "main" holding a few skills, pushed from a scratch clone.
-const char* const kMakeRemotes = R"(
-for remote in "$@"; do
-    scratch="$remote.scratch"
-    git init --quiet --bare -b main "$remote"
-    git init --quiet -b main "$scratch"
-    for skill in review writing testing; do
-        mkdir -p "$scratch/skills/$skill"
-        printf -- '---\nname: %s\ndescription: A skill\n---\nBody\n' "$skill" \
-            > "$scratch/skills/$skill/SKILL.md"
-    done
-    git -C "$scratch" add --all
-    git -C "$scratch" -c user.name=Bench -c user.email=bench@vesk.invalid \
-        commit --quiet -m "First"
-    git -C "$scratch" push --quiet "$remote" HEAD:main
-done
-)";
-
-// The commands one refresh runs for a source whose remote has nothing new.
-const char* const kFloor = R"(
-for checkout in "$@"; do
-    cd "$checkout"
-    git remote get-url -- origin > /dev/null
-    git rev-parse --verify --end-of-options HEAD > /dev/null
-    (cd / && git check-ref-format --branch main > /dev/null)
-    git fetch --prune -- origin main 2> /dev/null
-    git rev-parse --verify --end-of-options origin/main > /dev/null
-done
-)";
-
 bool run(int count) {
     QTemporaryDir temporary;
     if (!temporary.isValid())
         return false;
     const QString root = temporary.path();
-    QDir().mkpath(root + QStringLiteral("/home"));
-    qputenv("HOME", QFile::encodeName(root + QStringLiteral("/home")));
-    qputenv("GIT_CONFIG_GLOBAL", QFile::encodeName(root + QStringLiteral("/gitconfig")));
-    qputenv("GIT_CONFIG_NOSYSTEM", "1");
+    Bench::useOwnGitConfiguration(root);
 
     const GitRepositoryStore store(std::make_shared<GitCommandRunner>(),
                                    root + QStringLiteral("/home"),
                                    root + QStringLiteral("/GitRepositories"));
-    QStringList remotes;
+    QStringList scratches;
     QStringList checkouts;
     QList<GitRepositorySource> sources;
     for (int i = 0; i < count; ++i) {
         GitRepositorySource source;
         source.id = QUuid::createUuid();
         source.name = QStringLiteral("source-%1").arg(i);
-        source.remoteURL = root + QStringLiteral("/remotes/source-%1.git").arg(i);
+        const QString scratch = root + QStringLiteral("/remotes/source-%1").arg(i);
+        // A few skills each: the git work is what is timed here.
+        Bench::buildSkills(scratch + QStringLiteral("/skills"), 3);
+        source.remoteURL = scratch + QStringLiteral(".git");
         source.branch = QStringLiteral("main");
         source.trackedSubpath = QStringLiteral("skills");
         source.checkoutPath = store.checkoutScanner().checkoutPath(source.id);
-        remotes.append(source.remoteURL);
+        scratches.append(scratch);
         checkouts.append(source.checkoutPath);
         sources.append(source);
     }
-    if (!runScript(QString::fromLatin1(kMakeRemotes), remotes)) {
+    if (!Bench::makeBareRemotes(scratches)) {
         std::fprintf(stderr, "could not make the remotes\n");
         return false;
     }
@@ -119,8 +74,8 @@ bool run(int count) {
             }
         }
         bool floorRan = false;
-        floorTimes.push_back(Bench::milliseconds(
-            [&] { floorRan = runScript(QString::fromLatin1(kFloor), checkouts); }));
+        floorTimes.push_back(
+            Bench::milliseconds([&] { floorRan = Bench::runUnchangedRefreshCommands(checkouts); }));
         if (!floorRan) {
             std::fprintf(stderr, "the shell loop failed\n");
             return false;

@@ -7,11 +7,19 @@
 // filter_ms the slower of one filter pass with a one-letter and a five-letter search, and
 // max_stall_ms the longest the event loop went without serving a 5 ms heartbeat during the
 // refreshes. Each figure is the median of 5 runs.
-// Usage: refresh_bench [N ...] (default 10000).
+//
+// With --github it times instead a refresh that fetches S GitHub sources (local bare
+// repositories of 50 skills each, nothing new on them) against the floor of reading and hashing
+// their skills plus running the same git commands one after the other from a shell loop:
+//   refresh_bench github_sources=20 skills=1000 refresh_ms=... floor_ms=... ratio=...
+//   max_stall_ms=...
+// Usage: refresh_bench [N ...] (default 10000), or refresh_bench --github [S ...] (default 20).
 
 #include "support/BenchSupport.h"
 
 #include "library/DesktopServices.h"
+#include "library/FileHelpers.h"
+#include "library/JsonSupport.h"
 #include "library/LocaleCollation.h"
 #include "library/SkillScanner.h"
 #include "model/AppModel.h"
@@ -96,17 +104,126 @@ bool run(int count) {
     return true;
 }
 
+constexpr int kSkillsPerSource = 50;
+
+// A state file naming the sources, each tracking the "skills" folder of its remote, with the
+// GitHub sources on.
+void writeSourcesState(const QString& data, const QList<GitRepositorySource>& sources) {
+    PersistedAppState state;
+    state.completedFirstLaunchOnboarding = true;
+    state.experimentOverrides.insert(QStringLiteral("githubSources"), true);
+    state.gitSources = sources;
+    writeFileAtomically(data + QStringLiteral("/Vesk/state.json"),
+                        encodeJsonDocument(state.toJson()));
+}
+
+bool runGitHub(int sourceCount) {
+    QTemporaryDir temporary;
+    if (!temporary.isValid())
+        return false;
+    const QString root = temporary.path();
+    Bench::useOwnGitConfiguration(root);
+    const QString home = root + QStringLiteral("/home");
+    const QString data = root + QStringLiteral("/data");
+    const QString checkouts = data + QStringLiteral("/Vesk/GitRepositories");
+
+    QStringList scratches;
+    QStringList checkoutPaths;
+    QStringList documents;
+    QList<GitRepositorySource> sources;
+    for (int i = 0; i < sourceCount; ++i) {
+        const QString scratch = root + QStringLiteral("/remotes/source-%1").arg(i);
+        scratches.append(scratch);
+        GitRepositorySource source;
+        source.id = QUuid::createUuid();
+        source.name = QStringLiteral("source-%1").arg(i);
+        source.remoteURL = scratch + QStringLiteral(".git");
+        source.branch = QStringLiteral("main");
+        source.trackedSubpath = QStringLiteral("skills");
+        source.checkoutPath =
+            childPath(checkouts, source.id.toString(QUuid::WithoutBraces).toUpper());
+        source.authStrategyNote = QStringLiteral("Benchmark source");
+        checkoutPaths.append(source.checkoutPath);
+        sources.append(source);
+        Bench::buildSkills(scratch + QStringLiteral("/skills"), kSkillsPerSource,
+                           i * kSkillsPerSource);
+        for (int skill = 0; skill < kSkillsPerSource; ++skill) {
+            documents.append(source.checkoutPath +
+                             QStringLiteral("/skills/skill-%1/SKILL.md")
+                                 .arg(i * kSkillsPerSource + skill, 5, 10, QChar(u'0')));
+        }
+    }
+    if (!Bench::makeBareRemotes(scratches)) {
+        std::fprintf(stderr, "could not make the remotes\n");
+        return false;
+    }
+
+    std::vector<double> refreshTimes, floorTimes, stalls;
+    for (int run = 0; run < Bench::kRuns; ++run) {
+        // Every run starts from the same stored sources; the first refresh clones them, the
+        // timed one finds nothing new on any remote.
+        removeItemIfPresent(checkouts);
+        writeSourcesState(data, sources);
+        auto model = makeModel(home, data);
+        QCoro::waitFor(model->start());
+        if (model->gitRepositorySkills().size() != sourceCount * kSkillsPerSource) {
+            std::fprintf(stderr, "the checkouts hold %lld skills, expected %d\n",
+                         qlonglong(model->gitRepositorySkills().size()),
+                         sourceCount * kSkillsPerSource);
+            return false;
+        }
+        Bench::StallMeter meter;
+        refreshTimes.push_back(
+            Bench::milliseconds([&] { QCoro::waitFor(model->refresh(std::nullopt, true, true)); }));
+        stalls.push_back(meter.longestGapMs());
+        for (const GitRepositorySource& source : model->gitSources()) {
+            if (source.scanError || source.pendingUpdate) {
+                std::fprintf(stderr, "a source did not refresh unchanged: %s\n",
+                             qPrintable(source.scanError.value_or(source.name)));
+                return false;
+            }
+        }
+        bool floorRan = false;
+        floorTimes.push_back(Bench::milliseconds([&] {
+            Bench::readAndHash(documents);
+            floorRan = Bench::runUnchangedRefreshCommands(checkoutPaths);
+        }));
+        if (!floorRan) {
+            std::fprintf(stderr, "the shell loop failed\n");
+            return false;
+        }
+    }
+
+    const double refreshMs = Bench::median(refreshTimes);
+    const double floorMs = Bench::median(floorTimes);
+    QTextStream(stdout) << QStringLiteral("refresh_bench github_sources=%1 skills=%2 "
+                                          "refresh_ms=%3 floor_ms=%4 ratio=%5 max_stall_ms=%6\n")
+                               .arg(sourceCount)
+                               .arg(sourceCount * kSkillsPerSource)
+                               .arg(refreshMs, 0, 'f', 1)
+                               .arg(floorMs, 0, 'f', 1)
+                               .arg(refreshMs / floorMs, 0, 'f', 2)
+                               .arg(Bench::median(stalls), 0, 'f', 1);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    const std::optional<QList<int>> counts = Bench::countsFromArguments(argc, argv, 10000);
+    const bool github = argc > 1 && qstrcmp(argv[1], "--github") == 0;
+    if (github) {
+        --argc;
+        ++argv;
+    }
+    const std::optional<QList<int>> counts =
+        Bench::countsFromArguments(argc, argv, github ? 20 : 10000);
     if (!counts) {
-        std::fprintf(stderr, "usage: refresh_bench [N ...]\n");
+        std::fprintf(stderr, "usage: refresh_bench [N ...] | refresh_bench --github [S ...]\n");
         return 2;
     }
     for (int count : *counts) {
-        if (!run(count))
+        if (!(github ? runGitHub(count) : run(count)))
             return 1;
     }
     return 0;

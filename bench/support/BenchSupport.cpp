@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 
 #include <algorithm>
 #include <cstdio>
@@ -83,6 +84,51 @@ std::optional<QList<int>> countsFromArguments(int argc, char** argv, int fallbac
     if (counts.isEmpty())
         counts.append(fallback);
     return counts;
+}
+
+bool runShellScript(const QString& script, const QStringList& parameters) {
+    QProcess shell;
+    shell.setStandardInputFile(QProcess::nullDevice());
+    shell.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    shell.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-e"), QStringLiteral("-c"),
+                                                       script, QStringLiteral("bench")} +
+                                               parameters);
+    return shell.waitForFinished(-1) && shell.exitStatus() == QProcess::NormalExit &&
+           shell.exitCode() == 0;
+}
+
+void useOwnGitConfiguration(const QString& root) {
+    QDir().mkpath(root + QStringLiteral("/home"));
+    qputenv("HOME", QFile::encodeName(root + QStringLiteral("/home")));
+    qputenv("GIT_CONFIG_GLOBAL", QFile::encodeName(root + QStringLiteral("/gitconfig")));
+    qputenv("GIT_CONFIG_NOSYSTEM", "1");
+}
+
+bool makeBareRemotes(const QStringList& folders) {
+    return runShellScript(QStringLiteral(R"(
+for folder in "$@"; do
+    git init --quiet --bare -b main "$folder.git"
+    git init --quiet -b main "$folder"
+    git -C "$folder" add --all
+    git -C "$folder" -c user.name=Bench -c user.email=bench@vesk.invalid commit --quiet -m First
+    git -C "$folder" push --quiet "$folder.git" HEAD:main
+done
+)"),
+                          folders);
+}
+
+bool runUnchangedRefreshCommands(const QStringList& checkouts) {
+    return runShellScript(QStringLiteral(R"(
+for checkout in "$@"; do
+    cd "$checkout"
+    git remote get-url -- origin > /dev/null
+    git rev-parse --verify --end-of-options HEAD > /dev/null
+    (cd / && git check-ref-format --branch main > /dev/null)
+    git fetch --prune -- origin main 2> /dev/null
+    git rev-parse --verify --end-of-options origin/main > /dev/null
+done
+)"),
+                          checkouts);
 }
 
 StallMeter::StallMeter() {

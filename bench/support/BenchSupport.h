@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-// Shared pieces of the benchmark programs: generated skill folders and timing.
+// Shared pieces of the benchmark programs: generated skill folders, git remotes and timing.
 namespace Bench {
 
 constexpr int kRuns = 5;
@@ -36,6 +36,20 @@ double median(std::vector<double> values);
 
 // The counts given on the command line, or `fallback`; none when an argument is not a count.
 std::optional<QList<int>> countsFromArguments(int argc, char** argv, int fallback);
+
+// Runs /bin/sh -e -c with the script and the positional parameters; false when it fails.
+bool runShellScript(const QString& script, const QStringList& parameters);
+
+// Points git at a configuration of the benchmark's own inside `root`, never the user's.
+void useOwnGitConfiguration(const QString& root);
+
+// Commits everything in each folder and pushes it to a new bare repository on "main" beside
+// it, named after the folder with ".git" appended.
+bool makeBareRemotes(const QStringList& folders);
+
+// The git commands one refresh of a GitHub source runs when its remote has nothing new, run
+// one after the other from a shell loop for each checkout: the floor of a refresh's git work.
+bool runUnchangedRefreshCommands(const QStringList& checkouts);
 
 // Measures the longest gap between 5 ms heartbeats of the event loop while it lives.
 class StallMeter {

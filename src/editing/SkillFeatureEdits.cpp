@@ -62,6 +62,13 @@ void clearRunbookCompletion(QMap<QString, QList<SkillRunbookItem>>& runbooks, co
     }
 }
 
+bool hasSkillFeatures(const SkillFeatureState& state, const QString& key) {
+    return state.notesBySkill.contains(key) || state.examplePromptsBySkill.contains(key) ||
+           state.runbookItemsBySkill.contains(key) || state.dependenciesBySkill.contains(key) ||
+           state.snapshotsBySkill.contains(key) || state.templateVariablesBySkill.contains(key) ||
+           state.reviewMetadataBySkill.contains(key) || state.collectionMemberships.contains(key);
+}
+
 void removeSkillFeatures(SkillFeatureState& state, const QString& key) {
     state.notesBySkill.remove(key);
     state.examplePromptsBySkill.remove(key);

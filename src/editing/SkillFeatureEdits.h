@@ -71,6 +71,9 @@ void toggleStoredRunbookItem(QMap<QString, QList<SkillRunbookItem>>& runbooks, c
 void clearRunbookCompletion(QMap<QString, QList<SkillRunbookItem>>& runbooks, const QString& key,
                             const QDateTime& now);
 
+// True when anything is stored under the key.
+bool hasSkillFeatures(const SkillFeatureState& state, const QString& key);
+
 // Everything stored under the key goes; the collections themselves stay.
 void removeSkillFeatures(SkillFeatureState& state, const QString& key);
 

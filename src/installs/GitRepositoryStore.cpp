@@ -1,5 +1,6 @@
 #include "installs/GitRepositoryStore.h"
 
+#include "library/BackgroundWork.h"
 #include "library/FileHelpers.h"
 #include "library/TextUtilities.h"
 
@@ -10,6 +11,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -28,17 +30,10 @@ QString remoteBranch(const GitRepositorySource& source) {
 
 // Removes the item on a worker thread: a failed clone may leave many files.
 QCoro::Task<> removeItemInBackground(QString path) {
-    QFuture<std::exception_ptr> removing = QtConcurrent::run([path] {
-        try {
-            removeItemIfPresent(path);
-            return std::exception_ptr();
-        } catch (...) {
-            return std::current_exception();
-        }
-    });
+    // A named task: g++ 12 mishandles temporaries inside a co_await expression.
+    QCoro::Task<> removing =
+        runInBackground(QThreadPool::globalInstance(), [path] { removeItemIfPresent(path); });
     co_await removing;
-    if (const std::exception_ptr failure = removing.result())
-        std::rethrow_exception(failure);
 }
 
 // The text of a regular file that lies inside the checkout once every link is resolved, if
@@ -231,6 +226,64 @@ QCoro::Task<> GitRepositoryStore::ensureOriginURL(GitRepositorySource source) co
     }
     if (current != source.remoteURL)
         co_await m_commandRunner->setOriginURL(source.remoteURL, source.checkoutPath);
+}
+
+GitRepositorySource GitRepositoryStore::makeSource(const QString& name,
+                                                   const GitHubURLParseResult& parsed,
+                                                   GitRepositorySyncPolicy policy) const {
+    GitRepositorySource source;
+    source.id = QUuid::createUuid();
+    const QString trimmedName = trimmedWhitespaceAndNewlines(name);
+    source.name = trimmedName.isEmpty() ? defaultSourceName(parsed.remoteURL, parsed.trackedSubpath)
+                                        : trimmedName;
+    source.remoteURL = parsed.remoteURL;
+    source.branch = parsed.branch;
+    source.trackedSubpath = parsed.trackedSubpath;
+    source.checkoutPath = m_checkoutScanner.checkoutPath(source.id);
+    source.authStrategyNote =
+        QStringLiteral("Uses the system git credentials already configured on this computer, such "
+                       "as SSH keys, GitHub CLI, or a credential helper.");
+    source.syncPolicy = policy;
+    return source;
+}
+
+QCoro::Task<> GitRepositoryStore::checkNewSource(GitRepositorySource source) const {
+    checkRemoteURL(source.remoteURL);
+    GitCheckoutScanner::checkTrackedSubpath(source);
+    co_await m_commandRunner->checkBranchName(source.branch);
+}
+
+bool GitRepositoryStore::isTrackedAlready(const QList<GitRepositorySource>& sources,
+                                          const GitRepositorySource& candidate) {
+    return std::any_of(sources.cbegin(), sources.cend(), [&](const GitRepositorySource& source) {
+        return source.remoteURL == candidate.remoteURL && source.branch == candidate.branch &&
+               source.normalizedTrackedSubpath() == candidate.normalizedTrackedSubpath();
+    });
+}
+
+QList<GitRepositorySource>
+GitRepositoryStore::sourcesAfterRefresh(const QList<GitRepositorySource>& refreshed,
+                                        const QList<GitRepositoryRefreshResult>& results,
+                                        const QList<GitRepositorySource>& current) {
+    QList<GitRepositorySource> merged;
+    merged.reserve(current.size());
+    for (const GitRepositorySource& now : current) {
+        const auto before =
+            std::find_if(refreshed.cbegin(), refreshed.cend(),
+                         [&](const GitRepositorySource& source) { return source.id == now.id; });
+        if (before == refreshed.cend()) {
+            merged.append(now);
+            continue;
+        }
+        GitRepositorySource result = results[before - refreshed.cbegin()].source;
+        if (now != *before) {
+            result.syncPolicy = now.syncPolicy;
+            if (result.pendingUpdate && now.pendingUpdate)
+                result.pendingUpdate = mergePendingUpdate(now.pendingUpdate, *result.pendingUpdate);
+        }
+        merged.append(result);
+    }
+    return merged;
 }
 
 GitRepositoryPendingUpdate

@@ -2,6 +2,7 @@
 
 #include "installs/GitCheckoutScanner.h"
 #include "installs/GitCommandRunner.h"
+#include "installs/GitHubURLParser.h"
 #include "installs/GitRepositoryStoreError.h"
 #include "library/Clock.h"
 #include "library/GitRepositoryModels.h"
@@ -75,6 +76,28 @@ public:
 
     // Points the checkout's origin at the source's address when it points elsewhere.
     QCoro::Task<> ensureOriginURL(GitRepositorySource source) const;
+
+    // A new source for the parsed address with its checkout among the app-managed ones. Without
+    // a name it is named after the tracked folder or the repository.
+    GitRepositorySource makeSource(const QString& name, const GitHubURLParseResult& parsed,
+                                   GitRepositorySyncPolicy policy) const;
+
+    // Refuses, with the runner's or the store's error, an address git could misread, a branch
+    // git does not take as a name, and a tracked folder that is not a plain relative path.
+    QCoro::Task<> checkNewSource(GitRepositorySource source) const;
+
+    // True when some source tracks the same address, branch and folder ("skills" and "skills/"
+    // are one folder).
+    static bool isTrackedAlready(const QList<GitRepositorySource>& sources,
+                                 const GitRepositorySource& candidate);
+
+    // The sources once the refresh results of `refreshed` are taken over into `current`, the
+    // list as it stands now: sources added meanwhile stay as they are, removed ones stay gone,
+    // and a sync policy or review marks the user changed meanwhile are kept.
+    static QList<GitRepositorySource>
+    sourcesAfterRefresh(const QList<GitRepositorySource>& refreshed,
+                        const QList<GitRepositoryRefreshResult>& results,
+                        const QList<GitRepositorySource>& current);
 
     // The new update, keeping the review marks of the previous one when both name the same
     // commits.

@@ -1,5 +1,6 @@
 #include "installs/RepositoryInstallStore.h"
 
+#include "installs/InstallsLogging.h"
 #include "library/FileHelpers.h"
 #include "library/StorageLocations.h"
 #include "library/TextUtilities.h"
@@ -104,13 +105,15 @@ QList<SkillRoot> RepositoryInstallStore::installCapableRoots(const QList<SkillRo
         if (root.kind != SkillRootKind::veskManaged && root.kind != SkillRootKind::claudeCommands)
             capable.append(root);
     }
+    // A collator of the call's own, so calls may run on several threads at once.
+    const QCollator collator = independentCollator(m_collator);
     std::stable_sort(capable.begin(), capable.end(),
-                     [this](const SkillRoot& a, const SkillRoot& b) {
+                     [&collator](const SkillRoot& a, const SkillRoot& b) {
                          const int rankA = installRank(a.kind);
                          const int rankB = installRank(b.kind);
                          if (rankA != rankB)
                              return rankA < rankB;
-                         return m_collator.compare(a.path, b.path) < 0;
+                         return collator.compare(a.path, b.path) < 0;
                      });
     return capable;
 }
@@ -134,11 +137,12 @@ QStringList RepositoryInstallStore::linkDestinations(const QString& copy,
 void RepositoryInstallStore::clearLinkDestination(
     const QString& destination, const QString& copy,
     const std::optional<RepositoryInstallBinding>& binding) const {
-    if (!itemExists(destination))
+    // A dangling link takes the place as much as a live one does.
+    const bool isSymlink = isSymbolicLink(destination);
+    if (!isSymlink && !itemExists(destination))
         return;
     // Only a link is ever cleared away: a real folder or file here may be someone's work,
     // even at a place where this install once had its link.
-    const bool isSymlink = isSymbolicLink(destination);
     if (binding && (resolvedPath(destination) == resolvedPath(binding->localPath) ||
                     binding->linkedPaths.contains(standardizedPath(destination)))) {
         if (!isSymlink)
@@ -177,7 +181,7 @@ RepositoryInstallBinding RepositoryInstallStore::installRepositorySkill(
         !liesInsideManagedLibrary(binding->localPath))
         throw RepositoryInstallStoreError::copyOutsideManagedLibrary(binding->localPath);
     ensureDirectoryExists(parentFolder(copy));
-    copyDirectoryTree(skill.containerPath, copy);
+    copySkillFolder(skill.containerPath, copy);
 
     QStringList newLinks;
     for (const SkillRoot& root : installRoots) {
@@ -276,6 +280,15 @@ void RepositoryInstallStore::relinkInstalls(const QString& oldCopy, const QStrin
     }
 }
 
+void RepositoryInstallStore::copySkillFolder(const QString& source, const QString& copy) const {
+    const QStringList leftOut = copyDirectoryTree(source, copy, {}, CopiedLinks::insideSource);
+    for (const QString& link : leftOut) {
+        qCWarning(lcInstalls).noquote()
+            << "Left the link" << link << "of" << source
+            << "out of the installed copy: it leads outside the skill's folder.";
+    }
+}
+
 bool RepositoryInstallStore::liesInsideManagedLibrary(const QString& path) const {
     const QString resolved = resolvedPath(path);
     // A copy made before the library moved to its current name still belongs to Vesk.
@@ -301,4 +314,131 @@ void RepositoryInstallStore::uninstall(const RepositoryInstallBinding& binding) 
     for (const QString& link : std::as_const(links))
         removeItemIfPresent(link);
     removeItemIfPresent(binding.localPath);
+}
+
+QString RepositoryInstallStore::missingCopySummary() {
+    return QStringLiteral("The installed editable copy is missing from its primary local "
+                          "directory.");
+}
+
+QString RepositoryInstallStore::sourceNotIndexedSummary() {
+    return QStringLiteral("The GitHub source is no longer indexed, so the linked install cannot "
+                          "refresh.");
+}
+
+QString RepositoryInstallStore::bothChangedSummary() {
+    return QStringLiteral("The editable installed copy changed locally while the GitHub source "
+                          "also advanced. Reinstall from GitHub to reset the local copy, or keep "
+                          "the local edits and stop syncing.");
+}
+
+QString RepositoryInstallStore::blockedLinkSummary(const QString& path) {
+    return QStringLiteral("A file or folder that is not a link to the installed copy stands at ") +
+           path +
+           QStringLiteral(", so Vesk left it alone. Move it away to link the copy there "
+                          "again.");
+}
+
+LinkRepair RepositoryInstallStore::repairLinks(const RepositoryInstallBinding& binding,
+                                               const QString& copy) const {
+    LinkRepair repair;
+    for (const QString& path : binding.linkedPaths) {
+        repair.linkedPaths.append(standardizedPath(path));
+        if (isLink(path, copy))
+            continue;
+        if (!isSymbolicLink(path) && itemExists(path)) {
+            // Someone's own file or folder: never replaced by a link.
+            if (!repair.blockedPath)
+                repair.blockedPath = path;
+            continue;
+        }
+        // A tool folder the user removed stays removed.
+        if (!isSymbolicLink(path) && !QFileInfo(parentFolder(path)).isDir())
+            continue;
+        removeSymbolicLinkIfPresent(path);
+        createSymbolicLink(path, standardizedPath(copy));
+        repair.repaired = true;
+    }
+    repair.linkedPaths = sortedPaths(repair.linkedPaths);
+    return repair;
+}
+
+LinkedInstallRefresh RepositoryInstallStore::refreshLinkedInstalls(
+    const QList<RepositoryInstallBinding>& bindings, const QList<LocalSkill>& localSkills,
+    const QList<GitRepositorySkill>& repositorySkills) const {
+    // The scanner keeps one skill per resolved folder and repository skill ids name a source
+    // and a folder; should a list repeat a key all the same, its first record keeps it.
+    QHash<QString, const LocalSkill*> localByFolder;
+    for (const LocalSkill& skill : localSkills) {
+        const QString folder = resolvedPath(skill.containerPath);
+        if (!localByFolder.contains(folder))
+            localByFolder.insert(folder, &skill);
+    }
+    QHash<QString, const GitRepositorySkill*> repositoryByID;
+    for (const GitRepositorySkill& skill : repositorySkills) {
+        if (!repositoryByID.contains(skill.id))
+            repositoryByID.insert(skill.id, &skill);
+    }
+
+    LinkedInstallRefresh refresh;
+    for (RepositoryInstallBinding binding : bindings) {
+        const LocalSkill* local = localByFolder.value(resolvedPath(binding.localPath));
+        if (!local) {
+            binding.conflictSummary = missingCopySummary();
+            refresh.bindings.append(binding);
+            continue;
+        }
+        // The copy as recorded: the scanned row may be one of the tool links leading to it.
+        const LinkRepair repair = repairLinks(binding, binding.localPath);
+        binding.linkedPaths = repair.linkedPaths;
+        refresh.changed = refresh.changed || repair.repaired;
+        binding = synced(binding, *local, repositoryByID.value(binding.repositorySkillID), refresh);
+        if (repair.blockedPath && !binding.conflictSummary)
+            binding.conflictSummary = blockedLinkSummary(*repair.blockedPath);
+        refresh.bindings.append(binding);
+    }
+    return refresh;
+}
+
+RepositoryInstallBinding RepositoryInstallStore::synced(RepositoryInstallBinding binding,
+                                                        const LocalSkill& local,
+                                                        const GitRepositorySkill* repositorySkill,
+                                                        LinkedInstallRefresh& refresh) const {
+    if (!binding.syncEnabled) {
+        binding.conflictSummary.reset();
+        return binding;
+    }
+    if (!repositorySkill) {
+        binding.conflictSummary = sourceNotIndexedSummary();
+        return binding;
+    }
+    const QString& copyHash = local.contentHash;
+    const QString& sourceHash = repositorySkill->contentHash;
+    const std::optional<QString>& baseline = binding.lastAppliedSourceHash;
+    const auto adoptSource = [&] {
+        binding.lastAppliedSourceHash = sourceHash;
+        binding.lastAppliedSourceCommit = repositorySkill->appliedCommit;
+    };
+    if (copyHash == sourceHash) {
+        adoptSource();
+        binding.conflictSummary.reset();
+        binding.lastSyncAt = m_clock->now();
+    } else if (!baseline) {
+        adoptSource();
+    } else if (sourceHash == *baseline) {
+        // Only the copy changed: the user's edits stay.
+        binding.conflictSummary.reset();
+    } else if (copyHash == *baseline) {
+        // The real folder, never the link the scanned row may stand at.
+        copySkillFolder(repositorySkill->containerPath, resolvedPath(binding.localPath));
+        adoptSource();
+        binding.conflictSummary.reset();
+        binding.lastSyncAt = m_clock->now();
+        refresh.changed = true;
+        refresh.activityMessages.append(QStringLiteral("Updated linked install for ") +
+                                        repositorySkill->name);
+    } else {
+        binding.conflictSummary = bothChangedSummary();
+    }
+    return binding;
 }

@@ -37,13 +37,36 @@ private:
     QString m_path;
 };
 
+// The recorded installs after a refresh, in their order, with the activity lines it produced and
+// whether anything on disk changed.
+struct LinkedInstallRefresh {
+    QList<RepositoryInstallBinding> bindings;
+    QStringList activityMessages;
+    bool changed = false;
+
+    bool operator==(const LinkedInstallRefresh&) const = default;
+};
+
+// What the link repair of one install found: the recorded link paths (standardized), whether it
+// re-created a link, and the first recorded path where a real file or folder stands.
+struct LinkRepair {
+    QStringList linkedPaths;
+    bool repaired = false;
+    std::optional<QString> blockedPath;
+
+    bool operator==(const LinkRepair&) const = default;
+};
+
 // Keeps one editable copy of a skill in the managed library and a symbolic link to it in every
 // tool directory that takes installs. It holds no state of its own: every call reads the disk
-// afresh, and the record of an install is the binding it returns.
+// afresh, and the record of an install is the binding it returns. Nothing in it is mutable, so
+// its calls may run on any thread.
 //
 // Only symbolic links are ever removed at a link's place: a real file or folder found there is
 // in the way (installing and linking fail with destinationAlreadyExists) or is skipped
-// (removing and uninstalling).
+// (removing, uninstalling and repairing). A dangling link at a link's place counts as in the
+// way too, unless it is this install's own. Copies out of a checkout leave out links that lead
+// outside the copied folder.
 class RepositoryInstallStore {
 public:
     explicit RepositoryInstallStore(
@@ -79,6 +102,24 @@ public:
     // the managed library.
     void uninstall(const RepositoryInstallBinding& binding);
 
+    // Re-creates the binding's recorded links to the copy that are missing or lead elsewhere,
+    // where their folder still exists; a real file or folder at a recorded place is left alone.
+    LinkRepair repairLinks(const RepositoryInstallBinding& binding, const QString& copy) const;
+
+    // Repairs each binding's links and, while its sync is on, brings its copy up to date with
+    // its repository skill or says in its conflictSummary why it cannot. The first file system
+    // failure ends the whole refresh; what was done on disk by then stays.
+    LinkedInstallRefresh
+    refreshLinkedInstalls(const QList<RepositoryInstallBinding>& bindings,
+                          const QList<LocalSkill>& localSkills,
+                          const QList<GitRepositorySkill>& repositorySkills) const;
+
+    // The conflict texts of a recorded install.
+    static QString missingCopySummary();
+    static QString sourceNotIndexedSummary();
+    static QString bothChangedSummary();
+    static QString blockedLinkSummary(const QString& path);
+
     // Every root except the managed library and the legacy command folder, in install order:
     // by tool (Codex, Claude, Cursor, then the rest), then by path.
     QList<SkillRoot> installCapableRoots(const QList<SkillRoot>& roots) const;
@@ -92,6 +133,12 @@ private:
     void validateManagedDestination(const QString& copy,
                                     const std::optional<RepositoryInstallBinding>& binding) const;
     bool liesInsideManagedLibrary(const QString& path) const;
+    // Rebuilds the copy from the skill's folder in the checkout.
+    void copySkillFolder(const QString& source, const QString& copy) const;
+    // The binding once its copy and the repository skill are compared.
+    RepositoryInstallBinding synced(RepositoryInstallBinding binding, const LocalSkill& local,
+                                    const GitRepositorySkill* repositorySkill,
+                                    LinkedInstallRefresh& refresh) const;
 
     QString m_homeDirectoryURL;
     std::shared_ptr<const Clock> m_clock;

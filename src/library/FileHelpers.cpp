@@ -126,6 +126,18 @@ template <typename Build> void replaceWithBuilt(const QString& destination, Buil
     }
 }
 
+// A link inside `root` whose stored destination is relative and stays inside `root`, as
+// written (so its copy stays inside the copy) and resolved (so it does not leave through
+// another link).
+bool linksInside(const QString& link, const QString& root) {
+    std::error_code ec;
+    const fs::path stored = fs::read_symlink(toFs(link), ec);
+    if (ec || stored.is_absolute())
+        return false;
+    const QString written = QDir::cleanPath(parentOf(link) + u'/' + fromFs(stored));
+    return isSameOrInside(written, root) && isSameOrInside(resolvedPath(link), resolvedPath(root));
+}
+
 bool hasExcludedComponent(const QString& relative, const QSet<QString>& excludedNames) {
     if (excludedNames.isEmpty())
         return false;
@@ -161,10 +173,11 @@ void copyItemReplacing(const QString& source, const QString& destination) {
     replaceWithBuilt(destination, [&](const QString& staging) { copyRaw(source, staging); });
 }
 
-void copyDirectoryTree(const QString& source, const QString& destination,
-                       const QSet<QString>& excludedNames) {
+QStringList copyDirectoryTree(const QString& source, const QString& destination,
+                              const QSet<QString>& excludedNames, CopiedLinks links) {
     refuseOverlap(source, destination);
     const QString root = QDir::cleanPath(source);
+    QStringList leftOut;
     replaceWithBuilt(destination, [&](const QString& staging) {
         ensureDirectoryExists(staging);
         // Without Hidden the walk neither reports nor enters hidden entries; without
@@ -183,6 +196,9 @@ void copyDirectoryTree(const QString& source, const QString& destination,
             check(entry, ec);
             if (fs::is_directory(status)) {
                 ensureDirectoryExists(copy);
+            } else if (fs::is_symlink(status) && links == CopiedLinks::insideSource &&
+                       !linksInside(entry, root)) {
+                leftOut.append(relative);
             } else if (fs::is_symlink(status) || fs::is_regular_file(status)) {
                 ensureDirectoryExists(parentOf(copy));
                 copyRaw(entry, copy);
@@ -190,6 +206,7 @@ void copyDirectoryTree(const QString& source, const QString& destination,
             // Sockets, pipes and devices are no part of a skill and are left out.
         }
     });
+    return leftOut;
 }
 
 void writeText(const QString& text, const QString& file) {

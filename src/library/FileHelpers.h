@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -25,12 +26,24 @@ void removeItemIfPresent(const QString& path);
 // or one lies inside the other.
 void copyItemReplacing(const QString& source, const QString& destination);
 
+// Which symbolic links copyDirectoryTree copies.
+enum class CopiedLinks {
+    all,
+    // Only links whose stored destination is relative and leads inside the source folder,
+    // both as written and once resolved: a copy of a tree from elsewhere never links out of
+    // itself.
+    insideSource,
+};
+
 // Replaces the destination folder with a copy of the source tree, leaving out hidden entries
 // (names beginning with a dot), entries whose name is in `excludedNames` (a folder with its
-// contents) and entries that cannot be read. Links are copied as links, never followed. A
-// missing source gives an empty destination. Built beside the destination and swapped in.
-void copyDirectoryTree(const QString& source, const QString& destination,
-                       const QSet<QString>& excludedNames = {});
+// contents) and entries that cannot be read. Links are copied as links, never followed; with
+// CopiedLinks::insideSource those that lead elsewhere are left out too. A missing source gives
+// an empty destination. Built beside the destination and swapped in. Returns the links left
+// out, as paths relative to the source.
+QStringList copyDirectoryTree(const QString& source, const QString& destination,
+                              const QSet<QString>& excludedNames = {},
+                              CopiedLinks links = CopiedLinks::all);
 
 // Writes UTF-8 text (no byte-order mark) atomically, creating missing parent folders.
 void writeText(const QString& text, const QString& file);

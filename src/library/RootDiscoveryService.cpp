@@ -194,20 +194,9 @@ SkillRootKind RootDiscoveryService::inferredKind(const QString& path) {
 }
 
 std::optional<QString> RootDiscoveryService::defaultRootPath(ToolKind tool) const {
-    SkillRootKind kind = SkillRootKind::generic;
-    switch (tool) {
-    case ToolKind::codex:
-        kind = SkillRootKind::codexSkills;
-        break;
-    case ToolKind::claude:
-        kind = SkillRootKind::claudeSkills;
-        break;
-    case ToolKind::cursor:
-        kind = SkillRootKind::cursorSkills;
-        break;
-    case ToolKind::generic:
+    if (tool == ToolKind::generic)
         return std::nullopt;
-    }
+    const SkillRootKind kind = standardRootKind(tool);
     for (const ToolDirectory& directory : kToolDirectories) {
         if (directory.kind == kind)
             return expandedPath(QString::fromUtf16(directory.path));

@@ -59,6 +59,20 @@ ToolKind toolOf(SkillRootKind kind) {
     return ToolKind::generic;
 }
 
+SkillRootKind standardRootKind(ToolKind tool) {
+    switch (tool) {
+    case ToolKind::codex:
+        return SkillRootKind::codexSkills;
+    case ToolKind::claude:
+        return SkillRootKind::claudeSkills;
+    case ToolKind::cursor:
+        return SkillRootKind::cursorSkills;
+    case ToolKind::generic:
+        break;
+    }
+    return SkillRootKind::generic;
+}
+
 SkillRootKind decodeSkillRootKind(const QString& text) {
     if (text == u"trellikManaged")
         return SkillRootKind::veskManaged;

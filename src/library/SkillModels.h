@@ -37,6 +37,8 @@ QList<SkillRootKind> allSkillRootKinds();
 // The tool whose directory a root of this kind is; generic for the managed library and
 // generic directories.
 ToolKind toolOf(SkillRootKind kind);
+// The kind of a tool's own skill directory; generic for generic tools.
+SkillRootKind standardRootKind(ToolKind tool);
 
 // One directory that is scanned for skills.
 struct SkillRoot {

@@ -74,6 +74,10 @@ template <typename T> bool adopt(QList<T>& field, Rebuilt<T> rebuilt) {
 
 } // namespace
 
+QThreadPool* AppModel::workerThreads() {
+    return modelWorkerThreads();
+}
+
 QString toString(SidebarDestination destination) {
     return enumName(kDestinations, destination);
 }
@@ -127,6 +131,7 @@ AppModelServices AppModel::withInstallStore(AppModelServices services) {
         {services.skillFileService.get(), "skillFileService"},
         {services.skillFeatureStore.get(), "skillFeatureStore"},
         {services.firstLaunchSkillMigrationService.get(), "firstLaunchSkillMigrationService"},
+        {services.gitRepositoryStore.get(), "gitRepositoryStore"},
         {services.desktopServices.get(), "desktopServices"},
     };
     for (const auto& [service, name] : required) {
@@ -276,11 +281,10 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
     // and its result read afterwards: g++ 12 mishandles temporaries inside a co_await
     // expression.
     beginStep(RefreshStep::scanRoots);
-    QFuture<ScanOutcome> scanning = QtConcurrent::run(modelWorkerThreads(), [scanner =
-                                                                                 m_services.scanner,
-                                                                             roots = m_roots,
-                                                                             previous =
-                                                                                 m_localSkills] {
+    QFuture<ScanOutcome> scanning = QtConcurrent::run(workerThreads(), [scanner =
+                                                                            m_services.scanner,
+                                                                        roots = m_roots,
+                                                                        previous = m_localSkills] {
         SkillScanResult result = scanner->scan(roots);
         return ScanOutcome{compared(std::move(result.skills), previous), std::move(result.errors)};
     });
@@ -295,13 +299,17 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
     loadCollaborationState();
 
     beginStep(RefreshStep::refreshGitSources);
-    this->refreshGitSources(refreshGitSources);
+    co_await this->refreshGitSources(refreshGitSources);
+    if (!self)
+        co_return;
 
     beginStep(RefreshStep::stampRoots);
     stampRoots(scanned.errors);
 
     beginStep(RefreshStep::reconcileRepositoryInstalls);
-    reconcileRepositoryInstalls();
+    co_await reconcileRepositoryInstalls();
+    if (!self)
+        co_return;
 
     beginStep(RefreshStep::syncWorkspace);
     syncWorkspace();
@@ -310,8 +318,8 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
     // a collator of its own.
     beginStep(RefreshStep::rebuildCatalog);
     QFuture<Rebuilt<CatalogEntry>> building = QtConcurrent::run(
-        modelWorkerThreads(), [inputs = catalogInputs(), collator = independentCollator(m_collator),
-                               previous = m_catalogEntries] {
+        workerThreads(), [inputs = catalogInputs(), collator = independentCollator(m_collator),
+                          previous = m_catalogEntries] {
             return compared(buildCatalog(inputs, collator), previous);
         });
     co_await building;

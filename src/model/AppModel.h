@@ -39,6 +39,8 @@
 #include <optional>
 #include <utility>
 
+class QThreadPool;
+
 // Where the settings screen scrolls to when it opens.
 enum class SettingsScrollTarget { codexUsage };
 
@@ -288,8 +290,22 @@ public:
     // Moves the tools' skills into the managed library. It takes the refresh turn for the
     // whole run, so no refresh scans folders that are being moved.
     QCoro::Task<> runFirstLaunchMigration();
-    void reconcileRepositoryInstalls();
+
+    // The directories an install for a tool uses: the one that serves it first, and every one
+    // that serves the entry's tool (by name), with the folder the entry would go to in one.
+    std::optional<SkillRoot> preferredInstallDirectory(ToolKind tool) const;
+    QList<SkillRoot> installDestinations(const std::optional<CatalogEntry>& entry) const;
+    std::optional<QString> installDestinationPath(const std::optional<CatalogEntry>& entry,
+                                                  const SkillRoot& root) const;
+    // Asks whether to install the selected row's repository skill for Codex, Claude and Cursor,
+    // saying which directories are made and where the copy and the links go.
+    void requestInstallSelectedRepositorySkill();
+    // Makes the tools' missing directories, the managed copy and its links, and records the
+    // install. One install at a time: another one asked for meanwhile is ignored. It takes the
+    // refresh turn, so no refresh works on the checkout or the installs meanwhile.
     QCoro::Task<> installSelectedRepositorySkill(QList<ToolKind> tools);
+    // Replaces the record of the same repository skill or the same copy, else appends it.
+    void upsertRepositoryBinding(const RepositoryInstallBinding& binding);
 
     // The skill directories.
     QString locationDescription(const QString& path) const;
@@ -311,12 +327,37 @@ public:
     }
     void setPendingGitReviewPrompt(const std::optional<GitReviewPrompt>& prompt);
 
-    void refreshGitSources(bool forceFetch);
+    // The operations on sources. Each clears errorMessage first; one that fails puts its text
+    // there and runs no refresh. The others end with a refresh that records their activity.
+    // True once the source is listed and its refresh has run, also when that refresh could not
+    // clone it (the source then shows the failure).
+    QCoro::Task<bool> addGitHubSource(QString name, QString remoteURL, QString branch,
+                                      GitRepositorySyncPolicy syncPolicy);
+    // Deletes the source's checkout, never anything else, and stops tracking it. Its installs
+    // stay.
+    QCoro::Task<> removeGitHubSource(GitRepositorySource source);
+    // Fetches every source, not only this one.
+    QCoro::Task<> refreshGitHubSource(GitRepositorySource source);
+    QCoro::Task<> setGitHubSourceSyncPolicy(GitRepositorySource source,
+                                            GitRepositorySyncPolicy syncPolicy);
+    // Applies the pending update of the listed source with the source's id to its checkout.
+    QCoro::Task<> approveGitHubUpdate(GitRepositorySource source);
+    // Replaces the listed source with the same id, else appends it.
+    void upsertGitSource(const GitRepositorySource& source);
+    std::optional<GitRepositorySource>
+    gitSourceOfRepositorySkill(const GitRepositorySkill& skill) const;
+
     // The sources whose fetched update waits for review: unread updates first, then the newest
     // fetch first.
     QList<GitRepositorySource> pendingGitHubUpdates() const;
     // The source the GitHub review prompt asks about; none without a prompt or such a source.
     std::optional<GitRepositorySource> pendingGitReviewSource() const;
+    // The review actions; each writes state.json when it changed something.
+    void markGitHubUpdateReviewed(const QUuid& sourceID);
+    void deferGitHubReview(const QUuid& sourceID);
+    // Marks the update viewed, drops the prompt and shows the source's first skill with an
+    // incoming change, or else the sources screen.
+    void reviewGitHubUpdateNow(const QUuid& sourceID);
 
     // --- Workspace sharing and hosted collaboration ---
 
@@ -450,6 +491,21 @@ private:
     void stampRoots(const QHash<QUuid, QString>& scanErrors);
     void keepSelection();
     void loadEditorDraft(const RefreshStart& start);
+    // The GitHub step: fetches and scans the sources' checkouts and raises the review prompt.
+    QCoro::Task<> refreshGitSources(bool forceFetch);
+    void updateGitReviewPrompt(const QList<GitRepositorySource>& previous,
+                               const QList<GitRepositorySource>& current);
+    // Stores the source as `marking` changes its pending update now, drops a prompt about it and
+    // writes state.json; none, and nothing stored, when the marking changes nothing.
+    using ReviewMarking = std::optional<GitRepositorySource> (*)(GitRepositorySource,
+                                                                 const QDateTime&);
+    std::optional<GitRepositorySource> storeReviewMarks(const QUuid& sourceID,
+                                                        ReviewMarking marking);
+    // The installs step: repairs the recorded installs' links and brings their copies up to
+    // date with their sources.
+    QCoro::Task<> reconcileRepositoryInstalls();
+    // The work pool of the model's background steps.
+    static QThreadPool* workerThreads();
 
     CatalogInputs catalogInputs() const;
     // The selected row when it has a local skill.

@@ -1,5 +1,27 @@
 #include "model/AppModel.h"
 
+#include "installs/GitHubURLParser.h"
+#include "installs/GitRepositoryStore.h"
+#include "library/BackgroundWork.h"
+#include "library/FileHelpers.h"
+#include "library/TextUtilities.h"
+#include "library/VeskError.h"
+
+#include <QPointer>
+
+namespace {
+
+std::optional<GitRepositorySource> sourceWithID(const QList<GitRepositorySource>& sources,
+                                                const QUuid& id) {
+    for (const GitRepositorySource& source : sources) {
+        if (source.id == id)
+            return source;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 void AppModel::setGitSources(const QList<GitRepositorySource>& sources) {
     publish(m_gitSources, sources, &AppModel::gitSourcesChanged);
 }
@@ -12,31 +34,232 @@ void AppModel::setPendingGitReviewPrompt(const std::optional<GitReviewPrompt>& p
     publish(m_pendingGitReviewPrompt, prompt, &AppModel::pendingGitReviewPromptChanged);
 }
 
-// GitHub sources join the refresh with their own store; until then the step does what it does
-// with the feature switched off: no repository skills.
-void AppModel::refreshGitSources(bool) {
-    setGitRepositorySkills({});
+// The operations on sources.
+
+QCoro::Task<bool> AppModel::addGitHubSource(QString name, QString remoteURL, QString branch,
+                                            GitRepositorySyncPolicy syncPolicy) {
+    setErrorMessage(std::nullopt);
+    const QString url = trimmedWhitespaceAndNewlines(remoteURL);
+    const QString trimmedBranch = trimmedWhitespaceAndNewlines(branch);
+    if (url.isEmpty()) {
+        setErrorMessage(GitRepositoryStoreError::emptyRemoteURL().message());
+        co_return false;
+    }
+    if (trimmedBranch.isEmpty()) {
+        setErrorMessage(GitRepositoryStoreError::emptyBranch().message());
+        co_return false;
+    }
+    const std::shared_ptr<GitRepositoryStore> store = m_services.gitRepositoryStore;
+    const GitRepositorySource source =
+        store->makeSource(name, parseGitHubURL(url, trimmedBranch), syncPolicy);
+    QPointer<AppModel> self(this);
+    try {
+        // Nothing from the address or the branch may reach git as an option.
+        co_await store->checkNewSource(source);
+        ensureDirectoryExists(store->checkoutScanner().repositoriesDirectory());
+    } catch (const VeskError& error) {
+        if (self)
+            setErrorMessage(error.message());
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    if (GitRepositoryStore::isTrackedAlready(m_gitSources, source)) {
+        setErrorMessage(QStringLiteral("That GitHub source is already being tracked."));
+        co_return false;
+    }
+    QList<GitRepositorySource> sources = m_gitSources;
+    sources.append(source);
+    setGitSources(sources);
+    co_await refresh(QStringLiteral("Added GitHub source ") + source.name, true, true);
+    co_return true;
 }
 
+QCoro::Task<> AppModel::removeGitHubSource(GitRepositorySource source) {
+    setErrorMessage(std::nullopt);
+    QPointer<AppModel> self(this);
+    // No refresh may be fetching into the checkout while it goes.
+    const TurnQueue::Turn turn = co_await m_refreshTurns.take();
+    if (!turn)
+        co_return;
+    const std::shared_ptr<GitRepositoryStore> store = m_services.gitRepositoryStore;
+    // Only the source's own folder among the checkouts, whatever path the stored record names.
+    const QString checkout = store->checkoutScanner().checkoutPath(source.id);
+    try {
+        QCoro::Task<> removing =
+            runInBackground(workerThreads(), [checkout] { removeItemIfPresent(checkout); });
+        co_await removing;
+    } catch (const VeskError& error) {
+        if (self)
+            setErrorMessage(error.message());
+        co_return;
+    }
+    if (!self)
+        co_return;
+    QList<GitRepositorySource> sources = m_gitSources;
+    sources.removeIf([&](const GitRepositorySource& listed) { return listed.id == source.id; });
+    setGitSources(sources);
+    co_await runRefreshSteps(QStringLiteral("Removed GitHub source ") + source.name, true, false);
+}
+
+QCoro::Task<> AppModel::refreshGitHubSource(GitRepositorySource source) {
+    if (!sourceWithID(m_gitSources, source.id))
+        co_return;
+    co_await refresh(QStringLiteral("Refreshed GitHub source ") + source.name, true, true);
+}
+
+QCoro::Task<> AppModel::setGitHubSourceSyncPolicy(GitRepositorySource source,
+                                                  GitRepositorySyncPolicy syncPolicy) {
+    std::optional<GitRepositorySource> stored = sourceWithID(m_gitSources, source.id);
+    if (!stored || stored->syncPolicy == syncPolicy)
+        co_return;
+    setErrorMessage(std::nullopt);
+    stored->syncPolicy = syncPolicy;
+    upsertGitSource(*stored);
+    co_await refresh(QStringLiteral("Set ") + stored->name + QStringLiteral(" to ") +
+                         title(syncPolicy).toLower(),
+                     true, false);
+}
+
+QCoro::Task<> AppModel::approveGitHubUpdate(GitRepositorySource source) {
+    setErrorMessage(std::nullopt);
+    QPointer<AppModel> self(this);
+    // No refresh may fetch into the checkout while it is reset.
+    const TurnQueue::Turn turn = co_await m_refreshTurns.take();
+    if (!turn)
+        co_return;
+    // The update the user reviewed is the listed one; a source no longer listed has none.
+    const std::optional<GitRepositorySource> stored = sourceWithID(m_gitSources, source.id);
+    const std::shared_ptr<GitRepositoryStore> store = m_services.gitRepositoryStore;
+    std::optional<GitRepositorySource> approved;
+    try {
+        if (!stored)
+            throw GitRepositoryStoreError::missingPendingUpdate();
+        approved = co_await store->approvePendingUpdate(*stored);
+    } catch (const VeskError& error) {
+        if (self)
+            setErrorMessage(error.message());
+        co_return;
+    }
+    if (!self)
+        co_return;
+    upsertGitSource(*approved);
+    if (m_pendingGitReviewPrompt && m_pendingGitReviewPrompt->sourceID == approved->id)
+        setPendingGitReviewPrompt(std::nullopt);
+    co_await runRefreshSteps(QStringLiteral("Approved GitHub update for ") + source.name, true,
+                             false);
+}
+
+void AppModel::upsertGitSource(const GitRepositorySource& source) {
+    QList<GitRepositorySource> sources = m_gitSources;
+    const auto listed =
+        std::find_if(sources.begin(), sources.end(),
+                     [&](const GitRepositorySource& each) { return each.id == source.id; });
+    if (listed == sources.end())
+        sources.append(source);
+    else
+        *listed = source;
+    setGitSources(sources);
+}
+
+std::optional<GitRepositorySource>
+AppModel::gitSourceOfRepositorySkill(const GitRepositorySkill& skill) const {
+    return sourceWithID(m_gitSources, skill.sourceID);
+}
+
+// The refresh step.
+
+QCoro::Task<> AppModel::refreshGitSources(bool forceFetch) {
+    if (!isExperimentEnabled(ExperimentFlag::githubSources) || m_gitSources.isEmpty()) {
+        setGitRepositorySkills({});
+        co_return;
+    }
+    QPointer<AppModel> self(this);
+    const std::shared_ptr<GitRepositoryStore> store = m_services.gitRepositoryStore;
+    const QList<GitRepositorySource> previous = m_gitSources;
+    // Git works in processes of its own, several sources at once; the window stays responsive.
+    const QList<GitRepositoryRefreshResult> results = co_await store->refreshSources(
+        previous, forceFetch, isExperimentEnabled(ExperimentFlag::githubAutoApply));
+    if (!self)
+        co_return;
+    for (const GitRepositoryRefreshResult& result : results) {
+        for (const QString& message : result.activityMessages)
+            recordActivity(message);
+    }
+    // The user may have changed a source's policy or review marks while git ran.
+    setGitSources(GitRepositoryStore::sourcesAfterRefresh(previous, results, m_gitSources));
+
+    QCoro::Task<QList<GitRepositorySkill>> scanning =
+        runInBackground(workerThreads(), [store, sources = m_gitSources] {
+            return store->checkoutScanner().scanSkills(sources);
+        });
+    const QList<GitRepositorySkill> skills = co_await scanning;
+    if (!self)
+        co_return;
+    setGitRepositorySkills(skills);
+    updateGitReviewPrompt(previous, m_gitSources);
+}
+
+// The review queue.
+
 QList<GitRepositorySource> AppModel::pendingGitHubUpdates() const {
-    QList<GitRepositorySource> pending;
-    std::copy_if(m_gitSources.cbegin(), m_gitSources.cend(), std::back_inserter(pending),
-                 [](const GitRepositorySource& source) { return source.hasPendingUpdate(); });
-    std::stable_sort(pending.begin(), pending.end(),
-                     [](const GitRepositorySource& a, const GitRepositorySource& b) {
-                         if (a.pendingUpdate->isUnread != b.pendingUpdate->isUnread)
-                             return a.pendingUpdate->isUnread;
-                         return a.pendingUpdate->fetchedAt > b.pendingUpdate->fetchedAt;
-                     });
-    return pending;
+    return ::pendingGitHubUpdates(m_gitSources);
 }
 
 std::optional<GitRepositorySource> AppModel::pendingGitReviewSource() const {
     if (!m_pendingGitReviewPrompt)
         return std::nullopt;
-    for (const GitRepositorySource& source : m_gitSources) {
-        if (source.id == m_pendingGitReviewPrompt->sourceID)
-            return source;
+    return sourceWithID(m_gitSources, m_pendingGitReviewPrompt->sourceID);
+}
+
+std::optional<GitRepositorySource> AppModel::storeReviewMarks(const QUuid& sourceID,
+                                                              ReviewMarking marking) {
+    const std::optional<GitRepositorySource> source = sourceWithID(m_gitSources, sourceID);
+    if (!source)
+        return std::nullopt;
+    const std::optional<GitRepositorySource> marked = marking(*source, m_environment.clock->now());
+    if (!marked)
+        return std::nullopt;
+    upsertGitSource(*marked);
+    if (m_pendingGitReviewPrompt && m_pendingGitReviewPrompt->sourceID == sourceID)
+        setPendingGitReviewPrompt(std::nullopt);
+    persistState();
+    return marked;
+}
+
+void AppModel::markGitHubUpdateReviewed(const QUuid& sourceID) {
+    storeReviewMarks(sourceID, markedGitHubUpdateReviewed);
+}
+
+void AppModel::deferGitHubReview(const QUuid& sourceID) {
+    if (const std::optional<GitRepositorySource> deferred =
+            storeReviewMarks(sourceID, deferredGitHubReview))
+        recordActivity(QStringLiteral("Deferred GitHub review for ") + deferred->name);
+}
+
+void AppModel::reviewGitHubUpdateNow(const QUuid& sourceID) {
+    if (!sourceWithID(m_gitSources, sourceID))
+        return;
+    markGitHubUpdateReviewed(sourceID);
+    setPendingGitReviewPrompt(std::nullopt);
+    for (const CatalogEntry& entry : std::as_const(m_catalogEntries)) {
+        if (entry.repositorySkill && entry.repositorySkill->sourceID == sourceID &&
+            entry.repositorySkill->hasPendingSourceUpdate) {
+            // Already selected, it still has to come into view.
+            if (m_selectedEntryID == entry.id)
+                setSelectedSidebarDestination(SidebarDestination::skills);
+            requestSelection(entry);
+            return;
+        }
     }
-    return std::nullopt;
+    setSelectedSidebarDestination(SidebarDestination::githubSources);
+}
+
+void AppModel::updateGitReviewPrompt(const QList<GitRepositorySource>& previous,
+                                     const QList<GitRepositorySource>& current) {
+    // With the queue off a prompt is neither raised nor cleared.
+    if (!isExperimentEnabled(ExperimentFlag::githubReviewQueue))
+        return;
+    setPendingGitReviewPrompt(
+        gitReviewPromptAfterRefresh(m_pendingGitReviewPrompt, previous, current));
 }

@@ -1,17 +1,38 @@
 #include "model/AppModel.h"
 
+#include "editing/SkillFeatureEdits.h"
 #include "installs/FirstLaunchSkillMigrationService.h"
+#include "installs/ManagedInstallDirectories.h"
+#include "installs/RepositoryInstallPlan.h"
+#include "installs/RepositoryInstallStore.h"
 #include "installs/SkillDirectories.h"
+#include "library/BackgroundWork.h"
 #include "library/DesktopServices.h"
+#include "library/SkillScanner.h"
 #include "library/VeskError.h"
 
 #include <QPointer>
 #include <QScopeGuard>
-#include <QtConcurrent>
+#include <QThreadPool>
 
-#include <qcoro/qcorofuture.h>
+namespace {
 
-#include <variant>
+// The refreshed bindings taken over into `current`, the list as it stands now: a binding the
+// user changed or removed meanwhile (a rename or a delete) keeps its new state.
+QList<RepositoryInstallBinding>
+bindingsAfterRefresh(const QList<RepositoryInstallBinding>& before,
+                     const QList<RepositoryInstallBinding>& refreshed,
+                     const QList<RepositoryInstallBinding>& current) {
+    QList<RepositoryInstallBinding> merged;
+    merged.reserve(current.size());
+    for (const RepositoryInstallBinding& now : current) {
+        const qsizetype index = before.indexOf(now);
+        merged.append(index < 0 ? now : refreshed[index]);
+    }
+    return merged;
+}
+
+} // namespace
 
 void AppModel::setRepositoryBindings(const QList<RepositoryInstallBinding>& bindings) {
     publish(m_repositoryBindings, bindings, &AppModel::repositoryBindingsChanged);
@@ -31,14 +52,167 @@ std::optional<RepositoryInstallBinding> AppModel::selectedRepositoryBinding() co
     return entry ? entry->repositoryBinding.toOptional() : std::nullopt;
 }
 
-void AppModel::reconcileRepositoryInstalls() {}
+// The managed install directories.
 
-// Installing from a GitHub source joins with the sources' own store; until then no catalog row
-// has a repository skill, and the install stops as it does for such a row.
-QCoro::Task<> AppModel::installSelectedRepositorySkill(QList<ToolKind>) {
-    co_return;
+std::optional<SkillRoot> AppModel::preferredInstallDirectory(ToolKind tool) const {
+    return ::preferredInstallDirectory(m_roots, tool, *m_services.rootDiscovery, m_collator);
 }
 
+QList<SkillRoot> AppModel::installDestinations(const std::optional<CatalogEntry>& entry) const {
+    return ::installDestinations(m_roots, entry, *m_services.rootDiscovery, m_collator);
+}
+
+std::optional<QString> AppModel::installDestinationPath(const std::optional<CatalogEntry>& entry,
+                                                        const SkillRoot& root) const {
+    return ::installDestinationPath(entry, root);
+}
+
+// Installing a repository skill.
+
+void AppModel::requestInstallSelectedRepositorySkill() {
+    const std::optional<CatalogEntry> entry = catalogEntry(m_selectedEntryID);
+    if (!entry || !entry->repositorySkill)
+        return;
+    setPendingConfirmation(installRepositorySkillConfirmation(
+        repositoryInstallMessage(*entry->repositorySkill, m_roots, *m_services.rootDiscovery,
+                                 m_collator),
+        repositoryInstallTools(), *entry));
+}
+
+QCoro::Task<> AppModel::installSelectedRepositorySkill(QList<ToolKind> tools) {
+    const std::optional<CatalogEntry> entry = catalogEntry(m_selectedEntryID);
+    if (!entry || !entry->repositorySkill || m_installingRepositorySkillID)
+        co_return;
+    setErrorMessage(std::nullopt);
+    const QString skillID = entry->repositorySkill->id;
+    // The key the row's extras are filed under until the install gives it a local copy.
+    const QString repositoryKey = entry->featureKey();
+    setInstallingRepositorySkillID(skillID);
+    QPointer<AppModel> self(this);
+    const auto endInstalling = qScopeGuard([self, skillID] {
+        if (self && self->m_installingRepositorySkillID == skillID)
+            self->setInstallingRepositorySkillID(std::nullopt);
+    });
+    const TurnQueue::Turn turn = co_await m_refreshTurns.take();
+    if (!turn)
+        co_return;
+    // A refresh may have moved the checkout on while this waited: install what it holds now.
+    const auto current =
+        std::find_if(m_gitRepositorySkills.cbegin(), m_gitRepositorySkills.cend(),
+                     [&](const GitRepositorySkill& each) { return each.id == skillID; });
+    if (current == m_gitRepositorySkills.cend())
+        co_return;
+    const GitRepositorySkill skill = *current;
+
+    QList<SkillRoot> roots = m_roots;
+    QList<SkillRoot> installRoots;
+    try {
+        installRoots =
+            ensureManagedInstallDirectories(roots, tools, *m_services.rootDiscovery, m_collator);
+    } catch (const VeskError& error) {
+        // Directories made before the failure stay tracked.
+        setRoots(roots);
+        setErrorMessage(error.message());
+        co_return;
+    }
+    setRoots(roots);
+    std::optional<RepositoryInstallBinding> existing;
+    for (const RepositoryInstallBinding& binding : std::as_const(m_repositoryBindings)) {
+        if (binding.repositorySkillID == skillID) {
+            existing = binding;
+            break;
+        }
+    }
+    RepositoryInstallBinding installed;
+    try {
+        QCoro::Task<RepositoryInstallBinding> installing =
+            runInBackground(workerThreads(), [store = m_services.repositoryInstallStore, skill,
+                                              installRoots, existing] {
+                return store->installRepositorySkill(skill, installRoots, existing);
+            });
+        installed = co_await installing;
+    } catch (const VeskError& error) {
+        if (self)
+            setErrorMessage(error.message());
+        co_return;
+    }
+    if (!self)
+        co_return;
+    upsertRepositoryBinding(installed);
+    co_await runRefreshSteps(repositoryInstalledMessage(skill, installRoots, installed), false,
+                             false);
+    if (!self)
+        co_return;
+
+    // The notes, snapshots, marks and memberships the user gave the repository row follow it to
+    // the row of the installed copy, whose key is known once the copy has been scanned.
+    for (const CatalogEntry& row : std::as_const(m_catalogEntries)) {
+        if (!row.localSkill || !row.repositoryBinding ||
+            row.repositoryBinding->repositorySkillID != skillID)
+            continue;
+        const QString installedKey = row.featureKey();
+        if (installedKey != repositoryKey && hasSkillFeatures(m_skillFeatureState, repositoryKey))
+            updateSkillFeatureState(std::nullopt, [&](SkillFeatureState& state) {
+                moveSkillFeatures(state, repositoryKey, installedKey);
+            });
+        break;
+    }
+}
+
+void AppModel::upsertRepositoryBinding(const RepositoryInstallBinding& binding) {
+    QList<RepositoryInstallBinding> bindings = m_repositoryBindings;
+    const auto recorded =
+        std::find_if(bindings.begin(), bindings.end(), [&](const RepositoryInstallBinding& each) {
+            return each.repositorySkillID == binding.repositorySkillID ||
+                   each.localPath == binding.localPath;
+        });
+    if (recorded == bindings.end())
+        bindings.append(binding);
+    else
+        *recorded = binding;
+    setRepositoryBindings(bindings);
+}
+
+// The installs step of the refresh.
+
+QCoro::Task<> AppModel::reconcileRepositoryInstalls() {
+    if (m_repositoryBindings.isEmpty())
+        co_return;
+    QPointer<AppModel> self(this);
+    const QList<RepositoryInstallBinding> bindings = m_repositoryBindings;
+    LinkedInstallRefresh refreshed;
+    try {
+        // Copies and link repairs touch the disk: a worker thread does them.
+        QCoro::Task<LinkedInstallRefresh> refreshing =
+            runInBackground(workerThreads(), [store = m_services.repositoryInstallStore, bindings,
+                                              localSkills = m_localSkills,
+                                              repositorySkills = m_gitRepositorySkills] {
+                return store->refreshLinkedInstalls(bindings, localSkills, repositorySkills);
+            });
+        refreshed = co_await refreshing;
+    } catch (const VeskError& error) {
+        if (self)
+            setErrorMessage(error.message());
+        co_return;
+    }
+    if (!self)
+        co_return;
+    setRepositoryBindings(bindingsAfterRefresh(bindings, refreshed.bindings, m_repositoryBindings));
+    for (const QString& message : std::as_const(refreshed.activityMessages))
+        recordActivity(message);
+    if (!refreshed.changed)
+        co_return;
+    // The catalog built next must see the updated copies and links; this scan's per-root
+    // errors are dropped, the roots keep those of the refresh's first scan.
+    QCoro::Task<QList<LocalSkill>> rescanning =
+        runInBackground(workerThreads(), [scanner = m_services.scanner, roots = m_roots] {
+            return scanner->scan(roots).skills;
+        });
+    const QList<LocalSkill> rescanned = co_await rescanning;
+    if (!self)
+        co_return;
+    setLocalSkills(rescanned);
+}
 // The skill directories.
 
 QString AppModel::locationDescription(const QString& path) const {
@@ -87,24 +261,20 @@ QCoro::Task<> AppModel::runFirstLaunchMigration() {
     });
 
     // Moving a folder to another file system copies it: a worker thread does the moves.
-    QFuture<std::variant<SkillMigrationResult, QString>> migrating =
-        QtConcurrent::run([service = m_services.firstLaunchSkillMigrationService]()
-                              -> std::variant<SkillMigrationResult, QString> {
-            try {
+    SkillMigrationResult result;
+    try {
+        QCoro::Task<SkillMigrationResult> migrating = runInBackground(
+            QThreadPool::globalInstance(), [service = m_services.firstLaunchSkillMigrationService] {
                 return service->migrateExistingSkills();
-            } catch (const VeskError& error) {
-                return error.message();
-            }
-        });
-    co_await migrating;
-    if (!self)
-        co_return;
-    const std::variant<SkillMigrationResult, QString> outcome = migrating.takeResult();
-    if (const QString* failure = std::get_if<QString>(&outcome)) {
-        setErrorMessage(*failure);
+            });
+        result = co_await migrating;
+    } catch (const VeskError& error) {
+        if (self)
+            setErrorMessage(error.message());
         co_return;
     }
-    const SkillMigrationResult result = std::get<SkillMigrationResult>(outcome);
+    if (!self)
+        co_return;
 
     reconcileRoots();
     co_await runRefreshSteps(QStringLiteral("First-launch migration"), true, false);

@@ -2,6 +2,8 @@
 
 #include "editing/SkillFeatureStore.h"
 #include "installs/FirstLaunchSkillMigrationService.h"
+#include "installs/GitCommandRunner.h"
+#include "installs/GitRepositoryStore.h"
 #include "installs/RepositoryInstallStore.h"
 #include "library/AppStateStore.h"
 #include "library/FileHelpers.h"
@@ -26,6 +28,9 @@ AppModelServices makeAppModelServices(const QString& home, const StorageDirector
         std::make_shared<FirstLaunchSkillMigrationService>(home);
     services.repositoryInstallStore =
         std::make_shared<RepositoryInstallStore>(home, clock, collator);
+    services.gitRepositoryStore = std::make_shared<GitRepositoryStore>(
+        std::make_shared<GitCommandRunner>(), home,
+        childPath(folders.current, QStringLiteral("GitRepositories")), clock, collator);
     services.desktopServices = std::move(desktopServices);
     return services;
 }

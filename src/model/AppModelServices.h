@@ -11,6 +11,7 @@
 class AppStateStore;
 class DesktopServices;
 class FirstLaunchSkillMigrationService;
+class GitRepositoryStore;
 class RepositoryInstallStore;
 class RootDiscoveryService;
 class SkillFeatureStore;
@@ -28,13 +29,15 @@ struct AppModelServices {
     std::shared_ptr<SkillFeatureStore> skillFeatureStore;
     std::shared_ptr<FirstLaunchSkillMigrationService> firstLaunchSkillMigrationService;
     std::shared_ptr<RepositoryInstallStore> repositoryInstallStore;
+    // Clones, fetches and scans the GitHub sources' checkouts.
+    std::shared_ptr<GitRepositoryStore> gitRepositoryStore;
     // Reveals folders, opens addresses and asks for folders; the views supply it.
     std::shared_ptr<DesktopServices> desktopServices;
 };
 
 // The services of one run over a home folder and the application's storage folders (the state
-// files live in `folders.current`, their former copies in `folders.legacy`). `collator` orders
-// discovered folders and scanned skills by name.
+// files and the GitHub checkouts live in `folders.current`, former state files in
+// `folders.legacy`). `collator` orders discovered folders and scanned skills by name.
 AppModelServices makeAppModelServices(const QString& home, const StorageDirectories& folders,
                                       std::shared_ptr<const Clock> clock, const QCollator& collator,
                                       std::shared_ptr<DesktopServices> desktopServices);

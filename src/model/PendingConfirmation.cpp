@@ -59,3 +59,16 @@ PendingConfirmation removeRootConfirmation(const SkillRoot& root, bool discardsE
         PendingConfirmation::RemoveRoot{root},
     };
 }
+
+PendingConfirmation installRepositorySkillConfirmation(const QString& message,
+                                                       const QList<ToolKind>& tools,
+                                                       const CatalogEntry& entry) {
+    return {
+        QUuid::createUuid(),
+        QStringLiteral("Install Skill Locally"),
+        message,
+        QStringLiteral("Install"),
+        false,
+        PendingConfirmation::InstallSelectedRepositorySkill{tools, ConfirmationTarget::of(entry)},
+    };
+}

@@ -90,3 +90,9 @@ PendingConfirmation deleteConfirmation(const QString& message, const CatalogEntr
 // Removing the root from the tracked directories; `discardsEdits` when the editor holds unsaved
 // edits of a skill in it.
 PendingConfirmation removeRootConfirmation(const SkillRoot& root, bool discardsEdits);
+
+// Installing the selected entry's repository skill for the tools; `message` tells what is made
+// and where.
+PendingConfirmation installRepositorySkillConfirmation(const QString& message,
+                                                       const QList<ToolKind>& tools,
+                                                       const CatalogEntry& entry);

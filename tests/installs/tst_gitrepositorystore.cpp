@@ -66,6 +66,7 @@ private slots:
     void mergeKeepsReviewMarksOfTheSameUpdate_data();
     void mergeKeepsReviewMarksOfTheSameUpdate();
     void tracksPathsInsideTheSubpath();
+    void refreshKeepsWhatTheUserChangedMeanwhile();
 
 private:
     GitRepositorySource makeSource(const QString& name = "skills",
@@ -632,6 +633,47 @@ void TestGitRepositoryStore::tracksPathsInsideTheSubpath() {
     QCOMPARE(GitRepositoryStore::trackedChangedFiles(paths, makeSource("s", "/skills/")),
              QStringList({"skills/a/SKILL.md", "skills"}));
     QCOMPARE(GitRepositoryStore::trackedChangedFiles(paths, makeSource("s", std::nullopt)), paths);
+}
+
+// While git runs for a refresh, the user may change a policy or mark an update read, add a
+// source or (never while git runs, but the merge must not care) remove one.
+void TestGitRepositoryStore::refreshKeepsWhatTheUserChangedMeanwhile() {
+    const QString directory = store->checkoutScanner().repositoriesDirectory();
+    const GitRepositorySource a = gitSource("a", "ua", directory);
+    const GitRepositorySource b = gitSource("b", "ub", directory);
+    const GitRepositorySource c = gitSource("c", "uc", directory);
+    const GitRepositorySource d = gitSource("d", "ud", directory);
+    GitRepositoryPendingUpdate update;
+    update.fromCommit = "base";
+    update.toCommit = "next";
+    update.fetchedAt = clock->now();
+
+    QList<GitRepositoryRefreshResult> results;
+    for (GitRepositorySource source : {a, b, c}) {
+        source.lastFetchAt = clock->now();
+        source.pendingUpdate = update;
+        results.append({source, {}});
+    }
+    GitRepositorySource bNow = b;
+    bNow.syncPolicy = GitRepositorySyncPolicy::autoApply;
+    bNow.pendingUpdate = update;
+    bNow.pendingUpdate->isUnread = false;
+    bNow.pendingUpdate->lastViewedAt = clock->now();
+
+    const QList<GitRepositorySource> merged =
+        GitRepositoryStore::sourcesAfterRefresh({a, b, c}, results, {bNow, a, d});
+
+    GitRepositorySource bExpected = results[1].source;
+    bExpected.syncPolicy = GitRepositorySyncPolicy::autoApply;
+    bExpected.pendingUpdate->isUnread = false;
+    bExpected.pendingUpdate->lastViewedAt = clock->now();
+    QCOMPARE(merged, (QList<GitRepositorySource>{bExpected, results[0].source, d}));
+
+    // Marks of an update the refresh replaced by another one do not carry over.
+    results[1].source.pendingUpdate->toCommit = "newer";
+    QVERIFY(GitRepositoryStore::sourcesAfterRefresh({a, b, c}, results, {bNow})
+                .constFirst()
+                .pendingUpdate->isUnread);
 }
 
 QTEST_GUILESS_MAIN(TestGitRepositoryStore)

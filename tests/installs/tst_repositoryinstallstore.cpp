@@ -82,9 +82,22 @@ private slots:
     void reinstallRefusesOldCopyOutsideLibrary_data();
     void reinstallRefusesOldCopyOutsideLibrary();
     void realFolderAtRecordedLinkSurvivesEveryOperation();
+    void danglingLinkAtADestination_data();
+    void danglingLinkAtADestination();
+    void installLeavesOutLinksThatLeaveTheSkill();
+    void refreshRepairsLinksWhereTheirFolderStays();
+    void refreshLeavesARealFolderWithAConflict();
+    void refreshOfAMissingCopyTouchesNothing();
+    void refreshWithoutSyncOrSource_data();
+    void refreshWithoutSyncOrSource();
+    void refreshComparesCopySourceAndBaseline_data();
+    void refreshComparesCopySourceAndBaseline();
 
 private:
     RepositoryInstallStore store() const { return RepositoryInstallStore(m_home, m_clock); }
+    // The scanned row of the installed copy, with the given content hash; by default at the
+    // Claude link, as the scanner may keep a tool link's row rather than the copy's own.
+    LocalSkill copyRow(const QString& hash, const QString& path = {}) const;
     QList<SkillRoot> standardRoots() const;
     // Skills outside the library, beside it and in it, and a library entry linking outside.
     void makeFoldersAroundTheLibrary() const;
@@ -589,6 +602,263 @@ void TestRepositoryInstallStore::realFolderAtRecordedLinkSurvivesEveryOperation(
     store().uninstall(binding);
     QVERIFY(realFolderSurvived(recorded));
     QVERIFY(!anythingAt(copy));
+}
+
+LocalSkill TestRepositoryInstallStore::copyRow(const QString& hash, const QString& path) const {
+    LocalSkill skill;
+    skill.containerPath = path.isEmpty() ? m_claude + QStringLiteral("/alpha") : path;
+    skill.id = skill.containerPath;
+    skill.contentHash = hash;
+    return skill;
+}
+
+void TestRepositoryInstallStore::danglingLinkAtADestination_data() {
+    // Where the dangling link at Claude's place points, whether the binding records it, and
+    // whether the install may replace it.
+    QTest::addColumn<QString>("pointsAt");
+    QTest::addColumn<bool>("recorded");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("recorded in the binding") << "gone" << true << true;
+    QTest::newRow("pointing at the copy") << "copy" << false << true;
+    QTest::newRow("someone else's") << "gone" << false << false;
+}
+
+void TestRepositoryInstallStore::danglingLinkAtADestination() {
+    QFETCH(QString, pointsAt);
+    QFETCH(bool, recorded);
+    QFETCH(bool, replaced);
+    const QString copy = copyOf(QStringLiteral("alpha"));
+    const QString place = m_claude + QStringLiteral("/alpha");
+    const QString target = pointsAt == u"copy" ? copy : m_home + QStringLiteral("/gone");
+    RepositoryInstallBinding binding;
+    binding.repositorySkillID = m_skill.id;
+    binding.localPath = copy;
+    if (recorded)
+        binding.linkedPaths = {place};
+    Fixtures::makeLink(target, place);
+    QVERIFY(!itemExists(place));
+
+    const QString failure =
+        failureText([&] { store().installRepositorySkill(m_skill, standardRoots(), binding); });
+    if (replaced) {
+        QCOMPARE(failure, QStringLiteral("(no failure)"));
+        QCOMPARE(storedLink(place), copy);
+    } else {
+        QCOMPARE(failure, destinationExistsText(place));
+        QCOMPARE(storedLink(place), target);
+    }
+}
+
+void TestRepositoryInstallStore::installLeavesOutLinksThatLeaveTheSkill() {
+    Fixtures::writeFile(m_env->path(QStringLiteral("secrets/token")), "secret");
+    QVERIFY(QFile::link(QStringLiteral("../../../../secrets/token"),
+                        m_skill.containerPath + QStringLiteral("/token")));
+    QVERIFY(QFile::link(QStringLiteral("scripts/run.sh"),
+                        m_skill.containerPath + QStringLiteral("/run")));
+    QTest::ignoreMessage(
+        QtWarningMsg, qPrintable(QStringLiteral("Left the link token of ") + m_skill.containerPath +
+                                 QStringLiteral(" out of the installed copy: it leads outside "
+                                                "the skill's folder.")));
+
+    store().installRepositorySkill(m_skill, standardRoots());
+
+    const QString copy = copyOf(QStringLiteral("alpha"));
+    QVERIFY(!anythingAt(copy + QStringLiteral("/token")));
+    QCOMPARE(storedLink(copy + QStringLiteral("/run")), QStringLiteral("scripts/run.sh"));
+}
+
+void TestRepositoryInstallStore::refreshRepairsLinksWhereTheirFolderStays() {
+    const RepositoryInstallBinding binding =
+        store().installRepositorySkill(m_skill, standardRoots());
+    const QString copy = binding.localPath;
+    const LocalSkill row = copyRow(m_skill.contentHash, copy);
+    // Claude's link is gone, Codex's leads elsewhere, Generic's dangles; Cursor's folder is
+    // gone altogether, as when the user removed the tool.
+    QVERIFY(QFile::remove(m_claude + QStringLiteral("/alpha")));
+    QVERIFY(QFile::remove(m_codex + QStringLiteral("/alpha")));
+    Fixtures::makeLink(m_home + QStringLiteral("/elsewhere"), m_codex + QStringLiteral("/alpha"));
+    QVERIFY(QFile::remove(m_generic + QStringLiteral("/alpha")));
+    Fixtures::makeLink(m_home + QStringLiteral("/gone"), m_generic + QStringLiteral("/alpha"));
+    QVERIFY(QDir(m_cursor).removeRecursively());
+
+    const LinkedInstallRefresh refreshed =
+        store().refreshLinkedInstalls({binding}, {row}, {m_skill});
+
+    QVERIFY(refreshed.changed);
+    QVERIFY(refreshed.activityMessages.isEmpty());
+    QCOMPARE(refreshed.bindings.size(), 1);
+    QCOMPARE(refreshed.bindings[0].linkedPaths, binding.linkedPaths);
+    QCOMPARE(refreshed.bindings[0].conflictSummary, std::nullopt);
+    for (const QString& root : {m_codex, m_claude, m_generic})
+        QCOMPARE(storedLink(root + QStringLiteral("/alpha")), copy);
+    QVERIFY(!anythingAt(m_cursor));
+
+    // Nothing left to repair: nothing changes.
+    QVERIFY(!store().refreshLinkedInstalls(refreshed.bindings, {row}, {m_skill}).changed);
+}
+
+void TestRepositoryInstallStore::refreshLeavesARealFolderWithAConflict() {
+    const RepositoryInstallBinding binding =
+        store().installRepositorySkill(m_skill, standardRoots());
+    const QString recorded = m_cursor + QStringLiteral("/alpha");
+    QVERIFY(QFile::remove(recorded));
+    makeRealFolder(recorded);
+    LocalSkill row = copyRow(m_skill.contentHash);
+
+    LinkedInstallRefresh refreshed = store().refreshLinkedInstalls({binding}, {row}, {m_skill});
+    QVERIFY(realFolderSurvived(recorded));
+    QVERIFY(!refreshed.changed);
+    QCOMPARE(refreshed.bindings[0].linkedPaths, binding.linkedPaths);
+    const QString blocked =
+        QStringLiteral("A file or folder that is not a link to the installed copy stands at ") +
+        recorded +
+        QStringLiteral(", so Vesk left it alone. Move it away to link the copy there "
+                       "again.");
+    QCOMPARE(refreshed.bindings[0].conflictSummary, blocked);
+
+    // Sync off clears the sync conflicts, not this one.
+    RepositoryInstallBinding unsynced = binding;
+    unsynced.syncEnabled = false;
+    refreshed = store().refreshLinkedInstalls({unsynced}, {row}, {m_skill});
+    QCOMPARE(refreshed.bindings[0].conflictSummary, blocked);
+
+    // Once the folder is gone the link comes back and the conflict goes.
+    QVERIFY(QDir(recorded).removeRecursively());
+    refreshed = store().refreshLinkedInstalls(refreshed.bindings, {row}, {m_skill});
+    QVERIFY(refreshed.changed);
+    QCOMPARE(storedLink(recorded), binding.localPath);
+    QCOMPARE(refreshed.bindings[0].conflictSummary, std::nullopt);
+}
+
+void TestRepositoryInstallStore::refreshOfAMissingCopyTouchesNothing() {
+    RepositoryInstallBinding binding = store().installRepositorySkill(m_skill, standardRoots());
+    QVERIFY(QFile::remove(m_codex + QStringLiteral("/alpha")));
+    LocalSkill elsewhere;
+    elsewhere.containerPath = m_home + QStringLiteral("/other");
+    elsewhere.contentHash = m_skill.contentHash;
+
+    const LinkedInstallRefresh refreshed =
+        store().refreshLinkedInstalls({binding}, {elsewhere}, {m_skill});
+
+    binding.conflictSummary =
+        QStringLiteral("The installed editable copy is missing from its primary local directory.");
+    QCOMPARE(refreshed.bindings, QList<RepositoryInstallBinding>{binding});
+    QVERIFY(!refreshed.changed);
+    QVERIFY(!anythingAt(m_codex + QStringLiteral("/alpha")));
+}
+
+void TestRepositoryInstallStore::refreshWithoutSyncOrSource_data() {
+    QTest::addColumn<bool>("syncEnabled");
+    QTest::addColumn<bool>("indexed");
+    QTest::addColumn<QString>("conflict");
+    QTest::newRow("sync off, source changed") << false << true << QString();
+    QTest::newRow("sync off, source gone") << false << false << QString();
+    QTest::newRow("sync on, source gone")
+        << true << false
+        << "The GitHub source is no longer indexed, so the linked install cannot refresh.";
+}
+
+void TestRepositoryInstallStore::refreshWithoutSyncOrSource() {
+    QFETCH(bool, syncEnabled);
+    QFETCH(bool, indexed);
+    QFETCH(QString, conflict);
+    RepositoryInstallBinding binding = store().installRepositorySkill(m_skill, standardRoots());
+    binding.syncEnabled = syncEnabled;
+    binding.conflictSummary = QStringLiteral("An earlier conflict.");
+    const QByteArray copied = Fixtures::readFile(binding.localPath + QStringLiteral("/SKILL.md"));
+    Fixtures::writeFile(m_skill.documentPath, "changed upstream");
+    GitRepositorySkill advanced = m_skill;
+    advanced.contentHash = QStringLiteral("2a2a").repeated(16);
+
+    const LinkedInstallRefresh refreshed = store().refreshLinkedInstalls(
+        {binding}, {copyRow(m_skill.contentHash)},
+        indexed ? QList<GitRepositorySkill>{advanced} : QList<GitRepositorySkill>{});
+
+    RepositoryInstallBinding expected = binding;
+    expected.conflictSummary = conflict.isEmpty() ? std::nullopt : std::optional<QString>(conflict);
+    QCOMPARE(refreshed.bindings, QList<RepositoryInstallBinding>{expected});
+    QCOMPARE(Fixtures::readFile(binding.localPath + QStringLiteral("/SKILL.md")), copied);
+    QVERIFY(refreshed.activityMessages.isEmpty());
+}
+
+void TestRepositoryInstallStore::refreshComparesCopySourceAndBaseline_data() {
+    // Hashes are named by letter; an empty baseline is none.
+    QTest::addColumn<QString>("copy");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("baseline");
+    QTest::addColumn<QString>("conflict");
+    QTest::addColumn<QString>("newBaseline");
+    QTest::addColumn<bool>("stamped");
+    QTest::addColumn<bool>("copied");
+    QTest::addColumn<bool>("adopted"); // the source's commit becomes the binding's
+
+    const QString before = QStringLiteral("An earlier conflict.");
+    const QString both = QStringLiteral(
+        "The editable installed copy changed locally while the GitHub source also advanced. "
+        "Reinstall from GitHub to reset the local copy, or keep the local edits and stop "
+        "syncing.");
+    QTest::newRow("copy equals source") << "a"
+                                        << "a"
+                                        << "c" << QString() << "a" << true << false << true;
+    QTest::newRow("no baseline yet") << "a"
+                                     << "b"
+                                     << "" << before << "b" << false << false << true;
+    QTest::newRow("only the copy changed") << "a"
+                                           << "b"
+                                           << "b" << QString() << "b" << false << false << false;
+    QTest::newRow("only the source advanced") << "a"
+                                              << "b"
+                                              << "a" << QString() << "b" << true << true << true;
+    QTest::newRow("both changed") << "a"
+                                  << "b"
+                                  << "c" << both << "c" << false << false << false;
+}
+
+void TestRepositoryInstallStore::refreshComparesCopySourceAndBaseline() {
+    QFETCH(QString, copy);
+    QFETCH(QString, source);
+    QFETCH(QString, baseline);
+    QFETCH(QString, conflict);
+    QFETCH(QString, newBaseline);
+    QFETCH(bool, stamped);
+    QFETCH(bool, copied);
+    QFETCH(bool, adopted);
+    const auto hash = [](const QString& letter) { return letter.repeated(64); };
+
+    RepositoryInstallBinding binding = store().installRepositorySkill(m_skill, standardRoots());
+    const QDateTime installedAt = m_clock->now();
+    binding.lastAppliedSourceHash =
+        baseline.isEmpty() ? std::nullopt : std::optional<QString>(hash(baseline));
+    binding.lastAppliedSourceCommit = QStringLiteral("old commit");
+    binding.conflictSummary = QStringLiteral("An earlier conflict.");
+    const QByteArray installedText =
+        Fixtures::readFile(binding.localPath + QStringLiteral("/SKILL.md"));
+    Fixtures::writeFile(m_skill.documentPath, "new upstream text");
+    Fixtures::writeFile(m_skill.containerPath + QStringLiteral("/added.md"), "added upstream");
+    GitRepositorySkill repositorySkill = m_skill;
+    repositorySkill.name = QStringLiteral("Alpha Skill");
+    repositorySkill.contentHash = hash(source);
+    repositorySkill.appliedCommit = QStringLiteral("new commit");
+    m_clock->advance(3600);
+
+    const LinkedInstallRefresh refreshed =
+        store().refreshLinkedInstalls({binding}, {copyRow(hash(copy))}, {repositorySkill});
+
+    const RepositoryInstallBinding& result = refreshed.bindings.at(0);
+    QCOMPARE(result.lastAppliedSourceHash, hash(newBaseline));
+    QCOMPARE(result.lastAppliedSourceCommit.value_or(QString()),
+             adopted ? QStringLiteral("new commit") : QStringLiteral("old commit"));
+    QCOMPARE(result.conflictSummary,
+             conflict.isEmpty() ? std::nullopt : std::optional<QString>(conflict));
+    QCOMPARE(result.lastSyncAt, stamped ? m_clock->now() : installedAt);
+    QCOMPARE(refreshed.changed, copied);
+    QCOMPARE(refreshed.activityMessages,
+             copied ? QStringList{"Updated linked install for Alpha Skill"} : QStringList());
+    // The copy itself is replaced, never the tool link the scanned row stands at.
+    QCOMPARE(Fixtures::readFile(binding.localPath + QStringLiteral("/SKILL.md")),
+             copied ? QByteArray("new upstream text") : installedText);
+    QCOMPARE(anythingAt(binding.localPath + QStringLiteral("/added.md")), copied);
+    QCOMPARE(storedLink(m_claude + QStringLiteral("/alpha")), binding.localPath);
 }
 
 QTEST_GUILESS_MAIN(TestRepositoryInstallStore)

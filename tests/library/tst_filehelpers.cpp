@@ -15,6 +15,7 @@
 
 using Fixtures::makeLink;
 using Fixtures::readFile;
+using Fixtures::storedLink;
 using Fixtures::writeFile;
 
 class TestFileHelpers : public QObject {
@@ -36,6 +37,7 @@ private slots:
     void copyTreeSkipsHiddenAndReplacesDestination();
     void copyTreeExcludesNamesAtAnyDepth();
     void copyTreeKeepsLinksAsLinks();
+    void copyTreeLeavesOutLinksThatLeaveTheSource();
     void copyTreeFromMissingSourceGivesEmptyFolder();
     void copyTreeFailingPartWayKeepsOldDestination();
     void writeTextCreatesParentsAndReplaces();
@@ -186,6 +188,37 @@ void TestFileHelpers::copyTreeKeepsLinksAsLinks() {
     QVERIFY(isSymbolicLink(path("destination/dangling")));
     // The linked folder was not walked into.
     QCOMPARE(readFile(path("outside/shared.md")), QByteArray("shared"));
+}
+
+void TestFileHelpers::copyTreeLeavesOutLinksThatLeaveTheSource() {
+    writeFile(path("outside/shared.md"), "shared");
+    writeFile(path("source/SKILL.md"), "skill");
+    writeFile(path("source/docs/guide.md"), "guide");
+    const auto link = [&](const QString& stored, const QString& at) {
+        QVERIFY(QFile::link(stored, path(at)));
+    };
+    link("docs/guide.md", "source/inner");
+    link("missing.md", "source/dangling");
+    link("../outside", "source/up");
+    link("../../outside/shared.md", "source/docs/deep");
+    link(path("source/docs"), "source/absolute");
+    // Written inside, but it leaves through another link.
+    link("up/shared.md", "source/via");
+
+    QStringList leftOut =
+        copyDirectoryTree(path("source"), path("destination"), {}, CopiedLinks::insideSource);
+    leftOut.sort();
+    QCOMPARE(leftOut, QStringList({"absolute", "docs/deep", "up", "via"}));
+    QCOMPARE(storedLink(path("destination/inner")), QString("docs/guide.md"));
+    QCOMPARE(readFile(path("destination/inner")), QByteArray("guide"));
+    QCOMPARE(storedLink(path("destination/dangling")), QString("missing.md"));
+    for (const QString& name : leftOut)
+        QVERIFY2(!isSymbolicLink(path("destination/" + name)), qPrintable(name));
+    QCOMPARE(readFile(path("destination/docs/guide.md")), QByteArray("guide"));
+
+    // Every link is copied unless asked otherwise.
+    QVERIFY(copyDirectoryTree(path("source"), path("everything")).isEmpty());
+    QCOMPARE(storedLink(path("everything/up")), QString("../outside"));
 }
 
 void TestFileHelpers::copyTreeFromMissingSourceGivesEmptyFolder() {

@@ -535,6 +535,10 @@ void TestAppModelSkillActions::refusedDeletesRemoveNothing() {
     writeState(state);
 
     startWithSelected(solo);
+    // As the refresh left them: with no GitHub source indexed, the install shows a conflict.
+    const QList<RepositoryInstallBinding> bindings = model->repositoryBindings();
+    QCOMPARE(bindings.size(), 1);
+    QCOMPARE(bindings.first().localPath, claimed.localPath);
     model->requestDeleteSelectedSkill();
     confirm();
     QCOMPARE(model->errorMessage().value_or(QString()),
@@ -551,7 +555,7 @@ void TestAppModelSkillActions::refusedDeletesRemoveNothing() {
                  " is not inside the managed skill library, so nothing was removed.");
     QVERIFY(QFileInfo(outside + "/SKILL.md").isFile());
     QCOMPARE(storedLink(home(".codex/skills/tool")), outside);
-    QCOMPARE(model->repositoryBindings(), QList<RepositoryInstallBinding>({claimed}));
+    QCOMPARE(model->repositoryBindings(), bindings);
 }
 
 void TestAppModelSkillActions::revealShowsTheSelectedEntrysFolder() {

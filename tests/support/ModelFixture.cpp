@@ -1,5 +1,6 @@
 #include "support/ModelFixture.h"
 
+#include "library/JsonSupport.h"
 #include "support/Fixtures.h"
 #include "support/RecordingDesktopServices.h"
 
@@ -37,4 +38,28 @@ std::optional<CatalogEntry> localEntry(const AppModel& model, const QString& fol
             return entry;
     }
     return std::nullopt;
+}
+
+std::optional<CatalogEntry> repositoryEntry(const AppModel& model, const QString& name) {
+    for (const CatalogEntry& entry : model.catalogEntries()) {
+        if (entry.repositorySkill && entry.repositorySkill->name == name)
+            return entry;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+QString stateFilePath(const TestEnvironment& env) {
+    return env.dataDirectory() + QStringLiteral("/Vesk/state.json");
+}
+
+} // namespace
+
+void writeStateFile(const TestEnvironment& env, const PersistedAppState& state) {
+    Fixtures::writeFile(stateFilePath(env), encodeJsonDocument(state.toJson()));
+}
+
+QJsonObject storedStateFile(const TestEnvironment& env) {
+    return decodeJsonObject(Fixtures::readFile(stateFilePath(env)));
 }

@@ -23,3 +23,10 @@ QStringList activityMessages(const AppModel& model);
 
 // The catalog row of the local skill at `folder`, if the catalog has one.
 std::optional<CatalogEntry> localEntry(const AppModel& model, const QString& folder);
+
+// The first catalog row that holds the repository skill named `name`, if the catalog has one.
+std::optional<CatalogEntry> repositoryEntry(const AppModel& model, const QString& name);
+
+// The state file that models made by makeTestModel over `env` read and write.
+void writeStateFile(const TestEnvironment& env, const PersistedAppState& state);
+QJsonObject storedStateFile(const TestEnvironment& env);

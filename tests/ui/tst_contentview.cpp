@@ -34,6 +34,7 @@ private slots:
     void gitHubUpdateMessage_data();
     void gitHubUpdateMessage();
     void gitHubAlertNeedsItsSource();
+    void gitHubAlertButtonsActOnItsSource();
     void confirmationDialog();
     void confirmingRunsTheShownAction();
     void alertsComeOneAtATime();
@@ -238,6 +239,46 @@ void TestContentView::gitHubAlertNeedsItsSource() {
     QVERIFY(!model->pendingGitReviewPrompt());
     // Dismissing marks nothing.
     QVERIFY(model->gitSources().constFirst().pendingUpdate->isUnread);
+}
+
+void TestContentView::gitHubAlertButtonsActOnItsSource() {
+    WidgetTest::completeOnboarding(*env);
+    auto model = WidgetTest::startedModel(*env, clock);
+    auto shown = window(*model);
+    GitRepositorySource source;
+    source.id = QUuid::createUuid();
+    source.name = QStringLiteral("tools");
+    GitRepositoryPendingUpdate update;
+    update.toCommit = QStringLiteral("abc");
+    update.changedFilePaths = {QStringLiteral("skills/README.md")};
+    update.fetchedAt = clock->now();
+    source.pendingUpdate = update;
+    model->setGitSources({source});
+
+    // "Later" defers the update: read, put off, still waiting.
+    model->setPendingGitReviewPrompt(GitReviewPrompt{QUuid::createUuid(), source.id});
+    QMessageBox* box = shown->content()->alert();
+    QVERIFY(box);
+    QTest::mouseClick(button(box, "Later"), Qt::LeftButton);
+    QVERIFY(!model->pendingGitReviewPrompt());
+    GitRepositoryPendingUpdate deferred = *model->gitSources().constFirst().pendingUpdate;
+    QVERIFY(!deferred.isUnread);
+    QCOMPARE(deferred.deferredAt, clock->now());
+    QCOMPARE(model->activity().first().message, QStringLiteral("Deferred GitHub review for tools"));
+
+    // "Review Now" marks it viewed and, with no skill of it changed, shows the sources screen.
+    model->setGitSources({source});
+    model->setPendingGitReviewPrompt(GitReviewPrompt{QUuid::createUuid(), source.id});
+    box = shown->content()->alert();
+    QVERIFY(box);
+    QTest::mouseClick(button(box, "Review Now"), Qt::LeftButton);
+    QVERIFY(!model->pendingGitReviewPrompt());
+    const GitRepositoryPendingUpdate viewed = *model->gitSources().constFirst().pendingUpdate;
+    QVERIFY(!viewed.isUnread);
+    QCOMPARE(viewed.lastViewedAt, clock->now());
+    QCOMPARE(viewed.deferredAt, std::nullopt);
+    QCOMPARE(toString(model->selectedSidebarDestination()),
+             toString(SidebarDestination::githubSources));
 }
 
 void TestContentView::confirmationDialog() {

@@ -25,6 +25,7 @@ private slots:
     void pendingSummary_data();
     void pendingSummary();
     void headerAndGitHubReviews();
+    void gitHubReviewButtonsActOnTheirRow();
     void quickSearch();
     void quickSearchPickOpensTheWindow();
     void atMostFiveActivityRows();
@@ -144,6 +145,52 @@ void TestMenuBarView::headerAndGitHubReviews() {
     QVERIFY(shown(*section, QStringLiteral("reviewsEmpty")).size() == 1);
     QCOMPARE(section->findChild<QLabel*>(QStringLiteral("reviewsEmpty"))->text(),
              QStringLiteral("No pending repo updates."));
+}
+
+void TestMenuBarView::gitHubReviewButtonsActOnTheirRow() {
+    auto model = WidgetTest::startedModel(*env, clock);
+    model->setExperiment(ExperimentFlag::githubReviewQueue, true);
+    GitRepositorySource unread = pendingSource(QStringLiteral("unread"), 2, true, clock->now());
+    // Its checkout is no folder of ours, so approving it fails before git runs.
+    unread.checkoutPath = env->path(QStringLiteral("elsewhere"));
+    const GitRepositorySource read =
+        pendingSource(QStringLiteral("read"), 1, false, clock->now().addSecs(60));
+    model->setGitSources({read, unread});
+    model->setSelectedSidebarDestination(SidebarDestination::settings);
+    MenuBarView view(*model);
+    view.show();
+    QSignalSpy opened(&view, &MenuBarView::openMainWindowRequested);
+    auto* section = view.findChild<QWidget*>(QStringLiteral("gitHubReviewsSection"));
+    const auto button = [&](int row, const char* name) {
+        return shown(*section, QStringLiteral("reviewRow"))[row]->findChild<QPushButton*>(name);
+    };
+
+    // "Later" on the first row (the unread one) defers that update.
+    QTest::mouseClick(button(0, "reviewLaterButton"), Qt::LeftButton);
+    GitRepositoryPendingUpdate update = *model->gitSources()[1].pendingUpdate;
+    QVERIFY(!update.isUnread);
+    QCOMPARE(update.deferredAt, clock->now());
+    QCOMPARE(activityMessages(*model).first(), QStringLiteral("Deferred GitHub review for unread"));
+    QCOMPARE(opened.size(), 0);
+
+    // Both read now, the newer fetch comes first: "Review" on it shows the sources screen
+    // (no skill of it has a change) and opens the window.
+    QCOMPARE(shown(*section, QStringLiteral("reviewRow"))[0]->findChild<DataLabel*>()->fullText(),
+             QStringLiteral("read"));
+    QTest::mouseClick(button(0, "reviewReviewButton"), Qt::LeftButton);
+    QCOMPARE(toString(model->selectedSidebarDestination()),
+             toString(SidebarDestination::githubSources));
+    QCOMPARE(opened.size(), 1);
+
+    QTest::mouseClick(button(1, "reviewApproveButton"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(model->errorMessage().value_or(QString()),
+                              QStringLiteral("The checkout folder ") + unread.checkoutPath +
+                                  QStringLiteral(" is not this source's own folder among the "
+                                                 "app-managed checkouts, so it was left "
+                                                 "untouched."),
+                              30000);
+    QVERIFY(model->gitSources()[1].pendingUpdate);
+    QCOMPARE(opened.size(), 1);
 }
 
 void TestMenuBarView::quickSearch() {

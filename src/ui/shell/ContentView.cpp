@@ -214,6 +214,7 @@ void ContentView::openAlert(Alert alert) {
     box->setWindowModality(Qt::WindowModal);
     m_shownConfirmation.reset();
     m_shownPromptID.reset();
+    m_shownGitHubSourceID.reset();
     switch (alert) {
     case Alert::none:
         return;
@@ -250,6 +251,7 @@ void ContentView::openAlert(Alert alert) {
     case Alert::gitHubReview: {
         const GitRepositorySource source = *m_model.pendingGitReviewSource();
         m_shownPromptID = m_model.pendingGitReviewPrompt()->id;
+        m_shownGitHubSourceID = source.id;
         box->setObjectName(QStringLiteral("gitHubUpdateAlert"));
         box->setIcon(QMessageBox::Information);
         box->setWindowTitle(QStringLiteral("GitHub Update Ready"));
@@ -257,10 +259,10 @@ void ContentView::openAlert(Alert alert) {
                      gitHubUpdateMessage(
                          source.name,
                          source.pendingUpdate ? source.pendingUpdate->changedFilePaths.size() : 0));
-        // "Review Now" and "Later" act once the review operations are in the model; until then
-        // closing the alert, whichever button closes it, clears the prompt.
-        box->addButton(QStringLiteral("Review Now"), QMessageBox::AcceptRole);
-        box->addButton(QStringLiteral("Later"), QMessageBox::ActionRole);
+        box->addButton(QStringLiteral("Review Now"), QMessageBox::AcceptRole)
+            ->setObjectName(QStringLiteral("reviewNowButton"));
+        box->addButton(QStringLiteral("Later"), QMessageBox::ActionRole)
+            ->setObjectName(QStringLiteral("laterButton"));
         box->setEscapeButton(box->addButton(QStringLiteral("Dismiss"), QMessageBox::RejectRole));
         break;
     }
@@ -292,11 +294,12 @@ void ContentView::openAlert(Alert alert) {
 void ContentView::alertClosed(QMessageBox* box, Alert alert) {
     box->deleteLater();
     // Taken before anything else opens an alert, which would forget the one shown.
+    const QString clicked = box->clickedButton() ? box->clickedButton()->objectName() : QString();
     const std::optional<PendingConfirmation> confirmed =
-        alert == Alert::confirmation && box->clickedButton() &&
-                box->clickedButton()->objectName() == QStringLiteral("confirmButton")
+        alert == Alert::confirmation && clicked == QStringLiteral("confirmButton")
             ? m_shownConfirmation
             : std::nullopt;
+    const std::optional<QUuid> gitHubSourceID = m_shownGitHubSourceID;
     if (m_alert == box) {
         m_alert = nullptr;
         m_alertKind = Alert::none;
@@ -317,6 +320,11 @@ void ContentView::alertClosed(QMessageBox* box, Alert alert) {
             m_model.setPendingConfirmation(std::nullopt);
         break;
     case Alert::gitHubReview:
+        // The source the alert was built for; every way of closing it drops the prompt.
+        if (gitHubSourceID && clicked == QStringLiteral("reviewNowButton"))
+            m_model.reviewGitHubUpdateNow(*gitHubSourceID);
+        else if (gitHubSourceID && clicked == QStringLiteral("laterButton"))
+            m_model.deferGitHubReview(*gitHubSourceID);
         m_model.setPendingGitReviewPrompt(std::nullopt);
         break;
     case Alert::hostedReview:

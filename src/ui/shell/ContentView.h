@@ -64,8 +64,10 @@ private:
     QPointer<QMessageBox> m_alert;
     Alert m_alertKind = Alert::none;
     bool m_closingForModel = false;
-    // What the open alert was built from: the confirmation to run, the prompt it answers.
+    // What the open alert was built from: the confirmation to run, the prompt it answers and
+    // the GitHub source that prompt was about.
     std::optional<PendingConfirmation> m_shownConfirmation;
     std::optional<QUuid> m_shownPromptID;
+    std::optional<QUuid> m_shownGitHubSourceID;
     QPointer<QDialog> m_sheet;
 };

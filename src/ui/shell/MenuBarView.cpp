@@ -277,11 +277,29 @@ MenuBarView::MenuBarView(AppModel& model, QWidget* parent)
     m_layout->addLayout(search);
     m_layout->addWidget(new Divider(this));
 
-    // The review buttons act once the review operations are in the model.
     m_gitHubReviews =
         new ReviewSection(QStringLiteral("gitHubReviewsSection"), QStringLiteral("GitHub Reviews"),
                           QStringLiteral("No pending repo updates."), this);
     m_layout->addWidget(m_gitHubReviews);
+    for (qsizetype i = 0; i < m_gitHubReviews->rows.size(); ++i) {
+        const auto button = [&](const char* name) {
+            return m_gitHubReviews->rows[i]->findChild<QPushButton*>(QLatin1String(name));
+        };
+        connect(button("reviewReviewButton"), &QPushButton::clicked, this, [this, i] {
+            if (const std::optional<GitRepositorySource> source = gitHubReviewSource(i)) {
+                m_model.reviewGitHubUpdateNow(source->id);
+                Q_EMIT openMainWindowRequested();
+            }
+        });
+        connect(button("reviewLaterButton"), &QPushButton::clicked, this, [this, i] {
+            if (const std::optional<GitRepositorySource> source = gitHubReviewSource(i))
+                m_model.deferGitHubReview(source->id);
+        });
+        connect(button("reviewApproveButton"), &QPushButton::clicked, this, [this, i] {
+            if (const std::optional<GitRepositorySource> source = gitHubReviewSource(i))
+                runModelTask(m_model, m_model.approveGitHubUpdate(*source));
+        });
+    }
     m_hostedReviews =
         new ReviewSection(QStringLiteral("hostedReviewsSection"), QStringLiteral("Hosted Reviews"),
                           QStringLiteral("No hosted workspace updates pending review."), this);
@@ -329,6 +347,7 @@ void MenuBarView::refreshFromModel() {
     m_status->setStatus(gitHub.isEmpty() && hosted.isEmpty() ? CatalogStatus::synced
                                                              : CatalogStatus::updateAvailable);
 
+    m_gitHubReviewSources = gitHub.mid(0, reviewRowLimit);
     m_gitHubReviews->setVisible(m_model.isExperimentEnabled(ExperimentFlag::githubReviewQueue));
     m_gitHubReviews->display(
         std::min<qsizetype>(gitHub.size(), reviewRowLimit), [&gitHub](ReviewRow* row, qsizetype i) {
@@ -375,6 +394,12 @@ void MenuBarView::refreshQuickSearch() {
     m_quickSearchEmpty->setText(blank ? QStringLiteral("No indexed skills yet.")
                                       : QStringLiteral("No skills matched that search."));
     m_quickSearchEmpty->setVisible(results.isEmpty());
+}
+
+std::optional<GitRepositorySource> MenuBarView::gitHubReviewSource(qsizetype row) const {
+    if (row >= m_gitHubReviewSources.size())
+        return std::nullopt;
+    return m_gitHubReviewSources[row];
 }
 
 void MenuBarView::pickQuickSearchResult(int row) {

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "library/GitRepositoryModels.h"
+
 #include <QFrame>
+#include <QList>
+
+#include <optional>
 
 class AppModel;
 class DataLabel;
@@ -36,6 +41,8 @@ private:
     void refreshFromModel();
     void refreshQuickSearch();
     void pickQuickSearchResult(int row);
+    // The source of the GitHub review row, as the row shows it.
+    std::optional<GitRepositorySource> gitHubReviewSource(qsizetype row) const;
 
     AppModel& m_model;
     QVBoxLayout* m_layout;
@@ -47,6 +54,7 @@ private:
     QList<QWidget*> m_quickSearchRows;
     QStringList m_quickSearchIDs;
     ReviewSection* m_gitHubReviews;
+    QList<GitRepositorySource> m_gitHubReviewSources;
     ReviewSection* m_hostedReviews;
     QLabel* m_activityEmpty;
     QList<QWidget*> m_activityRows;

@@ -1,0 +1,530 @@
+#include "model/AppModel.h"
+
+#include "library/FileHelpers.h"
+#include "support/Fixtures.h"
+#include "support/GitFixtures.h"
+#include "support/ModelFixture.h"
+#include "support/RecordFixtures.h"
+#include "support/TaskSupport.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QTest>
+
+using namespace Fixtures;
+
+class TestAppModelGitHub : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void installFollowsTheSourceThroughReviewAndApproval();
+    void addRefusesBadInput_data();
+    void addRefusesBadInput();
+    void addingTheSameFolderTwice();
+    void addNamesTheSourceAndPlacesItsCheckout();
+    void addingARepositoryThatCannotBeClonedShowsTheFailure();
+    void sourcesKeepTheirOrderWhenOneFails();
+    void autoApplyAppliesAStoredUpdate();
+    void removeDeletesOnlyTheSourcesOwnCheckout();
+    void reviewPromptFollowsNewUpdates();
+    void reviewNowWithoutAChangedSkillShowsTheSources();
+    void reviewQueueOffLeavesThePromptAlone();
+    void approvalFailures();
+    void sourcesOffListsNoRepositorySkills();
+
+private:
+    // A model over the test's home with the given experiments on, started.
+    void start(const QStringList& experiments = {"githubSources", "githubReviewQueue"},
+               const QList<GitRepositorySource>& sources = {});
+    // Adds the remote's tracked "skills" folder as a manually reviewed source.
+    GitRepositorySource add(const GitRemote& remote, const QString& name = {});
+    QString home(const QString& relative) const { return env->home() + "/" + relative; }
+    QString repositories() const { return env->dataDirectory() + "/Vesk/GitRepositories"; }
+    QString headOf(const GitRepositorySource& source) const {
+        return git({"rev-parse", "HEAD"}, source.checkoutPath);
+    }
+    GitRepositorySource listed(const QUuid& id) const {
+        for (const GitRepositorySource& source : model->gitSources()) {
+            if (source.id == id)
+                return source;
+        }
+        return {};
+    }
+
+    std::unique_ptr<TestEnvironment> env;
+    std::shared_ptr<FixedClock> clock;
+    std::unique_ptr<GitRemote> remote;
+    std::unique_ptr<AppModel> model;
+};
+
+void TestAppModelGitHub::init() {
+    env = std::make_unique<TestEnvironment>();
+    clock = std::make_shared<FixedClock>(utc("2026-12-01T10:00:00Z"));
+    remote = std::make_unique<GitRemote>(*env, "tools");
+    remote->writeSkill("skills/review", "review");
+    remote->writeSkill("skills/writing", "writing");
+    remote->write("docs/readme.md", "Read me\n");
+    remote->commit("First");
+}
+
+void TestAppModelGitHub::cleanup() {
+    model.reset();
+    remote.reset();
+    env.reset();
+}
+
+void TestAppModelGitHub::start(const QStringList& experiments,
+                               const QList<GitRepositorySource>& sources) {
+    PersistedAppState state;
+    for (const QString& experiment : experiments)
+        state.experimentOverrides.insert(experiment, true);
+    state.gitSources = sources;
+    writeStateFile(*env, state);
+    model = makeTestModel(*env, clock);
+    awaitTask(model->start());
+}
+
+GitRepositorySource TestAppModelGitHub::add(const GitRemote& from, const QString& name) {
+    const QString url = from.githubURL().chopped(4) + "/tree/main/skills";
+    const bool added = awaitTask(
+        model->addGitHubSource(name, url, "main", GitRepositorySyncPolicy::manualApproval));
+    if (!added)
+        qWarning() << "adding failed:" << model->errorMessage().value_or(QString());
+    return model->gitSources().constLast();
+}
+
+// The whole road: add, install for the three tools, fetch, review, approve, and every tool
+// sees the approved text.
+void TestAppModelGitHub::installFollowsTheSourceThroughReviewAndApproval() {
+    start();
+    const GitRepositorySource source = add(*remote);
+    QVERIFY(!model->errorMessage());
+    QCOMPARE(source.checkoutPath,
+             repositories() + "/" + source.id.toString(QUuid::WithoutBraces).toUpper());
+    QVERIFY(QFileInfo(source.checkoutPath + "/.git").isDir());
+    QCOMPARE(model->gitRepositorySkills().size(), 2);
+
+    // Install "review" for Codex, Claude and Cursor, none of whose folders exists yet.
+    model->selectEntry(repositoryEntry(*model, "review"));
+    model->requestInstallSelectedRepositorySkill();
+    QVERIFY(model->pendingConfirmation());
+    awaitTask(model->confirmPendingConfirmation(*model->pendingConfirmation()));
+    QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
+    const QString copy = home(".vesk/skills/review");
+    QCOMPARE(readFile(copy + "/SKILL.md"), skillDocument("review", "review skill"));
+    for (const char* tool : {".codex", ".claude", ".cursor"})
+        QCOMPARE(storedLink(home(tool + QString("/skills/review"))), copy);
+    QCOMPARE(activityMessages(*model).first(), QString("Installed review across Claude, Codex, "
+                                                       "Cursor"));
+    QCOMPARE(model->repositoryBindings().size(), 1);
+    QVERIFY(!model->installingRepositorySkillID());
+
+    // Upstream moves on; a forced refresh fetches it for review.
+    const QByteArray changed = skillDocument("review", "review skill", "Better body\n");
+    remote->write("skills/review/SKILL.md", changed);
+    const QString next = remote->commit("Improve review");
+    awaitTask(model->refreshGitHubSource(source));
+    const GitRepositorySource fetched = listed(source.id);
+    QVERIFY(fetched.pendingUpdate);
+    QCOMPARE(fetched.pendingUpdate->changedFilePaths, QStringList{"skills/review/SKILL.md"});
+    QCOMPARE(activityMessages(*model).mid(0, 2),
+             (QStringList{"Refreshed GitHub source skills", "Fetched GitHub updates for skills"}));
+    QVERIFY(model->pendingGitReviewPrompt());
+    QCOMPARE(model->pendingGitReviewPrompt()->sourceID, source.id);
+    QCOMPARE(model->pendingGitReviewSource()->id, source.id);
+
+    // "Review Now" shows the installed skill with the incoming change.
+    model->setSelectedSidebarDestination(SidebarDestination::githubSources);
+    model->reviewGitHubUpdateNow(source.id);
+    QVERIFY(!model->pendingGitReviewPrompt());
+    QVERIFY(!listed(source.id).pendingUpdate->isUnread);
+    const std::optional<CatalogEntry> installed = model->catalogEntry(model->selectedEntryID());
+    QVERIFY(installed && installed->localSkill && installed->repositorySkill);
+    QCOMPARE(installed->repositorySkill->name, QString("review"));
+    QCOMPARE(toString(model->selectedSidebarDestination()), toString(SidebarDestination::skills));
+
+    awaitTask(model->approveGitHubUpdate(source));
+    QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
+    QCOMPARE(headOf(source), next);
+    QCOMPARE(
+        activityMessages(*model).mid(0, 2),
+        (QStringList{"Approved GitHub update for skills", "Updated linked install for review"}));
+    QCOMPARE(readFile(copy + "/SKILL.md"), changed);
+    for (const char* tool : {".codex", ".claude", ".cursor"})
+        QCOMPARE(readFile(home(tool + QString("/skills/review/SKILL.md"))), changed);
+    const QJsonObject stored = storedStateFile(*env)["gitSources"].toArray().first().toObject();
+    QCOMPARE(stored["lastAppliedCommit"].toString(), next);
+    QVERIFY(!stored.contains("pendingUpdate"));
+    QCOMPARE(toString(model->catalogEntry(model->selectedEntryID())->status),
+             toString(CatalogStatus::installed));
+}
+
+void TestAppModelGitHub::addRefusesBadInput_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("branch");
+    QTest::addColumn<QString>("failure");
+
+    QTest::newRow("blank address") << " \n "
+                                   << "main"
+                                   << "Enter a GitHub repository URL before adding the source.";
+    QTest::newRow("blank branch") << "https://github.com/vesk-tests/tools"
+                                  << " \t"
+                                  << "Enter a branch name before adding the source.";
+    QTest::newRow("branch read as an option")
+        << "https://github.com/vesk-tests/tools"
+        << "--upload-pack=touch MARKER"
+        << "\"--upload-pack=touch MARKER\" is not a valid git branch name.";
+    QTest::newRow("address read as an option")
+        << "-oProxyCommand=touch MARKER"
+        << "main"
+        << "The repository address \"-oProxyCommand=touch MARKER\" is not supported. Use an "
+           "https:// or ssh:// address, a user@host:path address or a local folder.";
+    QTest::newRow("a helper transport")
+        << "ext::sh -c touch% MARKER"
+        << "main"
+        << "The repository address \"ext::sh -c touch% MARKER\" is not supported. Use an "
+           "https:// or ssh:// address, a user@host:path address or a local folder.";
+    QTest::newRow("a tracked folder climbing out")
+        << "https://github.com/vesk-tests/tools/tree/main/a/../../.."
+        << "main"
+        << "The tracked folder \"a/../../..\" is not a folder inside the repository. Use folder "
+           "names separated by \"/\", without \".\" or \"..\".";
+    QTest::newRow("password in the address is never shown")
+        << "ftp://me:s3cret@example.com/tools.git"
+        << "main"
+        << "The repository address \"ftp://me:***@example.com/tools.git\" is not supported. Use "
+           "an https:// or ssh:// address, a user@host:path address or a local folder.";
+}
+
+void TestAppModelGitHub::addRefusesBadInput() {
+    QFETCH(QString, url);
+    QFETCH(QString, branch);
+    QFETCH(QString, failure);
+    const QString marker = env->path("marker");
+    url.replace("MARKER", marker);
+    branch.replace("MARKER", marker);
+    failure.replace("MARKER", marker);
+    start();
+    const QStringList before = activityMessages(*model);
+
+    const bool added =
+        awaitTask(model->addGitHubSource("", url, branch, GitRepositorySyncPolicy::manualApproval));
+
+    QVERIFY(!added);
+    QCOMPARE(model->errorMessage().value_or(QString()), failure);
+    QVERIFY(model->gitSources().isEmpty());
+    QCOMPARE(activityMessages(*model), before);
+    QVERIFY(!QFileInfo::exists(marker));
+    QVERIFY(QDir(repositories()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+void TestAppModelGitHub::addingTheSameFolderTwice() {
+    start();
+    add(*remote);
+    const QString base = remote->githubURL().chopped(4);
+
+    QVERIFY(!awaitTask(model->addGitHubSource("again", base + "/tree/main/skills/", " main\n",
+                                              GitRepositorySyncPolicy::autoApply)));
+    QCOMPARE(model->errorMessage().value_or(QString()),
+             QString("That GitHub source is already being tracked."));
+    QCOMPARE(model->gitSources().size(), 1);
+
+    // The whole repository is another folder.
+    QVERIFY(awaitTask(
+        model->addGitHubSource("whole", base, "main", GitRepositorySyncPolicy::manualApproval)));
+    QVERIFY(!model->errorMessage());
+    QCOMPARE(model->gitSources().size(), 2);
+}
+
+void TestAppModelGitHub::addNamesTheSourceAndPlacesItsCheckout() {
+    start();
+    QVERIFY(awaitTask(model->addGitHubSource("  My Tools \n", remote->githubURL(), "main",
+                                             GitRepositorySyncPolicy::autoApply)));
+    GitRepositorySource named = model->gitSources().constFirst();
+    QCOMPARE(named.name, QString("My Tools"));
+    QCOMPARE(activityMessages(*model).first(), QString("Added GitHub source My Tools"));
+    QCOMPARE(named.remoteURL, remote->githubURL());
+    QCOMPARE(named.branch, QString("main"));
+    QCOMPARE(named.trackedSubpath, std::nullopt);
+    QCOMPARE(toString(named.syncPolicy), toString(GitRepositorySyncPolicy::autoApply));
+    QCOMPARE(named.authStrategyNote,
+             QString("Uses the system git credentials already configured on this computer, such "
+                     "as SSH keys, GitHub CLI, or a credential helper."));
+    QVERIFY(named.lastAppliedCommit);
+    QVERIFY(!named.scanError);
+
+    // Without a name: the tracked folder's, else the repository's.
+    const QString base = remote->githubURL().chopped(4);
+    QVERIFY(awaitTask(model->addGitHubSource(" ", base + "/tree/main/skills/review", "main",
+                                             GitRepositorySyncPolicy::manualApproval)));
+    QCOMPARE(model->gitSources().constLast().name, QString("review"));
+    QVERIFY(awaitTask(model->addGitHubSource("", base + "/tree/main/docs", "main",
+                                             GitRepositorySyncPolicy::manualApproval)));
+    QCOMPARE(model->gitSources().constLast().name, QString("docs"));
+    QCOMPARE(model->gitSources().size(), 3);
+}
+
+// The source is added all the same: the failed clone shows on it, and no skills come of it.
+void TestAppModelGitHub::addingARepositoryThatCannotBeClonedShowsTheFailure() {
+    git({"config", "--file", env->gitConfigPath(),
+         "url." + env->root() + "/remotes/missing.git.insteadOf",
+         "https://github.com/vesk-tests/missing.git"},
+        env->root());
+    start();
+
+    QVERIFY(awaitTask(model->addGitHubSource("", "https://github.com/vesk-tests/missing", "main",
+                                             GitRepositorySyncPolicy::manualApproval)));
+
+    QVERIFY(!model->errorMessage());
+    const GitRepositorySource source = model->gitSources().constFirst();
+    QCOMPARE(source.name, QString("missing"));
+    QVERIFY(source.scanError);
+    QVERIFY2(source.scanError->startsWith("Git command failed (git clone"),
+             qPrintable(*source.scanError));
+    QVERIFY(model->gitRepositorySkills().isEmpty());
+    QCOMPARE(activityMessages(*model).first(), QString("Added GitHub source missing"));
+}
+
+void TestAppModelGitHub::sourcesKeepTheirOrderWhenOneFails() {
+    const GitRemote second(*env, "second");
+    second.writeSkill("skills/second", "second");
+    second.commit("First");
+    const GitRemote third(*env, "third");
+    third.writeSkill("skills/third", "third");
+    third.commit("First");
+    start();
+    const QUuid first = add(*remote, "first").id;
+    const QUuid middle = add(second, "middle").id;
+    const QUuid last = add(third, "last").id;
+
+    remote->writeSkill("skills/review", "review again");
+    remote->commit("Change");
+    third.writeSkill("skills/third", "third again");
+    third.commit("Change");
+    QVERIFY(QDir(second.barePath()).removeRecursively());
+    awaitTask(model->refreshGitHubSource(listed(first)));
+
+    QCOMPARE(model->gitSources().size(), 3);
+    QCOMPARE(model->gitSources()[0].id, first);
+    QCOMPARE(model->gitSources()[1].id, middle);
+    QCOMPARE(model->gitSources()[2].id, last);
+    QCOMPARE(activityMessages(*model).mid(0, 3),
+             (QStringList{"Refreshed GitHub source first", "Fetched GitHub updates for last",
+                          "Fetched GitHub updates for first"}));
+    QVERIFY(!listed(first).scanError);
+    QVERIFY(!listed(last).scanError);
+    QVERIFY(listed(middle).scanError);
+    QVERIFY2(listed(middle).scanError->startsWith("Git command failed (git fetch"),
+             qPrintable(*listed(middle).scanError));
+    QVERIFY(!model->errorMessage());
+    // The failed source's clone is still there, so its skill stays listed.
+    QVERIFY(repositoryEntry(*model, "second"));
+}
+
+void TestAppModelGitHub::autoApplyAppliesAStoredUpdate() {
+    start();
+    const GitRepositorySource source = add(*remote);
+    remote->writeSkill("skills/review", "review two");
+    const QString next = remote->commit("Change");
+    awaitTask(model->refreshGitHubSource(source));
+    QVERIFY(listed(source.id).pendingUpdate);
+    model->setExperiment(ExperimentFlag::githubAutoApply, true);
+
+    // The last fetch was moments ago: the change of policy applies the stored update unfetched.
+    awaitTask(model->setGitHubSourceSyncPolicy(source, GitRepositorySyncPolicy::autoApply));
+
+    QCOMPARE(activityMessages(*model).mid(0, 2),
+             (QStringList{"Set skills to auto apply", "Auto-applied GitHub updates for skills"}));
+    QVERIFY(!listed(source.id).pendingUpdate);
+    QCOMPARE(toString(listed(source.id).syncPolicy), toString(GitRepositorySyncPolicy::autoApply));
+    QCOMPARE(headOf(source), next);
+
+    // The same policy again changes nothing and records nothing.
+    const QStringList before = activityMessages(*model);
+    awaitTask(model->setGitHubSourceSyncPolicy(source, GitRepositorySyncPolicy::autoApply));
+    QCOMPARE(activityMessages(*model), before);
+    awaitTask(model->setGitHubSourceSyncPolicy(listed(source.id),
+                                               GitRepositorySyncPolicy::manualApproval));
+    QCOMPARE(activityMessages(*model).first(), QString("Set skills to manual review"));
+}
+
+void TestAppModelGitHub::removeDeletesOnlyTheSourcesOwnCheckout() {
+    // A stored record whose checkout path names a folder of the user's.
+    const QString precious = env->path("precious");
+    writeFile(precious + "/keep.md", "mine");
+    GitRepositorySource forged = gitSource("forged", "https://github.com/o/r.git", repositories());
+    forged.checkoutPath = precious;
+    start({"githubSources"}, {forged});
+    const GitRepositorySource source = add(*remote);
+    QVERIFY(QFileInfo(source.checkoutPath).isDir());
+
+    awaitTask(model->removeGitHubSource(source));
+    QVERIFY(!model->errorMessage());
+    QVERIFY(!QFileInfo::exists(source.checkoutPath));
+    QCOMPARE(model->gitSources().size(), 1);
+    QCOMPARE(activityMessages(*model).first(), QString("Removed GitHub source skills"));
+    QVERIFY(model->gitRepositorySkills().isEmpty());
+
+    // Its own folder never existed, and the folder it names is not its own: nothing goes.
+    awaitTask(model->removeGitHubSource(forged));
+    QVERIFY(!model->errorMessage());
+    QCOMPARE(readFile(precious + "/keep.md"), QByteArray("mine"));
+    QVERIFY(model->gitSources().isEmpty());
+    QVERIFY(storedStateFile(*env)["gitSources"].toArray().isEmpty());
+}
+
+void TestAppModelGitHub::reviewPromptFollowsNewUpdates() {
+    const GitRemote other(*env, "other");
+    other.writeSkill("skills/other", "other");
+    other.commit("First");
+    start();
+    const GitRepositorySource a = add(*remote, "a");
+    // A new source stands on what it fetched: no prompt.
+    QVERIFY(!model->pendingGitReviewPrompt());
+    const GitRepositorySource b = add(other, "b");
+
+    remote->writeSkill("skills/review", "review two");
+    remote->commit("Change a");
+    awaitTask(model->refreshGitHubSource(a));
+    QCOMPARE(model->pendingGitReviewPrompt()->sourceID, a.id);
+    const QUuid promptID = model->pendingGitReviewPrompt()->id;
+
+    // B's new update waits behind A's prompt.
+    other.writeSkill("skills/other", "other two");
+    other.commit("Change b");
+    awaitTask(model->refreshGitHubSource(a));
+    QCOMPARE(model->pendingGitReviewPrompt()->id, promptID);
+    QCOMPARE(model->pendingGitHubUpdates().size(), 2);
+
+    // Approving B keeps A's prompt.
+    awaitTask(model->approveGitHubUpdate(b));
+    QCOMPARE(model->pendingGitReviewPrompt()->id, promptID);
+
+    // "Later" puts A off: read, deferred, stored, and no prompt until something new comes.
+    clock->advance(60);
+    model->deferGitHubReview(a.id);
+    QVERIFY(!model->pendingGitReviewPrompt());
+    QCOMPARE(activityMessages(*model).first(), QString("Deferred GitHub review for a"));
+    const GitRepositoryPendingUpdate deferred = *listed(a.id).pendingUpdate;
+    QVERIFY(!deferred.isUnread);
+    QCOMPARE(deferred.deferredAt, clock->now());
+    QCOMPARE(deferred.lastViewedAt, clock->now());
+    const QJsonObject stored = storedStateFile(*env)["gitSources"]
+                                   .toArray()
+                                   .first()
+                                   .toObject()["pendingUpdate"]
+                                   .toObject();
+    QCOMPARE(stored["isUnread"].toBool(true), false);
+    awaitTask(model->refreshGitHubSource(a));
+    QVERIFY(!model->pendingGitReviewPrompt());
+    QCOMPARE(listed(a.id).pendingUpdate->deferredAt, clock->now());
+
+    // Viewing a read update changes nothing.
+    const QStringList before = activityMessages(*model);
+    const GitRepositoryPendingUpdate read = *listed(a.id).pendingUpdate;
+    model->markGitHubUpdateReviewed(a.id);
+    QCOMPARE(*listed(a.id).pendingUpdate, read);
+    QCOMPARE(activityMessages(*model), before);
+
+    // A newer commit prompts again; approving the prompted source clears it first.
+    remote->writeSkill("skills/review", "review three");
+    remote->commit("Change a again");
+    awaitTask(model->refreshGitHubSource(a));
+    QCOMPARE(model->pendingGitReviewPrompt()->sourceID, a.id);
+    awaitTask(model->approveGitHubUpdate(a));
+    QVERIFY(!model->pendingGitReviewPrompt());
+}
+
+void TestAppModelGitHub::reviewNowWithoutAChangedSkillShowsTheSources() {
+    start();
+    const GitRepositorySource source = add(*remote);
+    // A change inside the tracked folder but in no skill.
+    remote->write("skills/README.md", "About these skills\n");
+    remote->commit("Readme");
+    awaitTask(model->refreshGitHubSource(source));
+    QVERIFY(listed(source.id).pendingUpdate);
+    const std::optional<QString> selected = model->selectedEntryID();
+
+    model->reviewGitHubUpdateNow(source.id);
+
+    QCOMPARE(toString(model->selectedSidebarDestination()),
+             toString(SidebarDestination::githubSources));
+    QCOMPARE(model->selectedEntryID(), selected);
+    QVERIFY(!listed(source.id).pendingUpdate->isUnread);
+    QVERIFY(!model->pendingGitReviewPrompt());
+}
+
+void TestAppModelGitHub::reviewQueueOffLeavesThePromptAlone() {
+    start({"githubSources"});
+    const GitRepositorySource source = add(*remote);
+    remote->writeSkill("skills/review", "review two");
+    remote->commit("Change");
+    awaitTask(model->refreshGitHubSource(source));
+    QVERIFY(listed(source.id).pendingUpdate->isUnread);
+    QVERIFY(!model->pendingGitReviewPrompt());
+
+    const GitReviewPrompt shown{QUuid::createUuid(), QUuid::createUuid()};
+    model->setPendingGitReviewPrompt(shown);
+    awaitTask(model->refreshGitHubSource(source));
+    QCOMPARE(model->pendingGitReviewPrompt(), shown);
+}
+
+void TestAppModelGitHub::approvalFailures() {
+    start();
+    const GitRepositorySource source = add(*remote);
+
+    awaitTask(model->approveGitHubUpdate(source));
+    QCOMPARE(model->errorMessage().value_or(QString()),
+             QString("There is no pending GitHub update to approve."));
+
+    remote->writeSkill("skills/review", "review two");
+    remote->commit("Change");
+    awaitTask(model->refreshGitHubSource(source));
+    const QStringList fetched = activityMessages(*model);
+    const QString head = headOf(source);
+    writeFile(source.checkoutPath + "/skills/scratch.md", "an edit in the checkout");
+    awaitTask(model->approveGitHubUpdate(listed(source.id)));
+    QCOMPARE(model->errorMessage().value_or(QString()),
+             "The app-managed checkout at " + source.checkoutPath +
+                 " has local changes. Review or remove those checkout edits before approving the "
+                 "incoming GitHub update.");
+    QCOMPARE(headOf(source), head);
+    QVERIFY(listed(source.id).pendingUpdate);
+    QCOMPARE(activityMessages(*model), fetched);
+
+    // A source no longer listed has nothing to approve.
+    GitRepositorySource unlisted = listed(source.id);
+    unlisted.id = QUuid::createUuid();
+    awaitTask(model->approveGitHubUpdate(unlisted));
+    QCOMPARE(model->errorMessage().value_or(QString()),
+             QString("There is no pending GitHub update to approve."));
+    QCOMPARE(model->gitSources().size(), 1);
+}
+
+void TestAppModelGitHub::sourcesOffListsNoRepositorySkills() {
+    start();
+    const GitRepositorySource source = add(*remote);
+    remote->writeSkill("skills/review", "review two");
+    remote->commit("Change");
+    awaitTask(model->refreshGitHubSource(source));
+    const QList<GitRepositorySource> sources = model->gitSources();
+    const std::optional<GitReviewPrompt> prompt = model->pendingGitReviewPrompt();
+    QVERIFY(prompt);
+    QVERIFY(!model->gitRepositorySkills().isEmpty());
+
+    model->setExperiment(ExperimentFlag::githubSources, false);
+    awaitTask(model->refreshGitHubSource(source));
+
+    QVERIFY(model->gitRepositorySkills().isEmpty());
+    QCOMPARE(model->gitSources(), sources);
+    QCOMPARE(model->pendingGitReviewPrompt(), prompt);
+    QVERIFY(!repositoryEntry(*model, "review"));
+}
+
+QTEST_GUILESS_MAIN(TestAppModelGitHub)
+#include "tst_appmodelgithub.moc"

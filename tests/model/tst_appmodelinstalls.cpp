@@ -1,0 +1,310 @@
+#include "model/AppModel.h"
+
+#include "library/FileHelpers.h"
+#include "support/Fixtures.h"
+#include "support/GitFixtures.h"
+#include "support/ModelFixture.h"
+#include "support/RecordFixtures.h"
+#include "support/TaskSupport.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace Fixtures;
+
+class TestAppModelInstalls : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void installConfirmation_data();
+    void installConfirmation();
+    void requestNeedsARepositoryRow();
+    void secondInstallWhileOneRunsIsIgnored();
+    void installFailures_data();
+    void installFailures();
+    void extrasFollowTheInstall();
+    void deletedToolLinkComesBack();
+    void realFolderAtALinkSurvivesWithAConflict();
+    void bothChangedUntilSyncIsTurnedOff();
+    void vanishedSourceIsNoLongerIndexed();
+
+private:
+    // Starts a model with GitHub sources on and the remote's "skills" folder added.
+    void startWithSource(const QList<SkillRoot>& roots = {});
+    // Installs the repository skill "review" for the three tools.
+    void installReview();
+    QString home(const QString& relative) const { return env->home() + "/" + relative; }
+    QString copy() const { return home(".vesk/skills/review"); }
+    RepositoryInstallBinding binding() const { return model->repositoryBindings().value(0); }
+    void refresh() { awaitTask(model->refresh(std::nullopt, true, false)); }
+
+    std::unique_ptr<TestEnvironment> env;
+    std::shared_ptr<FixedClock> clock;
+    std::unique_ptr<GitRemote> remote;
+    std::unique_ptr<AppModel> model;
+    GitRepositorySource source;
+};
+
+void TestAppModelInstalls::init() {
+    env = std::make_unique<TestEnvironment>();
+    clock = std::make_shared<FixedClock>(utc("2026-12-01T10:00:00Z"));
+    remote = std::make_unique<GitRemote>(*env, "tools");
+    remote->writeSkill("skills/review", "review");
+    remote->writeSkill("skills/writing", "writing");
+    remote->commit("First");
+}
+
+void TestAppModelInstalls::cleanup() {
+    model.reset();
+    remote.reset();
+    env.reset();
+}
+
+void TestAppModelInstalls::startWithSource(const QList<SkillRoot>& roots) {
+    PersistedAppState state;
+    state.experimentOverrides.insert("githubSources", true);
+    state.roots = roots;
+    writeStateFile(*env, state);
+    model = makeTestModel(*env, clock);
+    awaitTask(model->start());
+    QVERIFY(
+        awaitTask(model->addGitHubSource("", remote->githubURL().chopped(4) + "/tree/main/skills",
+                                         "main", GitRepositorySyncPolicy::manualApproval)));
+    source = model->gitSources().constFirst();
+    model->selectEntry(repositoryEntry(*model, "review"));
+}
+
+void TestAppModelInstalls::installReview() {
+    model->selectEntry(repositoryEntry(*model, "review"));
+    awaitTask(model->installSelectedRepositorySkill(
+        {ToolKind::codex, ToolKind::claude, ToolKind::cursor}));
+    QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
+    QCOMPARE(model->repositoryBindings().size(), 1);
+}
+
+void TestAppModelInstalls::installConfirmation_data() {
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("sentence");
+
+    QTest::newRow("all served")
+        << QStringList{".codex", ".claude", ".cursor"}
+        << "Vesk will create one editable local copy in its managed directory, then link each "
+           "app directory to it.";
+    QTest::newRow("only Cursor missing")
+        << QStringList{".codex", ".claude"}
+        << "Vesk will create the standard directory for Cursor if needed, then create one "
+           "editable local copy in its managed directory and link each app directory to it.";
+    QTest::newRow("Codex and Cursor missing")
+        << QStringList{".claude"}
+        << "Vesk will create the standard directories for Codex, Cursor if needed, then create "
+           "one editable local copy in its managed directory and link each app directory to it.";
+}
+
+void TestAppModelInstalls::installConfirmation() {
+    QFETCH(QStringList, existing);
+    QFETCH(QString, sentence);
+    for (const QString& tool : existing)
+        QVERIFY(QDir().mkpath(home(tool + "/skills")));
+    startWithSource();
+    const std::optional<CatalogEntry> entry = repositoryEntry(*model, "review");
+
+    model->requestInstallSelectedRepositorySkill();
+
+    const std::optional<PendingConfirmation> asked = model->pendingConfirmation();
+    QVERIFY(asked);
+    QCOMPARE(asked->title, QString("Install Skill Locally"));
+    QCOMPARE(asked->confirmTitle, QString("Install"));
+    QVERIFY(!asked->isDestructive);
+    const auto line = [&](const QString& tool, const QString& name) {
+        return "\n- " + name + " link: " + home(tool + "/skills/review") +
+               (existing.contains(tool) ? "" : " (create directory if needed)");
+    };
+    QCOMPARE(asked->message,
+             "Install review for your local Codex, Claude, and Cursor skill directories?\n\n" +
+                 sentence + "\n\nPlanned destinations:\n- Editable copy: " + copy() +
+                 " (create directory if needed)" + line(".codex", "Codex") +
+                 line(".claude", "Claude") + line(".cursor", "Cursor"));
+    QCOMPARE(asked->action,
+             PendingConfirmation::Action(PendingConfirmation::InstallSelectedRepositorySkill{
+                 {ToolKind::codex, ToolKind::claude, ToolKind::cursor},
+                 ConfirmationTarget::of(*entry)}));
+    // Nothing is made before the user confirms.
+    QVERIFY(!QFileInfo::exists(copy()));
+}
+
+void TestAppModelInstalls::requestNeedsARepositoryRow() {
+    makeSkill(home(".codex/skills/local"), "local");
+    startWithSource();
+    model->selectEntry(localEntry(*model, home(".codex/skills/local")));
+    model->requestInstallSelectedRepositorySkill();
+    QVERIFY(!model->pendingConfirmation());
+    awaitTask(model->installSelectedRepositorySkill({ToolKind::codex}));
+    QVERIFY(model->repositoryBindings().isEmpty());
+    QVERIFY(!model->errorMessage());
+}
+
+void TestAppModelInstalls::secondInstallWhileOneRunsIsIgnored() {
+    startWithSource();
+    const QString reviewID = repositoryEntry(*model, "review")->id;
+    // A refresh that fetches holds the refresh turn until git answers, which needs the event
+    // loop: the install waits for it, its guard set.
+    QCoro::Task<> fetching = model->refreshGitHubSource(source);
+    QCoro::Task<> first = model->installSelectedRepositorySkill({ToolKind::codex});
+    QCOMPARE(model->installingRepositorySkillID(), reviewID);
+
+    model->selectEntry(repositoryEntry(*model, "writing"));
+    awaitTask(model->installSelectedRepositorySkill({ToolKind::codex}));
+    QCOMPARE(model->installingRepositorySkillID(), reviewID);
+
+    awaitTask(std::move(fetching));
+    awaitTask(std::move(first));
+    QVERIFY(!model->installingRepositorySkillID());
+    QCOMPARE(model->repositoryBindings().size(), 1);
+    QCOMPARE(model->repositoryBindings().first().repositorySkillID, reviewID);
+    QVERIFY(!QFileInfo::exists(home(".vesk/skills/writing")));
+    QCOMPARE(activityMessages(*model).first(), QString("Installed review across Codex"));
+}
+
+void TestAppModelInstalls::installFailures_data() {
+    QTest::addColumn<QString>("blocking");
+    QTest::newRow("read-only directory at Codex's folder") << "read-only root";
+    QTest::newRow("a file where Cursor's folder goes") << "file";
+}
+
+void TestAppModelInstalls::installFailures() {
+    QFETCH(QString, blocking);
+    QList<SkillRoot> roots;
+    QString failure;
+    if (blocking == u"file") {
+        writeFile(home(".cursor"), "not a folder");
+        failure = home(".cursor/skills") + ": Not a directory";
+    } else {
+        roots.append(makeRoot(home(".codex/skills"), SkillRootKind::codexSkills,
+                              {.isWritable = false, .isAutoDetected = false}));
+        failure = "A different skill already exists at " + home(".codex/skills") +
+                  ". Choose another directory or remove the existing folder first.";
+    }
+    startWithSource(roots);
+    const QStringList before = activityMessages(*model);
+
+    awaitTask(model->installSelectedRepositorySkill(
+        {ToolKind::codex, ToolKind::claude, ToolKind::cursor}));
+
+    QCOMPARE(model->errorMessage().value_or(QString()), failure);
+    QVERIFY(model->repositoryBindings().isEmpty());
+    QVERIFY(!model->installingRepositorySkillID());
+    QCOMPARE(activityMessages(*model), before);
+    QVERIFY(!QFileInfo::exists(copy()));
+    if (blocking == u"file") {
+        // The directories made before the failure stay, and stay tracked.
+        for (const char* tool : {".codex", ".claude"}) {
+            const QString folder = home(tool + QString("/skills"));
+            QVERIFY(QFileInfo(folder).isDir());
+            QVERIFY(std::any_of(model->roots().cbegin(), model->roots().cend(),
+                                [&](const SkillRoot& root) { return root.path == folder; }));
+        }
+    }
+}
+
+void TestAppModelInstalls::extrasFollowTheInstall() {
+    startWithSource();
+    const CatalogEntry row = *repositoryEntry(*model, "review");
+    model->updatePrivateNote("Check the output first", row);
+    model->markReviewed(row);
+
+    installReview();
+
+    const std::optional<CatalogEntry> installed = model->catalogEntry(model->selectedEntryID());
+    QVERIFY(installed && installed->localSkill);
+    QVERIFY(installed->featureKey() != row.featureKey());
+    QCOMPARE(model->privateNote(installed)->body, QString("Check the output first"));
+    QVERIFY(model->reviewMetadata(installed).lastReviewedAt);
+    QVERIFY(!model->skillFeatureState().notesBySkill.contains(row.featureKey()));
+}
+
+void TestAppModelInstalls::deletedToolLinkComesBack() {
+    startWithSource();
+    installReview();
+    QVERIFY(QFile::remove(home(".claude/skills/review")));
+
+    refresh();
+    QCOMPARE(storedLink(home(".claude/skills/review")), copy());
+    QCOMPARE(binding().conflictSummary, std::nullopt);
+
+    // A tool folder the user removed altogether is not made again.
+    QVERIFY(QDir(home(".cursor")).removeRecursively());
+    refresh();
+    QVERIFY(!QFileInfo::exists(home(".cursor")));
+    QVERIFY(binding().linkedPaths.contains(home(".cursor/skills/review")));
+    QVERIFY(!model->errorMessage());
+}
+
+void TestAppModelInstalls::realFolderAtALinkSurvivesWithAConflict() {
+    startWithSource();
+    installReview();
+    const QString recorded = home(".codex/skills/review");
+    QVERIFY(QFile::remove(recorded));
+    writeFile(recorded + "/notes.txt", "my own notes");
+
+    refresh();
+
+    QCOMPARE(readFile(recorded + "/notes.txt"), QByteArray("my own notes"));
+    QVERIFY(!isSymbolicLink(recorded));
+    QCOMPARE(binding().conflictSummary,
+             "A file or folder that is not a link to the installed copy stands at " + recorded +
+                 ", so Vesk left it alone. Move it away to link the copy there again.");
+    QCOMPARE(toString(model->catalogEntry(model->selectedEntryID())->status),
+             toString(CatalogStatus::conflict));
+}
+
+void TestAppModelInstalls::bothChangedUntilSyncIsTurnedOff() {
+    startWithSource();
+    installReview();
+    const QByteArray local = skillDocument("review", "review skill", "My local edit\n");
+    writeFile(copy() + "/SKILL.md", local);
+    remote->write("skills/review/SKILL.md", skillDocument("review", "review skill", "Upstream\n"));
+    remote->commit("Upstream edit");
+    awaitTask(model->refreshGitHubSource(source));
+    // Before approval only the copy differs from what was installed: no conflict.
+    QCOMPARE(binding().conflictSummary, std::nullopt);
+
+    awaitTask(model->approveGitHubUpdate(source));
+
+    QCOMPARE(binding().conflictSummary,
+             QString("The editable installed copy changed locally while the GitHub source also "
+                     "advanced. Reinstall from GitHub to reset the local copy, or keep the local "
+                     "edits and stop syncing."));
+    QCOMPARE(readFile(copy() + "/SKILL.md"), local);
+
+    RepositoryInstallBinding unsynced = binding();
+    unsynced.syncEnabled = false;
+    model->upsertRepositoryBinding(unsynced);
+    refresh();
+    QCOMPARE(binding().conflictSummary, std::nullopt);
+    QCOMPARE(readFile(copy() + "/SKILL.md"), local);
+}
+
+void TestAppModelInstalls::vanishedSourceIsNoLongerIndexed() {
+    startWithSource();
+    installReview();
+
+    awaitTask(model->removeGitHubSource(source));
+
+    QCOMPARE(binding().conflictSummary,
+             QString("The GitHub source is no longer indexed, so the linked install cannot "
+                     "refresh."));
+    // The install itself stays.
+    QVERIFY(QFileInfo(copy() + "/SKILL.md").isFile());
+    QCOMPARE(storedLink(home(".codex/skills/review")), copy());
+}
+
+QTEST_GUILESS_MAIN(TestAppModelInstalls)
+#include "tst_appmodelinstalls.moc"
