@@ -438,6 +438,13 @@ void TestDetailView::repositoryOnlyEntryIsReadOnly() {
     model->setInstallingRepositorySkillID(QStringLiteral("github:another"));
     QCOMPARE(install->text(), QStringLiteral("Install Skill Locally"));
     QVERIFY(install->isEnabled());
+
+    // A click asks first: the install confirmation waits for the user.
+    QTest::mouseClick(install, Qt::LeftButton);
+    QVERIFY(model->pendingConfirmation());
+    QVERIFY(std::holds_alternative<PendingConfirmation::InstallSelectedRepositorySkill>(
+        model->pendingConfirmation()->action));
+    QCOMPARE(model->pendingConfirmation()->confirmTitle, QStringLiteral("Install"));
 }
 
 void TestDetailView::actionsOfALocalSkill() {

@@ -75,11 +75,11 @@ DetailView::DetailView(AppModel& model, qreal editorVisibleLineCount, QWidget* p
     addSection(DetailSlot::maintenanceStatus, new MaintenanceStatusSection(model));
     addSection(DetailSlot::missingDirectoryNotice, new MissingDirectoryNotice);
 
-    for (auto changed :
-         {&AppModel::selectedEntryIDChanged, &AppModel::catalogEntriesChanged,
-          &AppModel::localSkillsChanged, &AppModel::editorDraftChanged,
-          &AppModel::skillFeatureStateChanged, &AppModel::experimentOverridesChanged,
-          &AppModel::installingRepositorySkillIDChanged, &AppModel::workspaceChanged})
+    for (auto changed : {&AppModel::selectedEntryIDChanged, &AppModel::catalogEntriesChanged,
+                         &AppModel::localSkillsChanged, &AppModel::editorDraftChanged,
+                         &AppModel::skillFeatureStateChanged, &AppModel::experimentOverridesChanged,
+                         &AppModel::installingRepositorySkillIDChanged, &AppModel::workspaceChanged,
+                         &AppModel::rootsChanged})
         connect(&m_model, changed, this, &DetailView::refreshFromModel);
     refreshFromModel();
 }
@@ -96,8 +96,9 @@ void DetailView::addSection(DetailSlot slot, DetailSection* section) {
     m_sections.insert(index, {slot, section});
 }
 
-DetailSlotInputs DetailView::slotInputs() const {
+DetailSlotInputs DetailView::slotInputs(const CatalogEntry& entry) const {
     DetailSlotInputs inputs;
+    inputs.hasInstallDestinations = !m_model.installDestinations(entry).isEmpty();
     for (ExperimentFlag flag : allExperimentFlags()) {
         if (m_model.isExperimentEnabled(flag))
             inputs.enabledFlags.append(flag);
@@ -113,7 +114,7 @@ void DetailView::refreshFromModel() {
         m_pages->setCurrentWidget(m_emptyState);
         return;
     }
-    const DetailSlotInputs inputs = slotInputs();
+    const DetailSlotInputs inputs = slotInputs(*entry);
     for (const auto& [slot, section] : std::as_const(m_sections)) {
         const bool shown = isSlotShown(slot, *entry, inputs);
         // Brought up to date before it shows, so it never flashes another entry's values.

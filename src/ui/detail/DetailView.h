@@ -25,7 +25,7 @@ public:
 
 private:
     void addSection(DetailSlot slot, DetailSection* section);
-    DetailSlotInputs slotInputs() const;
+    DetailSlotInputs slotInputs(const CatalogEntry& entry) const;
     void refreshFromModel();
 
     AppModel& m_model;

@@ -52,6 +52,8 @@ SkillActionsBar::SkillActionsBar(AppModel& model, QWidget* parent)
             [this] { m_model.requestDeleteSelectedSkill(); });
     connect(m_reveal, &QPushButton::clicked, this,
             [this] { m_model.revealSelectedSkillInFinder(); });
+    connect(m_installLocally, &QPushButton::clicked, this,
+            [this] { m_model.requestInstallSelectedRepositorySkill(); });
 }
 
 QPushButton* SkillActionsBar::addButton(const QString& text, const QString& objectName) {
@@ -86,6 +88,8 @@ void SkillActionsBar::sync(const CatalogEntry& entry) {
     m_share->setEnabled(m_model.canPublishSelectedSkill());
 
     m_install->setVisible(entry.isWorkspaceOnly());
+    if (entry.isWorkspaceOnly())
+        m_install->setTargets(m_model.installDestinations(entry));
 
     const bool installing =
         entry.repositorySkill && m_model.installingRepositorySkillID() == entry.repositorySkill->id;
