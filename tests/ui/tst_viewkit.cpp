@@ -1,18 +1,22 @@
 #include "WidgetTestSupport.h"
 
 #include "support/Fixtures.h"
+#include "ui/kit/AdaptiveGridLayout.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/CatalogBadges.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DateText.h"
 #include "ui/kit/FitRow.h"
 #include "ui/kit/SymbolIcon.h"
+#include "ui/kit/TextTint.h"
 #include "ui/kit/Theme.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+
+Q_DECLARE_METATYPE(GridColumns)
 
 class TestViewKit : public QObject {
     Q_OBJECT
@@ -27,6 +31,11 @@ private slots:
     void relativeTime();
     void fitRowFoldsWhenNarrow();
     void buttonRoleIsReadable();
+    void prominentButtonKeepsItsAccentThroughADisabledSpell();
+    void textTintFollowsThePalette();
+    void gridColumns_data();
+    void gridColumns();
+    void gridRowsAreAsTallAsTheirTallestCard();
     void darkPaletteIsRecognised();
     void symbolsUsedByTheViewsAreDrawn();
     void collectionTint_data();
@@ -142,6 +151,90 @@ void TestViewKit::buttonRoleIsReadable() {
     WidgetTest::usePalette(WidgetTest::lightPalette());
 }
 
+void TestViewKit::prominentButtonKeepsItsAccentThroughADisabledSpell() {
+    QWidget window;
+    auto& button = *new QPushButton(QStringLiteral("Save Skill"), &window);
+    setButtonRole(&button, ButtonRole::prominent);
+    window.show();
+    const QColor accentButton = button.palette().color(QPalette::Active, QPalette::Button);
+    // A palette change while the button is disabled must not take the disabled colours.
+    button.setEnabled(false);
+    WidgetTest::usePalette(WidgetTest::darkPalette());
+    WidgetTest::usePalette(WidgetTest::lightPalette());
+    button.setEnabled(true);
+    QCOMPARE(button.palette().color(QPalette::Active, QPalette::Button), accentButton);
+    QCOMPARE(button.palette().color(QPalette::Active, QPalette::ButtonText),
+             WidgetTest::lightPalette().color(QPalette::Active, QPalette::HighlightedText));
+    // Disabled, it looks disabled.
+    QCOMPARE(button.palette().color(QPalette::Disabled, QPalette::ButtonText),
+             WidgetTest::lightPalette().color(QPalette::Disabled, QPalette::ButtonText));
+}
+
+void TestViewKit::textTintFollowsThePalette() {
+    QWidget window;
+    auto& label = *new DataLabel(QStringLiteral("The folder could not be read."), &window);
+    setTextTint(&label, Theme::NamedColor::red);
+    window.show();
+    QCOMPARE(label.palette().color(QPalette::WindowText),
+             Theme::namedText(Theme::NamedColor::red, WidgetTest::lightPalette()));
+    window.setEnabled(false);
+    WidgetTest::usePalette(WidgetTest::darkPalette());
+    window.setEnabled(true);
+    QCOMPARE(label.palette().color(QPalette::WindowText),
+             Theme::namedText(Theme::NamedColor::red, WidgetTest::darkPalette()));
+    WidgetTest::usePalette(WidgetTest::lightPalette());
+    QCOMPARE(label.palette().color(QPalette::WindowText),
+             Theme::namedText(Theme::NamedColor::red, WidgetTest::lightPalette()));
+}
+
+void TestViewKit::gridColumns_data() {
+    QTest::addColumn<GridColumns>("columns");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("columnWidth");
+    const GridColumns directories{2, 288, 520, 18};
+    const GridColumns chips{std::nullopt, 150, std::nullopt, 12};
+    QTest::newRow("two columns at their widest") << directories << 1072 << 2 << 520;
+    QTest::newRow("two columns sharing") << directories << 700 << 2 << 341;
+    QTest::newRow("two columns never narrower") << directories << 400 << 2 << 288;
+    QTest::newRow("as many as fit") << chips << 700 << 4 << 166;
+    QTest::newRow("exactly two fit") << chips << 312 << 2 << 150;
+    QTest::newRow("one, wider than the minimum") << chips << 311 << 1 << 311;
+    QTest::newRow("one, never narrower") << chips << 100 << 1 << 150;
+}
+
+void TestViewKit::gridColumns() {
+    QFETCH(GridColumns, columns);
+    QFETCH(int, width);
+    QFETCH(int, count);
+    QFETCH(int, columnWidth);
+    AdaptiveGridLayout grid(columns);
+    QCOMPARE(grid.columnCount(width), count);
+    QCOMPARE(grid.columnWidth(width), columnWidth);
+}
+
+void TestViewKit::gridRowsAreAsTallAsTheirTallestCard() {
+    QWidget host;
+    auto* grid = new AdaptiveGridLayout({2, 100, std::nullopt, 10}, &host);
+    QList<QWidget*> cards;
+    for (int height : {30, 50, 20}) {
+        auto* card = new QWidget;
+        card->setFixedHeight(height);
+        cards.append(card);
+    }
+    grid->setWidgets(cards);
+    QCOMPARE(grid->heightForWidth(210), 50 + 10 + 20);
+    host.resize(210, 80);
+    host.show();
+    QCOMPARE(cards[0]->geometry(), QRect(0, 0, 100, 30));
+    QCOMPARE(cards[1]->geometry(), QRect(110, 0, 100, 50));
+    QCOMPARE(cards[2]->geometry(), QRect(0, 60, 100, 20));
+    // A hidden card gives its place to the next one.
+    cards[1]->hide();
+    QCOMPARE(grid->heightForWidth(210), 30);
+    QTRY_COMPARE(cards[2]->geometry(), QRect(110, 0, 100, 20));
+}
+
 void TestViewKit::darkPaletteIsRecognised() {
     QVERIFY(!Theme::isDark(WidgetTest::lightPalette()));
     QVERIFY(Theme::isDark(WidgetTest::darkPalette()));
@@ -153,11 +246,33 @@ void TestViewKit::darkPaletteIsRecognised() {
 }
 
 void TestViewKit::symbolsUsedByTheViewsAreDrawn() {
-    for (const char* name :
-         {"square.stack.3d.up", "testtube.2", "folder", "link", "gearshape", "magnifyingglass",
-          "terminal", "text.badge.star", "cursorarrow.motionlines", "doc.text", "link.badge.plus",
-          "person.2.crop.square.stack", "folder.badge.plus", "arrow.triangle.2.circlepath",
-          "square.stack.3d.up.fill", "arrow.triangle.2.circlepath.circle.fill", "sparkles"}) {
+    for (const char* name : {"square.stack.3d.up",
+                             "testtube.2",
+                             "folder",
+                             "link",
+                             "gearshape",
+                             "magnifyingglass",
+                             "terminal",
+                             "text.badge.star",
+                             "cursorarrow.motionlines",
+                             "doc.text",
+                             "link.badge.plus",
+                             "person.2.crop.square.stack",
+                             "folder.badge.plus",
+                             "arrow.triangle.2.circlepath",
+                             "square.stack.3d.up.fill",
+                             "arrow.triangle.2.circlepath.circle.fill",
+                             "sparkles",
+                             "info.circle",
+                             "info.circle.fill",
+                             "exclamationmark.triangle.fill",
+                             "person.2",
+                             "checkmark.shield",
+                             "slider.horizontal.3",
+                             "arrow.clockwise",
+                             "sparkles.rectangle.stack",
+                             "wand.and.stars",
+                             "tray.and.arrow.down.fill"}) {
         QVERIFY2(SymbolIcon::isKnown(QString::fromLatin1(name)), name);
         const QImage drawn =
             SymbolIcon::icon(QString::fromLatin1(name), Qt::black, 24).pixmap(24, 24).toImage();

@@ -1,5 +1,6 @@
 #include "ui/kit/ButtonRole.h"
 
+#include "ui/kit/SymbolIcon.h"
 #include "ui/kit/Theme.h"
 
 #include <QAbstractButton>
@@ -10,16 +11,21 @@
 namespace {
 
 constexpr const char* kRoleProperty = "role";
+constexpr const char* kSymbolProperty = "symbol";
+// The styler is found among the button's children by this name: without a meta-object of its
+// own, a cast could not tell it from any other child.
+constexpr const char* kStylerName = "buttonRoleStyler";
 
-// Keeps the button's colours for its role. Only the roles it changes are set on the button, so
-// everything else still comes from the application palette; when that changes, the button's
-// palette changes too and the role's colours are worked out again.
+// Keeps the button's colours, and its symbol's colour, for its role. Only the roles it changes are
+// set on the button, so everything else still comes from the application palette; when that
+// changes, the button's palette changes too and the role's colours are worked out again.
 class ButtonRoleStyler : public QObject {
 public:
     ButtonRoleStyler(QAbstractButton* button, ButtonRole role)
         : QObject(button)
         , m_button(button)
         , m_role(role) {
+        setObjectName(QString::fromLatin1(kStylerName));
         button->installEventFilter(this);
         apply();
     }
@@ -39,20 +45,29 @@ protected:
 
 private:
     void apply() {
-        const QPalette inherited = m_button->palette();
+        // Worked out from the active colours, whatever state the button is in just now.
+        QPalette inherited = m_button->palette();
+        inherited.setCurrentColorGroup(QPalette::Active);
         QPalette own;
+        // A disabled button keeps the palette's disabled colours, so it looks disabled.
+        const auto set = [&own](QPalette::ColorRole role, const QColor& color) {
+            own.setColor(QPalette::Active, role, color);
+            own.setColor(QPalette::Inactive, role, color);
+        };
         switch (m_role) {
         case ButtonRole::standard:
             break;
         case ButtonRole::prominent:
-            own.setColor(QPalette::Button, inherited.color(QPalette::Highlight));
-            own.setColor(QPalette::ButtonText, inherited.color(QPalette::HighlightedText));
+            // The style lightens a button's colour into a gradient: starting darker ends near the
+            // accent, with white text that still reads.
+            set(QPalette::Button, inherited.color(QPalette::Highlight).darker(135));
+            set(QPalette::ButtonText, inherited.color(QPalette::HighlightedText));
             break;
         case ButtonRole::destructive:
-            own.setColor(QPalette::ButtonText, Theme::namedText(Theme::NamedColor::red, inherited));
+            set(QPalette::ButtonText, Theme::namedText(Theme::NamedColor::red, inherited));
             break;
         case ButtonRole::link:
-            own.setColor(QPalette::ButtonText, Theme::color(Theme::ColorRole::link, inherited));
+            set(QPalette::ButtonText, Theme::color(Theme::ColorRole::link, inherited));
             break;
         }
         // Setting the same colours again would only send another change.
@@ -64,6 +79,14 @@ private:
         if (auto* push = qobject_cast<QPushButton*>(m_button))
             push->setFlat(m_role == ButtonRole::link);
         m_button->setCursor(m_role == ButtonRole::link ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        // The symbol is drawn in the colour of the button's text.
+        const QString symbol = m_button->property(kSymbolProperty).toString();
+        if (!symbol.isEmpty()) {
+            const int size = m_button->fontMetrics().height();
+            m_button->setIconSize(QSize(size, size));
+            m_button->setIcon(SymbolIcon::icon(
+                symbol, m_button->palette().color(QPalette::Active, QPalette::ButtonText), size));
+        }
     }
 
     QAbstractButton* m_button;
@@ -88,10 +111,16 @@ QString toString(ButtonRole role) {
 
 void setButtonRole(QAbstractButton* button, ButtonRole role) {
     button->setProperty(kRoleProperty, toString(role));
-    if (auto* styler = button->findChild<ButtonRoleStyler*>(QString(), Qt::FindDirectChildrenOnly))
-        styler->setRole(role);
+    if (QObject* styler = button->findChild<QObject*>(QString::fromLatin1(kStylerName),
+                                                      Qt::FindDirectChildrenOnly))
+        static_cast<ButtonRoleStyler*>(styler)->setRole(role);
     else
         new ButtonRoleStyler(button, role);
+}
+
+void setButtonSymbol(QAbstractButton* button, const QString& symbol) {
+    button->setProperty(kSymbolProperty, symbol);
+    setButtonRole(button, buttonRole(button));
 }
 
 ButtonRole buttonRole(const QAbstractButton* button) {

@@ -5,21 +5,23 @@
 
 namespace Pill {
 
-QSize sizeFor(const QString& text, const QFont& font) {
+QSize sizeFor(const QString& text, const QFont& font, QSize padding) {
     const QFontMetrics metrics(font);
-    return QSize(metrics.horizontalAdvance(text) + 16, metrics.height() + 8);
+    return QSize(metrics.horizontalAdvance(text) + 2 * padding.width(),
+                 metrics.height() + 2 * padding.height());
 }
 
 void paint(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
-           Theme::NamedColor color, qreal fillAlpha, const QPalette& palette) {
+           const Theme::Tint& tint, qreal fillAlpha, const QPalette& palette,
+           int horizontalPadding) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath capsule;
     capsule.addRoundedRect(rect, rect.height() / 2, rect.height() / 2);
-    painter.fillPath(capsule, Theme::withAlpha(Theme::named(color, palette), fillAlpha));
+    painter.fillPath(capsule, Theme::withAlpha(Theme::fillColor(tint, palette), fillAlpha));
     painter.setFont(font);
-    painter.setPen(Theme::namedText(color, palette));
-    const QRectF textRect = rect.adjusted(8, 0, -8, 0);
+    painter.setPen(Theme::textColor(tint, palette));
+    const QRectF textRect = rect.adjusted(horizontalPadding, 0, -horizontalPadding, 0);
     // Shortened only when it does not fit: the capsule is usually made to its text's width.
     const QFontMetrics metrics(font);
     const bool fits = metrics.horizontalAdvance(text) <= textRect.width();
@@ -35,21 +37,28 @@ PillLabel::PillLabel(QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void PillLabel::setPill(const QString& text, Theme::NamedColor color, qreal fillAlpha) {
-    if (text == m_text && color == m_color && fillAlpha == m_fillAlpha)
+void PillLabel::setPill(const QString& text, const Theme::Tint& tint, qreal fillAlpha) {
+    if (text == m_text && tint == m_tint && fillAlpha == m_fillAlpha)
         return;
     m_text = text;
-    m_color = color;
+    m_tint = tint;
     m_fillAlpha = fillAlpha;
     updateGeometry();
     update();
 }
 
+void PillLabel::setPadding(QSize padding) {
+    m_padding = padding;
+    updateGeometry();
+    update();
+}
+
 QSize PillLabel::sizeHint() const {
-    return Pill::sizeFor(m_text, font());
+    return Pill::sizeFor(m_text, font(), m_padding);
 }
 
 void PillLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    Pill::paint(painter, QRectF(rect()), m_text, font(), m_color, m_fillAlpha, palette());
+    Pill::paint(painter, QRectF(rect()), m_text, font(), m_tint, m_fillAlpha, palette(),
+                m_padding.width());
 }

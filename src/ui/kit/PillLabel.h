@@ -6,14 +6,16 @@
 
 class QPainter;
 
-// A capsule of tinted text: the named colour as text over the same colour at a low opacity.
-// Painting is shared with the list delegates, which draw pills without widgets.
+// A capsule of tinted text: the tint as text over the same colour at a low opacity. The tint is
+// a named colour or a colour role of the palette (the secondary text, the accent). Painting is
+// shared with the list delegates, which draw pills without widgets.
 namespace Pill {
 
-// Padding inside the capsule: 8 on the sides, 4 above and below.
-QSize sizeFor(const QString& text, const QFont& font);
+// Padding inside the capsule: 8 on the sides and 4 above and below, unless given.
+QSize sizeFor(const QString& text, const QFont& font, QSize padding = QSize(8, 4));
 void paint(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
-           Theme::NamedColor color, qreal fillAlpha, const QPalette& palette);
+           const Theme::Tint& tint, qreal fillAlpha, const QPalette& palette,
+           int horizontalPadding = 8);
 
 } // namespace Pill
 
@@ -25,8 +27,10 @@ public:
     explicit PillLabel(QWidget* parent = nullptr);
 
     const QString& text() const { return m_text; }
-    Theme::NamedColor color() const { return m_color; }
-    void setPill(const QString& text, Theme::NamedColor color, qreal fillAlpha);
+    const Theme::Tint& tint() const { return m_tint; }
+    void setPill(const QString& text, const Theme::Tint& tint, qreal fillAlpha);
+    // Padding inside the capsule, on each side and above and below.
+    void setPadding(QSize padding);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -36,6 +40,7 @@ protected:
 
 private:
     QString m_text;
-    Theme::NamedColor m_color = Theme::NamedColor::gray;
+    Theme::Tint m_tint = Theme::NamedColor::gray;
     qreal m_fillAlpha = 0.18;
+    QSize m_padding = QSize(8, 4);
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/Theme.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QString>
@@ -29,8 +31,8 @@ public:
 
     const QString& symbol() const { return m_symbol; }
     void setSymbol(const QString& symbol);
-    // None follows the palette's secondary text colour.
-    void setColor(const std::optional<QColor>& color);
+    // None is the palette's secondary text colour.
+    void setTint(const std::optional<Theme::Tint>& tint);
     void setWeight(qreal weight);
 
     QSize sizeHint() const override { return QSize(m_size, m_size); }
@@ -41,6 +43,6 @@ protected:
 private:
     QString m_symbol;
     int m_size;
-    std::optional<QColor> m_color;
+    std::optional<Theme::Tint> m_tint;
     qreal m_weight = 1.0;
 };
