@@ -86,6 +86,8 @@ private slots:
     void failedSignInCompletion();
     void helperStopEndsAWaitingSignIn();
     void failedSignInStartFailsTheHelperState();
+    void openingWebPages_data();
+    void openingWebPages();
     void logoutClearsTheAccount();
     void failedLogoutOnlySetsTheMessage();
     void eventsAndAnswersAfterTheServiceIsGoneAreIgnored();
@@ -471,6 +473,35 @@ void TestSkillDraftingService::failedSignInStartFailsTheHelperState() {
     QCOMPARE(service->lastErrorMessage(), std::optional(exited));
     QVERIFY(!service->isLoginInFlight());
     QVERIFY(m_desktop->openedUrls.isEmpty());
+}
+
+void TestSkillDraftingService::openingWebPages_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("browserOpens");
+    QTest::addColumn<QString>("error");
+    const QString refused("Vesk opens only secure web pages, so it did not open this link.");
+    QTest::newRow("a secure page")
+        << "https://chatgpt.com/codex/settings/usage" << true << QString();
+    QTest::newRow("no browser") << "https://chatgpt.com/codex/settings/usage" << false
+                                << "Vesk could not open the link in your web browser.";
+    QTest::newRow("plain http elsewhere") << "http://example.com/codex/pricing" << true << refused;
+    QTest::newRow("a local file") << "file:///etc/passwd" << true << refused;
+    QTest::newRow("script") << "javascript:alert(1)" << true << refused;
+    QTest::newRow("no host") << "https:///codex" << true << refused;
+}
+
+void TestSkillDraftingService::openingWebPages() {
+    QFETCH(QString, address);
+    QFETCH(bool, browserOpens);
+    QFETCH(QString, error);
+    m_desktop->opensUrls = browserOpens;
+    SkillDraftingService service({}, m_desktop);
+    const QUrl url(address);
+
+    QCOMPARE(service.openWebPage(url), error.isEmpty());
+    QCOMPARE(service.lastErrorMessage().value_or(QString()), error);
+    const bool refused = error.startsWith("Vesk opens only");
+    QCOMPARE(m_desktop->openedUrls, refused ? QList<QUrl>() : QList<QUrl>{url});
 }
 
 void TestSkillDraftingService::logoutClearsTheAccount() {
