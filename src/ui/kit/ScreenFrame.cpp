@@ -33,8 +33,10 @@ public:
         return m_item->heightForWidth(inner) + margins.top() + margins.bottom();
     }
     QSize sizeHint() const override { return withMargins(m_item ? m_item->sizeHint() : QSize()); }
+    // Only the width: the height follows from the width (the scroll area asks heightForWidth),
+    // while the column's own minimum height assumes its texts wrapped at their narrowest.
     QSize minimumSize() const override {
-        return withMargins(m_item ? m_item->minimumSize() : QSize());
+        return withMargins(QSize(m_item ? m_item->minimumSize().width() : 0, 0));
     }
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
 
