@@ -63,6 +63,8 @@ QString saveShot(QWidget* widget, const QString& name) {
     const QString folder = QStringLiteral(VESK_SCREENSHOT_DIR);
     QDir().mkpath(folder);
     const QString path = folder + u'/' + name + QStringLiteral(".png");
+    // Laid out as the user would see it once the window has settled.
+    QCoreApplication::processEvents();
     widget->grab().save(path);
     return path;
 }
