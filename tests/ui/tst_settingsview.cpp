@@ -15,9 +15,11 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 #include <cmath>
 #include <limits>
@@ -376,11 +378,13 @@ void TestSettingsView::showingTheScreenRefreshesTheAccount() {
     QVERIFY(panel->loginLinkButton()->isHidden());
     QVERIFY(panel->updatedLabel()->isHidden());
     QVERIFY(!panel->emptyUsage()->isHidden());
-    QCOMPARE(panel->emptyUsage()->findChild<DataLabel*>("emptyUsageText")->fullText(),
+    const QString emptyText = panel->emptyUsage()->findChild<QLabel*>("emptyUsageText")->text();
+    QCOMPARE(QTextDocumentFragment::fromHtml(emptyText).toPlainText(),
              QStringLiteral("No live ChatGPT rate-limit buckets are available yet for this "
                             "account. OpenAI documents current usage in the Codex usage "
                             "dashboard and the /status command inside an active Codex "
                             "session."));
+    WidgetTest::saveShot(view.get(), QStringLiteral("settings-codex-signed-out"));
 }
 
 void TestSettingsView::threeBucketsGiveThreeCards() {

@@ -11,6 +11,7 @@
 #include "ui/kit/PillLabel.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -384,12 +385,17 @@ CodexSettingsSection::CodexSettingsSection(AppModel& model, SkillDraftingService
     m_emptyUsage->setRadius(14);
     auto* emptyLayout = new QVBoxLayout(m_emptyUsage);
     emptyLayout->setContentsMargins(14, 14, 14, 14);
-    // The helper's own "/status" command, which the user types inside a Codex session.
-    auto* emptyText = styledLabel(
+    // A fixed text: the "/status" command the user types in a Codex session is set as code,
+    // in one piece.
+    auto* emptyText = new QLabel(
         QStringLiteral("No live ChatGPT rate-limit buckets are available yet for this account. "
                        "OpenAI documents current usage in the Codex usage dashboard and the "
-                       "/status command inside an active Codex session."),
-        Theme::TextStyle::callout, {}, true, m_emptyUsage);
+                       "<code style=\"white-space: nowrap\">/status</code> command inside an "
+                       "active Codex session."),
+        m_emptyUsage);
+    emptyText->setTextFormat(Qt::RichText);
+    emptyText->setFont(Theme::font(Theme::TextStyle::callout));
+    emptyText->setForegroundRole(QPalette::PlaceholderText);
     emptyText->setObjectName(QStringLiteral("emptyUsageText"));
     emptyText->setWordWrap(true);
     emptyLayout->addWidget(emptyText);
