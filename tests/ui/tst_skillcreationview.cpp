@@ -272,6 +272,12 @@ void TestSkillCreationView::draftShowsTheSecondStep() {
     name->clear();
     QTest::keyClicks(name, QStringLiteral(" "));
     QVERIFY(!view->saveButton()->isEnabled());
+    // The key saves nothing while the button is disabled.
+    QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    QVERIFY(!model->errorMessage());
+    QVERIFY(activityMessages(*model).isEmpty());
+    QVERIFY(sheet->isVisible());
 }
 
 void TestSkillCreationView::controlReturnInTheRequestDrafts() {
@@ -456,7 +462,6 @@ void TestSkillCreationView::failedSaveKeepsTheDraft() {
     auto sheet = sheetWithRequest(server);
     SkillCreationView* view = sheet->creationView();
     draft(*sheet);
-    // Ctrl+S in step 1 saved nothing; in step 2 it saves.
     QTest::mouseClick(view->saveButton(), Qt::LeftButton);
 
     QTRY_VERIFY(model->errorMessage());
