@@ -104,9 +104,10 @@ SkillCreationView::SkillCreationView(AppModel& model, SkillDraftingService& draf
 
     auto* content = new QWidget(m_phases);
     content->setObjectName(QStringLiteral("creationContent"));
-    content->setMaximumWidth(980 + 56);
     auto* contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(28, 22, 28, 22);
+    // At most 980 wide between its margins.
+    content->setMaximumWidth(980 + 2 * 28);
     contentLayout->setSpacing(20);
 
     auto* header = new QHBoxLayout;
