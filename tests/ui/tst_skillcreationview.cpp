@@ -87,7 +87,9 @@ private:
     std::unique_ptr<SkillCreationModalView> readySheet(const FakeAppServer& server);
     // Opens the sheet with an API-key account and a request typed, ready to draft.
     std::unique_ptr<SkillCreationModalView> sheetWithRequest(const FakeAppServer& server);
-    // Drafts from the typed request; the fake answers with `drafted`.
+    // The fake knows an API-key account and answers the first draft of `brief` with `drafted`.
+    void scriptFirstDraft(FakeAppServer& server);
+    // Drafts from the typed request.
     void draft(SkillCreationModalView& sheet);
 
     std::unique_ptr<TestEnvironment> env;
@@ -137,6 +139,12 @@ TestSkillCreationView::sheetWithRequest(const FakeAppServer& server) {
     auto sheet = readySheet(server);
     drafting->setBrief(brief);
     return sheet;
+}
+
+void TestSkillCreationView::scriptFirstDraft(FakeAppServer& server) {
+    server.answerStateRefresh(nextID, apiKeyAccount, {}, "T1");
+    server.startTurn(nextID++, "T1", makeDraftingPrompt({}, brief, std::nullopt, std::nullopt))
+        .answerTurn("T1", answer(drafted));
 }
 
 void TestSkillCreationView::draft(SkillCreationModalView& sheet) {
@@ -282,9 +290,7 @@ void TestSkillCreationView::draftShowsTheSecondStep() {
 
 void TestSkillCreationView::controlReturnInTheRequestDrafts() {
     FakeAppServer server = fake();
-    server.answerStateRefresh(nextID, apiKeyAccount, {}, "T1");
-    server.startTurn(nextID++, "T1", makeDraftingPrompt({}, brief, std::nullopt, std::nullopt))
-        .answerTurn("T1", answer(drafted));
+    scriptFirstDraft(server);
     auto sheet = sheetWithRequest(server);
     SkillCreationView* view = sheet->creationView();
     QPlainTextEdit* request = view->requestEditor()->editor();
@@ -359,9 +365,7 @@ void TestSkillCreationView::refineSendsTheTrimmedPromptAndClearsIt() {
 
 void TestSkillCreationView::escapeAsksBeforeDiscardingTheDraft() {
     FakeAppServer server = fake();
-    server.answerStateRefresh(nextID, apiKeyAccount, {}, "T1");
-    server.startTurn(nextID++, "T1", makeDraftingPrompt({}, brief, std::nullopt, std::nullopt))
-        .answerTurn("T1", answer(drafted));
+    scriptFirstDraft(server);
     auto sheet = sheetWithRequest(server);
     SkillCreationView* view = sheet->creationView();
     draft(*sheet);
@@ -418,9 +422,7 @@ void TestSkillCreationView::savingCreatesSelectsAndCloses() {
     model = WidgetTest::startedModel(*env, clock);
     model->setExperiment(ExperimentFlag::skillDraftingAssistant, true);
     FakeAppServer server = fake();
-    server.answerStateRefresh(nextID, apiKeyAccount, {}, "T1");
-    server.startTurn(nextID++, "T1", makeDraftingPrompt({}, brief, std::nullopt, std::nullopt))
-        .answerTurn("T1", answer(drafted));
+    scriptFirstDraft(server);
     drafting = WidgetTest::draftingService(server, clock, desktop);
     auto settings = WidgetTest::sceneStorage(*env);
     MainWindow window(*model, *drafting, *settings);
@@ -456,9 +458,7 @@ void TestSkillCreationView::savingCreatesSelectsAndCloses() {
 void TestSkillCreationView::failedSaveKeepsTheDraft() {
     Fixtures::makeSkill(env->home() + "/.vesk/skills/release-notes", "release-notes");
     FakeAppServer server = fake();
-    server.answerStateRefresh(nextID, apiKeyAccount, {}, "T1");
-    server.startTurn(nextID++, "T1", makeDraftingPrompt({}, brief, std::nullopt, std::nullopt))
-        .answerTurn("T1", answer(drafted));
+    scriptFirstDraft(server);
     auto sheet = sheetWithRequest(server);
     SkillCreationView* view = sheet->creationView();
     draft(*sheet);
@@ -532,9 +532,7 @@ void TestSkillCreationView::screenshots() {
     FakeAppServer server = fake();
     // Signed out at first; signed in by the second refresh.
     server.answerStateRefresh(nextID, noAccount, {}, QString());
-    server.answerStateRefresh(nextID, apiKeyAccount, {}, "T1");
-    server.startTurn(nextID++, "T1", makeDraftingPrompt({}, brief, std::nullopt, std::nullopt))
-        .answerTurn("T1", answer(drafted));
+    scriptFirstDraft(server);
     auto sheet = openSheet(server);
     SkillCreationView* view = sheet->creationView();
     WidgetTest::saveShot(sheet.get(), QStringLiteral("skill-creation-checking"));
