@@ -9,6 +9,7 @@
 
 #include "support/BenchSupport.h"
 
+#include "codex/SkillDraftingService.h"
 #include "library/DesktopServices.h"
 #include "library/LocaleCollation.h"
 #include "ui/shell/CatalogView.h"
@@ -87,7 +88,10 @@ bool run(int count) {
                            std::make_shared<SystemClock>(), localeCollator(),
                            std::make_shared<Bench::NoDesktop>()),
                        ProductSurfacePolicy{false});
-        MainWindow window(model, sceneStorage);
+        // The bench opens no screen that needs the Codex helper.
+        SkillDraftingService drafting([] { return std::optional<CodexExecutableConfiguration>(); },
+                                      std::make_shared<Bench::NoDesktop>());
+        MainWindow window(model, drafting, sceneStorage);
         window.show();
         if (!QTest::qWaitForWindowExposed(&window))
             return false;

@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
     const auto desktopServices = std::make_shared<QtDesktopServices>();
     try {
         VeskApp vesk([desktopServices] { return VeskApp::makeModel(desktopServices); },
+                     [desktopServices] { return VeskApp::makeDraftingService(desktopServices); },
                      sceneStorage);
         vesk.showMainWindow();
         return application.exec();

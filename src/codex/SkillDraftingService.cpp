@@ -28,8 +28,9 @@ template <typename T> QCoro::Task<ClientOutcome<T>> outcomeOf(QCoro::Task<T> cal
 }
 
 // The sign-in page comes from the helper's answer; only a web page that the browser reaches
-// securely, or the helper's own callback on this machine, is opened.
-bool isSignInAddress(const QUrl& url) {
+// securely, or the helper's own callback on this machine, is opened. Every other page the
+// views open passes the same check.
+bool isOpenableWebAddress(const QUrl& url) {
     if (!url.isValid() || url.host().isEmpty())
         return false;
     if (url.scheme() == u"https")
@@ -272,7 +273,7 @@ QCoro::Task<> SkillDraftingService::startChatGPTLogin() {
     // The helper that runs the sign-in stopped while its page was asked for.
     if (!m_isLoginInFlight)
         co_return;
-    if (!isSignInAddress(page)) {
+    if (!isOpenableWebAddress(page)) {
         setLastErrorMessage(QStringLiteral("The Codex helper gave a sign-in address that is not "
                                            "a secure web page, so Vesk did not open it."));
         setLoginInFlight(false);
@@ -290,6 +291,18 @@ bool SkillDraftingService::openAuthURL(const QUrl& url) {
     if (m_desktopServices && m_desktopServices->openUrl(url))
         return true;
     qCWarning(lcCodex, "Vesk could not open auth URL: %s", "no application could open the address");
+    return false;
+}
+
+bool SkillDraftingService::openWebPage(const QUrl& url) {
+    if (!isOpenableWebAddress(url)) {
+        setLastErrorMessage(QStringLiteral("Vesk opens only secure web pages, so it did not open "
+                                           "this link."));
+        return false;
+    }
+    if (m_desktopServices && m_desktopServices->openUrl(url))
+        return true;
+    setLastErrorMessage(QStringLiteral("Vesk could not open the link in your web browser."));
     return false;
 }
 

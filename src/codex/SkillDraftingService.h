@@ -74,6 +74,11 @@ public:
     // Opens the ChatGPT sign-in page; the sign-in ends with an event from the helper.
     QCoro::Task<> startChatGPTLogin();
     QCoro::Task<> logout();
+    // Opens a page about the account in the browser: the sign-in page, the usage dashboard, the
+    // pricing. Only a secure web page (or the helper's sign-in callback on this machine) is
+    // opened; any other address, or one that no browser took, leaves the reason in
+    // lastErrorMessage.
+    bool openWebPage(const QUrl& url);
 
     // --- Drafting ---
 

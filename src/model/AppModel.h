@@ -143,6 +143,8 @@ public:
     const QMap<QString, bool>& experimentOverrides() const { return m_experimentOverrides; }
     bool hasStarted() const { return m_hasStarted; }
     const ProductSurfacePolicy& surfacePolicy() const { return m_surfacePolicy; }
+    // The clock that stamps scans and activity, so views measure ages against the same time.
+    const Clock& clock() const { return *m_environment.clock; }
 
     QCoro::Task<> start();
     // Waits for any running refresh (or migration) to end, then runs every step of the

@@ -1,5 +1,5 @@
 #include "ClientTestSupport.h"
-#include "FakeAppServer.h"
+#include "support/FakeAppServer.h"
 #include "support/Fixtures.h"
 #include "support/TestEnvironment.h"
 

@@ -1,14 +1,13 @@
 #include "ClientTestSupport.h"
 #include "support/Fixtures.h"
+#include "support/RealCodexHelper.h"
 #include "support/RecordingDesktopServices.h"
 #include "support/TestEnvironment.h"
 
 #include "codex/CodexAppServerClient.h"
 #include "codex/SkillDraftingService.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QtTest>
 
@@ -48,8 +47,6 @@ private slots:
     void offlineDraftUsesThePreparedThreadAndEndsWithinItsLimit();
 
 private:
-    // The helper in a home of its own that nothing lets reach the network.
-    CodexExecutableConfiguration offlineHelper();
     // The same helper behind a shell that copies what it reads and writes to two files.
     CodexExecutableConfiguration recordedHelper(const QString& input, const QString& output);
     void signInWithAnAPIKey(const QProcessEnvironment& environment);
@@ -58,55 +55,13 @@ private:
 };
 
 void TestCodexRealPeer::initTestCase() {
-    const QString executable = qEnvironmentVariable("VESK_CODEX_PATH");
-    if (QFileInfo(executable).isExecutable())
-        return;
-    QString reason = QStringLiteral("nothing is installed at \"%1\"").arg(executable);
-    QFile status(qEnvironmentVariable("VESK_CODEX_CLI_STATUS"));
-    if (!status.fileName().isEmpty() && status.open(QIODevice::ReadOnly))
-        reason = QString::fromUtf8(status.readAll());
-    QSKIP(qPrintable(QStringLiteral("The Codex CLI %1 is not available: %2")
-                         .arg(qEnvironmentVariable("VESK_CODEX_CLI_VERSION"), reason)));
-}
-
-CodexExecutableConfiguration TestCodexRealPeer::offlineHelper() {
-    const QString codexHome = m_environment->path("codex-home/");
-    if (!QDir().mkpath(codexHome))
-        qFatal("Could not make the helper's home.");
-    // Nothing may reach the network: the model and ChatGPT services, and HTTP in general, are
-    // pointed at a closed local port, and git (which the helper runs for its plug-in
-    // catalogue) at a missing local folder.
-    Fixtures::writeFile(codexHome + "config.toml",
-                        "openai_base_url = \"http://127.0.0.1:9/v1\"\n"
-                        "chatgpt_base_url = \"http://127.0.0.1:9/backend-api/\"\n");
-    QFile gitConfig(m_environment->gitConfigPath());
-    if (!gitConfig.open(QIODevice::Append))
-        qFatal("Could not extend the test's git configuration.");
-    gitConfig.write("[url \"file:///nonexistent-vesk-offline/\"]\n"
-                    "\tinsteadOf = https://\n\tinsteadOf = http://\n"
-                    "\tinsteadOf = ssh://\n\tinsteadOf = git@\n");
-    gitConfig.close();
-
-    CodexResolutionContext context = CodexResolutionContext::system();
-    context.environment.insert("CODEX_HOME", codexHome);
-    context.environment.insert("NO_COLOR", "1");
-    for (const char* proxy :
-         {"HTTPS_PROXY", "HTTP_PROXY", "ALL_PROXY", "https_proxy", "http_proxy", "all_proxy"})
-        context.environment.insert(proxy, "http://127.0.0.1:9");
-    context.environment.remove("NO_PROXY");
-    context.environment.remove("no_proxy");
-
-    const std::optional<CodexExecutableConfiguration> configuration =
-        resolveCodexExecutableConfiguration(context);
-    if (!configuration || configuration->executableURL !=
-                              QUrl::fromLocalFile(qEnvironmentVariable("VESK_CODEX_PATH")))
-        qFatal("The pinned Codex CLI was not found through VESK_CODEX_PATH.");
-    return *configuration;
+    if (const std::optional<QString> reason = RealCodexHelper::unavailableReason())
+        QSKIP(qPrintable(*reason));
 }
 
 CodexExecutableConfiguration TestCodexRealPeer::recordedHelper(const QString& input,
                                                                const QString& output) {
-    CodexExecutableConfiguration helper = offlineHelper();
+    CodexExecutableConfiguration helper = RealCodexHelper::offline(*m_environment);
     const QString wrapper = m_environment->path("recorder/codex");
     // The helper replaces the shell, so that stopping the child stops the helper itself.
     Fixtures::writeFile(wrapper, "#!/bin/bash\n"
@@ -138,7 +93,7 @@ void TestCodexRealPeer::signInWithAnAPIKey(const QProcessEnvironment& environmen
 
 void TestCodexRealPeer::accountReadAndLogoutOffline() {
     EventRecorder recorder;
-    auto client = makeClient(offlineHelper(), &recorder);
+    auto client = makeClient(RealCodexHelper::offline(*m_environment), &recorder);
 
     const Ended<AccountReadResponse> account = finish(client->readAccount(false));
     QCOMPARE(account.errorText(), QString());
@@ -151,7 +106,7 @@ void TestCodexRealPeer::accountReadAndLogoutOffline() {
 }
 
 void TestCodexRealPeer::refreshShowsTheSignedOutState() {
-    const CodexExecutableConfiguration helper = offlineHelper();
+    const CodexExecutableConfiguration helper = RealCodexHelper::offline(*m_environment);
     SkillDraftingService service([helper] { return helper; },
                                  std::make_shared<RecordingDesktopServices>(),
                                  SkillDraftingEnvironment{.timeLimits = offlineLimits});

@@ -1,5 +1,5 @@
 #include "ClientTestSupport.h"
-#include "FakeAppServer.h"
+#include "support/FakeAppServer.h"
 #include "support/Fixtures.h"
 #include "support/RecordingDesktopServices.h"
 #include "support/TestEnvironment.h"
@@ -35,21 +35,17 @@ QJsonObject bucket(const QString& limitId, const QString& limitName) {
     return {{"limitId", limitId}, {"limitName", limitName}};
 }
 
+const QJsonObject codexUsage{{"rateLimits", bucket("codex", "Codex")}};
+
 QJsonObject loginAnswer(const QString& url) {
     return {{"type", "chatgpt"}, {"loginId", "login-1"}, {"authUrl", url}};
 }
 
 QString draftAnswer(const QString& name, const QString& description, const QString& body) {
-    return QString::fromUtf8(
-        QJsonDocument(QJsonObject{{"name", name},
-                                  {"description", description},
-                                  {"body", body},
-                                  {"notes", QJsonArray{" Check the tone. ", ""}},
-                                  {"suggestedSupportingFiles",
-                                   QJsonArray{QJsonObject{{"path", "references/style.md"},
-                                                          {"kind", "reference"},
-                                                          {"purpose", "House style."}}}}})
-            .toJson(QJsonDocument::Compact));
+    return FakeAppServer::draftAnswer(name, description, body, {" Check the tone. ", ""},
+                                      {QJsonObject{{"path", "references/style.md"},
+                                                   {"kind", "reference"},
+                                                   {"purpose", "House style."}}});
 }
 
 QStringList methods(const QList<QByteArray>& transcript) {
@@ -86,6 +82,8 @@ private slots:
     void failedSignInCompletion();
     void helperStopEndsAWaitingSignIn();
     void failedSignInStartFailsTheHelperState();
+    void openingWebPages_data();
+    void openingWebPages();
     void logoutClearsTheAccount();
     void failedLogoutOnlySetsTheMessage();
     void eventsAndAnswersAfterTheServiceIsGoneAreIgnored();
@@ -99,10 +97,6 @@ private slots:
 private:
     std::unique_ptr<SkillDraftingService> makeService(const FakeAppServer& server,
                                                       CodexAppServerClientTimeLimits limits = {});
-    // Runs a refresh that reads this account (with usage when it is a ChatGPT one) and leaves
-    // the prewarm's "thread/start" answered with `thread`.
-    void refreshWithAccount(FakeAppServer& server, const QJsonObject& account,
-                            const QString& thread);
     FakeAppServer fake() const { return FakeAppServer(m_environment->path("fake/")); }
     static void run(QCoro::Task<> task) { QVERIFY(!finish(std::move(task)).error); }
 
@@ -131,27 +125,6 @@ TestSkillDraftingService::makeService(const FakeAppServer& server,
     return std::make_unique<SkillDraftingService>(
         [configuration] { return configuration; }, m_desktop,
         SkillDraftingEnvironment{m_clock, QLocale(QLocale::English), limits});
-}
-
-void TestSkillDraftingService::refreshWithAccount(FakeAppServer& server, const QJsonObject& account,
-                                                  const QString& thread) {
-    if (m_nextID == 1)
-        server.handshake(m_nextID++);
-    const qint64 readID = m_nextID++;
-    server
-        .expectExactly({{"method", "account/read"},
-                        {"id", readID},
-                        {"params", QJsonObject{{"refreshToken", false}}}})
-        .reply(readID, account);
-    if (account.value("account")["type"] == "chatgpt") {
-        const qint64 limitsID = m_nextID++;
-        server.expectRequest("account/rateLimits/read", limitsID)
-            .reply(limitsID, QJsonObject{{"rateLimits", bucket("codex", "Codex")}});
-    }
-    if (!thread.isEmpty()) {
-        server.startThread(m_nextID++, thread, SkillDraftingService::draftingBaseInstructions(),
-                           SkillDraftingService::draftingDeveloperInstructions());
-    }
 }
 
 void TestSkillDraftingService::freshServiceIsSignedOut() {
@@ -196,7 +169,7 @@ void TestSkillDraftingService::refreshReadsAccountAndUsageThenPrewarmsTheDraftTh
 
 void TestSkillDraftingService::refreshWhileOneRunsReturnsAtOnce() {
     FakeAppServer server = fake();
-    refreshWithAccount(server, apiKeyAccount, "T1");
+    server.answerStateRefresh(m_nextID, apiKeyAccount, {}, "T1");
     auto service = makeService(server);
 
     QCoro::Task<> first = service->refreshState();
@@ -210,7 +183,7 @@ void TestSkillDraftingService::refreshWhileOneRunsReturnsAtOnce() {
 
 void TestSkillDraftingService::apiKeyAccountSendsNoUsageRequest() {
     FakeAppServer server = fake();
-    refreshWithAccount(server, apiKeyAccount, "T1");
+    server.answerStateRefresh(m_nextID, apiKeyAccount, {}, "T1");
     auto service = makeService(server);
     service->setBrief("Summarise a changelog.");
 
@@ -281,7 +254,7 @@ void TestSkillDraftingService::failedAccountReadFailsTheRefresh() {
 
 void TestSkillDraftingService::failedUsageReadInARefreshClearsTheBucketsQuietly() {
     FakeAppServer server = fake();
-    refreshWithAccount(server, chatGPTAccount, "T1");
+    server.answerStateRefresh(m_nextID, chatGPTAccount, codexUsage, "T1");
     server.expectRequest("account/read", 5)
         .reply(5, chatGPTAccount)
         .expectRequest("account/rateLimits/read", 6)
@@ -473,9 +446,38 @@ void TestSkillDraftingService::failedSignInStartFailsTheHelperState() {
     QVERIFY(m_desktop->openedUrls.isEmpty());
 }
 
+void TestSkillDraftingService::openingWebPages_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("browserOpens");
+    QTest::addColumn<QString>("error");
+    const QString refused("Vesk opens only secure web pages, so it did not open this link.");
+    QTest::newRow("a secure page")
+        << "https://chatgpt.com/codex/settings/usage" << true << QString();
+    QTest::newRow("no browser") << "https://chatgpt.com/codex/settings/usage" << false
+                                << "Vesk could not open the link in your web browser.";
+    QTest::newRow("plain http elsewhere") << "http://example.com/codex/pricing" << true << refused;
+    QTest::newRow("a local file") << "file:///etc/passwd" << true << refused;
+    QTest::newRow("script") << "javascript:alert(1)" << true << refused;
+    QTest::newRow("no host") << "https:///codex" << true << refused;
+}
+
+void TestSkillDraftingService::openingWebPages() {
+    QFETCH(QString, address);
+    QFETCH(bool, browserOpens);
+    QFETCH(QString, error);
+    m_desktop->opensUrls = browserOpens;
+    SkillDraftingService service({}, m_desktop);
+    const QUrl url(address);
+
+    QCOMPARE(service.openWebPage(url), error.isEmpty());
+    QCOMPARE(service.lastErrorMessage().value_or(QString()), error);
+    const bool refused = error.startsWith("Vesk opens only");
+    QCOMPARE(m_desktop->openedUrls, refused ? QList<QUrl>() : QList<QUrl>{url});
+}
+
 void TestSkillDraftingService::logoutClearsTheAccount() {
     FakeAppServer server = fake();
-    refreshWithAccount(server, chatGPTAccount, "T1");
+    server.answerStateRefresh(m_nextID, chatGPTAccount, codexUsage, "T1");
     // As the real helper does, the sign-out is followed by an account event, which reads the
     // account again.
     server.expectRequest("account/logout", 5)
@@ -502,7 +504,7 @@ void TestSkillDraftingService::logoutClearsTheAccount() {
 
 void TestSkillDraftingService::failedLogoutOnlySetsTheMessage() {
     FakeAppServer server = fake();
-    refreshWithAccount(server, apiKeyAccount, "T1");
+    server.answerStateRefresh(m_nextID, apiKeyAccount, {}, "T1");
     server.expectRequest("account/logout", 4)
         .sendLine({{"id", 4}, {"error", QJsonObject{{"message", "Cannot sign out now"}}}});
     auto service = makeService(server);
@@ -537,7 +539,7 @@ void TestSkillDraftingService::eventsAndAnswersAfterTheServiceIsGoneAreIgnored()
 
 void TestSkillDraftingService::generationNeedsABriefAndAnAccount() {
     FakeAppServer server = fake();
-    refreshWithAccount(server, apiKeyAccount, "T1");
+    server.answerStateRefresh(m_nextID, apiKeyAccount, {}, "T1");
     auto service = makeService(server);
     QVERIFY(!service->canGenerate());
     service->setBrief("Write release notes.");
@@ -561,7 +563,7 @@ void TestSkillDraftingService::draftIsAppliedAndSavesWithoutLineBreaks() {
     const QList<ExistingSkillSummary> existing{{"git-log", "Reads history."}};
     const QString brief("Write release notes from a changelog.");
     FakeAppServer server = fake();
-    refreshWithAccount(server, apiKeyAccount, "T1");
+    server.answerStateRefresh(m_nextID, apiKeyAccount, {}, "T1");
     server.startTurn(4, "T1", makeDraftingPrompt(existing, brief, std::nullopt, std::nullopt))
         .answerTurn("T1", "Here it is:\n" +
                               draftAnswer(" Release\nNotes ", "Writes\nrelease notes.",
@@ -628,7 +630,7 @@ void TestSkillDraftingService::failedGenerationKeepsTheEarlierDraft() {
     const QString brief("Write release notes.");
     const SkillEditorDraft applied{"release-notes", "Writes notes.", "Body"};
     FakeAppServer server = fake();
-    refreshWithAccount(server, apiKeyAccount, "T1");
+    server.answerStateRefresh(m_nextID, apiKeyAccount, {}, "T1");
     server.startTurn(4, "T1", makeDraftingPrompt({}, brief, std::nullopt, std::nullopt))
         .answerTurn("T1", draftAnswer(applied.name, applied.description, applied.body))
         .startThread(5, "T2", SkillDraftingService::draftingBaseInstructions(),
@@ -657,7 +659,7 @@ void TestSkillDraftingService::failedGenerationKeepsTheEarlierDraft() {
 void TestSkillDraftingService::resetDuringAGenerationDropsTheLateAnswer() {
     const QString brief("Write release notes.");
     FakeAppServer server = fake();
-    refreshWithAccount(server, apiKeyAccount, "T1");
+    server.answerStateRefresh(m_nextID, apiKeyAccount, {}, "T1");
     server
         .startTurn(4, "T1", makeDraftingPrompt({}, brief, std::nullopt, std::nullopt))
         // The answer comes only after the reset, behind the next refresh's request.
@@ -689,7 +691,7 @@ void TestSkillDraftingService::resetDuringAGenerationDropsTheLateAnswer() {
 void TestSkillDraftingService::silentDraftEndsWithinTheLimit() {
     const QString brief("Write release notes.");
     FakeAppServer server = fake();
-    refreshWithAccount(server, apiKeyAccount, "T1");
+    server.answerStateRefresh(m_nextID, apiKeyAccount, {}, "T1");
     server.startTurn(4, "T1", makeDraftingPrompt({}, brief, std::nullopt, std::nullopt));
     auto service = makeService(server, {30s, 500ms});
     run(service->refreshState());

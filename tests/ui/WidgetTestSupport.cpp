@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "support/Fixtures.h"
+#include "ui/kit/DataLabel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,6 +63,8 @@ QString saveShot(QWidget* widget, const QString& name) {
     const QString folder = QStringLiteral(VESK_SCREENSHOT_DIR);
     QDir().mkpath(folder);
     const QString path = folder + u'/' + name + QStringLiteral(".png");
+    // Laid out as the user would see it once the window has settled.
+    QCoreApplication::processEvents();
     widget->grab().save(path);
     return path;
 }
@@ -83,9 +86,29 @@ std::unique_ptr<QSettings> sceneStorage(const TestEnvironment& env) {
     return std::make_unique<QSettings>(env.path(QStringLiteral("scene.ini")), QSettings::IniFormat);
 }
 
+QString labelText(const QWidget* parent, const QString& objectName) {
+    const auto* label = parent->findChild<DataLabel*>(objectName);
+    return label ? label->fullText() : QStringLiteral("<no label %1>").arg(objectName);
+}
+
 void completeOnboarding(const TestEnvironment& env) {
     Fixtures::writeFile(env.dataDirectory() + QStringLiteral("/Vesk/state.json"),
                         R"({"completedFirstLaunchOnboarding": true})");
+}
+
+std::unique_ptr<SkillDraftingService> draftingServiceWithoutHelper() {
+    return std::make_unique<SkillDraftingService>(
+        [] { return std::optional<CodexExecutableConfiguration>(); },
+        std::make_shared<RecordingDesktopServices>());
+}
+
+std::unique_ptr<SkillDraftingService>
+draftingService(const FakeAppServer& server, std::shared_ptr<const Clock> clock,
+                std::shared_ptr<RecordingDesktopServices> desktop) {
+    const CodexExecutableConfiguration configuration = server.configuration();
+    return std::make_unique<SkillDraftingService>(
+        [configuration] { return configuration; }, std::move(desktop),
+        SkillDraftingEnvironment{std::move(clock), QLocale(QLocale::English), {}});
 }
 
 } // namespace WidgetTest

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "codex/SkillDraftingService.h"
 #include "model/AppModel.h"
+#include "support/FakeAppServer.h"
 #include "support/ModelFixture.h"
+#include "support/RecordingDesktopServices.h"
 #include "support/TestEnvironment.h"
 
 #include <QPalette>
@@ -36,7 +39,18 @@ void start(AppModel& model);
 // Stored window settings in a file of the test's own.
 std::unique_ptr<QSettings> sceneStorage(const TestEnvironment& env);
 
+// The whole text of the DataLabel named `objectName` below `parent`.
+QString labelText(const QWidget* parent, const QString& objectName);
+
 // A state file saying onboarding is done, so no welcome shows.
 void completeOnboarding(const TestEnvironment& env);
+
+// A drafting service that finds no Codex helper, for views that never need one.
+std::unique_ptr<SkillDraftingService> draftingServiceWithoutHelper();
+// A drafting service over the fake helper, in English, on the clock, opening pages through
+// `desktop`.
+std::unique_ptr<SkillDraftingService>
+draftingService(const FakeAppServer& server, std::shared_ptr<const Clock> clock,
+                std::shared_ptr<RecordingDesktopServices> desktop);
 
 } // namespace WidgetTest

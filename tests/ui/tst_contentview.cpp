@@ -4,6 +4,9 @@
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/EmptyStateWidget.h"
+#include "ui/screens/DirectoriesView.h"
+#include "ui/screens/ExperimentsView.h"
+#include "ui/screens/SettingsView.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/FirstLaunchWelcomeScreen.h"
 #include "ui/shell/MainWindow.h"
@@ -50,21 +53,24 @@ private:
     std::unique_ptr<TestEnvironment> env;
     std::shared_ptr<FixedClock> clock;
     std::unique_ptr<QSettings> settings;
+    std::unique_ptr<SkillDraftingService> drafting;
 };
 
 void TestContentView::init() {
     env = std::make_unique<TestEnvironment>();
     clock = std::make_shared<FixedClock>(Fixtures::utc("2026-12-01T10:00:00Z"));
     settings = WidgetTest::sceneStorage(*env);
+    drafting = WidgetTest::draftingServiceWithoutHelper();
 }
 
 void TestContentView::cleanup() {
+    drafting.reset();
     settings.reset();
     env.reset();
 }
 
 std::unique_ptr<MainWindow> TestContentView::window(AppModel& model) {
-    auto shown = std::make_unique<MainWindow>(model, *settings);
+    auto shown = std::make_unique<MainWindow>(model, *drafting, *settings);
     shown->show();
     [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(shown.get());
     return shown;
@@ -381,18 +387,21 @@ void TestContentView::destinationsKeepTheSidebar() {
     auto shown = window(*model);
     ContentView* content = shown->content();
     QCOMPARE(content->currentDestination(), static_cast<QWidget*>(content->skillsWorkspace()));
-    const QStringList titles{"Experiments", "Directories", "Sources", "Settings"};
-    const QList<SidebarDestination> destinations{
-        SidebarDestination::experiments, SidebarDestination::directories,
-        SidebarDestination::githubSources, SidebarDestination::settings};
-    for (qsizetype i = 0; i < destinations.size(); ++i) {
-        model->setSelectedSidebarDestination(destinations[i]);
-        auto* page = qobject_cast<EmptyStateWidget*>(content->currentDestination());
-        QVERIFY(page);
-        QCOMPARE(page->title(), titles[i]);
-        QVERIFY(!page->description().isEmpty());
+    const QList<std::pair<SidebarDestination, QWidget*>> screens{
+        {SidebarDestination::experiments, content->experiments()},
+        {SidebarDestination::directories, content->directories()},
+        {SidebarDestination::settings, content->settings()}};
+    for (const auto& [destination, screen] : screens) {
+        model->setSelectedSidebarDestination(destination);
+        QCOMPARE(content->currentDestination(), screen);
+        QVERIFY(screen->isVisible());
         QCOMPARE(content->sidebar()->width(), 280);
     }
+    // The Sources screen is still to come.
+    model->setSelectedSidebarDestination(SidebarDestination::githubSources);
+    auto* sources = qobject_cast<EmptyStateWidget*>(content->currentDestination());
+    QVERIFY(sources);
+    QCOMPARE(sources->title(), QStringLiteral("Sources"));
 }
 
 void TestContentView::screenshots() {

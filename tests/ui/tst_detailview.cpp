@@ -759,7 +759,7 @@ void TestDetailView::qualityScorePill() {
                                    SkillQualitySignalStatus::issue, 0}};
         card.display(quality);
         QCOMPARE(pill->text(), QString::number(score) + QStringLiteral("/100"));
-        QCOMPARE(pill->color(), qualityColor(score));
+        QVERIFY(pill->tint() == Theme::Tint(qualityColor(score)));
         QCOMPARE(labelText(card, "qualityGrade"), skillQualityGrade(score));
         QCOMPARE(labelText(card, "statusPoints"), QStringLiteral("+0"));
     }
@@ -784,7 +784,7 @@ void TestDetailView::qualityCardFollowsTheDraft() {
         return model->qualityScore(model->catalogEntry(model->selectedEntryID()));
     };
     QCOMPARE(pill->text(), QString::number(expected()->score) + QStringLiteral("/100"));
-    QCOMPARE(pill->color(), qualityColor(expected()->score));
+    QVERIFY(pill->tint() == Theme::Tint(qualityColor(expected()->score)));
 
     // Seven rows, each with its model's title, points and status symbol.
     const QList<StatusRow*> rows = shown<StatusRow>(*card);
@@ -915,7 +915,7 @@ void TestDetailView::markReviewedShowsTheDate() {
     QCOMPARE(labelText(*section, "reviewLine"), QStringLiteral("No explicit review recorded yet."));
     auto* pill = find<PillLabel>(*section, "stalenessPill");
     QCOMPARE(pill->text(), QStringLiteral("Fresh"));
-    QCOMPARE(pill->color(), Theme::NamedColor::green);
+    QVERIFY(pill->tint() == Theme::Tint(Theme::NamedColor::green));
     QCOMPARE(labelText(*section, "stalenessDetail"),
              QStringLiteral("Recent changes or a recent review keep this skill current."));
 
@@ -941,7 +941,7 @@ void TestDetailView::headerBadgeFollowsStaleness() {
     enable(*model, {ExperimentFlag::skillStalenessAlerts});
     QVERIFY(badge->isVisible());
     QCOMPARE(badge->text(), QStringLiteral("Needs first review"));
-    QCOMPARE(badge->color(), Theme::NamedColor::orange);
+    QVERIFY(badge->tint() == Theme::Tint(Theme::NamedColor::orange));
     // It sits at the card's trailing edge, level with the title.
     auto* header = find<QWidget>(*view, "detail.slot.01.header");
     QVERIFY(badge->mapTo(header, QPoint(badge->width(), 0)).x() >= header->width() - 18 - 1);
@@ -951,7 +951,7 @@ void TestDetailView::headerBadgeFollowsStaleness() {
     model->setExperiment(ExperimentFlag::skillStalenessAlerts, false);
     model->setExperiment(ExperimentFlag::skillStalenessAlerts, true);
     QCOMPARE(badge->text(), QStringLiteral("Never reviewed"));
-    QCOMPARE(badge->color(), Theme::NamedColor::red);
+    QVERIFY(badge->tint() == Theme::Tint(Theme::NamedColor::red));
 
     model->markReviewed(*model->catalogEntry(model->selectedEntryID()));
     QVERIFY(!badge->isVisible());

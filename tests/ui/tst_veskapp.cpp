@@ -40,8 +40,8 @@ void TestVeskApp::init() {
     settings = WidgetTest::sceneStorage(*env);
     WidgetTest::completeOnboarding(*env);
     auto clock = std::make_shared<FixedClock>(Fixtures::utc("2026-12-01T10:00:00Z"));
-    app =
-        std::make_unique<VeskApp>([this, clock] { return makeTestModel(*env, clock); }, *settings);
+    app = std::make_unique<VeskApp>([this, clock] { return makeTestModel(*env, clock); },
+                                    &WidgetTest::draftingServiceWithoutHelper, *settings);
 }
 
 void TestVeskApp::cleanup() {

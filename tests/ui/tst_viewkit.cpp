@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "support/Fixtures.h"
+#include "ui/kit/AdaptiveGridLayout.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/CatalogBadges.h"
 #include "ui/kit/DataLabel.h"
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+
+Q_DECLARE_METATYPE(GridColumns)
 
 class TestViewKit : public QObject {
     Q_OBJECT
@@ -34,6 +37,10 @@ private slots:
     void buttonRoleIsReadable();
     void textToneFollowsThePalette();
     void pillPadding();
+    void prominentButtonKeepsItsAccentThroughADisabledSpell();
+    void gridColumns_data();
+    void gridColumns();
+    void gridRowsAreAsTallAsTheirTallestCard();
     void darkPaletteIsRecognised();
     void symbolsUsedByTheViewsAreDrawn();
     void collectionTint_data();
@@ -212,7 +219,10 @@ void TestViewKit::textToneFollowsThePalette() {
     QCOMPARE(toString(textTone(label)), QStringLiteral("orange"));
     QCOMPARE(label->palette().color(QPalette::WindowText),
              Theme::namedText(Theme::NamedColor::orange, WidgetTest::lightPalette()));
+    // A palette change while the window is disabled still gives the active colours.
+    window.setEnabled(false);
     WidgetTest::usePalette(WidgetTest::darkPalette());
+    window.setEnabled(true);
     QCOMPARE(label->palette().color(QPalette::WindowText),
              Theme::namedText(Theme::NamedColor::orange, WidgetTest::darkPalette()));
     setTextTone(label, TextTone::secondary);
@@ -221,6 +231,12 @@ void TestViewKit::textToneFollowsThePalette() {
     WidgetTest::usePalette(WidgetTest::lightPalette());
     QCOMPARE(label->palette().color(QPalette::WindowText),
              Theme::color(Theme::ColorRole::secondary, WidgetTest::lightPalette()));
+    // A caption drawn in the placeholder role takes the tone as well.
+    auto* caption = new QLabel(QStringLiteral("The folder could not be read."), &window);
+    caption->setForegroundRole(QPalette::PlaceholderText);
+    setTextTone(caption, TextTone::red);
+    QCOMPARE(caption->palette().color(caption->foregroundRole()),
+             Theme::namedText(Theme::NamedColor::red, WidgetTest::lightPalette()));
 }
 
 void TestViewKit::pillPadding() {
@@ -229,6 +245,73 @@ void TestViewKit::pillPadding() {
     const QSize usual = pill.sizeHint();
     pill.setPadding(QSize(12, 8));
     QCOMPARE(pill.sizeHint(), usual + QSize(8, 8));
+}
+
+void TestViewKit::prominentButtonKeepsItsAccentThroughADisabledSpell() {
+    QWidget window;
+    auto& button = *new QPushButton(QStringLiteral("Save Skill"), &window);
+    setButtonRole(&button, ButtonRole::prominent);
+    window.show();
+    const QColor accentButton = button.palette().color(QPalette::Active, QPalette::Button);
+    // A palette change while the button is disabled must not take the disabled colours.
+    button.setEnabled(false);
+    WidgetTest::usePalette(WidgetTest::darkPalette());
+    WidgetTest::usePalette(WidgetTest::lightPalette());
+    button.setEnabled(true);
+    QCOMPARE(button.palette().color(QPalette::Active, QPalette::Button), accentButton);
+    QCOMPARE(button.palette().color(QPalette::Active, QPalette::ButtonText),
+             WidgetTest::lightPalette().color(QPalette::Active, QPalette::HighlightedText));
+    // Disabled, it looks disabled.
+    QCOMPARE(button.palette().color(QPalette::Disabled, QPalette::ButtonText),
+             WidgetTest::lightPalette().color(QPalette::Disabled, QPalette::ButtonText));
+}
+
+void TestViewKit::gridColumns_data() {
+    QTest::addColumn<GridColumns>("columns");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("columnWidth");
+    const GridColumns directories{2, 288, 520, 18};
+    const GridColumns chips{std::nullopt, 150, std::nullopt, 12};
+    QTest::newRow("two columns at their widest") << directories << 1072 << 2 << 520;
+    QTest::newRow("two columns sharing") << directories << 700 << 2 << 341;
+    QTest::newRow("two columns never narrower") << directories << 400 << 2 << 288;
+    QTest::newRow("as many as fit") << chips << 700 << 4 << 166;
+    QTest::newRow("exactly two fit") << chips << 312 << 2 << 150;
+    QTest::newRow("one, wider than the minimum") << chips << 311 << 1 << 311;
+    QTest::newRow("one, never narrower") << chips << 100 << 1 << 150;
+}
+
+void TestViewKit::gridColumns() {
+    QFETCH(GridColumns, columns);
+    QFETCH(int, width);
+    QFETCH(int, count);
+    QFETCH(int, columnWidth);
+    AdaptiveGridLayout grid(columns);
+    QCOMPARE(grid.columnCount(width), count);
+    QCOMPARE(grid.columnWidth(width), columnWidth);
+}
+
+void TestViewKit::gridRowsAreAsTallAsTheirTallestCard() {
+    QWidget host;
+    auto* grid = new AdaptiveGridLayout({2, 100, std::nullopt, 10}, &host);
+    QList<QWidget*> cards;
+    for (int height : {30, 50, 20}) {
+        auto* card = new QWidget;
+        card->setFixedHeight(height);
+        cards.append(card);
+    }
+    grid->setWidgets(cards);
+    QCOMPARE(grid->heightForWidth(210), 50 + 10 + 20);
+    host.resize(210, 80);
+    host.show();
+    QCOMPARE(cards[0]->geometry(), QRect(0, 0, 100, 30));
+    QCOMPARE(cards[1]->geometry(), QRect(110, 0, 100, 50));
+    QCOMPARE(cards[2]->geometry(), QRect(0, 60, 100, 20));
+    // A hidden card gives its place to the next one.
+    cards[1]->hide();
+    QCOMPARE(grid->heightForWidth(210), 30);
+    QTRY_COMPARE(cards[2]->geometry(), QRect(110, 0, 100, 20));
 }
 
 void TestViewKit::darkPaletteIsRecognised() {
@@ -261,8 +344,17 @@ void TestViewKit::symbolsUsedByTheViewsAreDrawn() {
                              "sparkles",
                              "sidebar.right",
                              "checkmark.circle.fill",
+                             "xmark.octagon.fill",
+                             "info.circle",
+                             "info.circle.fill",
                              "exclamationmark.triangle.fill",
-                             "xmark.octagon.fill"}) {
+                             "person.2",
+                             "checkmark.shield",
+                             "slider.horizontal.3",
+                             "arrow.clockwise",
+                             "sparkles.rectangle.stack",
+                             "wand.and.stars",
+                             "tray.and.arrow.down.fill"}) {
         QVERIFY2(SymbolIcon::isKnown(QString::fromLatin1(name)), name);
         const QImage drawn =
             SymbolIcon::icon(QString::fromLatin1(name), Qt::black, 24).pixmap(24, 24).toImage();

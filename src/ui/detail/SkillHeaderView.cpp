@@ -20,7 +20,7 @@ SkillHeaderView::SkillHeaderView(AppModel& model, QWidget* parent)
     const int iconSize = QFontMetrics(m_name->font()).ascent();
     m_toolIcon = new SymbolView(QString(), iconSize, body());
     m_toolIcon->setObjectName(QStringLiteral("toolIcon"));
-    m_toolIcon->setColor(Theme::ColorRole::primary);
+    m_toolIcon->setTint(Theme::ColorRole::primary);
     m_name->setObjectName(QStringLiteral("skillName"));
     m_summary->setObjectName(QStringLiteral("skillSummary"));
     m_stalenessBadge->setObjectName(QStringLiteral("stalenessBadge"));

@@ -60,7 +60,7 @@ StatusRow::StatusRow(QWidget* parent)
 void StatusRow::display(StatusLevel level, const QString& title, const QString& detail,
                         std::optional<int> points) {
     m_symbol->setSymbol(statusSymbol(level));
-    m_symbol->setColor(statusColor(level));
+    m_symbol->setTint(statusColor(level));
     m_title->setText(title);
     m_points->setText(points ? u'+' + QString::number(*points) : QString());
     m_points->setVisible(points.has_value());

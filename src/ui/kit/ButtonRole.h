@@ -12,3 +12,6 @@ enum class ButtonRole { standard, prominent, destructive, link };
 QString toString(ButtonRole role);
 void setButtonRole(QAbstractButton* button, ButtonRole role);
 ButtonRole buttonRole(const QAbstractButton* button);
+// Shows the named symbol before the button's text, in the colour of its text for its role; the
+// name stays readable as the button's "symbol" property.
+void setButtonSymbol(QAbstractButton* button, const QString& symbol);

@@ -6,14 +6,14 @@
 CardFrame::CardFrame(QWidget* parent)
     : QWidget(parent) {}
 
-void CardFrame::setFill(Theme::ColorRole role, qreal alpha) {
-    m_fill = role;
+void CardFrame::setFill(const Theme::Tint& fill, qreal alpha) {
+    m_fill = fill;
     m_fillAlpha = alpha;
     update();
 }
 
-void CardFrame::setBorder(std::optional<Theme::ColorRole> role, qreal alpha) {
-    m_border = role;
+void CardFrame::setBorder(const std::optional<Theme::Tint>& border, qreal alpha) {
+    m_border = border;
     m_borderAlpha = alpha;
     update();
 }
@@ -29,10 +29,10 @@ void CardFrame::paintEvent(QPaintEvent*) {
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(box, m_radius, m_radius);
-    painter.fillPath(path, Theme::withAlpha(Theme::color(m_fill, palette()), m_fillAlpha));
+    painter.fillPath(path, Theme::withAlpha(Theme::fillColor(m_fill, palette()), m_fillAlpha));
     if (m_border) {
         painter.setPen(
-            QPen(Theme::withAlpha(Theme::color(*m_border, palette()), m_borderAlpha), 1));
+            QPen(Theme::withAlpha(Theme::fillColor(*m_border, palette()), m_borderAlpha), 1));
         painter.drawPath(path);
     }
 }

@@ -4,25 +4,26 @@
 
 #include <QWidget>
 
-// A rounded panel behind other widgets: a fill from the palette at an opacity, and an optional
-// one-pixel border. It follows palette changes because it paints from the current palette.
+// A rounded panel behind other widgets: a fill from the palette or a named colour at an opacity,
+// and an optional one-pixel border. It follows palette changes because it paints from the
+// current palette.
 class CardFrame : public QWidget {
     Q_OBJECT
 
 public:
     explicit CardFrame(QWidget* parent = nullptr);
 
-    void setFill(Theme::ColorRole role, qreal alpha = 1.0);
-    void setBorder(std::optional<Theme::ColorRole> role, qreal alpha = 1.0);
+    void setFill(const Theme::Tint& fill, qreal alpha = 1.0);
+    void setBorder(const std::optional<Theme::Tint>& border, qreal alpha = 1.0);
     void setRadius(qreal radius);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    Theme::ColorRole m_fill = Theme::ColorRole::controlBackground;
+    Theme::Tint m_fill = Theme::ColorRole::controlBackground;
     qreal m_fillAlpha = 1.0;
-    std::optional<Theme::ColorRole> m_border;
+    std::optional<Theme::Tint> m_border;
     qreal m_borderAlpha = 1.0;
     qreal m_radius = 16;
 };

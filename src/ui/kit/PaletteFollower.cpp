@@ -35,15 +35,20 @@ protected:
 private:
     void apply() {
         const QWidget* parent = m_widget->parentWidget();
-        const QPalette own =
-            m_ownColors(parent ? parent->palette() : QApplication::palette(m_widget));
+        QPalette inherited = parent ? parent->palette() : QApplication::palette(m_widget);
+        // The active colours, also while the parent is disabled or in the background just now;
+        // otherwise a change in that spell would keep its colours.
+        inherited.setCurrentColorGroup(QPalette::Active);
+        const QPalette own = m_ownColors(inherited);
         // Setting the same colours again would only send another change.
         const QPalette current = m_widget->palette();
         bool same = true;
-        for (int role = 0; role < QPalette::NColorRoles && same; ++role) {
-            const auto colorRole = QPalette::ColorRole(role);
-            if (own.isBrushSet(QPalette::Active, colorRole))
-                same = current.color(colorRole) == own.color(colorRole);
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            for (int role = 0; role < QPalette::NColorRoles && same; ++role) {
+                const auto colorRole = QPalette::ColorRole(role);
+                if (own.isBrushSet(group, colorRole))
+                    same = current.color(group, colorRole) == own.color(group, colorRole);
+            }
         }
         // A rule that now sets fewer colours than before gives the others back to the parent.
         if (!same || own.resolveMask() != m_appliedMask) {

@@ -6,10 +6,11 @@
 
 class QWidget;
 
-// Gives the widget colours of its own, worked out from the palette it inherits (its parent's,
-// or the application's for a window), and works them out again whenever that palette changes,
-// so the widget follows a switch between a light and a dark palette. A widget has one such
-// rule; a second call replaces the first.
+// Gives the widget colours of its own, worked out from the active colours of the palette it
+// inherits (its parent's, or the application's for a window), and works them out again whenever
+// that palette changes, so the widget follows a switch between a light and a dark palette. What
+// the rule leaves unset, a role or a whole state's colours, still comes from the inherited
+// palette. A widget has one such rule; a second call replaces the first.
 void followPalette(QWidget* widget, std::function<QPalette(const QPalette& inherited)> ownColors);
 
 // Keeps a text field's outline visible on a card. The style draws the outline a shade darker

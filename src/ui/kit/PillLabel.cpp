@@ -12,14 +12,14 @@ QSize sizeFor(const QString& text, const QFont& font, QSize padding) {
 }
 
 void paint(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
-           Theme::NamedColor color, qreal fillAlpha, const QPalette& palette, QSize padding) {
+           const Theme::Tint& tint, qreal fillAlpha, const QPalette& palette, QSize padding) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath capsule;
     capsule.addRoundedRect(rect, rect.height() / 2, rect.height() / 2);
-    painter.fillPath(capsule, Theme::withAlpha(Theme::named(color, palette), fillAlpha));
+    painter.fillPath(capsule, Theme::withAlpha(Theme::fillColor(tint, palette), fillAlpha));
     painter.setFont(font);
-    painter.setPen(Theme::namedText(color, palette));
+    painter.setPen(Theme::textColor(tint, palette));
     const QRectF textRect = rect.adjusted(padding.width(), 0, -padding.width(), 0);
     // Shortened only when it does not fit: the capsule is usually made to its text's width.
     const QFontMetrics metrics(font);
@@ -36,11 +36,11 @@ PillLabel::PillLabel(QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void PillLabel::setPill(const QString& text, Theme::NamedColor color, qreal fillAlpha) {
-    if (text == m_text && color == m_color && fillAlpha == m_fillAlpha)
+void PillLabel::setPill(const QString& text, const Theme::Tint& tint, qreal fillAlpha) {
+    if (text == m_text && tint == m_tint && fillAlpha == m_fillAlpha)
         return;
     m_text = text;
-    m_color = color;
+    m_tint = tint;
     m_fillAlpha = fillAlpha;
     updateGeometry();
     update();
@@ -60,6 +60,6 @@ QSize PillLabel::sizeHint() const {
 
 void PillLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    Pill::paint(painter, QRectF(rect()), m_text, font(), m_color, m_fillAlpha, palette(),
+    Pill::paint(painter, QRectF(rect()), m_text, font(), m_tint, m_fillAlpha, palette(),
                 m_padding);
 }

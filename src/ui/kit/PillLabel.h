@@ -6,8 +6,9 @@
 
 class QPainter;
 
-// A capsule of tinted text: the named colour as text over the same colour at a low opacity.
-// Painting is shared with the list delegates, which draw pills without widgets.
+// A capsule of tinted text: the tint as text over the same colour at a low opacity. The tint is
+// a named colour or a colour role of the palette (the secondary text, the accent). Painting is
+// shared with the list delegates, which draw pills without widgets.
 namespace Pill {
 
 // The usual padding inside the capsule: 8 on the sides, 4 above and below.
@@ -15,7 +16,7 @@ inline constexpr QSize kPadding(8, 4);
 
 QSize sizeFor(const QString& text, const QFont& font, QSize padding = kPadding);
 void paint(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
-           Theme::NamedColor color, qreal fillAlpha, const QPalette& palette,
+           const Theme::Tint& tint, qreal fillAlpha, const QPalette& palette,
            QSize padding = kPadding);
 
 } // namespace Pill
@@ -28,8 +29,8 @@ public:
     explicit PillLabel(QWidget* parent = nullptr);
 
     const QString& text() const { return m_text; }
-    Theme::NamedColor color() const { return m_color; }
-    void setPill(const QString& text, Theme::NamedColor color, qreal fillAlpha);
+    const Theme::Tint& tint() const { return m_tint; }
+    void setPill(const QString& text, const Theme::Tint& tint, qreal fillAlpha);
     // Space between the text and the capsule's edge, on each side and above and below.
     void setPadding(QSize padding);
 
@@ -41,7 +42,7 @@ protected:
 
 private:
     QString m_text;
-    Theme::NamedColor m_color = Theme::NamedColor::gray;
+    Theme::Tint m_tint = Theme::NamedColor::gray;
     qreal m_fillAlpha = 0.18;
     QSize m_padding = Pill::kPadding;
 };

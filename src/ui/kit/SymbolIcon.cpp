@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -82,24 +83,28 @@ void chainLink(QPainter& p) {
     p.restore();
 }
 
+// A two-stroke arrow head at `tip`, pointing along `angleDegrees` (0 is right, 90 is up).
+void arrowHead(QPainter& p, QPointF tip, qreal angleDegrees, qreal length = 3.4) {
+    const qreal a = qDegreesToRadians(angleDegrees);
+    const QPointF back(std::cos(a), -std::sin(a));
+    const QPointF side(-back.y(), back.x());
+    p.drawLine(tip, tip - length * back + 0.8 * length * side);
+    p.drawLine(tip, tip - length * back - 0.8 * length * side);
+}
+
 void circleArrows(QPainter& p) {
     // Two arcs chasing each other, each ending in an arrow head.
     const QRectF ring(5, 5, 14, 14);
     p.drawArc(ring, 30 * 16, 130 * 16);
     p.drawArc(ring, 210 * 16, 130 * 16);
-    const auto head = [&p](QPointF tip, qreal angle) {
-        const qreal a = qDegreesToRadians(angle);
-        const QPointF back(std::cos(a), -std::sin(a));
-        const QPointF side(-back.y(), back.x());
-        p.drawLine(tip, tip - 3.2 * back + 2.6 * side);
-        p.drawLine(tip, tip - 3.2 * back - 2.6 * side);
-    };
-    head(QPointF(12 + 7 * std::cos(qDegreesToRadians(160.0)),
-                 12 - 7 * std::sin(qDegreesToRadians(160.0))),
-         250);
-    head(QPointF(12 + 7 * std::cos(qDegreesToRadians(340.0)),
-                 12 - 7 * std::sin(qDegreesToRadians(340.0))),
-         70);
+    arrowHead(p,
+              QPointF(12 + 7 * std::cos(qDegreesToRadians(160.0)),
+                      12 - 7 * std::sin(qDegreesToRadians(160.0))),
+              250, 3.2);
+    arrowHead(p,
+              QPointF(12 + 7 * std::cos(qDegreesToRadians(340.0)),
+                      12 - 7 * std::sin(qDegreesToRadians(340.0))),
+              70, 3.2);
 }
 
 void star(QPainter& p, const QColor& c, QPointF centre, qreal outer) {
@@ -136,7 +141,7 @@ void person(QPainter& p, QPointF head, qreal scale) {
     p.drawPath(body);
 }
 
-// A solid shape in the symbol's colour with a white mark drawn over it.
+// A solid shape in the symbol's colour with a white mark drawn over it: the ".fill" forms.
 void filledWithMark(QPainter& p, const QColor& c, const QPainterPath& shape,
                     const std::function<void(QPainter&)>& mark) {
     p.fillPath(shape, c);
@@ -147,6 +152,21 @@ void filledWithMark(QPainter& p, const QColor& c, const QPainterPath& shape,
     p.setPen(pen);
     mark(p);
     p.restore();
+}
+
+void infoMark(QPainter& p, const QColor& c) {
+    p.drawLine(QPointF(12, 11), QPointF(12, 17));
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawEllipse(QPointF(12, 7.3), 1.3, 1.3);
+    p.restore();
+}
+
+QPainterPath circlePath() {
+    QPainterPath path;
+    path.addEllipse(QPointF(12, 12), 9.5, 9.5);
+    return path;
 }
 
 QPainterPath octagon() {
@@ -334,6 +354,84 @@ const QHash<QString, Drawer>& drawers() {
              sparkle(p, c, QPointF(18.5, 5.5), 3.5);
              sparkle(p, c, QPointF(19, 18.5), 2.8);
          }},
+        {QStringLiteral("info.circle"),
+         [](QPainter& p, const QColor& c) {
+             p.drawPath(circlePath());
+             infoMark(p, c);
+         }},
+        {QStringLiteral("info.circle.fill"),
+         [](QPainter& p, const QColor& c) {
+             filledWithMark(p, c, circlePath(), [](QPainter& q) { infoMark(q, Qt::white); });
+         }},
+        {QStringLiteral("person.2"),
+         [](QPainter& p, const QColor&) {
+             person(p, QPointF(9, 8), 1.05);
+             person(p, QPointF(16.5, 9), 0.85);
+         }},
+        {QStringLiteral("checkmark.shield"),
+         [](QPainter& p, const QColor&) {
+             QPainterPath shield;
+             shield.moveTo(12, 2.5);
+             shield.lineTo(20, 5.5);
+             shield.quadTo(20.5, 17, 12, 21.5);
+             shield.quadTo(3.5, 17, 4, 5.5);
+             shield.closeSubpath();
+             p.drawPath(shield);
+             p.drawPolyline(QPolygonF({QPointF(8.3, 12), QPointF(11, 14.8), QPointF(15.8, 9.2)}));
+         }},
+        {QStringLiteral("slider.horizontal.3"),
+         [](QPainter& p, const QColor& c) {
+             const std::array<std::pair<qreal, qreal>, 3> rows{{{6, 15}, {12, 8}, {18, 13}}};
+             for (const auto& [y, knob] : rows) {
+                 p.drawLine(QPointF(3, y), QPointF(21, y));
+                 p.save();
+                 p.setBrush(c);
+                 p.drawEllipse(QPointF(knob, y), 2.2, 2.2);
+                 p.restore();
+             }
+         }},
+        {QStringLiteral("arrow.clockwise"),
+         [](QPainter& p, const QColor&) {
+             // Open at the upper right; the arrow ends the clockwise turn there.
+             p.drawArc(QRectF(4.5, 4.5, 15, 15), 60 * 16, 300 * 16);
+             arrowHead(p,
+                       QPointF(12 + 7.5 * std::cos(qDegreesToRadians(60.0)),
+                               12 - 7.5 * std::sin(qDegreesToRadians(60.0))),
+                       -30);
+         }},
+        {QStringLiteral("sparkles.rectangle.stack"),
+         [](QPainter& p, const QColor& c) {
+             p.drawRoundedRect(QRectF(3, 8, 18, 13), 2.5, 2.5);
+             p.drawLine(QPointF(5.5, 5), QPointF(18.5, 5));
+             p.drawLine(QPointF(8, 2.3), QPointF(16, 2.3));
+             sparkle(p, c, QPointF(12, 14.5), 4);
+         }},
+        {QStringLiteral("wand.and.stars"),
+         [](QPainter& p, const QColor& c) {
+             p.drawLine(QPointF(4, 20), QPointF(15, 9));
+             p.drawLine(QPointF(13.5, 7.5), QPointF(16.5, 10.5));
+             sparkle(p, c, QPointF(18, 4.5), 3);
+             sparkle(p, c, QPointF(8.5, 5.5), 2.2);
+             sparkle(p, c, QPointF(19.5, 14.5), 2.2);
+         }},
+        {QStringLiteral("tray.and.arrow.down.fill"),
+         [](QPainter& p, const QColor& c) {
+             QPainterPath tray;
+             tray.moveTo(2.5, 13);
+             tray.lineTo(8, 13);
+             tray.lineTo(9.5, 16);
+             tray.lineTo(14.5, 16);
+             tray.lineTo(16, 13);
+             tray.lineTo(21.5, 13);
+             tray.lineTo(21.5, 19);
+             tray.quadTo(21.5, 21, 19.5, 21);
+             tray.lineTo(4.5, 21);
+             tray.quadTo(2.5, 21, 2.5, 19);
+             tray.closeSubpath();
+             p.fillPath(tray, c);
+             p.drawLine(QPointF(12, 2.5), QPointF(12, 11.5));
+             arrowHead(p, QPointF(12, 11.5), -90);
+         }},
     };
     return table;
 }
@@ -394,21 +492,8 @@ void SymbolView::setSymbol(const QString& symbol) {
     update();
 }
 
-void SymbolView::setColor(const std::optional<QColor>& color) {
-    if (color)
-        m_color = *color;
-    else
-        m_color = Theme::ColorRole::secondary;
-    update();
-}
-
-void SymbolView::setColor(Theme::ColorRole role) {
-    m_color = role;
-    update();
-}
-
-void SymbolView::setColor(Theme::NamedColor color) {
-    m_color = color;
+void SymbolView::setTint(const std::optional<Theme::Tint>& tint) {
+    m_tint = tint;
     update();
 }
 
@@ -419,12 +504,7 @@ void SymbolView::setWeight(qreal weight) {
 
 void SymbolView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    QColor color;
-    if (const auto* role = std::get_if<Theme::ColorRole>(&m_color))
-        color = Theme::color(*role, palette());
-    else if (const auto* named = std::get_if<Theme::NamedColor>(&m_color))
-        color = Theme::named(*named, palette());
-    else
-        color = std::get<QColor>(m_color);
-    SymbolIcon::paint(painter, rect(), m_symbol, color, m_weight);
+    SymbolIcon::paint(painter, rect(), m_symbol,
+                      Theme::textColor(m_tint.value_or(Theme::ColorRole::secondary), palette()),
+                      m_weight);
 }

@@ -7,8 +7,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <variant>
-
 class QPainter;
 
 // The symbols the views name ("folder", "terminal", "gearshape", ...), drawn with QPainter so
@@ -33,11 +31,8 @@ public:
 
     const QString& symbol() const { return m_symbol; }
     void setSymbol(const QString& symbol);
-    // None follows the palette's secondary text colour.
-    void setColor(const std::optional<QColor>& color);
-    // A colour role or a named colour, taken from the palette as it paints.
-    void setColor(Theme::ColorRole role);
-    void setColor(Theme::NamedColor color);
+    // None is the palette's secondary text colour.
+    void setTint(const std::optional<Theme::Tint>& tint);
     void setWeight(qreal weight);
 
     QSize sizeHint() const override { return QSize(m_size, m_size); }
@@ -48,6 +43,6 @@ protected:
 private:
     QString m_symbol;
     int m_size;
-    std::variant<Theme::ColorRole, Theme::NamedColor, QColor> m_color = Theme::ColorRole::secondary;
+    std::optional<Theme::Tint> m_tint;
     qreal m_weight = 1.0;
 };

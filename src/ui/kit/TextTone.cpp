@@ -9,8 +9,9 @@ namespace {
 
 constexpr const char* kToneProperty = "tone";
 
-constexpr TextTone kTones[] = {TextTone::primary, TextTone::secondary, TextTone::green,
-                               TextTone::orange,  TextTone::red,       TextTone::teal};
+constexpr TextTone kTones[] = {TextTone::primary, TextTone::secondary, TextTone::tertiary,
+                               TextTone::green,   TextTone::orange,    TextTone::red,
+                               TextTone::teal};
 
 QColor toneColor(TextTone tone, const QPalette& inherited) {
     switch (tone) {
@@ -18,6 +19,8 @@ QColor toneColor(TextTone tone, const QPalette& inherited) {
         return inherited.color(QPalette::WindowText);
     case TextTone::secondary:
         return Theme::color(Theme::ColorRole::secondary, inherited);
+    case TextTone::tertiary:
+        return Theme::color(Theme::ColorRole::tertiary, inherited);
     case TextTone::green:
         return Theme::namedText(Theme::NamedColor::green, inherited);
     case TextTone::orange:
@@ -38,6 +41,8 @@ QString toString(TextTone tone) {
         return QStringLiteral("primary");
     case TextTone::secondary:
         return QStringLiteral("secondary");
+    case TextTone::tertiary:
+        return QStringLiteral("tertiary");
     case TextTone::green:
         return QStringLiteral("green");
     case TextTone::orange:
@@ -54,11 +59,14 @@ void setTextTone(QWidget* widget, TextTone tone) {
     if (widget->property(kToneProperty).toString() == toString(tone))
         return;
     widget->setProperty(kToneProperty, toString(tone));
-    followPalette(widget, [tone](const QPalette& inherited) {
+    followPalette(widget, [widget, tone](const QPalette& inherited) {
         const QColor color = toneColor(tone, inherited);
+        // A label draws with its foreground role (which may be the secondary text's), an
+        // editor with the text role.
         QPalette own;
         own.setColor(QPalette::WindowText, color);
         own.setColor(QPalette::Text, color);
+        own.setColor(widget->foregroundRole(), color);
         return own;
     });
 }

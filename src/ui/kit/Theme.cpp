@@ -1,6 +1,7 @@
 #include "ui/kit/Theme.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 
 #include <algorithm>
 
@@ -68,6 +69,8 @@ NamedPair namedPair(NamedColor color) {
         return {QColor(255, 45, 85), QColor(255, 55, 95)};
     case NamedColor::brown:
         return {QColor(162, 132, 94), QColor(172, 142, 104)};
+    case NamedColor::indigo:
+        return {QColor(88, 86, 214), QColor(94, 92, 230)};
     }
     return {Qt::gray, Qt::gray};
 }
@@ -85,6 +88,14 @@ QFont fontOfSize(qreal designPoints, QFont::Weight weight) {
 QFont font(TextStyle style, std::optional<QFont::Weight> weight) {
     const StyleSize size = styleSize(style);
     return fontOfSize(size.points, weight.value_or(size.weight));
+}
+
+QFont monospacedFont(TextStyle style, std::optional<QFont::Weight> weight) {
+    const QFont styled = font(style, weight);
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSizeF(styled.pointSizeF());
+    fixed.setWeight(styled.weight());
+    return fixed;
 }
 
 bool isDark(const QPalette& palette) {
@@ -135,6 +146,18 @@ QColor namedText(NamedColor color, const QPalette& palette) {
     QColor text = base.toHsl();
     text.setHslF(text.hslHueF(), text.hslSaturationF(), std::min(text.lightnessF(), 0.36f));
     return text.toRgb();
+}
+
+QColor textColor(const Tint& tint, const QPalette& palette) {
+    if (const auto* name = std::get_if<NamedColor>(&tint))
+        return namedText(*name, palette);
+    return color(std::get<ColorRole>(tint), palette);
+}
+
+QColor fillColor(const Tint& tint, const QPalette& palette) {
+    if (const auto* name = std::get_if<NamedColor>(&tint))
+        return named(*name, palette);
+    return color(std::get<ColorRole>(tint), palette);
 }
 
 } // namespace Theme

@@ -5,6 +5,7 @@
 #include <QPalette>
 
 #include <optional>
+#include <variant>
 
 // The application's text styles and colours, taken from the current palette so that every view
 // follows a light or dark palette alike. Sizes in the design documents are points of a 13-point
@@ -27,6 +28,8 @@ enum class TextStyle {
 
 // The style's font; `weight` overrides the style's own weight.
 QFont font(TextStyle style, std::optional<QFont::Weight> weight = std::nullopt);
+// The style's size and weight in the system's fixed-pitch family, for paths and code.
+QFont monospacedFont(TextStyle style, std::optional<QFont::Weight> weight = std::nullopt);
 // A font of `designPoints` (measured against a 13-point body) in the given weight.
 QFont fontOfSize(qreal designPoints, QFont::Weight weight = QFont::Normal);
 
@@ -43,7 +46,7 @@ enum class ColorRole {
 };
 
 // The fixed colours of badges, pills and status texts.
-enum class NamedColor { gray, green, blue, orange, teal, red, pink, brown };
+enum class NamedColor { gray, green, blue, orange, teal, red, pink, brown, indigo };
 
 bool isDark(const QPalette& palette);
 QColor color(ColorRole role, const QPalette& palette);
@@ -53,5 +56,13 @@ QColor named(NamedColor color, const QPalette& palette);
 // window background and on its own light tint.
 QColor namedText(NamedColor color, const QPalette& palette);
 QColor withAlpha(QColor color, qreal alpha);
+
+// A colour given by name or by role, as the views tint texts, symbols and pills.
+using Tint = std::variant<NamedColor, ColorRole>;
+// The tint as a text or symbol colour: a named colour as `namedText` gives it, a role as is.
+QColor textColor(const Tint& tint, const QPalette& palette);
+// The tint as a fill before its opacity: a named colour as `named` gives it, a role with the
+// role's own opacity (the quaternary fill is faint by itself).
+QColor fillColor(const Tint& tint, const QPalette& palette);
 
 } // namespace Theme

@@ -4,6 +4,9 @@
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/EmptyStateWidget.h"
 #include "ui/kit/ModelTask.h"
+#include "ui/screens/DirectoriesView.h"
+#include "ui/screens/ExperimentsView.h"
+#include "ui/screens/SettingsView.h"
 #include "ui/shell/FirstLaunchWelcomeScreen.h"
 #include "ui/shell/SidebarView.h"
 #include "ui/shell/SkillCreationModalView.h"
@@ -16,28 +19,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
-namespace {
-
-struct PendingPage {
-    SidebarDestination destination;
-    QString title;
-    QString sentence;
-};
-
-// The destinations whose screens are still to come say what they will hold.
-const PendingPage kPendingPages[] = {
-    {SidebarDestination::experiments, QStringLiteral("Experiments"),
-     QStringLiteral("Turn the features that are still being tried out on or off.")},
-    {SidebarDestination::directories, QStringLiteral("Directories"),
-     QStringLiteral("The skill folders Vesk scans, and the folders you add yourself.")},
-    {SidebarDestination::githubSources, QStringLiteral("Sources"),
-     QStringLiteral("The GitHub repositories Vesk tracks as sources of skills.")},
-    {SidebarDestination::settings, QStringLiteral("Settings"),
-     QStringLiteral("The Codex helper, your account and usage, and the welcome screen.")},
-};
-
-} // namespace
-
 QString gitHubUpdateMessage(const QString& sourceName, qsizetype changedFiles) {
     return QStringLiteral("%1 has %2 changed file%3 waiting for approval.")
         .arg(sourceName)
@@ -45,9 +26,15 @@ QString gitHubUpdateMessage(const QString& sourceName, qsizetype changedFiles) {
         .arg(changedFiles == 1 ? QString() : QStringLiteral("s"));
 }
 
-ContentView::ContentView(AppModel& model, QSettings& sceneStorage, QWidget* parent)
+GridColumns ContentView::directoryGridColumns() {
+    return {2, 288, 520, 18};
+}
+
+ContentView::ContentView(AppModel& model, SkillDraftingService& draftingService,
+                         QSettings& sceneStorage, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
+    , m_draftingService(draftingService)
     , m_shell(new QWidget(this))
     , m_sidebar(new SidebarView(model, m_shell))
     , m_destinations(new QStackedWidget(m_shell))
@@ -66,13 +53,21 @@ ContentView::ContentView(AppModel& model, QSettings& sceneStorage, QWidget* pare
 
     m_destinations->setObjectName(QStringLiteral("destinations"));
     m_destinations->addWidget(m_skills);
-    for (const PendingPage& page : kPendingPages) {
-        auto* pending = new EmptyStateWidget(m_destinations);
-        pending->setObjectName(QStringLiteral("destinationPage.") + toString(page.destination));
-        pending->setContent(SidebarDestinationButton::symbol(page.destination), page.title,
-                            page.sentence);
-        m_destinations->addWidget(pending);
-    }
+    m_experiments = new ExperimentsView(model, m_destinations);
+    m_destinations->addWidget(m_experiments);
+    m_directories = new DirectoriesView(model, directoryGridColumns(), m_destinations);
+    m_destinations->addWidget(m_directories);
+    m_settings = new SettingsView(model, draftingService, m_destinations);
+    m_destinations->addWidget(m_settings);
+    // The Sources screen is still to come; its page says what it will hold.
+    auto* sources = new EmptyStateWidget(m_destinations);
+    sources->setObjectName(QStringLiteral("destinationPage.githubSources"));
+    sources->setContent(
+        SidebarDestinationButton::symbol(SidebarDestination::githubSources),
+        QStringLiteral("Sources"),
+        QStringLiteral("The GitHub repositories Vesk tracks as sources of skills."));
+    m_sources = sources;
+    m_destinations->addWidget(m_sources);
 
     m_welcomeFade->setPropertyName("opacity");
     m_welcomeFade->setDuration(180);
@@ -122,13 +117,23 @@ void ContentView::resizeEvent(QResizeEvent* event) {
 }
 
 void ContentView::refreshDestination() {
-    const SidebarDestination destination = m_model.selectedSidebarDestination();
-    if (destination == SidebarDestination::skills) {
+    switch (m_model.selectedSidebarDestination()) {
+    case SidebarDestination::skills:
         m_destinations->setCurrentWidget(m_skills);
         return;
+    case SidebarDestination::experiments:
+        m_destinations->setCurrentWidget(m_experiments);
+        return;
+    case SidebarDestination::directories:
+        m_destinations->setCurrentWidget(m_directories);
+        return;
+    case SidebarDestination::githubSources:
+        m_destinations->setCurrentWidget(m_sources);
+        return;
+    case SidebarDestination::settings:
+        m_destinations->setCurrentWidget(m_settings);
+        return;
     }
-    m_destinations->setCurrentWidget(m_destinations->findChild<QWidget*>(
-        QStringLiteral("destinationPage.") + toString(destination), Qt::FindDirectChildrenOnly));
 }
 
 void ContentView::refreshWelcome() {
@@ -337,14 +342,16 @@ void ContentView::alertClosed(QMessageBox* box, Alert alert) {
 void ContentView::refreshSheet() {
     const bool showing = m_model.isShowingSkillCreationModal();
     if (showing && !m_sheet) {
-        m_sheet = new SkillCreationModalView(window());
-        connect(m_sheet, &QDialog::finished, this, [this] {
-            m_sheet->deleteLater();
-            m_sheet = nullptr;
+        auto* sheet = new SkillCreationModalView(m_model, m_draftingService, window());
+        m_sheet = sheet;
+        connect(sheet, &QDialog::finished, this, [this, sheet] {
+            sheet->deleteLater();
+            if (m_sheet == sheet)
+                m_sheet = nullptr;
             m_model.setShowingSkillCreationModal(false);
         });
-        m_sheet->open();
+        sheet->open();
     } else if (!showing && m_sheet) {
-        m_sheet->reject();
+        m_sheet->dismiss();
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "model/PendingConfirmation.h"
+#include "ui/kit/AdaptiveGridLayout.h"
+#include "ui/shell/SkillCreationModalView.h"
 
 #include <QDialog>
 #include <QMessageBox>
@@ -8,11 +10,15 @@
 #include <QWidget>
 
 class AppModel;
+class DirectoriesView;
+class ExperimentsView;
 class FirstLaunchWelcomeScreen;
 class QPropertyAnimation;
 class QSettings;
 class QStackedWidget;
+class SettingsView;
 class SidebarView;
+class SkillDraftingService;
 class SkillsWorkspaceView;
 
 // The text of the GitHub update alert for a source with `changedFiles` files waiting.
@@ -26,15 +32,22 @@ class ContentView : public QWidget {
     Q_OBJECT
 
 public:
-    ContentView(AppModel& model, QSettings& sceneStorage, QWidget* parent = nullptr);
+    ContentView(AppModel& model, SkillDraftingService& draftingService, QSettings& sceneStorage,
+                QWidget* parent = nullptr);
+
+    // The card grids of the directories screen: two columns of 288 to 520, 18 apart.
+    static GridColumns directoryGridColumns();
 
     SidebarView* sidebar() const { return m_sidebar; }
     SkillsWorkspaceView* skillsWorkspace() const { return m_skills; }
+    ExperimentsView* experiments() const { return m_experiments; }
+    DirectoriesView* directories() const { return m_directories; }
+    SettingsView* settings() const { return m_settings; }
     FirstLaunchWelcomeScreen* welcome() const { return m_welcome; }
     QWidget* currentDestination() const;
     // The alert on screen, if any.
     QMessageBox* alert() const { return m_alert; }
-    QDialog* skillCreationSheet() const { return m_sheet; }
+    SkillCreationModalView* skillCreationSheet() const { return m_sheet; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -53,10 +66,15 @@ private:
     void alertClosed(QMessageBox* box, Alert alert);
 
     AppModel& m_model;
+    SkillDraftingService& m_draftingService;
     QWidget* m_shell;
     SidebarView* m_sidebar;
     QStackedWidget* m_destinations;
     SkillsWorkspaceView* m_skills;
+    ExperimentsView* m_experiments;
+    DirectoriesView* m_directories;
+    SettingsView* m_settings;
+    QWidget* m_sources;
     FirstLaunchWelcomeScreen* m_welcome;
     QPropertyAnimation* m_welcomeFade;
     bool m_welcomeShown = false;
@@ -69,5 +87,5 @@ private:
     std::optional<PendingConfirmation> m_shownConfirmation;
     std::optional<QUuid> m_shownPromptID;
     std::optional<QUuid> m_shownGitHubSourceID;
-    QPointer<QDialog> m_sheet;
+    QPointer<SkillCreationModalView> m_sheet;
 };

@@ -4,9 +4,10 @@
 
 #include <QCloseEvent>
 
-MainWindow::MainWindow(AppModel& model, QSettings& sceneStorage, QWidget* parent)
+MainWindow::MainWindow(AppModel& model, SkillDraftingService& draftingService,
+                       QSettings& sceneStorage, QWidget* parent)
     : QMainWindow(parent)
-    , m_content(new ContentView(model, sceneStorage, this)) {
+    , m_content(new ContentView(model, draftingService, sceneStorage, this)) {
     setObjectName(QStringLiteral("mainWindow"));
     // The title bar cannot be made transparent here; the window keeps the product's name.
     setWindowTitle(QStringLiteral("Vesk"));

@@ -5,6 +5,7 @@
 class AppModel;
 class ContentView;
 class QSettings;
+class SkillDraftingService;
 
 // The one main window: 1400 x 860 at first, never smaller than 1200 x 760. While a tray icon
 // can bring it back, closing it only hides it.
@@ -12,7 +13,8 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    MainWindow(AppModel& model, QSettings& sceneStorage, QWidget* parent = nullptr);
+    MainWindow(AppModel& model, SkillDraftingService& draftingService, QSettings& sceneStorage,
+               QWidget* parent = nullptr);
 
     ContentView* content() const { return m_content; }
     void setHidesOnClose(bool hides) { m_hidesOnClose = hides; }

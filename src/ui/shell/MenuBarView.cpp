@@ -64,7 +64,6 @@ public:
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(6, 3, 6, 3);
         layout->setSpacing(8);
-        m_symbol->setColor(std::nullopt);
         layout->addWidget(m_symbol);
         m_name->setElideMode(Qt::ElideRight);
         layout->addWidget(m_name, 1);

@@ -1,12 +1,14 @@
 #include "ui/shell/SkillCreationModalView.h"
 
-#include "ui/kit/EmptyStateWidget.h"
+#include "ui/screens/SkillCreationView.h"
 
-#include <QDialogButtonBox>
 #include <QVBoxLayout>
 
-SkillCreationModalView::SkillCreationModalView(QWidget* parent)
-    : QDialog(parent) {
+SkillCreationModalView::SkillCreationModalView(AppModel& model,
+                                               SkillDraftingService& draftingService,
+                                               QWidget* parent)
+    : QDialog(parent)
+    , m_view(new SkillCreationView(model, draftingService, this)) {
     setObjectName(QStringLiteral("skillCreationSheet"));
     setWindowTitle(QStringLiteral("Create Skill"));
     setWindowModality(Qt::WindowModal);
@@ -15,14 +17,19 @@ SkillCreationModalView::SkillCreationModalView(QWidget* parent)
     setMaximumSize(976, 656 + 48);
     resize(928, 608 + 48);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
-    // The creation window comes with its own screen; until then the sheet says what it is for.
-    auto* content = new EmptyStateWidget(this);
-    content->setContent(QStringLiteral("sparkles"), QStringLiteral("Create Skill"),
-                        QStringLiteral("Describe a skill in plain language and Codex drafts it "
-                                       "for you to review and save."));
-    layout->addWidget(content, 1);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->setContentsMargins(0, 24, 0, 24);
+    layout->addWidget(m_view);
+    connect(m_view, &SkillCreationView::dismissRequested, this, &SkillCreationModalView::dismiss);
+}
+
+void SkillCreationModalView::dismiss() {
+    if (m_dismissed)
+        return;
+    m_dismissed = true;
+    m_view->resetForm();
+    QDialog::done(QDialog::Rejected);
+}
+
+void SkillCreationModalView::reject() {
+    m_view->cancel();
 }

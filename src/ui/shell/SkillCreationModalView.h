@@ -2,11 +2,25 @@
 
 #include <QDialog>
 
-// The sheet that holds the skill creation window. Closing it in any way ends the creation;
-// the main window then clears the model's flag.
+class AppModel;
+class SkillCreationView;
+class SkillDraftingService;
+
+// The sheet that holds the skill creation window. Escape and the window's close button act as
+// the window's Cancel, so a draft is never dropped without asking; every closing clears the
+// request and the draft. The main window clears the model's flag when it closes.
 class SkillCreationModalView : public QDialog {
     Q_OBJECT
 
 public:
-    explicit SkillCreationModalView(QWidget* parent);
+    SkillCreationModalView(AppModel& model, SkillDraftingService& draftingService, QWidget* parent);
+
+    SkillCreationView* creationView() const { return m_view; }
+    // Closes the sheet whatever it shows.
+    void dismiss();
+    void reject() override;
+
+private:
+    SkillCreationView* m_view;
+    bool m_dismissed = false;
 };

@@ -4,6 +4,7 @@
 #include "ui/detail/DetailView.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/SeparatorLine.h"
 #include "ui/kit/Theme.h"
 #include "ui/shell/CatalogView.h"
 #include "ui/shell/SkillsSplitView.h"
@@ -69,20 +70,6 @@ QWidget* pickerWithLabel(const QString& title, QComboBox* picker, QWidget* paren
     layout->addWidget(picker);
     return box;
 }
-
-// A one-pixel line in the separator colour.
-class SeparatorLine : public QWidget {
-public:
-    explicit SeparatorLine(QWidget* parent)
-        : QWidget(parent) {
-        setFixedHeight(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), Theme::color(Theme::ColorRole::separator, palette()));
-    }
-};
 
 } // namespace
 
@@ -196,7 +183,7 @@ SkillsWorkspaceView::SkillsWorkspaceView(AppModel& model, QSettings& sceneStorag
     readyLayout->setContentsMargins(0, 0, 0, 0);
     readyLayout->setSpacing(0);
     readyLayout->addWidget(new SkillsWorkspaceHeader(model, *m_catalog, ready));
-    readyLayout->addWidget(new SeparatorLine(ready));
+    readyLayout->addWidget(new SeparatorLine(Qt::Horizontal, ready));
     m_splitView = new SkillsSplitView(m_catalog, new DetailView(model), sceneStorage, ready);
     readyLayout->addWidget(m_splitView, 1);
     m_pages->addWidget(ready);

@@ -1,5 +1,6 @@
 #include "ui/shell/VeskApp.h"
 
+#include "codex/CodexExecutableConfiguration.h"
 #include "library/Clock.h"
 #include "library/LocaleCollation.h"
 #include "library/StorageLocations.h"
@@ -28,20 +29,23 @@ void applyApplicationIcon() {
 
 } // namespace
 
-VeskApp::VeskApp(ModelFactory makeModel, QSettings& sceneStorage, QObject* parent)
+VeskApp::VeskApp(ModelFactory makeModel, DraftingServiceFactory makeDraftingService,
+                 QSettings& sceneStorage, QObject* parent)
     : QObject(parent)
     , m_makeModel(std::move(makeModel))
+    , m_makeDraftingService(std::move(makeDraftingService))
     , m_sceneStorage(sceneStorage) {
     applyApplicationIcon();
     if (QSystemTrayIcon::isSystemTrayAvailable())
         createTrayIcon();
 }
 
-// The windows go before the model they show.
+// The windows go before the model and the service they show.
 VeskApp::~VeskApp() {
     delete m_tray;
     m_menuBarPanel.reset();
     m_mainWindow.reset();
+    m_draftingService.reset();
 }
 
 std::unique_ptr<AppModel> VeskApp::makeModel(std::shared_ptr<DesktopServices> desktopServices) {
@@ -52,6 +56,12 @@ std::unique_ptr<AppModel> VeskApp::makeModel(std::shared_ptr<DesktopServices> de
                                                            environment.clock, collator,
                                                            std::move(desktopServices)),
                                       ProductSurfacePolicy{false}, environment);
+}
+
+std::unique_ptr<SkillDraftingService>
+VeskApp::makeDraftingService(std::shared_ptr<DesktopServices> desktopServices) {
+    return std::make_unique<SkillDraftingService>(
+        [] { return resolveCodexExecutableConfiguration(); }, std::move(desktopServices));
 }
 
 QString VeskApp::refreshTitle(SidebarDestination destination) {
@@ -81,9 +91,15 @@ AppModel& VeskApp::model() {
     return *m_model;
 }
 
+SkillDraftingService& VeskApp::draftingService() {
+    if (!m_draftingService)
+        m_draftingService = m_makeDraftingService();
+    return *m_draftingService;
+}
+
 MainWindow& VeskApp::mainWindow() {
     if (!m_mainWindow) {
-        m_mainWindow = std::make_unique<MainWindow>(model(), m_sceneStorage);
+        m_mainWindow = std::make_unique<MainWindow>(model(), draftingService(), m_sceneStorage);
         m_mainWindow->setHidesOnClose(hasTrayIcon());
         buildMenus(m_mainWindow->menuBar());
         connect(m_mainWindow.get(), &MainWindow::shown, this,

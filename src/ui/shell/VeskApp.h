@@ -1,5 +1,6 @@
 #pragma once
 
+#include "codex/SkillDraftingService.h"
 #include "model/AppModel.h"
 
 #include <QObject>
@@ -17,25 +18,31 @@ class QMenuBar;
 class QSettings;
 class QSystemTrayIcon;
 
-// The application: it owns the one model, the main window and the tray panel for the whole
-// run, builds the menus and wires them to the model. The model is made on first use, and
-// started each time the main window shows.
+// The application: it owns the one model, the one drafting service, the main window and the
+// tray panel for the whole run, builds the menus and wires them to the model. The model and the
+// service are made on first use; the model is started each time the main window shows.
 class VeskApp : public QObject {
     Q_OBJECT
 
 public:
     using ModelFactory = std::function<std::unique_ptr<AppModel>()>;
+    using DraftingServiceFactory = std::function<std::unique_ptr<SkillDraftingService>()>;
 
-    VeskApp(ModelFactory makeModel, QSettings& sceneStorage, QObject* parent = nullptr);
+    VeskApp(ModelFactory makeModel, DraftingServiceFactory makeDraftingService,
+            QSettings& sceneStorage, QObject* parent = nullptr);
     ~VeskApp() override;
 
     // The model of this run, over the user's home and storage folders, with the collaboration
     // surface off. Throws FileSystemError when the storage folder cannot be made.
     static std::unique_ptr<AppModel> makeModel(std::shared_ptr<DesktopServices> desktopServices);
+    // The drafting service of this run, over the Codex helper that the usual search finds.
+    static std::unique_ptr<SkillDraftingService>
+    makeDraftingService(std::shared_ptr<DesktopServices> desktopServices);
     // The refresh item's title for a destination.
     static QString refreshTitle(SidebarDestination destination);
 
     AppModel& model();
+    SkillDraftingService& draftingService();
     MainWindow& mainWindow();
     MenuBarView& menuBarPanel();
     bool hasTrayIcon() const { return m_tray != nullptr; }
@@ -51,8 +58,10 @@ private:
     void createTrayIcon();
 
     ModelFactory m_makeModel;
+    DraftingServiceFactory m_makeDraftingService;
     QSettings& m_sceneStorage;
     std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<SkillDraftingService> m_draftingService;
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<MenuBarView> m_menuBarPanel;
     QSystemTrayIcon* m_tray = nullptr;

@@ -8,6 +8,7 @@
 //   {"sendBase64": "..."}             write these bytes
 //   ... either send may add "to": "stderr"
 //   {"pauseMs": n}                    wait, so that the client reads separate chunks
+//   {"awaitFile": "path"}             wait until the test makes this file
 //   {"exit": n}                       end with this exit code
 // After the last step the program reads until its input closes, then exits with 0. A line
 // that does not match ends it with exit code 97, its input closing early with 98.
@@ -132,6 +133,10 @@ int main(int argc, char** argv) {
             write(step, QByteArray::fromBase64(step.value(u"sendBase64").toString().toLatin1()));
         } else if (step.contains(u"pauseMs")) {
             std::this_thread::sleep_for(std::chrono::milliseconds(step.value(u"pauseMs").toInt()));
+        } else if (step.contains(u"awaitFile")) {
+            const QString path = step.value(u"awaitFile").toString();
+            while (!QFile::exists(path))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
         } else if (step.contains(u"exit")) {
             return step.value(u"exit").toInt();
         }

@@ -23,6 +23,11 @@ public:
     FakeAppServer& reply(qint64 id, const QJsonValue& result);
     FakeAppServer& sendToStandardError(const QByteArray& bytes);
     FakeAppServer& pause(int milliseconds);
+    // Waits until the test calls `release` with the same name, so the test decides when the
+    // next answer comes.
+    FakeAppServer& waitForRelease(const QString& name);
+    // Lets a fake that waits for `name` go on.
+    void release(const QString& name) const;
     FakeAppServer& exit(int code);
     // "initialize" with this id answered with {}, then "initialized".
     FakeAppServer& handshake(qint64 initializeID);
@@ -35,7 +40,17 @@ public:
     FakeAppServer& startTurn(qint64 id, const QString& threadId, const QString& prompt);
     // One agent message with this text, then "turn/completed" with status "completed".
     FakeAppServer& answerTurn(const QString& threadId, const QString& text);
+    // What the drafting service's state refresh asks: the handshake when `nextID` is 1, the
+    // account read (without a token refresh) answered with `account`, for a ChatGPT account the
+    // usage read answered with `rateLimits`, and, when `thread` is not empty, the prepared
+    // drafting thread answered with that id. `nextID` moves past the ids used.
+    FakeAppServer& answerStateRefresh(qint64& nextID, const QJsonObject& account,
+                                      const QJsonObject& rateLimits, const QString& thread);
     FakeAppServer& nextRun();
+
+    // The text of a drafting answer as the model writes it.
+    static QString draftAnswer(const QString& name, const QString& description, const QString& body,
+                               const QJsonArray& notes, const QJsonArray& suggestedSupportingFiles);
 
     // Writes the script and gives the configuration that launches the fake with it.
     CodexExecutableConfiguration configuration() const;

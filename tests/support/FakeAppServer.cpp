@@ -1,8 +1,7 @@
-#include "FakeAppServer.h"
-
-#include "ClientTestSupport.h"
+#include "support/FakeAppServer.h"
 
 #include "codex/CodexWireMessages.h"
+#include "codex/SkillDraftingService.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,6 +48,16 @@ FakeAppServer& FakeAppServer::sendToStandardError(const QByteArray& bytes) {
 
 FakeAppServer& FakeAppServer::pause(int milliseconds) {
     return step({{QStringLiteral("pauseMs"), milliseconds}});
+}
+
+FakeAppServer& FakeAppServer::waitForRelease(const QString& name) {
+    return step({{QStringLiteral("awaitFile"), m_folder + QStringLiteral("/release-") + name}});
+}
+
+void FakeAppServer::release(const QString& name) const {
+    QFile file(m_folder + QStringLiteral("/release-") + name);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("Could not release the fake helper.");
 }
 
 FakeAppServer& FakeAppServer::exit(int code) {
@@ -118,6 +127,41 @@ FakeAppServer& FakeAppServer::answerTurn(const QString& threadId, const QString&
                                 {QStringLiteral("status"), QStringLiteral("completed")}}}});
 }
 
+FakeAppServer& FakeAppServer::answerStateRefresh(qint64& nextID, const QJsonObject& account,
+                                                 const QJsonObject& rateLimits,
+                                                 const QString& thread) {
+    if (nextID == 1)
+        handshake(nextID++);
+    const qint64 readID = nextID++;
+    expectExactly(
+        {{QStringLiteral("method"), QStringLiteral("account/read")},
+         {QStringLiteral("id"), readID},
+         {QStringLiteral("params"), QJsonObject{{QStringLiteral("refreshToken"), false}}}});
+    reply(readID, account);
+    if (account.value(QStringLiteral("account"))[QStringLiteral("type")].toString() == u"chatgpt") {
+        const qint64 limitsID = nextID++;
+        expectRequest(QStringLiteral("account/rateLimits/read"), limitsID);
+        reply(limitsID, rateLimits);
+    }
+    if (!thread.isEmpty()) {
+        startThread(nextID++, thread, SkillDraftingService::draftingBaseInstructions(),
+                    SkillDraftingService::draftingDeveloperInstructions());
+    }
+    return *this;
+}
+
+QString FakeAppServer::draftAnswer(const QString& name, const QString& description,
+                                   const QString& body, const QJsonArray& notes,
+                                   const QJsonArray& suggestedSupportingFiles) {
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("name"), name},
+                                                       {QStringLiteral("description"), description},
+                                                       {QStringLiteral("body"), body},
+                                                       {QStringLiteral("notes"), notes},
+                                                       {QStringLiteral("suggestedSupportingFiles"),
+                                                        suggestedSupportingFiles}})
+                                 .toJson(QJsonDocument::Compact));
+}
+
 FakeAppServer& FakeAppServer::nextRun() {
     m_runs.append(m_currentRun);
     m_currentRun = QJsonArray();
@@ -162,6 +206,6 @@ QList<QByteArray> FakeAppServer::transcript() const {
 QList<QJsonObject> FakeAppServer::launches() const {
     QList<QJsonObject> records;
     for (const QByteArray& line : linesOf(m_folder + QStringLiteral("/launches.txt")))
-        records.append(parseObject(line));
+        records.append(QJsonDocument::fromJson(line).object());
     return records;
 }

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "library/SkillModels.h"
+#include "ui/kit/ScreenCard.h"
+
+#include <QDateTime>
+
+class AppModel;
+class DataLabel;
+class LabelValuePill;
+class PillLabel;
+class QPushButton;
+class SelectableText;
+
+// One skill directory on the directories screen: its name and path, whether Vesk may install
+// into it, its kind and skill count, who added it, its note, its last scan, and "Remove". A
+// directory the user added is removed; one Vesk found is turned off, since discovery would
+// bring it back, and its card then says it is off.
+class RootCard : public ScreenCard {
+    Q_OBJECT
+
+public:
+    // What the status pill and sentence say about a root.
+    struct Status {
+        QString label;
+        Theme::Tint tint;
+        QString sentence;
+    };
+    static Status status(const SkillRoot& root);
+    static QString kindLabel(SkillRootKind kind);
+
+    explicit RootCard(AppModel& model, QWidget* parent = nullptr);
+
+    const SkillRoot& root() const { return m_root; }
+    // Shows the root; its scan age is measured from `now`.
+    void display(const SkillRoot& root, const QDateTime& now);
+
+private:
+    AppModel& m_model;
+    SkillRoot m_root;
+    DataLabel* m_name;
+    SelectableText* m_path;
+    PillLabel* m_statusPill;
+    LabelValuePill* m_typePill;
+    LabelValuePill* m_skillsPill;
+    DataLabel* m_origin;
+    DataLabel* m_statusText;
+    DataLabel* m_note;
+    DataLabel* m_offNote;
+    DataLabel* m_scanError;
+    DataLabel* m_scanned;
+    QPushButton* m_remove;
+};

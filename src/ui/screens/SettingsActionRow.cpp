@@ -1,0 +1,44 @@
+#include "ui/screens/SettingsActionRow.h"
+
+#include "ui/kit/ButtonRole.h"
+#include "ui/kit/DataLabel.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+SettingsActionRow::SettingsActionRow(const QString& title, const QString& summary,
+                                     const QString& buttonSystemImage, bool isProminent,
+                                     QWidget* parent)
+    : CardFrame(parent)
+    , m_button(new QPushButton(this)) {
+    setObjectName(QStringLiteral("settingsActionRow"));
+    setFill(Theme::ColorRole::windowBackground);
+    setRadius(14);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(16);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(8);
+    auto* titleLabel = new DataLabel(title, this);
+    titleLabel->setObjectName(QStringLiteral("actionTitle"));
+    titleLabel->setFont(Theme::font(Theme::TextStyle::headline));
+    texts->addWidget(titleLabel);
+    auto* summaryLabel = new DataLabel(summary, this);
+    summaryLabel->setObjectName(QStringLiteral("actionSummary"));
+    summaryLabel->setFont(Theme::font(Theme::TextStyle::callout));
+    summaryLabel->setForegroundRole(QPalette::PlaceholderText);
+    summaryLabel->setWordWrap(true);
+    texts->addWidget(summaryLabel);
+    layout->addLayout(texts, 1);
+    m_button->setObjectName(QStringLiteral("actionButton"));
+    setButtonRole(m_button, isProminent ? ButtonRole::prominent : ButtonRole::standard);
+    setButtonSymbol(m_button, buttonSystemImage);
+    layout->addWidget(m_button, 0, Qt::AlignVCenter);
+    connect(m_button, &QPushButton::clicked, this, &SettingsActionRow::triggered);
+}
+
+void SettingsActionRow::setButton(const QString& title, bool isDisabled) {
+    m_button->setText(title);
+    m_button->setDisabled(isDisabled);
+}

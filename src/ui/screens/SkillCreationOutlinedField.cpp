@@ -1,0 +1,42 @@
+#include "ui/screens/SkillCreationOutlinedField.h"
+
+#include "ui/kit/CardFrame.h"
+#include "ui/screens/SkillCreationFieldLabel.h"
+
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+SkillCreationOutlinedField::SkillCreationOutlinedField(const QString& title, QWidget* parent)
+    : QWidget(parent)
+    , m_edit(new QLineEdit) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(new SkillCreationFieldLabel(title, this));
+    auto* box = new CardFrame(this);
+    box->setFill(Theme::ColorRole::controlBackground);
+    box->setBorder(Theme::ColorRole::secondary, 0.22);
+    box->setRadius(14);
+    auto* boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(12, 11, 12, 11);
+    m_edit->setObjectName(QStringLiteral("fieldEdit"));
+    m_edit->setFrame(false);
+    m_edit->setPlaceholderText(title);
+    m_edit->setAccessibleName(title);
+    // The box draws the field's background.
+    QPalette clear = m_edit->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    m_edit->setPalette(clear);
+    boxLayout->addWidget(m_edit);
+    layout->addWidget(box);
+    connect(m_edit, &QLineEdit::textEdited, this, &SkillCreationOutlinedField::textEdited);
+}
+
+QString SkillCreationOutlinedField::text() const {
+    return m_edit->text();
+}
+
+void SkillCreationOutlinedField::setText(const QString& text) {
+    if (m_edit->text() != text)
+        m_edit->setText(text);
+}

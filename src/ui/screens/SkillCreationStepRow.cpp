@@ -1,0 +1,48 @@
+#include "ui/screens/SkillCreationStepRow.h"
+
+#include "ui/kit/CardFrame.h"
+#include "ui/kit/DataLabel.h"
+#include "ui/kit/SymbolIcon.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+SkillCreationStepRow::SkillCreationStepRow(const QString& systemImage, const QString& title,
+                                           const QString& message, QWidget* parent)
+    : QWidget(parent)
+    , m_symbol(systemImage)
+    , m_title(new DataLabel(title, this))
+    , m_message(new DataLabel(message, this)) {
+    setObjectName(QStringLiteral("skillCreationStepRow"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(14);
+    auto* circle = new CardFrame(this);
+    circle->setFixedSize(40, 40);
+    circle->setRadius(20);
+    circle->setFill(Theme::ColorRole::accent, 0.12);
+    auto* circleLayout = new QVBoxLayout(circle);
+    circleLayout->setContentsMargins(0, 0, 0, 0);
+    auto* icon = new SymbolView(systemImage, 18, circle);
+    icon->setTint(Theme::ColorRole::accent);
+    icon->setWeight(1.15);
+    circleLayout->addWidget(icon, 0, Qt::AlignCenter);
+    layout->addWidget(circle, 0, Qt::AlignTop);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(6);
+    m_title->setFont(Theme::font(Theme::TextStyle::headline, QFont::DemiBold));
+    texts->addWidget(m_title);
+    m_message->setForegroundRole(QPalette::PlaceholderText);
+    m_message->setWordWrap(true);
+    texts->addWidget(m_message);
+    layout->addLayout(texts, 1);
+}
+
+QString SkillCreationStepRow::title() const {
+    return m_title->fullText();
+}
+
+QString SkillCreationStepRow::message() const {
+    return m_message->fullText();
+}

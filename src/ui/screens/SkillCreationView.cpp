@@ -1,0 +1,599 @@
+#include "ui/screens/SkillCreationView.h"
+
+#include "codex/SkillDraftingService.h"
+#include "library/TextUtilities.h"
+#include "model/AppModel.h"
+#include "ui/kit/BusyIndicator.h"
+#include "ui/kit/ButtonRole.h"
+#include "ui/kit/DataLabel.h"
+#include "ui/kit/ModelTask.h"
+#include "ui/kit/SeparatorLine.h"
+#include "ui/kit/SymbolIcon.h"
+#include "ui/screens/SkillCreationFieldLabel.h"
+#include "ui/screens/SkillCreationOutlinedEditor.h"
+#include "ui/screens/SkillCreationOutlinedField.h"
+#include "ui/screens/SkillCreationSectionHeader.h"
+#include "ui/screens/SkillCreationStepRow.h"
+
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kRequestEditorHeight = 156;
+constexpr int kBodyEditorHeight = 216;
+constexpr int kRefinementPromptHeight = 78;
+constexpr int kSupportingColumnWidth = 280;
+constexpr int kCompactFieldWidth = 300;
+
+QString kindLabel(SuggestedSkillSupportingFileKind kind) {
+    switch (kind) {
+    case SuggestedSkillSupportingFileKind::reference:
+        return QStringLiteral("Reference");
+    case SuggestedSkillSupportingFileKind::script:
+        return QStringLiteral("Script");
+    case SuggestedSkillSupportingFileKind::asset:
+        return QStringLiteral("Asset");
+    }
+    return {};
+}
+
+QPushButton* actionButton(const QString& text, const QString& objectName, ButtonRole role,
+                          QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    // Return in a field types into it; it never presses a button of the window.
+    button->setAutoDefault(false);
+    setButtonRole(button, role);
+    return button;
+}
+
+// The drafting and saving outlive the window: they hold the window, the model and the service
+// weakly and act on whichever of them is still there when the answer comes.
+QCoro::Task<> runGeneration(QPointer<SkillCreationView> view,
+                            QPointer<SkillDraftingService> service,
+                            QList<ExistingSkillSummary> existingSkills,
+                            std::optional<QString> refinement,
+                            std::function<void()> clearRefinementPrompt) {
+    co_await service->generateDraft(std::move(existingSkills), std::move(refinement));
+    if (view && service && service->hasGeneratedDraft())
+        clearRefinementPrompt();
+}
+
+QCoro::Task<> runSave(QPointer<SkillCreationView> view, QPointer<AppModel> model,
+                      QPointer<SkillDraftingService> service, SkillEditorDraft draft,
+                      std::function<void(bool)> finished) {
+    const bool created = co_await model->createSkill(std::move(draft));
+    if (view)
+        finished(created);
+    if (!created || !model)
+        co_return;
+    if (service)
+        service->resetDraft(true);
+    model->setSelectedSidebarDestination(SidebarDestination::skills);
+    model->setShowingSkillCreationModal(false);
+    if (view)
+        Q_EMIT view->dismissRequested();
+}
+
+} // namespace
+
+SkillCreationView::SkillCreationView(AppModel& model, SkillDraftingService& draftingService,
+                                     QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_service(draftingService)
+    , m_phases(new QStackedWidget(this)) {
+    setObjectName(QStringLiteral("skillCreationView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_phases);
+
+    auto* checking = new QWidget(m_phases);
+    checking->setObjectName(QStringLiteral("availabilityCheck"));
+    auto* checkingLayout = new QVBoxLayout(checking);
+    checkingLayout->addWidget(new BusyIndicator(32, checking), 0, Qt::AlignCenter);
+    m_phases->addWidget(checking);
+
+    auto* content = new QWidget(m_phases);
+    content->setObjectName(QStringLiteral("creationContent"));
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(28, 22, 28, 22);
+    // At most 980 wide between its margins.
+    content->setMaximumWidth(980 + 2 * 28);
+    contentLayout->setSpacing(20);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto* title = new DataLabel(QStringLiteral("Create Skill"), content);
+    title->setObjectName(QStringLiteral("creationTitle"));
+    title->setFont(Theme::font(Theme::TextStyle::largeTitle, QFont::DemiBold));
+    header->addWidget(title, 0, Qt::AlignBaseline);
+    m_stepLabel = new DataLabel(content);
+    m_stepLabel->setObjectName(QStringLiteral("creationStep"));
+    m_stepLabel->setFont(Theme::font(Theme::TextStyle::title3, QFont::Medium));
+    m_stepLabel->setForegroundRole(QPalette::PlaceholderText);
+    header->addWidget(m_stepLabel, 0, Qt::AlignBaseline);
+    header->addStretch(1);
+    contentLayout->addLayout(header);
+
+    m_statusBanner = makeStatusBanner();
+    contentLayout->addWidget(m_statusBanner);
+
+    m_steps = new QStackedWidget(content);
+    m_requestStep = makeRequestStep();
+    m_steps->addWidget(m_requestStep);
+    m_draftStep = makeDraftStep();
+    m_steps->addWidget(m_draftStep);
+    contentLayout->addWidget(m_steps, 1);
+    contentLayout->addWidget(makeActionBar());
+    m_phases->addWidget(content);
+
+    // Window-wide, so the keys work from inside the editors too.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* draftKeys = new QShortcut(keys, this);
+        draftKeys->setContext(Qt::WindowShortcut);
+        connect(draftKeys, &QShortcut::activated, this, [this] {
+            if (!m_isCheckingAvailability && !m_service.hasGeneratedDraft() && m_draft->isEnabled())
+                generateDraft();
+        });
+    }
+    auto* saveKeys = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+    saveKeys->setContext(Qt::WindowShortcut);
+    connect(saveKeys, &QShortcut::activated, this, [this] {
+        if (!m_isCheckingAvailability && m_service.hasGeneratedDraft() && m_save->isEnabled())
+            saveDraft();
+    });
+
+    for (auto changed :
+         {&SkillDraftingService::briefChanged, &SkillDraftingService::draftNameChanged,
+          &SkillDraftingService::draftDescriptionChanged, &SkillDraftingService::draftBodyChanged,
+          &SkillDraftingService::isGeneratingChanged,
+          &SkillDraftingService::hasGeneratedDraftChanged,
+          &SkillDraftingService::lastErrorMessageChanged,
+          &SkillDraftingService::requiresOpenAIAuthChanged, &SkillDraftingService::accountChanged,
+          &SkillDraftingService::suggestedSupportingFilesChanged})
+        connect(&m_service, changed, this, &SkillCreationView::refreshFromService);
+    refreshFromService();
+}
+
+QWidget* SkillCreationView::makeStatusBanner() {
+    auto* banner = new QWidget;
+    banner->setObjectName(QStringLiteral("creationStatus"));
+    auto* layout = new QVBoxLayout(banner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(14);
+    layout->addWidget(new SeparatorLine(Qt::Horizontal, banner));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    m_statusSymbol = new SymbolView(QString(), 17, banner);
+    m_statusSymbol->setObjectName(QStringLiteral("statusSymbol"));
+    m_statusSymbol->setWeight(1.15);
+    auto* symbolColumn = new QVBoxLayout;
+    symbolColumn->setContentsMargins(0, 2, 0, 0);
+    symbolColumn->addWidget(m_statusSymbol);
+    symbolColumn->addStretch(1);
+    row->addLayout(symbolColumn);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    m_statusTitle = new DataLabel(banner);
+    m_statusTitle->setObjectName(QStringLiteral("statusTitle"));
+    m_statusTitle->setFont(Theme::font(Theme::TextStyle::headline));
+    texts->addWidget(m_statusTitle);
+    m_statusMessage = new DataLabel(banner);
+    m_statusMessage->setObjectName(QStringLiteral("statusMessage"));
+    m_statusMessage->setFont(Theme::font(Theme::TextStyle::callout));
+    m_statusMessage->setForegroundRole(QPalette::PlaceholderText);
+    m_statusMessage->setWordWrap(true);
+    texts->addWidget(m_statusMessage);
+    row->addLayout(texts, 1);
+    layout->addLayout(row);
+    return banner;
+}
+
+QWidget* SkillCreationView::makeRequestStep() {
+    auto* step = new QWidget;
+    step->setObjectName(QStringLiteral("requestStep"));
+    auto* layout = new QHBoxLayout(step);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(24);
+
+    auto* request = new QVBoxLayout;
+    request->setSpacing(16);
+    request->addWidget(new SkillCreationSectionHeader(
+        QStringLiteral("Describe the skill you want to create"), step));
+    m_requestEditor = new SkillCreationOutlinedEditor(
+        QStringLiteral("Describe what the skill should do, when it should be used, and any "
+                       "constraints it should follow."),
+        kRequestEditorHeight, std::nullopt, Theme::font(Theme::TextStyle::body), 10, 5, step);
+    m_requestEditor->setObjectName(QStringLiteral("requestEditor"));
+    request->addWidget(m_requestEditor, 1);
+    layout->addLayout(request, 1);
+
+    auto* stepsColumn = new QWidget(step);
+    stepsColumn->setObjectName(QStringLiteral("stepsOverview"));
+    stepsColumn->setFixedWidth(kSupportingColumnWidth);
+    auto* steps = new QVBoxLayout(stepsColumn);
+    steps->setContentsMargins(0, 0, 0, 0);
+    steps->setSpacing(28);
+    steps->addStretch(1);
+    steps->addWidget(new SkillCreationStepRow(
+        QStringLiteral("wand.and.stars"), QStringLiteral("Generate a draft"),
+        QStringLiteral("Generation proposes a name, description, instructions, and any useful "
+                       "supporting files."),
+        stepsColumn));
+    steps->addWidget(new SkillCreationStepRow(
+        QStringLiteral("slider.horizontal.3"), QStringLiteral("Refine the result"),
+        QStringLiteral("Edit the generated instructions until the behavior matches the skill you "
+                       "want to ship."),
+        stepsColumn));
+    steps->addWidget(new SkillCreationStepRow(
+        QStringLiteral("tray.and.arrow.down.fill"), QStringLiteral("Save into Vesk"),
+        QStringLiteral("The saved skill lands in your managed library and becomes the selected "
+                       "catalog item."),
+        stepsColumn));
+    steps->addStretch(1);
+    layout->addWidget(stepsColumn);
+
+    connect(m_requestEditor, &SkillCreationOutlinedEditor::textEdited, this,
+            [this](const QString& text) { m_service.setBrief(text); });
+    return step;
+}
+
+QWidget* SkillCreationView::makeDraftStep() {
+    // The draft can be taller than the window, with a long request or many suggested files.
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("draftStep"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* step = new QWidget;
+    step->setAutoFillBackground(false);
+    auto* layout = new QHBoxLayout(step);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(24);
+
+    auto* draft = new QVBoxLayout;
+    draft->setSpacing(18);
+    draft->addWidget(
+        new SkillCreationSectionHeader(QStringLiteral("Refine skill before saving"), step));
+    m_nameField = new SkillCreationOutlinedField(QStringLiteral("Name"), step);
+    m_nameField->setObjectName(QStringLiteral("nameField"));
+    m_nameField->setFixedWidth(kCompactFieldWidth);
+    draft->addWidget(m_nameField, 0, Qt::AlignLeft);
+    m_descriptionField = new SkillCreationOutlinedField(QStringLiteral("Description"), step);
+    m_descriptionField->setObjectName(QStringLiteral("descriptionField"));
+    draft->addWidget(m_descriptionField);
+    auto* instructions = new QVBoxLayout;
+    instructions->setSpacing(8);
+    instructions->addWidget(new SkillCreationFieldLabel(QStringLiteral("Instructions"), step));
+    m_instructionsEditor =
+        new SkillCreationOutlinedEditor(QString(), kBodyEditorHeight, kBodyEditorHeight,
+                                        Theme::monospacedFont(Theme::TextStyle::body), 10, 5, step);
+    m_instructionsEditor->setObjectName(QStringLiteral("instructionsEditor"));
+    instructions->addWidget(m_instructionsEditor);
+    draft->addLayout(instructions);
+    draft->addStretch(1);
+    layout->addLayout(draft, 1);
+
+    layout->addWidget(new SeparatorLine(Qt::Vertical, step));
+
+    auto* supporting = new QWidget(step);
+    supporting->setObjectName(QStringLiteral("supportingColumn"));
+    supporting->setFixedWidth(kSupportingColumnWidth);
+    auto* supportingLayout = new QVBoxLayout(supporting);
+    supportingLayout->setContentsMargins(0, 0, 0, 0);
+    supportingLayout->setSpacing(24);
+    auto* prompts = new QVBoxLayout;
+    prompts->setSpacing(16);
+    prompts->addWidget(new SkillCreationFieldLabel(QStringLiteral("Initial prompt"), supporting));
+    m_initialPrompt = new DataLabel(supporting);
+    m_initialPrompt->setObjectName(QStringLiteral("initialPrompt"));
+    m_initialPrompt->setWordWrap(true);
+    m_initialPrompt->setSelectable(true);
+    prompts->addWidget(m_initialPrompt);
+    auto* refine = new QVBoxLayout;
+    refine->setSpacing(12);
+    refine->addWidget(new SkillCreationFieldLabel(QStringLiteral("Refine prompt"), supporting));
+    m_refineEditor = new SkillCreationOutlinedEditor(
+        QStringLiteral("Add an optional follow-up tweak or clarification."),
+        kRefinementPromptHeight, kRefinementPromptHeight, Theme::font(Theme::TextStyle::body), 10,
+        5, supporting);
+    m_refineEditor->setObjectName(QStringLiteral("refineEditor"));
+    refine->addWidget(m_refineEditor);
+    auto* refineRow = new QHBoxLayout;
+    refineRow->setSpacing(10);
+    refineRow->addStretch(1);
+    m_refineSpinner = new BusyIndicator(16, supporting);
+    m_refineSpinner->setObjectName(QStringLiteral("refineSpinner"));
+    refineRow->addWidget(m_refineSpinner);
+    m_refine = actionButton(QStringLiteral("Refine"), QStringLiteral("refineButton"),
+                            ButtonRole::standard, supporting);
+    refineRow->addWidget(m_refine);
+    refine->addLayout(refineRow);
+    prompts->addLayout(refine);
+    supportingLayout->addLayout(prompts);
+
+    m_supportingFiles = new QWidget(supporting);
+    m_supportingFiles->setObjectName(QStringLiteral("suggestedSupportingFiles"));
+    m_supportingFileRows = new QVBoxLayout(m_supportingFiles);
+    m_supportingFileRows->setContentsMargins(0, 0, 0, 0);
+    m_supportingFileRows->setSpacing(12);
+    m_supportingFileRows->addWidget(new SkillCreationFieldLabel(
+        QStringLiteral("Suggested Supporting Files"), m_supportingFiles));
+    supportingLayout->addWidget(m_supportingFiles);
+    supportingLayout->addStretch(1);
+    layout->addWidget(supporting);
+    scroll->setWidget(step);
+
+    connect(m_nameField, &SkillCreationOutlinedField::textEdited, this,
+            [this](const QString& text) { m_service.setDraftName(text); });
+    connect(m_descriptionField, &SkillCreationOutlinedField::textEdited, this,
+            [this](const QString& text) { m_service.setDraftDescription(text); });
+    connect(m_instructionsEditor, &SkillCreationOutlinedEditor::textEdited, this,
+            [this](const QString& text) { m_service.setDraftBody(text); });
+    connect(m_refineEditor, &SkillCreationOutlinedEditor::textEdited, this,
+            [this](const QString& text) { m_refinementPrompt = text; });
+    connect(m_refine, &QPushButton::clicked, this, &SkillCreationView::refineDraft);
+    return scroll;
+}
+
+QWidget* SkillCreationView::makeActionBar() {
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("creationActions"));
+    auto* layout = new QVBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(14);
+    layout->addWidget(new SeparatorLine(Qt::Horizontal, bar));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    row->addStretch(1);
+    m_actionSpinner = new BusyIndicator(16, bar);
+    m_actionSpinner->setObjectName(QStringLiteral("actionSpinner"));
+    row->addWidget(m_actionSpinner);
+    m_cancel = actionButton(QStringLiteral("Cancel"), QStringLiteral("cancelButton"),
+                            ButtonRole::standard, bar);
+    row->addWidget(m_cancel);
+    m_draft =
+        actionButton(QString(), QStringLiteral("draftSkillButton"), ButtonRole::prominent, bar);
+    row->addWidget(m_draft);
+    m_save = actionButton(QStringLiteral("Save Skill"), QStringLiteral("saveSkillButton"),
+                          ButtonRole::prominent, bar);
+    row->addWidget(m_save);
+    layout->addLayout(row);
+
+    connect(m_cancel, &QPushButton::clicked, this, &SkillCreationView::cancel);
+    connect(m_draft, &QPushButton::clicked, this, &SkillCreationView::generateDraft);
+    connect(m_save, &QPushButton::clicked, this, &SkillCreationView::saveDraft);
+    return bar;
+}
+
+std::optional<SkillCreationView::Status> SkillCreationView::generationStatus() const {
+    if (const std::optional<QString>& error = m_service.lastErrorMessage()) {
+        return Status{QStringLiteral("Generation unavailable"), *error,
+                      QStringLiteral("exclamationmark.triangle.fill"), Theme::NamedColor::red};
+    }
+    if (m_service.requiresOpenAIAuth() && !m_service.account()) {
+        return Status{QStringLiteral("Generation unavailable"),
+                      QStringLiteral("Skill generation will become available once setup is "
+                                     "complete."),
+                      QStringLiteral("info.circle.fill"), Theme::NamedColor::orange};
+    }
+    return std::nullopt;
+}
+
+QList<ExistingSkillSummary> SkillCreationView::existingSkills() const {
+    QList<ExistingSkillSummary> skills;
+    for (const CatalogEntry& entry : m_model.catalogEntries())
+        skills.append({entry.displayName(), entry.summary()});
+    return skills;
+}
+
+void SkillCreationView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_startedAvailabilityCheck) {
+        m_startedAvailabilityCheck = true;
+        checkAvailability();
+    }
+}
+
+void SkillCreationView::checkAvailability() {
+    setCheckingAvailability(true);
+    runModelTask(m_model,
+                 [](QPointer<SkillCreationView> view,
+                    QPointer<SkillDraftingService> service) -> QCoro::Task<> {
+                     co_await service->refreshState();
+                     if (view)
+                         view->setCheckingAvailability(false);
+                 }(this, &m_service));
+}
+
+void SkillCreationView::setCheckingAvailability(bool checking) {
+    m_isCheckingAvailability = checking;
+    m_phases->setCurrentIndex(checking ? 0 : 1);
+    if (!checking && !m_service.hasGeneratedDraft())
+        m_requestEditor->editor()->setFocus();
+}
+
+void SkillCreationView::setRefinementPrompt(const QString& prompt) {
+    m_refinementPrompt = prompt;
+    m_refineEditor->setText(prompt);
+}
+
+void SkillCreationView::setSaving(bool saving) {
+    m_isSaving = saving;
+    refreshFromService();
+}
+
+void SkillCreationView::generateDraft() {
+    runModelTask(m_model, runGeneration(this, &m_service, existingSkills(), std::nullopt,
+                                        [this] { setRefinementPrompt(QString()); }));
+}
+
+void SkillCreationView::refineDraft() {
+    const QString refinement = trimmedWhitespaceAndNewlines(m_refinementPrompt);
+    runModelTask(m_model,
+                 runGeneration(this, &m_service, existingSkills(),
+                               refinement.isEmpty() ? std::nullopt : std::optional(refinement),
+                               [this] { setRefinementPrompt(QString()); }));
+}
+
+void SkillCreationView::saveDraft() {
+    const std::optional<SkillEditorDraft> draft = m_service.currentDraft();
+    if (!draft || m_isSaving)
+        return;
+    setSaving(true);
+    runModelTask(m_model, runSave(this, &m_model, &m_service, *draft, [this](bool created) {
+                     setSaving(false);
+                     if (created) {
+                         if (m_discardConfirmation)
+                             m_discardConfirmation->done(0);
+                         setRefinementPrompt(QString());
+                     }
+                 }));
+}
+
+void SkillCreationView::cancel() {
+    if (m_service.hasGeneratedDraft())
+        showDiscardConfirmation();
+    else
+        discardAndClose();
+}
+
+void SkillCreationView::showDiscardConfirmation() {
+    if (m_discardConfirmation)
+        return;
+    auto* box = new QMessageBox(window());
+    box->setObjectName(QStringLiteral("discardDraftConfirmation"));
+    box->setTextFormat(Qt::PlainText);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(QStringLiteral("Discard skill draft?"));
+    box->setText(QStringLiteral("Discard skill draft?"));
+    box->setInformativeText(
+        QStringLiteral("Your generated skill draft will be removed from the create window."));
+    QPushButton* discard =
+        box->addButton(QStringLiteral("Discard Draft"), QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("discardDraftButton"));
+    setButtonRole(discard, ButtonRole::destructive);
+    QPushButton* keep = box->addButton(QStringLiteral("Keep Editing"), QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("keepEditingButton"));
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    box->setWindowModality(Qt::WindowModal);
+    connect(box, &QMessageBox::finished, this, [this, box] {
+        box->deleteLater();
+        const bool discarding =
+            box->clickedButton() && box->clickedButton()->objectName() == u"discardDraftButton";
+        if (m_discardConfirmation == box)
+            m_discardConfirmation = nullptr;
+        if (discarding)
+            discardAndClose();
+    });
+    m_discardConfirmation = box;
+    box->open();
+}
+
+void SkillCreationView::discardAndClose() {
+    if (m_discardConfirmation)
+        m_discardConfirmation->done(0);
+    setRefinementPrompt(QString());
+    m_service.resetDraft(true);
+    m_model.setShowingSkillCreationModal(false);
+    Q_EMIT dismissRequested();
+}
+
+void SkillCreationView::resetForm() {
+    if (m_discardConfirmation)
+        m_discardConfirmation->done(0);
+    setRefinementPrompt(QString());
+    m_service.resetDraft(true);
+}
+
+void SkillCreationView::refreshFromService() {
+    const SkillDraftingService& service = m_service;
+    const bool hasDraft = service.hasGeneratedDraft();
+    m_stepLabel->setText(hasDraft ? QStringLiteral("(Step 2)") : QStringLiteral("(Step 1)"));
+
+    const std::optional<Status> status = generationStatus();
+    m_statusBanner->setVisible(status.has_value());
+    if (status) {
+        m_statusSymbol->setSymbol(status->systemImage);
+        m_statusSymbol->setTint(status->color);
+        m_statusTitle->setText(status->title);
+        m_statusMessage->setText(status->message);
+    }
+
+    m_steps->setCurrentWidget(hasDraft ? m_draftStep : m_requestStep);
+    m_requestEditor->setText(service.brief());
+    m_nameField->setText(service.draftName());
+    m_descriptionField->setText(service.draftDescription());
+    m_instructionsEditor->setText(service.draftBody());
+    m_initialPrompt->setText(trimmedWhitespaceAndNewlines(service.brief()));
+    refreshSupportingFiles();
+
+    const bool generating = service.isGenerating();
+    m_draft->setText(generating ? QStringLiteral("Drafting...") : QStringLiteral("Draft Skill"));
+    m_draft->setEnabled(service.canGenerate());
+    m_draft->setVisible(!hasDraft);
+    m_refine->setText(generating ? QStringLiteral("Refining...") : QStringLiteral("Refine"));
+    m_refine->setEnabled(service.canGenerate());
+    m_save->setEnabled(service.canSave() && !m_isSaving);
+    m_save->setVisible(hasDraft);
+    m_actionSpinner->setVisible(generating);
+    m_refineSpinner->setVisible(generating && hasDraft);
+}
+
+void SkillCreationView::refreshSupportingFiles() {
+    const QList<SuggestedSkillSupportingFile>& files = m_service.suggestedSupportingFiles();
+    m_supportingFiles->setVisible(!files.isEmpty());
+    if (files == m_shownSupportingFiles)
+        return;
+    m_shownSupportingFiles = files;
+    // The label stays; the rows are made again for the new draft.
+    while (m_supportingFileRows->count() > 1) {
+        QLayoutItem* item = m_supportingFileRows->takeAt(1);
+        delete item->widget();
+        delete item;
+    }
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const SuggestedSkillSupportingFile& file = files[i];
+        auto* row = new QWidget(m_supportingFiles);
+        row->setObjectName(QStringLiteral("supportingFileRow"));
+        row->setProperty("fileID", file.id());
+        auto* rowLayout = new QVBoxLayout(row);
+        rowLayout->setContentsMargins(0, 2, 0, 2);
+        rowLayout->setSpacing(8);
+        auto* heading = new QHBoxLayout;
+        heading->setSpacing(8);
+        auto* path = new DataLabel(file.path, row);
+        path->setObjectName(QStringLiteral("supportingFilePath"));
+        path->setFont(Theme::font(Theme::TextStyle::caption, QFont::DemiBold));
+        path->setElideMode(Qt::ElideMiddle);
+        heading->addWidget(path, 1);
+        heading->addSpacing(8);
+        auto* kind = new DataLabel(kindLabel(file.kind), row);
+        kind->setObjectName(QStringLiteral("supportingFileKind"));
+        kind->setFont(Theme::font(Theme::TextStyle::caption2, QFont::DemiBold));
+        kind->setForegroundRole(QPalette::PlaceholderText);
+        heading->addWidget(kind);
+        rowLayout->addLayout(heading);
+        auto* purpose = new DataLabel(file.purpose, row);
+        purpose->setObjectName(QStringLiteral("supportingFilePurpose"));
+        purpose->setFont(Theme::font(Theme::TextStyle::caption));
+        purpose->setForegroundRole(QPalette::PlaceholderText);
+        purpose->setWordWrap(true);
+        rowLayout->addWidget(purpose);
+        if (i < files.size() - 1)
+            rowLayout->addWidget(new SeparatorLine(Qt::Horizontal, row));
+        m_supportingFileRows->addWidget(row);
+    }
+}

@@ -1,0 +1,558 @@
+#include "WidgetTestSupport.h"
+
+#include "codex/DraftingPrompt.h"
+#include "support/Fixtures.h"
+#include "support/TaskSupport.h"
+#include "ui/kit/BusyIndicator.h"
+#include "ui/kit/DataLabel.h"
+#include "ui/kit/SeparatorLine.h"
+#include "ui/kit/SymbolIcon.h"
+#include "ui/screens/SkillCreationFieldLabel.h"
+#include "ui/screens/SkillCreationOutlinedEditor.h"
+#include "ui/screens/SkillCreationOutlinedField.h"
+#include "ui/screens/SkillCreationStepRow.h"
+#include "ui/screens/SkillCreationView.h"
+#include "ui/shell/ContentView.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/SkillCreationModalView.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+const QJsonObject noAccount{{"account", QJsonValue::Null}, {"requiresOpenaiAuth", true}};
+const QJsonObject apiKeyAccount{{"account", QJsonObject{{"type", "apiKey"}}},
+                                {"requiresOpenaiAuth", true}};
+
+const QString brief("  Write release notes from a changelog.\n");
+const SkillEditorDraft drafted{"release-notes", "Writes release notes from a changelog.",
+                               "# Steps\n\n1. Read the changelog.\n2. Group the changes."};
+
+QJsonObject supportingFile(const QString& path, const QString& kind, const QString& purpose) {
+    return {{"path", path}, {"kind", kind}, {"purpose", purpose}};
+}
+
+const QJsonArray suggestedFiles{
+    supportingFile("references/style.md", "reference", "The house style for release notes."),
+    supportingFile("scripts/collect.sh", "script", "Collects merged pull requests."),
+    supportingFile("references/style.md", "asset", "A logo to put at the top.")};
+
+QString answer(const SkillEditorDraft& draft) {
+    return FakeAppServer::draftAnswer(draft.name, draft.description, draft.body, {},
+                                      suggestedFiles);
+}
+
+// Types into the focused widget as a user does, one key at a time.
+void type(QWidget* widget, const QString& text) {
+    widget->setFocus();
+    QTest::keyClicks(widget, text);
+}
+
+} // namespace
+
+class TestSkillCreationView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { WidgetTest::setUpApplication(); }
+    void init();
+    void cleanup();
+
+    void onlyTheSpinnerUntilTheAccountIsKnown();
+    void blankRequestCannotBeDrafted();
+    void signedOutAccountNeedsSetup();
+    void draftShowsTheSecondStep();
+    void controlReturnInTheRequestDrafts();
+    void failedDraftShowsWhy();
+    void refineSendsTheTrimmedPromptAndClearsIt();
+    void escapeAsksBeforeDiscardingTheDraft();
+    void cancelWithoutADraftClosesAndForgets();
+    void savingCreatesSelectsAndCloses();
+    void failedSaveKeepsTheDraft();
+    void existingSkillsFollowTheCatalog();
+    void formComponents();
+    void screenshots();
+
+private:
+    FakeAppServer fake() const { return FakeAppServer(env->path("fake/")); }
+    // The sheet, shown, over a service of the fake helper.
+    std::unique_ptr<SkillCreationModalView> openSheet(const FakeAppServer& server);
+    // The sheet once it knows the account.
+    std::unique_ptr<SkillCreationModalView> readySheet(const FakeAppServer& server);
+    // Opens the sheet with an API-key account and a request typed, ready to draft.
+    std::unique_ptr<SkillCreationModalView> sheetWithRequest(const FakeAppServer& server);
+    // The fake knows an API-key account and answers the first draft of `brief` with `drafted`.
+    void scriptFirstDraft(FakeAppServer& server);
+    // Drafts from the typed request.
+    void draft(SkillCreationModalView& sheet);
+
+    std::unique_ptr<TestEnvironment> env;
+    std::shared_ptr<FixedClock> clock;
+    std::shared_ptr<RecordingDesktopServices> desktop;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<SkillDraftingService> drafting;
+    qint64 nextID = 1;
+};
+
+void TestSkillCreationView::init() {
+    env = std::make_unique<TestEnvironment>();
+    clock = std::make_shared<FixedClock>(Fixtures::utc("2026-12-01T09:30:00Z"));
+    desktop = std::make_shared<RecordingDesktopServices>();
+    model = makeTestModel(*env, clock);
+    nextID = 1;
+}
+
+void TestSkillCreationView::cleanup() {
+    drafting.reset();
+    model.reset();
+    desktop.reset();
+    env.reset();
+}
+
+std::unique_ptr<SkillCreationModalView>
+TestSkillCreationView::openSheet(const FakeAppServer& server) {
+    drafting = WidgetTest::draftingService(server, clock, desktop);
+    auto sheet = std::make_unique<SkillCreationModalView>(*model, *drafting, nullptr);
+    sheet->show();
+    sheet->activateWindow();
+    // The window's keys work only in the active window.
+    [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(sheet.get());
+    return sheet;
+}
+
+std::unique_ptr<SkillCreationModalView>
+TestSkillCreationView::readySheet(const FakeAppServer& server) {
+    auto sheet = openSheet(server);
+    SkillCreationView* view = sheet->creationView();
+    [&] { QTRY_VERIFY(!view->isCheckingAvailability()); }();
+    return sheet;
+}
+
+std::unique_ptr<SkillCreationModalView>
+TestSkillCreationView::sheetWithRequest(const FakeAppServer& server) {
+    auto sheet = readySheet(server);
+    drafting->setBrief(brief);
+    return sheet;
+}
+
+void TestSkillCreationView::scriptFirstDraft(FakeAppServer& server) {
+    server.answerStateRefresh(nextID, apiKeyAccount, {}, "T1");
+    server.startTurn(nextID++, "T1", makeDraftingPrompt({}, brief, std::nullopt, std::nullopt))
+        .answerTurn("T1", answer(drafted));
+}
+
+void TestSkillCreationView::draft(SkillCreationModalView& sheet) {
+    SkillCreationView* view = sheet.creationView();
+    QVERIFY(view->draftButton()->isEnabled());
+    QTest::mouseClick(view->draftButton(), Qt::LeftButton);
+    QTRY_VERIFY(drafting->hasGeneratedDraft());
+}
+
+void TestSkillCreationView::onlyTheSpinnerUntilTheAccountIsKnown() {
+    FakeAppServer server = fake();
+    server.handshake(1).expectRequest("account/read", 2).waitForRelease("account");
+    server.reply(2, apiKeyAccount);
+    auto sheet = openSheet(server);
+    SkillCreationView* view = sheet->creationView();
+    QVERIFY(view->isCheckingAvailability());
+    // The helper has been asked and has not answered: still only the spinner.
+    QTRY_COMPARE(server.transcript().size(), 3);
+    QCoreApplication::processEvents();
+    QVERIFY(view->isCheckingAvailability());
+    QVERIFY(view->findChild<QWidget*>("availabilityCheck")->isVisible());
+    QVERIFY(!view->requestStep()->isVisible());
+    QVERIFY(!view->draftButton()->isVisible());
+
+    server.release("account");
+    QTRY_VERIFY(!view->isCheckingAvailability());
+    QVERIFY(!view->findChild<QWidget*>("availabilityCheck")->isVisible());
+    QVERIFY(view->requestStep()->isVisible());
+    QCOMPARE(view->stepLabel()->fullText(), QStringLiteral("(Step 1)"));
+    QCOMPARE(view->findChild<DataLabel*>("creationTitle")->fullText(),
+             QStringLiteral("Create Skill"));
+    // With an account and no error there is nothing to explain.
+    QVERIFY(!view->statusBanner()->isVisible());
+}
+
+void TestSkillCreationView::blankRequestCannotBeDrafted() {
+    FakeAppServer server = fake();
+    server.answerStateRefresh(nextID, apiKeyAccount, {}, QString());
+    auto sheet = readySheet(server);
+    SkillCreationView* view = sheet->creationView();
+    QCOMPARE(view->draftButton()->text(), QStringLiteral("Draft Skill"));
+    QVERIFY(!view->draftButton()->isEnabled());
+
+    QPlainTextEdit* request = view->requestEditor()->editor();
+    type(request, QStringLiteral("   "));
+    QTest::keyClick(request, Qt::Key_Return);
+    QCOMPARE(drafting->brief(), QStringLiteral("   \n"));
+    QVERIFY(!view->draftButton()->isEnabled());
+    // Only white space still shows the placeholder.
+    QVERIFY(view->requestEditor()->placeholder()->isVisible());
+
+    type(request, QStringLiteral("x"));
+    QVERIFY(view->draftButton()->isEnabled());
+    QVERIFY(!view->requestEditor()->placeholder()->isVisible());
+}
+
+void TestSkillCreationView::signedOutAccountNeedsSetup() {
+    FakeAppServer server = fake();
+    server.answerStateRefresh(nextID, noAccount, {}, QString());
+    auto sheet = readySheet(server);
+    SkillCreationView* view = sheet->creationView();
+    type(view->requestEditor()->editor(), QStringLiteral("Write release notes."));
+
+    QVERIFY(view->statusBanner()->isVisible());
+    QCOMPARE(view->statusTitle()->fullText(), QStringLiteral("Generation unavailable"));
+    QCOMPARE(view->statusMessage()->fullText(),
+             QStringLiteral("Skill generation will become available once setup is complete."));
+    QCOMPARE(view->statusSymbol()->symbol(), QStringLiteral("info.circle.fill"));
+    QVERIFY(view->generationStatus()->color == Theme::NamedColor::orange);
+    QVERIFY(!view->draftButton()->isEnabled());
+}
+
+void TestSkillCreationView::draftShowsTheSecondStep() {
+    FakeAppServer server = fake();
+    server.answerStateRefresh(nextID, apiKeyAccount, {}, "T1");
+    server.startTurn(nextID++, "T1", makeDraftingPrompt({}, brief, std::nullopt, std::nullopt))
+        .waitForRelease("draft")
+        .answerTurn("T1", answer(drafted));
+    auto sheet = sheetWithRequest(server);
+    SkillCreationView* view = sheet->creationView();
+
+    QTest::mouseClick(view->draftButton(), Qt::LeftButton);
+    QVERIFY(drafting->isGenerating());
+    QCOMPARE(view->draftButton()->text(), QStringLiteral("Drafting..."));
+    QVERIFY(!view->draftButton()->isEnabled());
+    QVERIFY(view->actionSpinner()->isVisible());
+    QVERIFY(view->cancelButton()->isEnabled());
+    server.release("draft");
+
+    QTRY_VERIFY(drafting->hasGeneratedDraft());
+    QCOMPARE(view->stepLabel()->fullText(), QStringLiteral("(Step 2)"));
+    QVERIFY(view->draftStep()->isVisible());
+    QVERIFY(!view->requestStep()->isVisible());
+    QVERIFY(!view->actionSpinner()->isVisible());
+    QVERIFY(!view->draftButton()->isVisible());
+    QVERIFY(view->saveButton()->isVisible());
+    QVERIFY(view->saveButton()->isEnabled());
+    QCOMPARE(view->nameField()->text(), drafted.name);
+    QCOMPARE(view->nameField()->width(), 300);
+    QCOMPARE(view->descriptionField()->text(), drafted.description);
+    QCOMPARE(view->instructionsEditor()->text(), drafted.body);
+    QCOMPARE(view->instructionsEditor()->height(), 216);
+    QVERIFY(!view->instructionsEditor()->placeholder()->isVisible());
+    QCOMPARE(view->refineEditor()->height(), 78);
+    QCOMPARE(view->initialPrompt()->fullText(),
+             QStringLiteral("Write release notes from a changelog."));
+    QCOMPARE(view->refineButton()->text(), QStringLiteral("Refine"));
+
+    // Two suggestions of one path are two rows; the last row has no line under it.
+    const QList<QWidget*> rows = view->supportingFiles()->findChildren<QWidget*>(
+        "supportingFileRow", Qt::FindDirectChildrenOnly);
+    QCOMPARE(rows.size(), 3);
+    QStringList shown;
+    for (const QWidget* row : rows) {
+        shown.append(row->findChild<DataLabel*>("supportingFilePath")->fullText() + " | " +
+                     row->findChild<DataLabel*>("supportingFileKind")->fullText() + " | " +
+                     row->findChild<DataLabel*>("supportingFilePurpose")->fullText());
+    }
+    QCOMPARE(shown, QStringList({"references/style.md | Reference | The house style for release "
+                                 "notes.",
+                                 "scripts/collect.sh | Script | Collects merged pull requests.",
+                                 "references/style.md | Asset | A logo to put at the top."}));
+    int lines = 0;
+    for (const QWidget* row : rows)
+        lines += row->findChildren<SeparatorLine*>().size();
+    QCOMPARE(lines, 2);
+
+    // Edits write through to the draft at once.
+    QLineEdit* name = view->nameField()->lineEdit();
+    name->selectAll();
+    type(name, QStringLiteral("changelog-notes"));
+    QCOMPARE(drafting->draftName(), QStringLiteral("changelog-notes"));
+    name->clear();
+    QTest::keyClicks(name, QStringLiteral(" "));
+    QVERIFY(!view->saveButton()->isEnabled());
+    // The key saves nothing while the button is disabled.
+    QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    QVERIFY(!model->errorMessage());
+    QVERIFY(activityMessages(*model).isEmpty());
+    QVERIFY(sheet->isVisible());
+}
+
+void TestSkillCreationView::controlReturnInTheRequestDrafts() {
+    FakeAppServer server = fake();
+    scriptFirstDraft(server);
+    auto sheet = sheetWithRequest(server);
+    SkillCreationView* view = sheet->creationView();
+    QPlainTextEdit* request = view->requestEditor()->editor();
+    request->setFocus();
+    request->moveCursor(QTextCursor::End);
+
+    QTest::keyClick(request, Qt::Key_Return, Qt::ControlModifier);
+    // The keys drafted instead of adding a line to the request.
+    QCOMPARE(drafting->brief(), brief);
+    QVERIFY(drafting->isGenerating());
+    QTRY_VERIFY(drafting->hasGeneratedDraft());
+
+    // In step 2 the same keys draft nothing.
+    QTest::keyClick(view->instructionsEditor()->editor(), Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(!drafting->isGenerating());
+}
+
+void TestSkillCreationView::failedDraftShowsWhy() {
+    FakeAppServer server = fake();
+    server.answerStateRefresh(nextID, apiKeyAccount, {}, "T1");
+    server.startTurn(nextID++, "T1", makeDraftingPrompt({}, brief, std::nullopt, std::nullopt))
+        .send(R"({"method":"turn/completed","params":{"threadId":"T1",)"
+              R"("turn":{"id":"t","status":"failed","error":{"message":"Quota reached"}}}})"
+              "\n");
+    auto sheet = sheetWithRequest(server);
+    SkillCreationView* view = sheet->creationView();
+    QTest::mouseClick(view->draftButton(), Qt::LeftButton);
+
+    QTRY_VERIFY(view->statusBanner()->isVisible());
+    QCOMPARE(view->statusTitle()->fullText(), QStringLiteral("Generation unavailable"));
+    QCOMPARE(view->statusMessage()->fullText(), QStringLiteral("Quota reached"));
+    QCOMPARE(view->statusSymbol()->symbol(), QStringLiteral("exclamationmark.triangle.fill"));
+    QVERIFY(view->generationStatus()->color == Theme::NamedColor::red);
+    QCOMPARE(view->stepLabel()->fullText(), QStringLiteral("(Step 1)"));
+    QCOMPARE(drafting->brief(), brief);
+    QTRY_VERIFY(view->draftButton()->isEnabled());
+}
+
+void TestSkillCreationView::refineSendsTheTrimmedPromptAndClearsIt() {
+    const SkillEditorDraft refined{"release-notes", "Short release notes.", "# Steps\n\nShort.\n"};
+    FakeAppServer server = fake();
+    server.answerStateRefresh(nextID, apiKeyAccount, {}, "T1");
+    server.startTurn(4, "T1", makeDraftingPrompt({}, brief, std::nullopt, std::nullopt))
+        .answerTurn("T1", answer(drafted))
+        .startThread(5, "T2", SkillDraftingService::draftingBaseInstructions(),
+                     SkillDraftingService::draftingDeveloperInstructions())
+        .startTurn(6, "T2",
+                   makeDraftingPrompt({}, brief, drafted, QStringLiteral("Make it shorter.")))
+        .waitForRelease("refine")
+        .answerTurn("T2", answer(refined));
+    auto sheet = sheetWithRequest(server);
+    SkillCreationView* view = sheet->creationView();
+    draft(*sheet);
+
+    type(view->refineEditor()->editor(), QStringLiteral("  Make it shorter. "));
+    QTest::keyClick(view->refineEditor()->editor(), Qt::Key_Return);
+    QCOMPARE(view->refinementPrompt(), QStringLiteral("  Make it shorter. \n"));
+    QTest::mouseClick(view->refineButton(), Qt::LeftButton);
+    QCOMPARE(view->refineButton()->text(), QStringLiteral("Refining..."));
+    QVERIFY(!view->refineButton()->isEnabled());
+    QVERIFY(view->refineSpinner()->isVisible());
+    QVERIFY(!view->saveButton()->isEnabled());
+    server.release("refine");
+
+    QTRY_COMPARE(drafting->draftDescription(), refined.description);
+    QCOMPARE(view->descriptionField()->text(), refined.description);
+    QCOMPARE(view->refinementPrompt(), QString());
+    QCOMPARE(view->refineEditor()->text(), QString());
+    QVERIFY(!view->refineSpinner()->isVisible());
+    QCOMPARE(view->refineButton()->text(), QStringLiteral("Refine"));
+}
+
+void TestSkillCreationView::escapeAsksBeforeDiscardingTheDraft() {
+    FakeAppServer server = fake();
+    scriptFirstDraft(server);
+    auto sheet = sheetWithRequest(server);
+    SkillCreationView* view = sheet->creationView();
+    draft(*sheet);
+    type(view->refineEditor()->editor(), QStringLiteral("Add an example."));
+
+    QTest::keyClick(view->nameField()->lineEdit(), Qt::Key_Escape);
+    QMessageBox* confirmation = view->discardConfirmation();
+    QVERIFY(confirmation && confirmation->isVisible());
+    QCOMPARE(confirmation->windowTitle(), QStringLiteral("Discard skill draft?"));
+    QCOMPARE(confirmation->text(), QStringLiteral("Discard skill draft?"));
+    QCOMPARE(confirmation->informativeText(),
+             QStringLiteral("Your generated skill draft will be removed from the create window."));
+    QStringList buttons;
+    for (QAbstractButton* button : confirmation->buttons())
+        buttons.append(button->text());
+    buttons.sort();
+    QCOMPARE(buttons, QStringList({"Discard Draft", "Keep Editing"}));
+
+    QTest::mouseClick(confirmation->findChild<QPushButton*>("keepEditingButton"), Qt::LeftButton);
+    QTRY_VERIFY(!view->discardConfirmation());
+    QVERIFY(sheet->isVisible());
+    QVERIFY(drafting->hasGeneratedDraft());
+    QCOMPARE(drafting->draftName(), drafted.name);
+    QCOMPARE(view->refinementPrompt(), QStringLiteral("Add an example."));
+    QCOMPARE(view->stepLabel()->fullText(), QStringLiteral("(Step 2)"));
+
+    // Closing the window asks too, and stays open meanwhile.
+    QVERIFY(!sheet->close());
+    QVERIFY(sheet->isVisible());
+    confirmation = view->discardConfirmation();
+    QVERIFY(confirmation);
+    QTest::mouseClick(confirmation->findChild<QPushButton*>("discardDraftButton"), Qt::LeftButton);
+    QTRY_VERIFY(!sheet->isVisible());
+    QVERIFY(!drafting->hasGeneratedDraft());
+    QCOMPARE(drafting->brief(), QString());
+    QCOMPARE(drafting->draftName(), QString());
+    QVERIFY(drafting->suggestedSupportingFiles().isEmpty());
+}
+
+void TestSkillCreationView::cancelWithoutADraftClosesAndForgets() {
+    FakeAppServer server = fake();
+    server.answerStateRefresh(nextID, apiKeyAccount, {}, QString());
+    auto sheet = sheetWithRequest(server);
+    model->setShowingSkillCreationModal(true);
+    QTest::mouseClick(sheet->creationView()->cancelButton(), Qt::LeftButton);
+    QVERIFY(!sheet->isVisible());
+    QVERIFY(!sheet->creationView()->discardConfirmation());
+    QVERIFY(!model->isShowingSkillCreationModal());
+    QCOMPARE(drafting->brief(), QString());
+}
+
+void TestSkillCreationView::savingCreatesSelectsAndCloses() {
+    WidgetTest::completeOnboarding(*env);
+    model = WidgetTest::startedModel(*env, clock);
+    model->setExperiment(ExperimentFlag::skillDraftingAssistant, true);
+    FakeAppServer server = fake();
+    scriptFirstDraft(server);
+    drafting = WidgetTest::draftingService(server, clock, desktop);
+    auto settings = WidgetTest::sceneStorage(*env);
+    MainWindow window(*model, *drafting, *settings);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    model->setSelectedSidebarDestination(SidebarDestination::experiments);
+
+    model->setShowingSkillCreationModal(true);
+    SkillCreationModalView* sheet = window.content()->skillCreationSheet();
+    QVERIFY(sheet);
+    SkillCreationView* view = sheet->creationView();
+    QTRY_VERIFY(!view->isCheckingAvailability());
+    drafting->setBrief(brief);
+    draft(*sheet);
+    // Ctrl+S from inside an editor saves.
+    QTest::keyClick(view->instructionsEditor()->editor(), Qt::Key_S, Qt::ControlModifier);
+
+    QTRY_VERIFY(!window.content()->skillCreationSheet());
+    const QString folder = env->home() + "/.vesk/skills/release-notes";
+    QVERIFY(QFileInfo::exists(folder + "/SKILL.md"));
+    QVERIFY(Fixtures::readFile(folder + "/SKILL.md").contains("1. Read the changelog."));
+    QVERIFY(!model->isShowingSkillCreationModal());
+    QVERIFY(model->selectedSidebarDestination() == SidebarDestination::skills);
+    const std::optional<CatalogEntry> selected = model->catalogEntry(model->selectedEntryID());
+    QVERIFY(selected);
+    QCOMPARE(selected->displayName(), drafted.name);
+    QCOMPARE(activityMessages(*model).constFirst(),
+             QStringLiteral("Created new skill release-notes"));
+    QVERIFY(!drafting->hasGeneratedDraft());
+    QCOMPARE(drafting->brief(), QString());
+}
+
+void TestSkillCreationView::failedSaveKeepsTheDraft() {
+    Fixtures::makeSkill(env->home() + "/.vesk/skills/release-notes", "release-notes");
+    FakeAppServer server = fake();
+    scriptFirstDraft(server);
+    auto sheet = sheetWithRequest(server);
+    SkillCreationView* view = sheet->creationView();
+    draft(*sheet);
+    QTest::mouseClick(view->saveButton(), Qt::LeftButton);
+
+    QTRY_VERIFY(model->errorMessage());
+    QCOMPARE(*model->errorMessage(),
+             QStringLiteral("Another skill in this directory already uses the slug "
+                            "\"release-notes\"."));
+    QTRY_VERIFY(view->saveButton()->isEnabled());
+    QVERIFY(sheet->isVisible());
+    QVERIFY(drafting->hasGeneratedDraft());
+    QCOMPARE(view->nameField()->text(), drafted.name);
+}
+
+void TestSkillCreationView::existingSkillsFollowTheCatalog() {
+    Fixtures::makeSkill(env->home() + "/.codex/skills/alpha", "alpha", "First skill");
+    Fixtures::makeSkill(env->home() + "/.claude/skills/beta", "beta", "");
+    model->setSortOrder(CatalogSortOrder::alphabeticalAscending);
+    WidgetTest::start(*model);
+    SkillCreationView view(*model, *WidgetTest::draftingServiceWithoutHelper());
+    QList<ExistingSkillSummary> expected;
+    for (const CatalogEntry& entry : model->catalogEntries())
+        expected.append({entry.displayName(), entry.summary()});
+    QCOMPARE(expected.size(), 2);
+    QCOMPARE(view.existingSkills(), expected);
+    QVERIFY(expected.contains(ExistingSkillSummary{"alpha", "First skill"}));
+    QVERIFY(expected.contains(ExistingSkillSummary{"beta", ""}));
+}
+
+void TestSkillCreationView::formComponents() {
+    QCOMPARE(SkillCreationFieldLabel(QStringLiteral("Initial prompt")).fullText(),
+             QStringLiteral("INITIAL PROMPT"));
+    // Upper case by the full mapping rules: ß becomes SS.
+    QCOMPARE(SkillCreationFieldLabel(QStringLiteral("Straße")).fullText(),
+             QStringLiteral("STRASSE"));
+    // Stored in 64ths of a pixel.
+    QVERIFY(qAbs(SkillCreationFieldLabel(QStringLiteral("x")).font().letterSpacing() - 0.8) < 0.01);
+
+    SkillCreationOutlinedField field(QStringLiteral("Name"));
+    QCOMPARE(field.findChild<SkillCreationFieldLabel*>()->fullText(), QStringLiteral("NAME"));
+    QCOMPARE(field.lineEdit()->placeholderText(), QStringLiteral("Name"));
+
+    SkillCreationOutlinedEditor editor(QStringLiteral("Say what it does."), 78, 78,
+                                       Theme::font(Theme::TextStyle::body));
+    editor.resize(300, 78);
+    editor.show();
+    QVERIFY(editor.placeholder()->isVisible());
+    QVERIFY(editor.placeholder()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    editor.setText(QStringLiteral(" \n\t"));
+    QVERIFY(editor.placeholder()->isVisible());
+    editor.setText(QStringLiteral(" a"));
+    QVERIFY(!editor.placeholder()->isVisible());
+    // A long text scrolls inside the fixed height.
+    editor.setText(QString("line\n").repeated(40));
+    QCOMPARE(editor.height(), 78);
+
+    SkillCreationOutlinedEditor noPlaceholder(QString(), 216, 216,
+                                              Theme::font(Theme::TextStyle::body));
+    noPlaceholder.show();
+    QVERIFY(!noPlaceholder.placeholder()->isVisible());
+
+    SkillCreationStepRow step(QStringLiteral("wand.and.stars"), QStringLiteral("Generate a draft"),
+                              QString("A long message that wraps. ").repeated(8));
+    step.setFixedWidth(280);
+    step.show();
+    QVERIFY(step.height() > 40);
+}
+
+void TestSkillCreationView::screenshots() {
+    FakeAppServer server = fake();
+    // Signed out at first; signed in by the second refresh.
+    server.answerStateRefresh(nextID, noAccount, {}, QString());
+    scriptFirstDraft(server);
+    auto sheet = openSheet(server);
+    SkillCreationView* view = sheet->creationView();
+    WidgetTest::saveShot(sheet.get(), QStringLiteral("skill-creation-checking"));
+    QTRY_VERIFY(!view->isCheckingAvailability());
+    WidgetTest::saveShot(sheet.get(), QStringLiteral("skill-creation-step1-setup"));
+
+    // Signed in now: the status goes, and the request can be drafted.
+    Fixtures::awaitTask(drafting->refreshState());
+    QTRY_VERIFY(!view->statusBanner()->isVisible());
+    drafting->setBrief(brief);
+    WidgetTest::saveShot(sheet.get(), QStringLiteral("skill-creation-step1-light"));
+    WidgetTest::usePalette(WidgetTest::darkPalette());
+    WidgetTest::saveShot(sheet.get(), QStringLiteral("skill-creation-step1-dark"));
+    WidgetTest::usePalette(WidgetTest::lightPalette());
+    draft(*sheet);
+    WidgetTest::saveShot(sheet.get(), QStringLiteral("skill-creation-step2-light"));
+    WidgetTest::usePalette(WidgetTest::darkPalette());
+    WidgetTest::saveShot(sheet.get(), QStringLiteral("skill-creation-step2-dark"));
+    WidgetTest::usePalette(WidgetTest::lightPalette());
+}
+
+QTEST_MAIN(TestSkillCreationView)
+#include "tst_skillcreationview.moc"
