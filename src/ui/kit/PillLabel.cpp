@@ -60,6 +60,5 @@ QSize PillLabel::sizeHint() const {
 
 void PillLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    Pill::paint(painter, QRectF(rect()), m_text, font(), m_tint, m_fillAlpha, palette(),
-                m_padding);
+    Pill::paint(painter, QRectF(rect()), m_text, font(), m_tint, m_fillAlpha, palette(), m_padding);
 }
