@@ -3,9 +3,9 @@
 #include "support/Fixtures.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
-#include "ui/kit/EmptyStateWidget.h"
 #include "ui/screens/DirectoriesView.h"
 #include "ui/screens/ExperimentsView.h"
+#include "ui/screens/GitHubSourcesView.h"
 #include "ui/screens/SettingsView.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/FirstLaunchWelcomeScreen.h"
@@ -390,6 +390,7 @@ void TestContentView::destinationsKeepTheSidebar() {
     const QList<std::pair<SidebarDestination, QWidget*>> screens{
         {SidebarDestination::experiments, content->experiments()},
         {SidebarDestination::directories, content->directories()},
+        {SidebarDestination::githubSources, content->sources()},
         {SidebarDestination::settings, content->settings()}};
     for (const auto& [destination, screen] : screens) {
         model->setSelectedSidebarDestination(destination);
@@ -397,11 +398,6 @@ void TestContentView::destinationsKeepTheSidebar() {
         QVERIFY(screen->isVisible());
         QCOMPARE(content->sidebar()->width(), 280);
     }
-    // The Sources screen is still to come.
-    model->setSelectedSidebarDestination(SidebarDestination::githubSources);
-    auto* sources = qobject_cast<EmptyStateWidget*>(content->currentDestination());
-    QVERIFY(sources);
-    QCOMPARE(sources->title(), QStringLiteral("Sources"));
 }
 
 void TestContentView::screenshots() {

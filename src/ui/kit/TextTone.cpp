@@ -11,7 +11,7 @@ constexpr const char* kToneProperty = "tone";
 
 constexpr TextTone kTones[] = {TextTone::primary, TextTone::secondary, TextTone::tertiary,
                                TextTone::green,   TextTone::orange,    TextTone::red,
-                               TextTone::teal};
+                               TextTone::teal,    TextTone::blue};
 
 QColor toneColor(TextTone tone, const QPalette& inherited) {
     switch (tone) {
@@ -29,6 +29,8 @@ QColor toneColor(TextTone tone, const QPalette& inherited) {
         return Theme::namedText(Theme::NamedColor::red, inherited);
     case TextTone::teal:
         return Theme::namedText(Theme::NamedColor::teal, inherited);
+    case TextTone::blue:
+        return Theme::namedText(Theme::NamedColor::blue, inherited);
     }
     return inherited.color(QPalette::WindowText);
 }
@@ -51,6 +53,8 @@ QString toString(TextTone tone) {
         return QStringLiteral("red");
     case TextTone::teal:
         return QStringLiteral("teal");
+    case TextTone::blue:
+        return QStringLiteral("blue");
     }
     return {};
 }

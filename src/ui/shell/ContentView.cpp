@@ -2,10 +2,10 @@
 
 #include "model/AppModel.h"
 #include "ui/kit/ButtonRole.h"
-#include "ui/kit/EmptyStateWidget.h"
 #include "ui/kit/ModelTask.h"
 #include "ui/screens/DirectoriesView.h"
 #include "ui/screens/ExperimentsView.h"
+#include "ui/screens/GitHubSourcesView.h"
 #include "ui/screens/SettingsView.h"
 #include "ui/shell/FirstLaunchWelcomeScreen.h"
 #include "ui/shell/SidebarView.h"
@@ -27,6 +27,10 @@ QString gitHubUpdateMessage(const QString& sourceName, qsizetype changedFiles) {
 }
 
 GridColumns ContentView::directoryGridColumns() {
+    return {2, 288, 520, 18};
+}
+
+GridColumns ContentView::sourceGridColumns() {
     return {2, 288, 520, 18};
 }
 
@@ -59,14 +63,7 @@ ContentView::ContentView(AppModel& model, SkillDraftingService& draftingService,
     m_destinations->addWidget(m_directories);
     m_settings = new SettingsView(model, draftingService, m_destinations);
     m_destinations->addWidget(m_settings);
-    // The Sources screen is still to come; its page says what it will hold.
-    auto* sources = new EmptyStateWidget(m_destinations);
-    sources->setObjectName(QStringLiteral("destinationPage.githubSources"));
-    sources->setContent(
-        SidebarDestinationButton::symbol(SidebarDestination::githubSources),
-        QStringLiteral("Sources"),
-        QStringLiteral("The GitHub repositories Vesk tracks as sources of skills."));
-    m_sources = sources;
+    m_sources = new GitHubSourcesView(model, sourceGridColumns(), m_destinations);
     m_destinations->addWidget(m_sources);
 
     m_welcomeFade->setPropertyName("opacity");

@@ -13,6 +13,7 @@ class AppModel;
 class DirectoriesView;
 class ExperimentsView;
 class FirstLaunchWelcomeScreen;
+class GitHubSourcesView;
 class QPropertyAnimation;
 class QSettings;
 class QStackedWidget;
@@ -37,11 +38,14 @@ public:
 
     // The card grids of the directories screen: two columns of 288 to 520, 18 apart.
     static GridColumns directoryGridColumns();
+    // The source grid of the sources screen: two columns of 288 to 520, 18 apart.
+    static GridColumns sourceGridColumns();
 
     SidebarView* sidebar() const { return m_sidebar; }
     SkillsWorkspaceView* skillsWorkspace() const { return m_skills; }
     ExperimentsView* experiments() const { return m_experiments; }
     DirectoriesView* directories() const { return m_directories; }
+    GitHubSourcesView* sources() const { return m_sources; }
     SettingsView* settings() const { return m_settings; }
     FirstLaunchWelcomeScreen* welcome() const { return m_welcome; }
     QWidget* currentDestination() const;
@@ -74,7 +78,7 @@ private:
     ExperimentsView* m_experiments;
     DirectoriesView* m_directories;
     SettingsView* m_settings;
-    QWidget* m_sources;
+    GitHubSourcesView* m_sources;
     FirstLaunchWelcomeScreen* m_welcome;
     QPropertyAnimation* m_welcomeFade;
     bool m_welcomeShown = false;

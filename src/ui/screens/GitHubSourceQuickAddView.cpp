@@ -1,0 +1,145 @@
+#include "ui/screens/GitHubSourceQuickAddView.h"
+
+#include "model/AppModel.h"
+#include "ui/kit/DataLabel.h"
+#include "ui/kit/ModelTask.h"
+#include "ui/kit/Theme.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+constexpr int kWidth = 360;
+constexpr int kPadding = 16;
+constexpr int kArrowHeight = 8;
+constexpr int kArrowHalfWidth = 9;
+
+QCoro::Task<> addSource(AppModel& model, QString url, std::shared_ptr<bool> added) {
+    *added = co_await model.addGitHubSource(QString(), std::move(url), QStringLiteral("main"),
+                                            GitRepositorySyncPolicy::manualApproval);
+}
+
+} // namespace
+
+GitHubSourceQuickAddPopover::GitHubSourceQuickAddPopover(AppModel& model, QWidget* parent)
+    : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+    , m_model(model)
+    , m_field(new QLineEdit(this))
+    , m_save(new QPushButton(this)) {
+    setObjectName(QStringLiteral("gitHubSourceQuickAddPopover"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedWidth(kWidth);
+    auto* layout = new QVBoxLayout(this);
+    // The arrow at the top takes its own height above the padding.
+    layout->setContentsMargins(kPadding, kPadding + kArrowHeight, kPadding, kPadding);
+    layout->setSpacing(14);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* title = new DataLabel(QStringLiteral("Add GitHub source"), this);
+    title->setObjectName(QStringLiteral("quickAddTitle"));
+    title->setFont(Theme::font(Theme::TextStyle::headline));
+    layout->addWidget(title);
+    m_field->setObjectName(QStringLiteral("quickAddURLField"));
+    m_field->setPlaceholderText(QStringLiteral("GitHub repo or tree URL"));
+    m_field->setFixedWidth(kWidth - 2 * kPadding);
+    layout->addWidget(m_field);
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    m_save->setObjectName(QStringLiteral("quickAddSaveButton"));
+    m_save->setDefault(true);
+    actions->addWidget(m_save);
+    layout->addLayout(actions);
+
+    connect(m_field, &QLineEdit::textChanged, this,
+            &GitHubSourceQuickAddPopover::refreshSaveButton);
+    connect(m_field, &QLineEdit::returnPressed, this, &GitHubSourceQuickAddPopover::submit);
+    connect(m_save, &QPushButton::clicked, this, &GitHubSourceQuickAddPopover::submit);
+    refreshSaveButton();
+}
+
+QString GitHubSourceQuickAddPopover::trimmedURL() const {
+    return m_field->text().trimmed();
+}
+
+void GitHubSourceQuickAddPopover::submit() {
+    // What is sent is fixed here; typing on while it saves changes nothing of it.
+    const QString url = trimmedURL();
+    if (url.isEmpty() || m_isSaving)
+        return;
+    m_isSaving = true;
+    refreshSaveButton();
+    auto added = std::make_shared<bool>(false);
+    runModelTask(m_model, addSource(m_model, url, added), this,
+                 [this, added] { finishSaving(*added); });
+}
+
+void GitHubSourceQuickAddPopover::finishSaving(bool added) {
+    m_isSaving = false;
+    if (added) {
+        m_field->clear();
+        hide();
+    }
+    refreshSaveButton();
+}
+
+void GitHubSourceQuickAddPopover::refreshSaveButton() {
+    m_save->setText(m_isSaving ? QStringLiteral("Saving…") : QStringLiteral("Save"));
+    m_save->setEnabled(!m_isSaving && !trimmedURL().isEmpty());
+}
+
+void GitHubSourceQuickAddPopover::showEvent(QShowEvent* event) {
+    QFrame::showEvent(event);
+    m_field->setFocus(Qt::PopupFocusReason);
+}
+
+void GitHubSourceQuickAddPopover::hideEvent(QHideEvent* event) {
+    QFrame::hideEvent(event);
+    Q_EMIT dismissed();
+}
+
+void GitHubSourceQuickAddPopover::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF body = QRectF(rect()).adjusted(0.5, kArrowHeight + 0.5, -0.5, -0.5);
+    const qreal middle = body.center().x();
+    QPainterPath shape;
+    shape.addRoundedRect(body, 12, 12);
+    QPainterPath arrow;
+    arrow.moveTo(middle - kArrowHalfWidth, body.top() + 1);
+    arrow.lineTo(middle, 0.5);
+    arrow.lineTo(middle + kArrowHalfWidth, body.top() + 1);
+    arrow.closeSubpath();
+    shape = shape.united(arrow);
+    painter.fillPath(shape, Theme::color(Theme::ColorRole::controlBackground, palette()));
+    painter.setPen(QPen(Theme::color(Theme::ColorRole::separator, palette()), 1));
+    painter.drawPath(shape);
+}
+
+GitHubSourceQuickAddButton::GitHubSourceQuickAddButton(AppModel& model, Style style,
+                                                       QWidget* parent)
+    : QPushButton(QStringLiteral("Add GitHub source"), parent)
+    , m_style(style)
+    , m_popover(new GitHubSourceQuickAddPopover(model, this)) {
+    setObjectName(QStringLiteral("gitHubSourceQuickAddButton"));
+    setFont(Theme::font(Theme::TextStyle::body));
+    setMinimumHeight(sizeHint().height() + 6);
+    connect(this, &QPushButton::clicked, this, &GitHubSourceQuickAddButton::presentPopover);
+    connect(m_popover, &GitHubSourceQuickAddPopover::dismissed, this,
+            [this] { m_isPresentingPopover = false; });
+}
+
+void GitHubSourceQuickAddButton::presentPopover() {
+    // A second click while it shows changes nothing.
+    if (m_isPresentingPopover)
+        return;
+    m_isPresentingPopover = true;
+    m_popover->adjustSize();
+    // Centred under the button, the arrow pointing at it.
+    m_popover->move(mapToGlobal(QPoint(width() / 2 - m_popover->width() / 2, height() + 2)));
+    m_popover->show();
+}

@@ -1,0 +1,140 @@
+#include "ui/screens/GitHubSourcesView.h"
+
+#include "model/AppModel.h"
+#include "ui/kit/EmptyStateWidget.h"
+#include "ui/kit/ModelTask.h"
+#include "ui/kit/ScreenCard.h"
+#include "ui/screens/GitHubSourceQuickAddView.h"
+#include "ui/screens/GitRepositoryCard.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString counted(qsizetype count, const QString& noun) {
+    return QString::number(count) + u' ' + noun + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+ScreenCard* emptyStateCard(QWidget* parent) {
+    auto* card = new ScreenCard(true, 0, parent);
+    card->setObjectName(QStringLiteral("sourcesEmptyState"));
+    card->setMinimumHeight(280);
+    auto* empty = new EmptyStateWidget(card);
+    empty->setContent(QStringLiteral("link.badge.plus"), QStringLiteral("No GitHub Sources Yet"),
+                      QStringLiteral("Add a GitHub repo or tree URL to bring repo-backed skills "
+                                     "into the app-managed catalog."));
+    card->contentLayout()->addWidget(empty);
+    return card;
+}
+
+} // namespace
+
+GitHubSourcesHeroCard::GitHubSourcesHeroCard(QWidget* parent)
+    : HeroCard(QStringLiteral("Sources"),
+               QStringLiteral("Bring skills in from GitHub or from a folder on your computer."),
+               QStringLiteral("Use GitHub sources for tracked repository checkouts, or upload a "
+                              "local skills folder when you want Vesk to index something "
+                              "already on your machine."),
+               true, parent) {
+    setObjectName(QStringLiteral("gitHubSourcesHeroCard"));
+}
+
+SourcesImportActionsRow::SourcesImportActionsRow(AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_quickAdd(new GitHubSourceQuickAddButton(
+          model, GitHubSourceQuickAddButton::Style::inlineCallToAction, this))
+    , m_upload(new QPushButton(QStringLiteral("Upload from computer"), this)) {
+    setObjectName(QStringLiteral("sourcesImportActionsRow"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(m_quickAdd);
+    m_upload->setObjectName(QStringLiteral("uploadFromComputerButton"));
+    m_upload->setFont(Theme::font(Theme::TextStyle::body));
+    m_upload->setMinimumHeight(m_upload->sizeHint().height() + 6);
+    layout->addWidget(m_upload);
+    layout->addStretch(1);
+    connect(m_upload, &QPushButton::clicked, this, &SourcesImportActionsRow::uploadFromComputer);
+}
+
+QString GitHubSourcesView::reviewSummary(const GitRepositorySource& source) {
+    const qsizetype skills =
+        source.pendingUpdate ? source.pendingUpdate->changedSkillPaths.size() : 0;
+    const qsizetype files =
+        source.pendingUpdate ? source.pendingUpdate->changedFilePaths.size() : 0;
+    const QString waiting = counted(files, QStringLiteral("changed file")) +
+                            QStringLiteral(" are waiting for approval.");
+    if (skills > 0)
+        return counted(skills, QStringLiteral("skill")) + QStringLiteral(" across ") + waiting;
+    return waiting;
+}
+
+GitHubSourcesView::GitHubSourcesView(AppModel& model, GridColumns sourceGridColumns,
+                                     QWidget* parent)
+    : ScreenFrame(1120, parent)
+    , m_model(model)
+    , m_hero(new GitHubSourcesHeroCard)
+    , m_importRow(new SourcesImportActionsRow(model))
+    , m_emptyState(emptyStateCard(nullptr))
+    , m_grid(new QWidget)
+    , m_gridLayout(new AdaptiveGridLayout(sourceGridColumns, m_grid)) {
+    setObjectName(QStringLiteral("gitHubSourcesView"));
+    addWidget(m_hero, Qt::AlignLeft);
+    addWidget(m_importRow);
+    addWidget(m_emptyState);
+    m_grid->setObjectName(QStringLiteral("sourceGrid"));
+    addWidget(m_grid);
+
+    connect(m_importRow, &SourcesImportActionsRow::uploadFromComputer, this,
+            [this] { runModelTask(m_model, m_model.addRoot()); });
+    connect(&m_model, &AppModel::gitSourcesChanged, this, &GitHubSourcesView::refreshFromModel);
+    connect(&m_model, &AppModel::experimentOverridesChanged, this,
+            &GitHubSourcesView::refreshFromModel);
+    refreshFromModel();
+}
+
+GitRepositoryCard* GitHubSourcesView::makeCard() {
+    auto* card = new GitRepositoryCard(m_grid);
+    // Each action takes the source as the card shows it at the click.
+    connect(card, &GitRepositoryCard::updateSyncPolicy, this,
+            [this, card](GitRepositorySyncPolicy policy) {
+                runModelTask(m_model, m_model.setGitHubSourceSyncPolicy(card->source(), policy));
+            });
+    connect(card, &GitRepositoryCard::refresh, this,
+            [this, card] { runModelTask(m_model, m_model.refreshGitHubSource(card->source())); });
+    connect(card, &GitRepositoryCard::reviewNow, this,
+            [this, card] { m_model.reviewGitHubUpdateNow(card->source().id); });
+    connect(card, &GitRepositoryCard::reviewLater, this,
+            [this, card] { m_model.deferGitHubReview(card->source().id); });
+    connect(card, &GitRepositoryCard::approve, this,
+            [this, card] { runModelTask(m_model, m_model.approveGitHubUpdate(card->source())); });
+    connect(card, &GitRepositoryCard::remove, this, [this, card] {
+        // The removal drops this card at once; it starts after the click has been handled, so
+        // the button is not deleted under its own signal.
+        QMetaObject::invokeMethod(
+            this,
+            [this, source = card->source()] {
+                runModelTask(m_model, m_model.removeGitHubSource(source));
+            },
+            Qt::QueuedConnection);
+    });
+    return card;
+}
+
+void GitHubSourcesView::refreshFromModel() {
+    const QList<GitRepositorySource>& sources = m_model.gitSources();
+    m_emptyState->setVisible(sources.isEmpty());
+    m_grid->setVisible(!sources.isEmpty());
+    m_cards = reuseCards(
+        *m_gridLayout, m_cards, sources,
+        [](GitRepositoryCard* card, const GitRepositorySource& source) {
+            return card->source().id == source.id;
+        },
+        [this] { return makeCard(); });
+    const bool autoApply = m_model.isExperimentEnabled(ExperimentFlag::githubAutoApply);
+    const bool reviewQueue = m_model.isExperimentEnabled(ExperimentFlag::githubReviewQueue);
+    for (qsizetype i = 0; i < sources.size(); ++i)
+        m_cards[i]->display(sources[i], autoApply, reviewQueue, reviewSummary(sources[i]));
+}

@@ -1,0 +1,247 @@
+#include "ui/screens/GitRepositoryCard.h"
+
+#include "ui/kit/ButtonRole.h"
+#include "ui/kit/CardFrame.h"
+#include "ui/kit/CatalogBadges.h"
+#include "ui/kit/DataLabel.h"
+#include "ui/kit/DateText.h"
+#include "ui/kit/FitRow.h"
+#include "ui/kit/PillLabel.h"
+#include "ui/kit/SelectableText.h"
+#include "ui/kit/TextTone.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace {
+
+DataLabel* captionLabel(const QString& objectName, Theme::TextStyle style, TextTone tone,
+                        QWidget* parent) {
+    DataLabel* label = makeTextLabel(style, tone, parent);
+    label->setObjectName(objectName);
+    return label;
+}
+
+// A rounded box tinted with a state colour, 12 in from its edge.
+CardFrame* tintedBox(const QString& objectName, Theme::NamedColor color, QWidget* parent) {
+    auto* box = new CardFrame(parent);
+    box->setObjectName(objectName);
+    box->setFill(color, 0.08);
+    box->setRadius(14);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(12);
+    return box;
+}
+
+} // namespace
+
+QString GitRepositoryCard::shortCommit(const QString& commit) {
+    return commit.left(7);
+}
+
+GitRepositoryCard::GitRepositoryCard(QWidget* parent)
+    : ScreenCard(true, 12, parent)
+    , m_name(new DataLabel(this))
+    , m_newBadge(new PillLabel(this))
+    , m_address(new SelectableText(this))
+    , m_status(new StatusPill(this))
+    , m_branch(new GitHubMetaPill(QStringLiteral("Branch"), this))
+    , m_applied(new GitHubMetaPill(QStringLiteral("Applied"), this))
+    , m_fetched(new GitHubMetaPill(QStringLiteral("Fetched"), this))
+    , m_tracking(new SelectableText(this))
+    , m_syncPolicyRow(new QWidget(this))
+    , m_syncPolicy(new QComboBox(m_syncPolicyRow))
+    , m_errorBox(tintedBox(QStringLiteral("sourceErrorBox"), Theme::NamedColor::red, this))
+    , m_error(captionLabel(QStringLiteral("sourceError"), Theme::TextStyle::caption, TextTone::red,
+                           m_errorBox))
+    , m_pendingBox(tintedBox(QStringLiteral("sourcePendingBox"), Theme::NamedColor::orange, this))
+    , m_summary(captionLabel(QStringLiteral("sourceReviewSummary"), Theme::TextStyle::caption,
+                             TextTone::secondary, m_pendingBox))
+    , m_notReviewed(captionLabel(QStringLiteral("sourceNotReviewed"), Theme::TextStyle::caption2,
+                                 TextTone::blue, m_pendingBox))
+    , m_lastReviewed(captionLabel(QStringLiteral("sourceLastReviewed"), Theme::TextStyle::caption2,
+                                  TextTone::secondary, m_pendingBox))
+    , m_deferred(captionLabel(QStringLiteral("sourceDeferred"), Theme::TextStyle::caption2,
+                              TextTone::secondary, m_pendingBox))
+    , m_upToDate(captionLabel(QStringLiteral("sourceUpToDate"), Theme::TextStyle::caption,
+                              TextTone::secondary, this))
+    , m_buttons(new FitRow(10, this))
+    , m_refresh(addButton(QStringLiteral("Refresh"), QStringLiteral("refreshSourceButton")))
+    , m_review(addButton(QStringLiteral("Review"), QStringLiteral("reviewSourceButton")))
+    , m_later(addButton(QStringLiteral("Later"), QStringLiteral("laterSourceButton")))
+    , m_approve(addButton(QStringLiteral("Approve"), QStringLiteral("approveSourceButton")))
+    , m_remove(addButton(QStringLiteral("Remove"), QStringLiteral("removeSourceButton"))) {
+    setObjectName(QStringLiteral("gitRepositoryCard"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+
+    // Name with its badge over the address, the status at the top right.
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(6);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->setSpacing(8);
+    m_name->setObjectName(QStringLiteral("sourceName"));
+    m_name->setFont(Theme::font(Theme::TextStyle::headline));
+    m_name->setWordWrap(true);
+    nameRow->addWidget(m_name, 0);
+    m_newBadge->setObjectName(QStringLiteral("sourceNewBadge"));
+    m_newBadge->setFont(Theme::font(Theme::TextStyle::caption2, QFont::DemiBold));
+    m_newBadge->setPill(QStringLiteral("New"), Theme::NamedColor::blue, 0.12);
+    nameRow->addWidget(m_newBadge, 0, Qt::AlignVCenter);
+    nameRow->addStretch(1);
+    titles->addLayout(nameRow);
+    m_address->setObjectName(QStringLiteral("sourceAddress"));
+    m_address->setFont(Theme::font(Theme::TextStyle::caption));
+    m_address->setMaximumLineCount(2);
+    setTextTone(m_address, TextTone::secondary);
+    titles->addWidget(m_address);
+    header->addLayout(titles, 1);
+    m_status->setObjectName(QStringLiteral("sourceStatusPill"));
+    header->addWidget(m_status, 0, Qt::AlignTop);
+    contentLayout()->addLayout(header);
+
+    auto* facts = new QVBoxLayout;
+    facts->setSpacing(10);
+    auto* pills = new QHBoxLayout;
+    pills->setSpacing(8);
+    m_branch->setObjectName(QStringLiteral("sourceBranchPill"));
+    m_applied->setObjectName(QStringLiteral("sourceAppliedPill"));
+    m_fetched->setObjectName(QStringLiteral("sourceFetchedPill"));
+    for (GitHubMetaPill* pill : {m_branch, m_applied, m_fetched})
+        pills->addWidget(pill);
+    pills->addStretch(1);
+    facts->addLayout(pills);
+    m_tracking->setObjectName(QStringLiteral("sourceTracking"));
+    m_tracking->setFont(Theme::font(Theme::TextStyle::caption));
+    m_tracking->setMaximumLineCount(1);
+    setTextTone(m_tracking, TextTone::secondary);
+    facts->addWidget(m_tracking);
+    contentLayout()->addLayout(facts);
+
+    m_syncPolicyRow->setObjectName(QStringLiteral("sourceSyncPolicyRow"));
+    auto* policyRow = new QHBoxLayout(m_syncPolicyRow);
+    policyRow->setContentsMargins(0, 0, 0, 0);
+    policyRow->setSpacing(10);
+    DataLabel* policyLabel = makeTextLabel(Theme::TextStyle::caption, TextTone::secondary,
+                                           m_syncPolicyRow, QFont::DemiBold);
+    policyLabel->setText(QStringLiteral("Sync Policy"));
+    policyLabel->setWordWrap(false);
+    policyRow->addWidget(policyLabel);
+    policyRow->addStretch(1);
+    m_syncPolicy->setObjectName(QStringLiteral("sourceSyncPolicy"));
+    m_syncPolicy->setAccessibleName(QStringLiteral("Sync Policy"));
+    m_syncPolicy->setFont(Theme::font(Theme::TextStyle::subheadline));
+    for (GitRepositorySyncPolicy policy : allGitRepositorySyncPolicies())
+        m_syncPolicy->addItem(title(policy), QVariant::fromValue(int(policy)));
+    policyRow->addWidget(m_syncPolicy);
+    contentLayout()->addWidget(m_syncPolicyRow);
+    connect(m_syncPolicy, &QComboBox::activated, this, [this](int index) {
+        const auto chosen = GitRepositorySyncPolicy(m_syncPolicy->itemData(index).toInt());
+        // The menu shows the policy the model holds; it changes when the model republishes.
+        {
+            const QSignalBlocker blocker(m_syncPolicy);
+            m_syncPolicy->setCurrentIndex(
+                int(allGitRepositorySyncPolicies().indexOf(m_source.syncPolicy)));
+        }
+        Q_EMIT updateSyncPolicy(chosen);
+    });
+
+    m_errorBox->layout()->addWidget(m_error);
+    contentLayout()->addWidget(m_errorBox);
+
+    auto* pendingLayout = static_cast<QVBoxLayout*>(m_pendingBox->layout());
+    pendingLayout->addWidget(m_summary);
+    auto* reviewLines = new QVBoxLayout;
+    reviewLines->setSpacing(4);
+    m_notReviewed->setText(QStringLiteral("This update has not been reviewed yet."));
+    reviewLines->addWidget(m_notReviewed);
+    reviewLines->addWidget(m_lastReviewed);
+    reviewLines->addWidget(m_deferred);
+    pendingLayout->addLayout(reviewLines);
+    contentLayout()->addWidget(m_pendingBox);
+
+    m_upToDate->setText(QStringLiteral("Up to date."));
+    contentLayout()->addWidget(m_upToDate);
+
+    m_buttons->setObjectName(QStringLiteral("sourceButtons"));
+    setButtonRole(m_remove, ButtonRole::destructive);
+    contentLayout()->addWidget(m_buttons, 0, Qt::AlignLeft);
+    connect(m_refresh, &QPushButton::clicked, this, &GitRepositoryCard::refresh);
+    connect(m_review, &QPushButton::clicked, this, &GitRepositoryCard::reviewNow);
+    connect(m_later, &QPushButton::clicked, this, &GitRepositoryCard::reviewLater);
+    connect(m_approve, &QPushButton::clicked, this, &GitRepositoryCard::approve);
+    connect(m_remove, &QPushButton::clicked, this, &GitRepositoryCard::remove);
+}
+
+QPushButton* GitRepositoryCard::addButton(const QString& text, const QString& objectName) {
+    auto* button = new QPushButton(text, m_buttons);
+    button->setObjectName(objectName);
+    button->setFont(Theme::font(Theme::TextStyle::subheadline));
+    m_buttons->addWidget(button);
+    return button;
+}
+
+void GitRepositoryCard::display(const GitRepositorySource& source, bool autoApplyEnabled,
+                                bool reviewQueueEnabled, const QString& reviewSummary) {
+    m_source = source;
+    const std::optional<GitRepositoryPendingUpdate>& pending = source.pendingUpdate;
+
+    m_name->setText(source.name);
+    m_newBadge->setVisible(pending && pending->isUnread);
+    m_address->setText(source.displayURL());
+    m_status->setStatus(pending ? CatalogStatus::updateAvailable : CatalogStatus::synced);
+
+    m_branch->setValue(source.branch);
+    const std::optional<QString> applied =
+        source.lastAppliedCommit ? std::optional(shortCommit(*source.lastAppliedCommit))
+                                 : std::nullopt;
+    m_applied->setValue(applied.value_or(QString()));
+    m_applied->setVisible(applied.has_value());
+    // A fetch that found nothing new is the applied commit again; it is not shown twice.
+    const std::optional<QString> fetched =
+        source.lastFetchedCommit ? std::optional(shortCommit(*source.lastFetchedCommit))
+                                 : std::nullopt;
+    m_fetched->setValue(fetched.value_or(QString()));
+    m_fetched->setVisible(fetched && fetched != applied);
+    const std::optional<QString> folder = source.normalizedTrackedSubpath();
+    m_tracking->setText(folder ? QStringLiteral("Tracking ") + *folder : QString());
+    m_tracking->setVisible(folder.has_value());
+
+    m_syncPolicyRow->setVisible(autoApplyEnabled);
+    {
+        const QSignalBlocker blocker(m_syncPolicy);
+        m_syncPolicy->setCurrentIndex(
+            int(allGitRepositorySyncPolicies().indexOf(source.syncPolicy)));
+    }
+
+    // A fetch error stands in for the pending update until a refresh succeeds.
+    m_error->setText(source.scanError.value_or(QString()));
+    m_errorBox->setVisible(source.scanError.has_value());
+    const bool showsPending = !source.scanError && pending;
+    m_pendingBox->setVisible(showsPending);
+    m_summary->setText(reviewSummary);
+    const bool reviewLines = showsPending && reviewQueueEnabled;
+    m_notReviewed->setVisible(reviewLines && !pending->lastViewedAt);
+    const bool viewed = reviewLines && pending->lastViewedAt;
+    m_lastReviewed->setText(viewed ? QStringLiteral("Last reviewed ") +
+                                         DateText::dateAndTime(*pending->lastViewedAt)
+                                   : QString());
+    m_lastReviewed->setVisible(viewed);
+    const bool deferred = reviewLines && pending->deferredAt;
+    m_deferred->setText(deferred ? QStringLiteral("Deferred ") +
+                                       DateText::dateAndTime(*pending->deferredAt)
+                                 : QString());
+    m_deferred->setVisible(deferred);
+    m_upToDate->setVisible(!source.scanError && !pending);
+
+    const bool reviewButtons = reviewQueueEnabled && pending;
+    m_review->setVisible(reviewButtons);
+    m_later->setVisible(reviewButtons);
+    m_approve->setVisible(reviewButtons);
+    m_buttons->updateGeometry();
+}

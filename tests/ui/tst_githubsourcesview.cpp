@@ -1,0 +1,869 @@
+#include "WidgetTestSupport.h"
+
+#include "support/Fixtures.h"
+#include "support/GitFixtures.h"
+#include "support/RecordFixtures.h"
+#include "support/TaskSupport.h"
+#include "ui/kit/ButtonRole.h"
+#include "ui/kit/CatalogBadges.h"
+#include "ui/kit/DataLabel.h"
+#include "ui/kit/DateText.h"
+#include "ui/kit/EmptyStateWidget.h"
+#include "ui/kit/FitRow.h"
+#include "ui/kit/PillLabel.h"
+#include "ui/kit/ScreenCard.h"
+#include "ui/kit/SelectableText.h"
+#include "ui/kit/TextTone.h"
+#include "ui/screens/GitHubSourceQuickAddView.h"
+#include "ui/screens/GitHubSourcesView.h"
+#include "ui/screens/GitRepositoryCard.h"
+#include "ui/shell/ContentView.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace Fixtures;
+
+Q_DECLARE_METATYPE(GitRepositorySource)
+
+namespace {
+
+const QDateTime kViewed = utc("2026-11-30T08:15:00Z");
+const QDateTime kDeferred = utc("2026-11-30T16:40:00Z");
+
+GitRepositorySource source(const QString& name) {
+    GitRepositorySource made =
+        gitSource(name, QStringLiteral("https://github.com/acme/") + name + QStringLiteral(".git"),
+                  QStringLiteral("/nowhere/GitRepositories"), QStringLiteral("/skills/"));
+    return made;
+}
+
+GitRepositoryPendingUpdate pending(const QStringList& skills, const QStringList& files) {
+    GitRepositoryPendingUpdate update;
+    update.fromCommit = QStringLiteral("aaaaaaa1111111111111111111111111111111111");
+    update.toCommit = QStringLiteral("bbbbbbb2222222222222222222222222222222222");
+    update.changedSkillPaths = skills;
+    update.changedFilePaths = files;
+    update.fetchedAt = utc("2026-11-30T08:00:00Z");
+    return update;
+}
+
+bool shows(const QWidget* parent, const QString& name) {
+    const QWidget* child = parent->findChild<QWidget*>(name);
+    return child && !child->isHidden();
+}
+
+// The texts of the card's buttons that show, in their order.
+QStringList shownButtons(const GitRepositoryCard* card) {
+    QStringList texts;
+    for (const QPushButton* button : card->findChild<FitRow*>("sourceButtons")
+                                         ->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+        if (!button->isHidden())
+            texts.append(button->text());
+    }
+    return texts;
+}
+
+// The review lines of the pending box that show, top to bottom.
+QStringList shownReviewLines(const GitRepositoryCard* card) {
+    QStringList lines;
+    for (const char* name : {"sourceNotReviewed", "sourceLastReviewed", "sourceDeferred"}) {
+        if (shows(card, name))
+            lines.append(WidgetTest::labelText(card, name));
+    }
+    return lines;
+}
+
+QString pillValue(const GitRepositoryCard* card, const QString& name) {
+    const auto* pill = card->findChild<GitHubMetaPill*>(name);
+    return pill->isHidden() ? QString() : pill->value();
+}
+
+QPushButton* button(const QWidget* parent, const QString& name) {
+    return parent->findChild<QPushButton*>(name);
+}
+
+} // namespace
+
+class TestGitHubSourcesView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { WidgetTest::setUpApplication(); }
+    void init();
+    void cleanup();
+
+    void withoutSourcesTheEmptyState();
+    void reviewSummary_data();
+    void reviewSummary();
+    void card_data();
+    void card();
+    void sourcesFromTheStateFileFillTwoColumns();
+    void cardsKeepTheirIdentity();
+    void experimentsChangeEveryCard();
+    void narrowCardStacksItsButtons();
+    void buttonsRunTheModelOperations();
+    void reviewOpensTheChangedSkill();
+    void uploadFromComputer();
+    void quickAddIgnoresBlankInput_data();
+    void quickAddIgnoresBlankInput();
+    void quickAddAddsTheSource_data();
+    void quickAddAddsTheSource();
+    void quickAddKeepsTheTextWhenRefused();
+    void quickAddButtonOnlyOpens();
+    void screenshots();
+
+private:
+    // A model with these experiments on, started over the test's home.
+    void startModel(const QStringList& experiments, const QList<GitRepositorySource>& sources = {});
+    std::unique_ptr<GitHubSourcesView> shownView(int width = 1120, int height = 900);
+    GitRepositorySource listed(const QUuid& id) const;
+    // The remote's "skills" folder on "main", as the GitHub page of that folder.
+    QString treeURL() const { return remote->githubURL().chopped(4) + "/tree/main/skills"; }
+
+    std::unique_ptr<TestEnvironment> env;
+    std::shared_ptr<FixedClock> clock;
+    std::shared_ptr<RecordingDesktopServices> desktop;
+    std::unique_ptr<GitRemote> remote;
+    std::unique_ptr<AppModel> model;
+};
+
+void TestGitHubSourcesView::init() {
+    env = std::make_unique<TestEnvironment>();
+    clock = std::make_shared<FixedClock>(utc("2026-12-01T10:00:00Z"));
+    desktop = std::make_shared<RecordingDesktopServices>();
+    remote = std::make_unique<GitRemote>(*env, "tools");
+    remote->writeSkill("skills/review", "review");
+    remote->writeSkill("skills/writing", "writing");
+    remote->commit("First");
+    model = makeTestModel(*env, clock, std::chrono::seconds(300), false, {}, desktop);
+}
+
+void TestGitHubSourcesView::cleanup() {
+    model.reset();
+    remote.reset();
+    desktop.reset();
+    env.reset();
+}
+
+void TestGitHubSourcesView::startModel(const QStringList& experiments,
+                                       const QList<GitRepositorySource>& sources) {
+    PersistedAppState state;
+    state.completedFirstLaunchOnboarding = true;
+    for (const QString& experiment : experiments)
+        state.experimentOverrides.insert(experiment, true);
+    state.gitSources = sources;
+    writeStateFile(*env, state);
+    model = makeTestModel(*env, clock, std::chrono::seconds(300), false, {}, desktop);
+    WidgetTest::start(*model);
+}
+
+std::unique_ptr<GitHubSourcesView> TestGitHubSourcesView::shownView(int width, int height) {
+    auto view = std::make_unique<GitHubSourcesView>(*model, ContentView::sourceGridColumns());
+    view->resize(width, height);
+    view->show();
+    [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(view.get());
+    return view;
+}
+
+GitRepositorySource TestGitHubSourcesView::listed(const QUuid& id) const {
+    for (const GitRepositorySource& each : model->gitSources()) {
+        if (each.id == id)
+            return each;
+    }
+    return {};
+}
+
+void TestGitHubSourcesView::withoutSourcesTheEmptyState() {
+    auto view = shownView();
+    QCOMPARE(view->hero()->screenName(), QStringLiteral("Sources"));
+    QCOMPARE(view->hero()->sentence(),
+             QStringLiteral("Bring skills in from GitHub or from a folder on your computer."));
+    QCOMPARE(view->hero()->explanation(),
+             QStringLiteral("Use GitHub sources for tracked repository checkouts, or upload a "
+                            "local skills folder when you want Vesk to index something already "
+                            "on your machine."));
+    QCOMPARE(view->importRow()->quickAddButton()->text(), QStringLiteral("Add GitHub source"));
+    QCOMPARE(view->importRow()->uploadButton()->text(), QStringLiteral("Upload from computer"));
+    // Both buttons at the leading side, quick add first.
+    QVERIFY(view->importRow()->uploadButton()->x() >
+            view->importRow()->quickAddButton()->geometry().right());
+    QVERIFY(view->importRow()->uploadButton()->geometry().right() < 600);
+
+    QVERIFY(view->emptyState()->isVisible());
+    auto* empty = view->emptyState()->findChild<EmptyStateWidget*>();
+    QCOMPARE(empty->symbol(), QStringLiteral("link.badge.plus"));
+    QCOMPARE(empty->title(), QStringLiteral("No GitHub Sources Yet"));
+    QCOMPARE(empty->description(), QStringLiteral("Add a GitHub repo or tree URL to bring "
+                                                  "repo-backed skills into the app-managed "
+                                                  "catalog."));
+    QVERIFY(view->emptyState()->height() >= 280);
+    QVERIFY(view->emptyState()->width() > 1000);
+    QVERIFY(!view->grid()->isVisible());
+    QVERIFY(view->cards().isEmpty());
+}
+
+void TestGitHubSourcesView::reviewSummary_data() {
+    QTest::addColumn<bool>("hasUpdate");
+    QTest::addColumn<int>("skills");
+    QTest::addColumn<int>("files");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("one skill, one file")
+        << true << 1 << 1 << "1 skill across 1 changed file are waiting for approval.";
+    QTest::newRow("no skill, three files")
+        << true << 0 << 3 << "3 changed files are waiting for approval.";
+    QTest::newRow("no skill, one file")
+        << true << 0 << 1 << "1 changed file are waiting for approval.";
+    QTest::newRow("two skills, five files")
+        << true << 2 << 5 << "2 skills across 5 changed files are waiting for approval.";
+    QTest::newRow("twelve skills, no file")
+        << true << 12 << 0 << "12 skills across 0 changed files are waiting for approval.";
+    QTest::newRow("thousands without grouping")
+        << true << 0 << 1234 << "1234 changed files are waiting for approval.";
+    QTest::newRow("no update") << false << 0 << 0 << "0 changed files are waiting for approval.";
+}
+
+void TestGitHubSourcesView::reviewSummary() {
+    QFETCH(bool, hasUpdate);
+    QFETCH(int, skills);
+    QFETCH(int, files);
+    QFETCH(QString, summary);
+    GitRepositorySource shown = source("team");
+    if (hasUpdate) {
+        QStringList skillPaths;
+        for (int i = 0; i < skills; ++i)
+            skillPaths.append(QStringLiteral("skills/s%1").arg(i));
+        QStringList filePaths;
+        for (int i = 0; i < files; ++i)
+            filePaths.append(QStringLiteral("skills/f%1.md").arg(i));
+        shown.pendingUpdate = pending(skillPaths, filePaths);
+    }
+    QCOMPARE(GitHubSourcesView::reviewSummary(shown), summary);
+}
+
+void TestGitHubSourcesView::card_data() {
+    QTest::addColumn<GitRepositorySource>("shown");
+    QTest::addColumn<bool>("autoApply");
+    QTest::addColumn<bool>("reviewQueue");
+    QTest::addColumn<bool>("newBadge");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("applied");
+    QTest::addColumn<QString>("fetched");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QStringList>("reviewLines");
+    QTest::addColumn<bool>("upToDate");
+    QTest::addColumn<QStringList>("buttons");
+
+    const QString a = QStringLiteral("aaaaaaa1111111111111111111111111111111111");
+    const QString b = QStringLiteral("bbbbbbb2222222222222222222222222222222222");
+    const QStringList plain{"Refresh", "Remove"};
+    const QStringList all{"Refresh", "Review", "Later", "Approve", "Remove"};
+    const QString cloneFailed =
+        QStringLiteral("Git command failed (git clone --branch main -- "
+                       "https://github.com/acme/team.git /nowhere): fatal: repository not found");
+
+    GitRepositorySource neverFetched = source("team");
+    QTest::newRow("never fetched") << neverFetched << false << false << false << "Synced"
+                                   << ""
+                                   << ""
+                                   << ""
+                                   << "" << QStringList() << true << plain;
+
+    GitRepositorySource current = source("team");
+    current.lastAppliedCommit = a;
+    current.lastFetchedCommit = a;
+    QTest::newRow("fetched is applied") << current << false << false << false << "Synced"
+                                        << "aaaaaaa"
+                                        << ""
+                                        << ""
+                                        << "" << QStringList() << true << plain;
+
+    GitRepositorySource behind = current;
+    behind.lastFetchedCommit = b;
+    QTest::newRow("newer fetch") << behind << false << false << false << "Synced"
+                                 << "aaaaaaa"
+                                 << "bbbbbbb"
+                                 << ""
+                                 << "" << QStringList() << true << plain;
+
+    // Only the short commits are compared.
+    GitRepositorySource sameShort = current;
+    sameShort.lastFetchedCommit = QStringLiteral("aaaaaaa9999999999999999999999999999999999");
+    QTest::newRow("same short commit") << sameShort << false << false << false << "Synced"
+                                       << "aaaaaaa"
+                                       << ""
+                                       << ""
+                                       << "" << QStringList() << true << plain;
+
+    GitRepositorySource onlyFetched = source("team");
+    onlyFetched.lastFetchedCommit = b;
+    QTest::newRow("fetched, never applied") << onlyFetched << false << false << false << "Synced"
+                                            << ""
+                                            << "bbbbbbb"
+                                            << ""
+                                            << "" << QStringList() << true << plain;
+
+    GitRepositorySource unread = behind;
+    unread.pendingUpdate = pending({}, {"skills/review/SKILL.md"});
+    QTest::newRow("unread update, experiments off")
+        << unread << false << false << true << "Update Available"
+        << "aaaaaaa"
+        << "bbbbbbb"
+        << ""
+        << "1 changed file are waiting for approval." << QStringList() << false << plain;
+
+    GitRepositorySource several = behind;
+    several.pendingUpdate =
+        pending({"skills/review", "skills/writing"},
+                {"skills/review/SKILL.md", "skills/review/a.md", "skills/writing/SKILL.md",
+                 "skills/writing/b.md", "skills/writing/c.md"});
+    QTest::newRow("unread update, review queue")
+        << several << false << true << true << "Update Available"
+        << "aaaaaaa"
+        << "bbbbbbb"
+        << ""
+        << "2 skills across 5 changed files are waiting for approval."
+        << QStringList{"This update has not been reviewed yet."} << false << all;
+
+    GitRepositorySource deferred = several;
+    deferred.pendingUpdate->isUnread = false;
+    deferred.pendingUpdate->lastViewedAt = kViewed;
+    deferred.pendingUpdate->deferredAt = kDeferred;
+    QTest::newRow("deferred, review queue")
+        << deferred << false << true << false << "Update Available"
+        << "aaaaaaa"
+        << "bbbbbbb"
+        << ""
+        << "2 skills across 5 changed files are waiting for approval."
+        << QStringList{"Last reviewed " + DateText::dateAndTime(kViewed),
+                       "Deferred " + DateText::dateAndTime(kDeferred)}
+        << false << all;
+
+    GitRepositorySource viewed = deferred;
+    viewed.pendingUpdate->deferredAt.reset();
+    QTest::newRow("viewed, review queue")
+        << viewed << false << true << false << "Update Available"
+        << "aaaaaaa"
+        << "bbbbbbb"
+        << ""
+        << "2 skills across 5 changed files are waiting for approval."
+        << QStringList{"Last reviewed " + DateText::dateAndTime(kViewed)} << false << all;
+
+    QTest::newRow("deferred, review queue off")
+        << deferred << false << false << false << "Update Available"
+        << "aaaaaaa"
+        << "bbbbbbb"
+        << ""
+        << "2 skills across 5 changed files are waiting for approval." << QStringList() << false
+        << plain;
+
+    // The error stands in for the update box, but the badge, status and buttons stay.
+    GitRepositorySource failedWhilePending = several;
+    failedWhilePending.scanError = cloneFailed;
+    QTest::newRow("fetch error while pending")
+        << failedWhilePending << false << true << true << "Update Available"
+        << "aaaaaaa"
+        << "bbbbbbb" << cloneFailed << "" << QStringList() << false << all;
+
+    GitRepositorySource failed = source("team");
+    failed.scanError = cloneFailed;
+    QTest::newRow("clone error") << failed << true << true << false << "Synced"
+                                 << ""
+                                 << "" << cloneFailed << "" << QStringList() << false << plain;
+
+    GitRepositorySource automatic = current;
+    automatic.syncPolicy = GitRepositorySyncPolicy::autoApply;
+    QTest::newRow("auto apply") << automatic << true << false << false << "Synced"
+                                << "aaaaaaa"
+                                << ""
+                                << ""
+                                << "" << QStringList() << true << plain;
+}
+
+void TestGitHubSourcesView::card() {
+    QFETCH(GitRepositorySource, shown);
+    QFETCH(bool, autoApply);
+    QFETCH(bool, reviewQueue);
+    QFETCH(bool, newBadge);
+    QFETCH(QString, status);
+    QFETCH(QString, applied);
+    QFETCH(QString, fetched);
+    QFETCH(QString, error);
+    QFETCH(QString, summary);
+    QFETCH(QStringList, reviewLines);
+    QFETCH(bool, upToDate);
+    QFETCH(QStringList, buttons);
+
+    model->setExperiment(ExperimentFlag::githubAutoApply, autoApply);
+    model->setExperiment(ExperimentFlag::githubReviewQueue, reviewQueue);
+    model->setGitSources({shown});
+    auto view = shownView();
+    QCOMPARE(view->cards().size(), 1);
+    GitRepositoryCard* card = view->cards().constFirst();
+    QVERIFY(!view->emptyState()->isVisible());
+
+    QCOMPARE(WidgetTest::labelText(card, "sourceName"), QStringLiteral("team"));
+    QCOMPARE(shows(card, "sourceNewBadge"), newBadge);
+    QCOMPARE(card->findChild<PillLabel*>("sourceNewBadge")->text(), QStringLiteral("New"));
+    QCOMPARE(card->findChild<SelectableText*>("sourceAddress")->text(),
+             QStringLiteral("https://github.com/acme/team/tree/main/skills"));
+    QCOMPARE(card->findChild<StatusPill*>("sourceStatusPill")->text(), status);
+    QCOMPARE(pillValue(card, "sourceBranchPill"), QStringLiteral("main"));
+    QCOMPARE(card->findChild<GitHubMetaPill*>("sourceBranchPill")->label(),
+             QStringLiteral("Branch"));
+    QCOMPARE(card->findChild<GitHubMetaPill*>("sourceAppliedPill")->label(),
+             QStringLiteral("Applied"));
+    QCOMPARE(card->findChild<GitHubMetaPill*>("sourceFetchedPill")->label(),
+             QStringLiteral("Fetched"));
+    QCOMPARE(pillValue(card, "sourceAppliedPill"), applied);
+    QCOMPARE(pillValue(card, "sourceFetchedPill"), fetched);
+    QCOMPARE(card->findChild<SelectableText*>("sourceTracking")->text(),
+             QStringLiteral("Tracking skills"));
+    QVERIFY(shows(card, "sourceTracking"));
+
+    QCOMPARE(shows(card, "sourceSyncPolicyRow"), autoApply);
+    auto* policy = card->findChild<QComboBox*>("sourceSyncPolicy");
+    QCOMPARE(policy->currentText(), title(shown.syncPolicy));
+
+    QCOMPARE(shows(card, "sourceErrorBox"), !error.isEmpty());
+    if (!error.isEmpty()) {
+        QCOMPARE(WidgetTest::labelText(card, "sourceError"), error);
+        QCOMPARE(toString(textTone(card->findChild<DataLabel*>("sourceError"))),
+                 toString(TextTone::red));
+    }
+    QCOMPARE(shows(card, "sourcePendingBox"), !summary.isEmpty());
+    if (!summary.isEmpty())
+        QCOMPARE(WidgetTest::labelText(card, "sourceReviewSummary"), summary);
+    QCOMPARE(shownReviewLines(card), reviewLines);
+    QCOMPARE(toString(textTone(card->findChild<DataLabel*>("sourceNotReviewed"))),
+             toString(TextTone::blue));
+    QCOMPARE(shows(card, "sourceUpToDate"), upToDate);
+    QCOMPARE(WidgetTest::labelText(card, "sourceUpToDate"), QStringLiteral("Up to date."));
+    QCOMPARE(shownButtons(card), buttons);
+    for (QPushButton* each : card->findChildren<QPushButton*>())
+        QVERIFY(each->isEnabled());
+    QCOMPARE(toString(buttonRole(button(card, "removeSourceButton"))),
+             toString(ButtonRole::destructive));
+}
+
+void TestGitHubSourcesView::sourcesFromTheStateFileFillTwoColumns() {
+    GitRepositorySource first = source("first");
+    first.trackedSubpath.reset();
+    const GitRepositorySource second = source("second");
+    GitRepositorySource third = source("third");
+    third.trackedSubpath = QStringLiteral("///");
+    // The sources experiment stays off, so the refresh leaves the stored sources as they are.
+    startModel({}, {first, second, third});
+    auto view = shownView();
+
+    QCOMPARE(view->cards().size(), 3);
+    QCOMPARE(view->cards()[0]->source().id, first.id);
+    QCOMPARE(view->cards()[1]->source().id, second.id);
+    QCOMPARE(view->cards()[2]->source().id, third.id);
+    QVERIFY(!view->emptyState()->isVisible());
+    // Two in the first row, the third under the first.
+    GitRepositoryCard* one = view->cards()[0];
+    GitRepositoryCard* two = view->cards()[1];
+    GitRepositoryCard* three = view->cards()[2];
+    QCOMPARE(one->y(), two->y());
+    QVERIFY(two->x() >= one->x() + one->width() + 18);
+    QCOMPARE(three->x(), one->x());
+    QVERIFY(three->y() >= one->y() + std::max(one->height(), two->height()) + 18);
+    QVERIFY(one->width() >= 288 && one->width() <= 520);
+    // Without a tracked folder: the remote as stored and no tracking line.
+    QCOMPARE(one->findChild<SelectableText*>("sourceAddress")->text(),
+             QStringLiteral("https://github.com/acme/first.git"));
+    QVERIFY(!shows(one, "sourceTracking"));
+    QVERIFY(!shows(three, "sourceTracking"));
+    QCOMPARE(three->findChild<SelectableText*>("sourceAddress")->text(),
+             QStringLiteral("https://github.com/acme/third.git"));
+    // The column stops at 1120 and stays at the leading side of a wide window.
+    view->resize(1800, 900);
+    QTRY_COMPARE(view->column()->width(), 1120);
+    QCOMPARE(view->column()->x(), 24);
+}
+
+void TestGitHubSourcesView::cardsKeepTheirIdentity() {
+    const GitRepositorySource team = source("team");
+    model->setGitSources({team});
+    auto view = shownView();
+    GitRepositoryCard* card = view->cards().constFirst();
+    auto* address = card->findChild<SelectableText*>("sourceAddress");
+    address->setFocus();
+
+    GitRepositorySource renamed = team;
+    renamed.name = QStringLiteral("team tools");
+    model->setGitSources({source("other"), renamed});
+    QCOMPARE(view->cards().size(), 2);
+    QCOMPARE(view->cards()[1], card);
+    QCOMPARE(WidgetTest::labelText(card, "sourceName"), QStringLiteral("team tools"));
+    QVERIFY(address->hasFocus());
+
+    model->setGitSources({});
+    QVERIFY(view->cards().isEmpty());
+    QVERIFY(view->emptyState()->isVisible());
+    QVERIFY(!view->grid()->isVisible());
+}
+
+void TestGitHubSourcesView::experimentsChangeEveryCard() {
+    GitRepositorySource one = source("one");
+    one.pendingUpdate = pending({"skills/review"}, {"skills/review/SKILL.md"});
+    GitRepositorySource two = source("two");
+    two.pendingUpdate = pending({}, {"skills/README.md"});
+    model->setGitSources({one, two});
+    auto view = shownView();
+    for (GitRepositoryCard* card : view->cards()) {
+        QCOMPARE(shownButtons(card), QStringList({"Refresh", "Remove"}));
+        QVERIFY(!shows(card, "sourceSyncPolicyRow"));
+        QVERIFY(shownReviewLines(card).isEmpty());
+    }
+    model->setExperiment(ExperimentFlag::githubReviewQueue, true);
+    for (GitRepositoryCard* card : view->cards()) {
+        QCOMPARE(shownButtons(card),
+                 QStringList({"Refresh", "Review", "Later", "Approve", "Remove"}));
+        QCOMPARE(shownReviewLines(card),
+                 QStringList{QStringLiteral("This update has not been reviewed yet.")});
+    }
+    model->setExperiment(ExperimentFlag::githubAutoApply, true);
+    for (GitRepositoryCard* card : view->cards())
+        QVERIFY(shows(card, "sourceSyncPolicyRow"));
+}
+
+void TestGitHubSourcesView::narrowCardStacksItsButtons() {
+    GitRepositorySource team = source("team");
+    team.pendingUpdate = pending({}, {"skills/README.md"});
+    model->setExperiment(ExperimentFlag::githubReviewQueue, true);
+    model->setGitSources({team});
+    auto view = shownView();
+    GitRepositoryCard* card = view->cards().constFirst();
+    auto* row = card->findChild<FitRow*>("sourceButtons");
+    QTRY_VERIFY(!row->isFolded());
+
+    view->resize(400, 900);
+    QTRY_VERIFY(row->isFolded());
+    QTRY_COMPARE(button(card, "removeSourceButton")->x(), button(card, "refreshSourceButton")->x());
+    // One column at the leading edge, in the same order, 10 apart.
+    const QStringList order{"refreshSourceButton", "reviewSourceButton", "laterSourceButton",
+                            "approveSourceButton", "removeSourceButton"};
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        QPushButton* above = button(card, order[i - 1]);
+        QPushButton* below = button(card, order[i]);
+        QCOMPARE(below->x(), above->x());
+        QCOMPARE(below->y(), above->y() + above->height() + 10);
+    }
+    // Nothing sticks out of the card.
+    QVERIFY(button(card, "removeSourceButton")->geometry().right() < row->width());
+    QVERIFY(row->geometry().right() <= card->width() - 18);
+}
+
+// Every button reaches the model: a real source on a local repository is refreshed, deferred,
+// approved, switched to auto apply and removed from its card.
+void TestGitHubSourcesView::buttonsRunTheModelOperations() {
+    startModel({"githubSources", "githubReviewQueue", "githubAutoApply"});
+    QVERIFY(awaitTask(
+        model->addGitHubSource({}, treeURL(), "main", GitRepositorySyncPolicy::manualApproval)));
+    const GitRepositorySource added = model->gitSources().constFirst();
+    auto view = shownView();
+    GitRepositoryCard* card = view->cards().constFirst();
+    const QString head = git({"rev-parse", "HEAD"}, added.checkoutPath);
+    QCOMPARE(pillValue(card, "sourceAppliedPill"), head.left(7));
+    QCOMPARE(pillValue(card, "sourceFetchedPill"), QString());
+    QVERIFY(shows(card, "sourceUpToDate"));
+
+    // Upstream moves on; Refresh fetches it for review.
+    remote->write("skills/review/SKILL.md", skillDocument("review", "review skill", "Better\n"));
+    const QString next = remote->commit("Improve review");
+    QTest::mouseClick(button(card, "refreshSourceButton"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(shows(card, "sourcePendingBox"), 30000);
+    QCOMPARE(view->cards().constFirst(), card);
+    QVERIFY(shows(card, "sourceNewBadge"));
+    QCOMPARE(card->findChild<StatusPill*>("sourceStatusPill")->text(),
+             QStringLiteral("Update Available"));
+    QCOMPARE(WidgetTest::labelText(card, "sourceReviewSummary"),
+             QStringLiteral("1 skill across 1 changed file are waiting for approval."));
+    QCOMPARE(pillValue(card, "sourceFetchedPill"), next.left(7));
+    QVERIFY(activityMessages(*model).contains("Refreshed GitHub source skills"));
+
+    // Later marks it read and deferred, at once.
+    QTest::mouseClick(button(card, "laterSourceButton"), Qt::LeftButton);
+    const GitRepositoryPendingUpdate deferred = *listed(added.id).pendingUpdate;
+    QVERIFY(!deferred.isUnread);
+    QCOMPARE(deferred.deferredAt, std::optional(clock->now()));
+    QVERIFY(!shows(card, "sourceNewBadge"));
+    QCOMPARE(shownReviewLines(card),
+             QStringList({"Last reviewed " + DateText::dateAndTime(clock->now()),
+                          "Deferred " + DateText::dateAndTime(clock->now())}));
+    QCOMPARE(activityMessages(*model).first(), QStringLiteral("Deferred GitHub review for skills"));
+
+    // Approve brings the checkout to the fetched commit.
+    QTest::mouseClick(button(card, "approveSourceButton"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(shows(card, "sourceUpToDate"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(activityMessages(*model).first(),
+                              QStringLiteral("Approved GitHub update for skills"), 30000);
+    QCOMPARE(git({"rev-parse", "HEAD"}, added.checkoutPath), next);
+    QCOMPARE(card->findChild<StatusPill*>("sourceStatusPill")->text(), QStringLiteral("Synced"));
+    QCOMPARE(pillValue(card, "sourceAppliedPill"), next.left(7));
+
+    // The policy menu asks the model and shows what the model stored.
+    auto* policy = card->findChild<QComboBox*>("sourceSyncPolicy");
+    QCOMPARE(policy->currentText(), QStringLiteral("Manual Review"));
+    policy->setFocus();
+    QTest::keyClick(policy, Qt::Key_Down);
+    QCOMPARE(toString(listed(added.id).syncPolicy), toString(GitRepositorySyncPolicy::autoApply));
+    QCOMPARE(policy->currentText(), QStringLiteral("Auto Apply"));
+    QTRY_COMPARE_WITH_TIMEOUT(activityMessages(*model).first(),
+                              QStringLiteral("Set skills to auto apply"), 30000);
+
+    // Remove deletes the checkout and the card, without asking.
+    QTest::mouseClick(button(card, "removeSourceButton"), Qt::LeftButton);
+    QVERIFY(!model->pendingConfirmation());
+    QTRY_VERIFY_WITH_TIMEOUT(view->cards().isEmpty(), 30000);
+    QVERIFY(model->gitSources().isEmpty());
+    QVERIFY(!QFileInfo::exists(added.checkoutPath));
+    QVERIFY(view->emptyState()->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(activityMessages(*model).first(),
+                              QStringLiteral("Removed GitHub source skills"), 30000);
+    QVERIFY(!model->errorMessage());
+}
+
+void TestGitHubSourcesView::reviewOpensTheChangedSkill() {
+    startModel({"githubSources", "githubReviewQueue"});
+    QVERIFY(awaitTask(
+        model->addGitHubSource({}, treeURL(), "main", GitRepositorySyncPolicy::manualApproval)));
+    remote->write("skills/writing/SKILL.md", skillDocument("writing", "writing skill", "New\n"));
+    remote->commit("Improve writing");
+    awaitTask(model->refreshGitHubSource(model->gitSources().constFirst()));
+    model->setSelectedSidebarDestination(SidebarDestination::githubSources);
+    auto view = shownView();
+    GitRepositoryCard* card = view->cards().constFirst();
+    QVERIFY(shows(card, "sourceNewBadge"));
+
+    QTest::mouseClick(button(card, "reviewSourceButton"), Qt::LeftButton);
+    const GitRepositoryPendingUpdate reviewed = *model->gitSources().constFirst().pendingUpdate;
+    QVERIFY(!reviewed.isUnread);
+    QCOMPARE(reviewed.lastViewedAt, std::optional(clock->now()));
+    QVERIFY(!model->pendingGitReviewPrompt());
+    const std::optional<CatalogEntry> writing = repositoryEntry(*model, "writing");
+    QVERIFY(writing);
+    QCOMPARE(model->selectedEntryID(), std::optional(writing->id));
+    QCOMPARE(toString(model->selectedSidebarDestination()), toString(SidebarDestination::skills));
+    QVERIFY(!shows(card, "sourceNewBadge"));
+    QCOMPARE(shownReviewLines(card),
+             QStringList{"Last reviewed " + DateText::dateAndTime(clock->now())});
+}
+
+void TestGitHubSourcesView::uploadFromComputer() {
+    startModel({});
+    auto view = shownView();
+    const qsizetype rootsBefore = model->roots().size();
+
+    // Cancelled in the folder panel: nothing changes.
+    QTest::mouseClick(view->importRow()->uploadButton(), Qt::LeftButton);
+    QCOMPARE(desktop->chooserRequests.size(), 1);
+    QCOMPARE(model->roots().size(), rootsBefore);
+    QVERIFY(!model->errorMessage());
+
+    const QString folder = env->path("uploads/team-skills");
+    QVERIFY(QDir().mkpath(folder));
+    makeSkill(folder + "/changelog", "changelog");
+    desktop->chosenDirectory = folder;
+    QTest::mouseClick(view->importRow()->uploadButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(model->roots().cbegin(), model->roots().cend(),
+                                         [&](const SkillRoot& root) {
+                                             return root.path == folder && !root.isAutoDetected;
+                                         }),
+                             30000);
+    QTRY_VERIFY_WITH_TIMEOUT(localEntry(*model, folder + "/changelog").has_value(), 30000);
+    // Sources are another matter: the screen still has none.
+    QVERIFY(view->emptyState()->isVisible());
+}
+
+void TestGitHubSourcesView::quickAddIgnoresBlankInput_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("empty") << "";
+    QTest::newRow("spaces") << "   ";
+    QTest::newRow("line breaks and tabs") << " \n\t \r\n";
+}
+
+void TestGitHubSourcesView::quickAddIgnoresBlankInput() {
+    QFETCH(QString, typed);
+    startModel({"githubSources"});
+    auto view = shownView();
+    GitHubSourceQuickAddButton* open = view->importRow()->quickAddButton();
+    QTest::mouseClick(open, Qt::LeftButton);
+    GitHubSourceQuickAddPopover* popover = open->popover();
+    QVERIFY(popover->isVisible());
+    popover->urlField()->setText(typed);
+    QVERIFY(!popover->saveButton()->isEnabled());
+    QCOMPARE(popover->saveButton()->text(), QStringLiteral("Save"));
+    QTest::keyClick(popover->urlField(), Qt::Key_Return);
+    popover->submit();
+    // The model was never asked: it would have said the URL is missing.
+    QVERIFY(!popover->isSaving());
+    QVERIFY(!model->errorMessage());
+    QVERIFY(model->gitSources().isEmpty());
+    QVERIFY(popover->isVisible());
+}
+
+void TestGitHubSourcesView::quickAddAddsTheSource_data() {
+    QTest::addColumn<bool>("sourcesOn");
+    QTest::newRow("sources experiment on") << true;
+    // The source is added but not cloned until the experiment is on.
+    QTest::newRow("sources experiment off") << false;
+}
+
+void TestGitHubSourcesView::quickAddAddsTheSource() {
+    QFETCH(bool, sourcesOn);
+    startModel(sourcesOn ? QStringList{"githubSources"} : QStringList{});
+    auto view = shownView();
+    GitHubSourceQuickAddButton* open = view->importRow()->quickAddButton();
+    QVERIFY(!open->isPresentingPopover());
+    QTest::mouseClick(open, Qt::LeftButton);
+    QVERIFY(open->isPresentingPopover());
+    GitHubSourceQuickAddPopover* popover = open->popover();
+    QVERIFY(popover->isVisible());
+    QCOMPARE(WidgetTest::labelText(popover, "quickAddTitle"), QStringLiteral("Add GitHub source"));
+    QCOMPARE(popover->urlField()->placeholderText(), QStringLiteral("GitHub repo or tree URL"));
+    QCOMPARE(popover->width(), 360);
+    QTRY_VERIFY(popover->urlField()->hasFocus());
+
+    QTest::keyClicks(popover->urlField(), "  " + treeURL() + " ");
+    QVERIFY(popover->saveButton()->isEnabled());
+    // Return twice: the second press lands while the first add runs and is ignored.
+    QTest::keyClick(popover->urlField(), Qt::Key_Return);
+    QVERIFY(popover->isSaving());
+    QCOMPARE(popover->saveButton()->text(), QStringLiteral("Saving…"));
+    QVERIFY(!popover->saveButton()->isEnabled());
+    QTest::keyClick(popover->urlField(), Qt::Key_Return);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!popover->isVisible(), 30000);
+    QVERIFY(!open->isPresentingPopover());
+    QVERIFY(!popover->isSaving());
+    QCOMPARE(popover->urlField()->text(), QString());
+    // A second add would have been refused as a duplicate.
+    QVERIFY(!model->errorMessage());
+    QCOMPARE(model->gitSources().size(), 1);
+    const GitRepositorySource added = model->gitSources().constFirst();
+    QCOMPARE(added.remoteURL, remote->githubURL());
+    QCOMPARE(added.branch, QStringLiteral("main"));
+    QCOMPARE(added.trackedSubpath, std::optional<QString>(QStringLiteral("skills")));
+    QCOMPARE(added.name, QStringLiteral("skills"));
+    QCOMPARE(toString(added.syncPolicy), toString(GitRepositorySyncPolicy::manualApproval));
+    QVERIFY(activityMessages(*model).contains("Added GitHub source skills"));
+
+    QCOMPARE(view->cards().size(), 1);
+    GitRepositoryCard* card = view->cards().constFirst();
+    QVERIFY(!view->emptyState()->isVisible());
+    QCOMPARE(WidgetTest::labelText(card, "sourceName"), QStringLiteral("skills"));
+    QCOMPARE(card->findChild<StatusPill*>("sourceStatusPill")->text(), QStringLiteral("Synced"));
+    QVERIFY(shows(card, "sourceUpToDate"));
+    QCOMPARE(shows(card, "sourceAppliedPill"), sourcesOn);
+    QVERIFY(!shows(card, "sourceFetchedPill"));
+    QCOMPARE(QFileInfo(added.checkoutPath + "/.git").isDir(), sourcesOn);
+}
+
+void TestGitHubSourcesView::quickAddKeepsTheTextWhenRefused() {
+    startModel({});
+    QVERIFY(awaitTask(
+        model->addGitHubSource({}, treeURL(), "main", GitRepositorySyncPolicy::manualApproval)));
+    auto view = shownView();
+    GitHubSourceQuickAddButton* open = view->importRow()->quickAddButton();
+    QTest::mouseClick(open, Qt::LeftButton);
+    GitHubSourceQuickAddPopover* popover = open->popover();
+    // The same folder written with a trailing slash is the same source.
+    const QString typed = treeURL() + "/";
+    QTest::keyClicks(popover->urlField(), typed);
+    QTest::mouseClick(popover->saveButton(), Qt::LeftButton);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!popover->isSaving(), 30000);
+    QCOMPARE(model->errorMessage(), std::optional<QString>(QStringLiteral(
+                                        "That GitHub source is already being tracked.")));
+    QVERIFY(popover->isVisible());
+    QVERIFY(open->isPresentingPopover());
+    QCOMPARE(popover->urlField()->text(), typed);
+    QVERIFY(popover->saveButton()->isEnabled());
+    QCOMPARE(popover->saveButton()->text(), QStringLiteral("Save"));
+    QCOMPARE(model->gitSources().size(), 1);
+}
+
+void TestGitHubSourcesView::quickAddButtonOnlyOpens() {
+    auto view = shownView();
+    GitHubSourceQuickAddButton* open = view->importRow()->quickAddButton();
+    QCOMPARE(open->style(), GitHubSourceQuickAddButton::Style::inlineCallToAction);
+    open->click();
+    QVERIFY(open->popover()->isVisible());
+    const QPoint placed = open->popover()->pos();
+    // A second click does not toggle it shut.
+    open->click();
+    QVERIFY(open->popover()->isVisible());
+    QVERIFY(open->isPresentingPopover());
+    QCOMPARE(open->popover()->pos(), placed);
+    // Under the button.
+    QVERIFY(placed.y() >= open->mapToGlobal(QPoint(0, open->height())).y());
+    // The platform closing it lets the button open it again.
+    open->popover()->hide();
+    QVERIFY(!open->isPresentingPopover());
+    open->click();
+    QVERIFY(open->popover()->isVisible());
+}
+
+void TestGitHubSourcesView::screenshots() {
+    const QString a = QStringLiteral("3f9c2d1aa0b4c6e8f00112233445566778899aab");
+    const QString b = QStringLiteral("8e1b7c45d9f0a1b2c3d4e5f60718293a4b5c6d7e");
+    GitRepositorySource team = source("team-skills");
+    team.lastAppliedCommit = a;
+    team.lastFetchedCommit = b;
+    team.pendingUpdate = pending(
+        {"skills/review", "skills/writing"},
+        {"skills/review/SKILL.md", "skills/writing/SKILL.md", "skills/writing/examples.md"});
+    GitRepositorySource docs = source("release-notes");
+    docs.trackedSubpath = QStringLiteral("agents/skills/release-management/notes");
+    docs.lastAppliedCommit = a;
+    docs.lastFetchedCommit = b;
+    docs.pendingUpdate = pending({}, {"agents/skills/release-management/notes/README.md"});
+    docs.pendingUpdate->isUnread = false;
+    docs.pendingUpdate->lastViewedAt = kViewed;
+    docs.pendingUpdate->deferredAt = kDeferred;
+    GitRepositorySource broken = source("platform-engineering-shared-agent-skills");
+    broken.trackedSubpath.reset();
+    broken.scanError = QStringLiteral(
+        "Git command failed (git fetch --prune origin main): fatal: could not read Username for "
+        "'https://github.com': terminal prompts disabled");
+    GitRepositorySource current = source("writing");
+    current.syncPolicy = GitRepositorySyncPolicy::autoApply;
+    current.lastAppliedCommit = a;
+    current.lastFetchedCommit = a;
+    model->setExperiment(ExperimentFlag::githubReviewQueue, true);
+    model->setExperiment(ExperimentFlag::githubAutoApply, true);
+    model->setGitSources({team, docs, broken, current});
+    auto view = shownView(1120, 1300);
+    WidgetTest::saveShot(view.get(), QStringLiteral("sources-light"));
+    WidgetTest::usePalette(WidgetTest::darkPalette());
+    WidgetTest::saveShot(view.get(), QStringLiteral("sources-dark"));
+    WidgetTest::usePalette(WidgetTest::lightPalette());
+
+    model->setExperiment(ExperimentFlag::githubReviewQueue, false);
+    model->setExperiment(ExperimentFlag::githubAutoApply, false);
+    view->resize(420, 1300);
+    WidgetTest::saveShot(view.get(), QStringLiteral("sources-narrow"));
+
+    model->setGitSources({});
+    view->resize(1120, 700);
+    view->importRow()->quickAddButton()->click();
+    GitHubSourceQuickAddPopover* popover = view->importRow()->quickAddButton()->popover();
+    QTest::keyClicks(popover->urlField(), "https://github.com/acme/team-skills/tree/main/skills");
+    WidgetTest::saveShot(view.get(), QStringLiteral("sources-empty"));
+    WidgetTest::saveShot(popover, QStringLiteral("sources-quickadd-light"));
+    WidgetTest::usePalette(WidgetTest::darkPalette());
+    WidgetTest::saveShot(popover, QStringLiteral("sources-quickadd-dark"));
+    WidgetTest::saveShot(view.get(), QStringLiteral("sources-empty-dark"));
+    WidgetTest::usePalette(WidgetTest::lightPalette());
+}
+
+QTEST_MAIN(TestGitHubSourcesView)
+#include "tst_githubsourcesview.moc"
