@@ -536,6 +536,8 @@ void TestGitHubSourcesView::experimentsChangeEveryCard() {
 
 void TestGitHubSourcesView::narrowCardStacksItsButtons() {
     GitRepositorySource team = source("team");
+    team.lastAppliedCommit = QStringLiteral("aaaaaaa1111111111111111111111111111111111");
+    team.lastFetchedCommit = QStringLiteral("bbbbbbb2222222222222222222222222222222222");
     team.pendingUpdate = pending({}, {"skills/README.md"});
     model->setExperiment(ExperimentFlag::githubReviewQueue, true);
     model->setGitSources({team});
@@ -556,9 +558,14 @@ void TestGitHubSourcesView::narrowCardStacksItsButtons() {
         QCOMPARE(below->x(), above->x());
         QCOMPARE(below->y(), above->y() + above->height() + 10);
     }
-    // Nothing sticks out of the card.
+    // Nothing sticks out of the card, and no pill cuts its text short.
     QVERIFY(button(card, "removeSourceButton")->geometry().right() < row->width());
     QVERIFY(row->geometry().right() <= card->width() - 18);
+    for (const char* name : {"sourceBranchPill", "sourceAppliedPill", "sourceFetchedPill"}) {
+        auto* pill = card->findChild<GitHubMetaPill*>(name);
+        QCOMPARE(pill->width(), pill->sizeHint().width());
+        QVERIFY(pill->mapTo(card, QPoint(pill->width(), 0)).x() <= card->width() - 18);
+    }
 }
 
 // Every button reaches the model: a real source on a local repository is refreshed, deferred,
@@ -587,7 +594,9 @@ void TestGitHubSourcesView::buttonsRunTheModelOperations() {
     QCOMPARE(WidgetTest::labelText(card, "sourceReviewSummary"),
              QStringLiteral("1 skill across 1 changed file are waiting for approval."));
     QCOMPARE(pillValue(card, "sourceFetchedPill"), next.left(7));
-    QVERIFY(activityMessages(*model).contains("Refreshed GitHub source skills"));
+    // The activity is recorded when the whole refresh is done.
+    QTRY_VERIFY_WITH_TIMEOUT(activityMessages(*model).contains("Refreshed GitHub source skills"),
+                             30000);
 
     // Later marks it read and deferred, at once.
     QTest::mouseClick(button(card, "laterSourceButton"), Qt::LeftButton);

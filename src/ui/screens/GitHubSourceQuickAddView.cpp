@@ -127,7 +127,8 @@ GitHubSourceQuickAddButton::GitHubSourceQuickAddButton(AppModel& model, Style st
     , m_popover(new GitHubSourceQuickAddPopover(model, this)) {
     setObjectName(QStringLiteral("gitHubSourceQuickAddButton"));
     setFont(Theme::font(Theme::TextStyle::body));
-    setMinimumHeight(sizeHint().height() + 6);
+    // The large control: more room around the text than a button in a card.
+    setMinimumSize(sizeHint() + QSize(16, 6));
     connect(this, &QPushButton::clicked, this, &GitHubSourceQuickAddButton::presentPopover);
     connect(m_popover, &GitHubSourceQuickAddPopover::dismissed, this,
             [this] { m_isPresentingPopover = false; });

@@ -53,7 +53,7 @@ SourcesImportActionsRow::SourcesImportActionsRow(AppModel& model, QWidget* paren
     layout->addWidget(m_quickAdd);
     m_upload->setObjectName(QStringLiteral("uploadFromComputerButton"));
     m_upload->setFont(Theme::font(Theme::TextStyle::body));
-    m_upload->setMinimumHeight(m_upload->sizeHint().height() + 6);
+    m_upload->setMinimumSize(m_upload->sizeHint() + QSize(16, 6));
     layout->addWidget(m_upload);
     layout->addStretch(1);
     connect(m_upload, &QPushButton::clicked, this, &SourcesImportActionsRow::uploadFromComputer);

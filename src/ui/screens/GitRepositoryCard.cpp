@@ -88,12 +88,13 @@ GitRepositoryCard::GitRepositoryCard(QWidget* parent)
     m_name->setObjectName(QStringLiteral("sourceName"));
     m_name->setFont(Theme::font(Theme::TextStyle::headline));
     m_name->setWordWrap(true);
-    nameRow->addWidget(m_name, 0);
+    // The name takes the room it needs before it wraps, with the badge right after it.
+    nameRow->addWidget(m_name, 1);
     m_newBadge->setObjectName(QStringLiteral("sourceNewBadge"));
     m_newBadge->setFont(Theme::font(Theme::TextStyle::caption2, QFont::DemiBold));
     m_newBadge->setPill(QStringLiteral("New"), Theme::NamedColor::blue, 0.12);
     nameRow->addWidget(m_newBadge, 0, Qt::AlignVCenter);
-    nameRow->addStretch(1);
+    nameRow->addStretch(0);
     titles->addLayout(nameRow);
     m_address->setObjectName(QStringLiteral("sourceAddress"));
     m_address->setFont(Theme::font(Theme::TextStyle::caption));
@@ -107,15 +108,17 @@ GitRepositoryCard::GitRepositoryCard(QWidget* parent)
 
     auto* facts = new QVBoxLayout;
     facts->setSpacing(10);
-    auto* pills = new QHBoxLayout;
-    pills->setSpacing(8);
+    // On a narrow card the pills stand in a column rather than cut their commits short.
+    auto* pills = new FitRow(8, this);
+    pills->setObjectName(QStringLiteral("sourcePills"));
     m_branch->setObjectName(QStringLiteral("sourceBranchPill"));
     m_applied->setObjectName(QStringLiteral("sourceAppliedPill"));
     m_fetched->setObjectName(QStringLiteral("sourceFetchedPill"));
-    for (GitHubMetaPill* pill : {m_branch, m_applied, m_fetched})
+    for (GitHubMetaPill* pill : {m_branch, m_applied, m_fetched}) {
+        pill->setParent(pills);
         pills->addWidget(pill);
-    pills->addStretch(1);
-    facts->addLayout(pills);
+    }
+    facts->addWidget(pills, 0, Qt::AlignLeft);
     m_tracking->setObjectName(QStringLiteral("sourceTracking"));
     m_tracking->setFont(Theme::font(Theme::TextStyle::caption));
     m_tracking->setMaximumLineCount(1);
@@ -192,6 +195,7 @@ void GitRepositoryCard::display(const GitRepositorySource& source, bool autoAppl
     const std::optional<GitRepositoryPendingUpdate>& pending = source.pendingUpdate;
 
     m_name->setText(source.name);
+    m_name->setMaximumWidth(m_name->fontMetrics().horizontalAdvance(source.name) + 2);
     m_newBadge->setVisible(pending && pending->isUnread);
     m_address->setText(source.displayURL());
     m_status->setStatus(pending ? CatalogStatus::updateAvailable : CatalogStatus::synced);
