@@ -3,6 +3,15 @@
 #include "library/JsonSupport.h"
 #include "library/RecordSupport.h"
 
+#include <algorithm>
+
+QStringList RepositoryInstallBinding::installedLocations() const {
+    QStringList links = linkedPaths;
+    // By character codes, not the locale: the order must not change with the user's language.
+    std::sort(links.begin(), links.end());
+    return QStringList{localPath} + links;
+}
+
 QJsonObject RepositoryInstallBinding::toJson() const {
     QJsonObject object{
         {QStringLiteral("repositorySkillID"), repositorySkillID},

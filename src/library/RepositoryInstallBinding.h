@@ -19,6 +19,9 @@ struct RepositoryInstallBinding {
     std::optional<QDateTime> lastSyncAt;
 
     QString id() const { return repositorySkillID + u'|' + localPath; }
+    // Where the installed skill lives: the managed copy first, then the links to it in plain
+    // character order. Nothing is merged, so a link recorded at the copy's own path shows twice.
+    QStringList installedLocations() const;
 
     bool operator==(const RepositoryInstallBinding&) const = default;
 

@@ -360,7 +360,8 @@ void TestDetailView::visibleSlots_data() {
         << true << four
         << QStringList{"detail.slot.01.header",       "detail.slot.02.actions",
                        "detail.slot.03.qualityScore", "detail.slot.04.publishGuardrails",
-                       "detail.slot.05.editor",       "detail.slot.15.maintenanceStatus"};
+                       "detail.slot.05.editor",       "detail.slot.15.maintenanceStatus",
+                       "detail.slot.16.gitHubSource"};
 }
 
 void TestDetailView::visibleSlots() {

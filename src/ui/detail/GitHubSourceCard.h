@@ -1,0 +1,51 @@
+#pragma once
+
+#include "library/GitRepositoryModels.h"
+#include "ui/detail/DetailSection.h"
+
+#include <QList>
+
+#include <optional>
+
+class AppModel;
+class CommitRow;
+class DataLabel;
+class QPushButton;
+class SelectableText;
+
+// Where a skill from a tracked GitHub repository comes from: whether it is installed and where
+// the installed copy and its links live, the progress of its install, and the commits, skills
+// and files of a fetched update that touches it, with the approval of that update.
+class GitHubSourceCard : public DetailSection {
+    Q_OBJECT
+
+public:
+    explicit GitHubSourceCard(AppModel& model, QWidget* parent = nullptr);
+
+    void sync(const CatalogEntry& entry) override;
+
+private:
+    void showInstall(const CatalogEntry& entry, bool isInstalling);
+    void showPendingUpdate(const GitRepositorySkill& skill);
+
+    AppModel& m_model;
+    DataLabel* m_connection;
+    QWidget* m_progress;
+    QWidget* m_installed;
+    QBoxLayout* m_locationList;
+    QList<SelectableText*> m_locations;
+    DataLabel* m_conflict;
+    DataLabel* m_commitsHeading;
+    QBoxLayout* m_commitList;
+    QList<CommitRow*> m_commits;
+    DataLabel* m_affectedHeading;
+    QBoxLayout* m_affectedList;
+    QList<DataLabel*> m_affected;
+    DataLabel* m_filesHeading;
+    QBoxLayout* m_fileList;
+    QList<SelectableText*> m_files;
+    QPushButton* m_approve;
+    std::optional<CatalogEntry> m_entry;
+    // The source as it was when the card was last shown; the approval applies this record.
+    std::optional<GitRepositorySource> m_source;
+};
