@@ -167,8 +167,8 @@ DiffPanel::DiffPanel(QWidget* parent)
     auto* titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(0, 0, 0, 0);
     m_title->setObjectName(QStringLiteral("diffTitle"));
-    titleRow->addWidget(m_title, 0, Qt::AlignVCenter);
-    titleRow->addStretch(1);
+    // The title takes the free width, so it wraps only when the row is truly short of room.
+    titleRow->addWidget(m_title, 1, Qt::AlignVCenter);
     m_sides->setObjectName(QStringLiteral("diffSides"));
     m_sides->setWordWrap(false);
     titleRow->addWidget(m_sides, 0, Qt::AlignVCenter);
