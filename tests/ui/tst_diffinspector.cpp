@@ -85,6 +85,7 @@ private slots:
     void unsavedEditsAreComparedWithTheSavedFile();
     void workspaceComparison_data();
     void workspaceComparison();
+    void draftComesBeforeTheGitHubUpdate();
     void gitHubUpdateFilesAreListedWithTheirDiffs();
     void gitHubUpdateWithoutLoadableFiles();
     void gitHubPanelFollowsTheSkillAndItsUpdate();
@@ -367,6 +368,33 @@ void TestDiffInspector::workspaceComparison() {
         QCOMPARE(textOf(*panel, "diffSides"), QStringLiteral("Local -> Workspace"));
         QCOMPARE(writtenRows(*panel), rows);
     }
+}
+
+// An installed GitHub skill with unsaved edits: the draft's diff, then the update's.
+void TestDiffInspector::draftComesBeforeTheGitHubUpdate() {
+    auto model = startModel({});
+    SkillEditorDraft draft = model->editorDraft();
+    draft.body += QStringLiteral("More\n");
+    model->setEditorDraft(draft);
+    CatalogEntry entry = *model->catalogEntry(model->selectedEntryID());
+    entry.repositorySkill = CatalogFixtures::repository("alpha", "alpha", "h");
+    entry.repositorySkill->hasPendingSourceUpdate = true;
+    entry.repositorySkill->pendingChangedFilePaths = {"skills/alpha/SKILL.md"};
+    DiffInspectorSection section(*model);
+    section.sync(entry);
+    section.resize(800, 600);
+    section.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&section));
+    settleLayouts();
+
+    auto* draftPanel = section.findChild<QWidget*>("draftDiffPanel");
+    auto* gitHubPanel = section.findChild<QWidget*>("gitRepositoryDiffPanel");
+    QVERIFY(draftPanel->isVisible());
+    QVERIFY(gitHubPanel->isVisible());
+    QVERIFY(!section.findChild<QWidget*>("workspaceDiffPanel")->isVisible());
+    QVERIFY(draftPanel->geometry().bottom() < gitHubPanel->geometry().top());
+    // The fixture's source is not tracked, so no file of the update can be shown.
+    QVERIFY(gitHubPanel->findChild<QWidget*>("gitDiffsNotLoaded")->isVisible());
 }
 
 void TestDiffInspector::gitHubUpdateFilesAreListedWithTheirDiffs() {
