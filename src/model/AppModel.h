@@ -4,6 +4,7 @@
 #include "editing/SkillFeatureState.h"
 #include "editing/SkillQuality.h"
 #include "editing/SkillStaleness.h"
+#include "installs/GitRepositoryStore.h"
 #include "installs/GitReviewPrompt.h"
 #include "library/CatalogEntry.h"
 #include "library/Clock.h"
@@ -348,6 +349,12 @@ public:
     void upsertGitSource(const GitRepositorySource& source);
     std::optional<GitRepositorySource>
     gitSourceOfRepositorySkill(const GitRepositorySkill& skill) const;
+    // One changed file of the skill's pending update as the checkout holds it and as the update
+    // would make it, read without holding up the caller's thread. None when the skill's source
+    // is no longer tracked or the store gives no preview; git's error when it cannot show the
+    // update's side.
+    QCoro::Task<std::optional<GitRepositoryFilePreview>>
+    gitFilePreview(const GitRepositorySkill& skill, const QString& relativePath) const;
 
     // The sources whose fetched update waits for review: unread updates first, then the newest
     // fetch first.

@@ -20,6 +20,17 @@ std::optional<GitRepositorySource> sourceWithID(const QList<GitRepositorySource>
     return std::nullopt;
 }
 
+// Holds the store for as long as the preview runs, so a model that goes away meanwhile takes
+// nothing from under it.
+QCoro::Task<std::optional<GitRepositoryFilePreview>>
+previewFromStore(std::shared_ptr<GitRepositoryStore> store, GitRepositorySkill skill,
+                 QString relativePath, std::optional<GitRepositorySource> source) {
+    if (!source)
+        co_return std::nullopt;
+    co_return co_await store->filePreview(std::move(skill), std::move(relativePath),
+                                          std::move(*source));
+}
+
 } // namespace
 
 void AppModel::setGitSources(const QList<GitRepositorySource>& sources) {
@@ -165,6 +176,12 @@ void AppModel::upsertGitSource(const GitRepositorySource& source) {
 std::optional<GitRepositorySource>
 AppModel::gitSourceOfRepositorySkill(const GitRepositorySkill& skill) const {
     return sourceWithID(m_gitSources, skill.sourceID);
+}
+
+QCoro::Task<std::optional<GitRepositoryFilePreview>>
+AppModel::gitFilePreview(const GitRepositorySkill& skill, const QString& relativePath) const {
+    return previewFromStore(m_services.gitRepositoryStore, skill, relativePath,
+                            gitSourceOfRepositorySkill(skill));
 }
 
 // The refresh step.

@@ -36,6 +36,7 @@ private slots:
     void reviewQueueOffLeavesThePromptAlone();
     void approvalFailures();
     void sourcesOffListsNoRepositorySkills();
+    void filePreviewOfAPendingUpdate();
 
 private:
     // A model over the test's home with the given experiments on, started.
@@ -524,6 +525,32 @@ void TestAppModelGitHub::sourcesOffListsNoRepositorySkills() {
     QCOMPARE(model->gitSources(), sources);
     QCOMPARE(model->pendingGitReviewPrompt(), prompt);
     QVERIFY(!repositoryEntry(*model, "review"));
+}
+
+// The changed file as applied and as fetched, through the skill's tracked source.
+void TestAppModelGitHub::filePreviewOfAPendingUpdate() {
+    start();
+    const GitRepositorySource source = add(*remote);
+    const QByteArray changed = skillDocument("review", "review skill", "Better body\n");
+    remote->write("skills/review/SKILL.md", changed);
+    remote->commit("Improve review");
+    awaitTask(model->refreshGitHubSource(source));
+    const GitRepositorySkill skill = *repositoryEntry(*model, "review")->repositorySkill;
+    QVERIFY(skill.hasPendingSourceUpdate);
+
+    const std::optional<GitRepositoryFilePreview> preview =
+        awaitTask(model->gitFilePreview(skill, "skills/review/SKILL.md"));
+    QVERIFY(preview);
+    QCOMPARE(preview->relativePath, QStringLiteral("skills/review/SKILL.md"));
+    QCOMPARE(preview->appliedBody, QString::fromUtf8(skillDocument("review", "review skill")));
+    QCOMPARE(preview->incomingBody, QString::fromUtf8(changed));
+    // A file the update leaves alone has no preview.
+    QVERIFY(!awaitTask(model->gitFilePreview(skill, "docs/readme.md")));
+
+    // The source no longer tracked: none, and nothing runs.
+    GitRepositorySkill orphan = skill;
+    orphan.sourceID = QUuid::createUuid();
+    QVERIFY(!awaitTask(model->gitFilePreview(orphan, "skills/review/SKILL.md")));
 }
 
 QTEST_GUILESS_MAIN(TestAppModelGitHub)

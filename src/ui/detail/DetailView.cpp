@@ -1,6 +1,7 @@
 #include "ui/detail/DetailView.h"
 
 #include "model/AppModel.h"
+#include "ui/detail/DiffInspectorSection.h"
 #include "ui/detail/GitHubSourceCard.h"
 #include "ui/detail/MaintenanceStatusSection.h"
 #include "ui/detail/MissingDirectoryNotice.h"
@@ -73,6 +74,7 @@ DetailView::DetailView(AppModel& model, qreal editorVisibleLineCount, QWidget* p
     addSection(DetailSlot::publishGuardrails, new PublishGuardrailsCard(model));
     addSection(DetailSlot::editor, new SkillEditorCard(model, editorVisibleLineCount));
     addSection(DetailSlot::snapshotHistory, new SnapshotHistoryCard(model));
+    addSection(DetailSlot::diffInspector, new DiffInspectorSection(model));
     addSection(DetailSlot::maintenanceStatus, new MaintenanceStatusSection(model));
     addSection(DetailSlot::gitHubSource, new GitHubSourceCard(model));
     addSection(DetailSlot::missingDirectoryNotice, new MissingDirectoryNotice);

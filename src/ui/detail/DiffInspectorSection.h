@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ui/detail/DetailSection.h"
+
+class AppModel;
+class DiffPanel;
+class GitRepositoryDiffPanel;
+
+// What would change, line by line, before the user saves, approves or publishes: the unsaved
+// draft against the saved skill, the shared copy against the local one, and the files of a
+// fetched GitHub update. It only shows; it has no actions.
+class DiffInspectorSection : public DetailSection {
+    Q_OBJECT
+
+public:
+    explicit DiffInspectorSection(AppModel& model, QWidget* parent = nullptr);
+
+    void sync(const CatalogEntry& entry) override;
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    AppModel& m_model;
+    DiffPanel* m_draftPanel;
+    DiffPanel* m_workspacePanel;
+    GitRepositoryDiffPanel* m_gitHubPanel;
+};
