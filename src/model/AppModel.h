@@ -420,6 +420,19 @@ public:
     // Forgets the chosen workspace; its bindings stay.
     void clearWorkspace();
 
+    // The sync settings of an entry's bindings, read from the catalog's entry with the id: sync
+    // is the repository binding's when there is one, else the workspace binding's; false for an
+    // entry without a binding or an id the catalog does not hold.
+    bool isSyncEnabled(const QString& entryID) const;
+    bool isAutoApplyEnabled(const QString& entryID) const;
+    // Each change of a binding rebuilds the catalog, writes state.json and records its
+    // activity; a switch that changes nothing, or an entry without the binding it switches,
+    // does nothing at all.
+    void setSyncEnabled(bool enabled, const CatalogEntry& entry);
+    void setBindingAutoApply(bool enabled, const CatalogEntry& entry);
+    // Hides the conflict guidance of the entry's workspace binding until its conflict changes.
+    void acknowledgeConflictGuidance(const CatalogEntry& entry);
+
 Q_SIGNALS:
     // Core.
     void rootsChanged();
@@ -522,6 +535,10 @@ private:
     void setExperimentOverrides(const QMap<QString, bool>& overrides);
     void setBindings(const QList<SkillBinding>& bindings);
     void setRepositoryBindings(const QList<RepositoryInstallBinding>& bindings);
+    // Stores a changed binding of the entry, then rebuilds, persists and records the line.
+    void storeBindingChange(const SkillBinding& binding, const QString& activityMessage);
+    void storeBindingChange(const RepositoryInstallBinding& binding,
+                            const QString& activityMessage);
     void reportStoreWarnings();
     void scheduleBackgroundRefresh();
     QCoro::Task<> runBackgroundRefresh();

@@ -1,5 +1,7 @@
 #include "model/AppModel.h"
 
+#include "workspace/SyncSettings.h"
+
 void AppModel::setWorkspace(const std::optional<WorkspaceConfig>& workspace) {
     publish(m_workspace, workspace, &AppModel::workspaceChanged);
 }
@@ -137,4 +139,72 @@ std::optional<CatalogEntry> AppModel::workspaceReviewPromptEntry() const {
             return entry;
     }
     return std::nullopt;
+}
+
+// The sync settings. They change stored switches only: no refresh runs.
+
+bool AppModel::isSyncEnabled(const QString& entryID) const {
+    const std::optional<CatalogEntry> entry = catalogEntry(entryID);
+    if (!entry)
+        return false;
+    if (entry->repositoryBinding)
+        return entry->repositoryBinding->syncEnabled;
+    return entry->binding && entry->binding->syncEnabled;
+}
+
+bool AppModel::isAutoApplyEnabled(const QString& entryID) const {
+    const std::optional<CatalogEntry> entry = catalogEntry(entryID);
+    return entry && entry->binding && entry->binding->autoApplyRemoteUpdates;
+}
+
+void AppModel::setSyncEnabled(bool enabled, const CatalogEntry& entry) {
+    const std::optional<CatalogEntry> current = catalogEntry(entry.id);
+    if (!current)
+        return;
+    const QString message = (enabled ? QStringLiteral("Enabled") : QStringLiteral("Disabled")) +
+                            QStringLiteral(" sync for ") + current->displayName();
+    if (current->repositoryBinding)
+        storeBindingChange(withSyncEnabled(*current->repositoryBinding, enabled), message);
+    else if (current->binding)
+        storeBindingChange(withSyncEnabled(*current->binding, enabled), message);
+}
+
+void AppModel::setBindingAutoApply(bool enabled, const CatalogEntry& entry) {
+    const std::optional<CatalogEntry> current = catalogEntry(entry.id);
+    if (!current || !current->binding)
+        return;
+    SkillBinding binding = *current->binding;
+    binding.autoApplyRemoteUpdates = enabled;
+    storeBindingChange(binding, (enabled ? QStringLiteral("Enabled") : QStringLiteral("Disabled")) +
+                                    QStringLiteral(" auto-apply for ") + current->displayName());
+}
+
+void AppModel::acknowledgeConflictGuidance(const CatalogEntry& entry) {
+    const std::optional<CatalogEntry> current = catalogEntry(entry.id);
+    if (!current || !current->binding)
+        return;
+    if (const std::optional<SkillBinding> acknowledged = acknowledgingConflict(*current->binding))
+        storeBindingChange(*acknowledged, QStringLiteral("Acknowledged conflict guidance for ") +
+                                              current->displayName());
+}
+
+void AppModel::storeBindingChange(const SkillBinding& binding, const QString& activityMessage) {
+    QList<SkillBinding> bindings = m_bindings;
+    if (bindings.contains(binding) || !replaceBinding(bindings, binding))
+        return;
+    setBindings(bindings);
+    rebuildCatalog();
+    persistState();
+    recordActivity(activityMessage);
+}
+
+void AppModel::storeBindingChange(const RepositoryInstallBinding& binding,
+                                  const QString& activityMessage) {
+    QList<RepositoryInstallBinding> bindings = m_repositoryBindings;
+    if (bindings.contains(binding) || !replaceBinding(bindings, binding))
+        return;
+    setRepositoryBindings(bindings);
+    rebuildCatalog();
+    persistState();
+    recordActivity(activityMessage);
 }

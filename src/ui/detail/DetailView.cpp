@@ -3,12 +3,15 @@
 #include "model/AppModel.h"
 #include "ui/detail/MaintenanceStatusSection.h"
 #include "ui/detail/MissingDirectoryNotice.h"
+#include "ui/detail/PrivateNotesSection.h"
 #include "ui/detail/PublishGuardrailsCard.h"
 #include "ui/detail/QualityScoreCard.h"
 #include "ui/detail/SkillActionsBar.h"
+#include "ui/detail/SkillCollectionsSection.h"
 #include "ui/detail/SkillEditorCard.h"
 #include "ui/detail/SkillHeaderView.h"
 #include "ui/detail/SnapshotHistoryCard.h"
+#include "ui/detail/SyncSettingsSection.h"
 #include "ui/kit/EmptyStateWidget.h"
 
 #include <QHBoxLayout>
@@ -72,8 +75,12 @@ DetailView::DetailView(AppModel& model, qreal editorVisibleLineCount, QWidget* p
     addSection(DetailSlot::publishGuardrails, new PublishGuardrailsCard(model));
     addSection(DetailSlot::editor, new SkillEditorCard(model, editorVisibleLineCount));
     addSection(DetailSlot::snapshotHistory, new SnapshotHistoryCard(model));
+    addSection(DetailSlot::skillCollections, new SkillCollectionsSection(model));
+    addSection(DetailSlot::privateNotes, new PrivateNotesSection(model));
     addSection(DetailSlot::maintenanceStatus, new MaintenanceStatusSection(model));
     addSection(DetailSlot::missingDirectoryNotice, new MissingDirectoryNotice);
+    addSection(DetailSlot::syncSettings, new SyncSettingsSection(model));
+    addSection(DetailSlot::conflictNextSteps, new ConflictNextStepsSection(model));
 
     for (auto changed : {&AppModel::selectedEntryIDChanged, &AppModel::catalogEntriesChanged,
                          &AppModel::localSkillsChanged, &AppModel::editorDraftChanged,
