@@ -1,9 +1,11 @@
 #include "WidgetTestSupport.h"
 
+#include "library/JsonSupport.h"
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "ui/detail/DetailView.h"
 #include "ui/detail/PrivateNotesSection.h"
+#include "ui/detail/SharedUpdateReviewSection.h"
 #include "ui/detail/SkillCollectionsSection.h"
 #include "ui/detail/SyncSettingsSection.h"
 #include "ui/kit/ButtonRole.h"
@@ -12,6 +14,9 @@
 #include "ui/kit/PillLabel.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonObject>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -28,6 +33,8 @@ namespace {
 
 const QString kNotes = QStringLiteral("detail.slot.10.privateNotes");
 const QString kCollections = QStringLiteral("detail.slot.09.skillCollections");
+const QString kReview = QStringLiteral("detail.slot.13.sharedUpdateReview");
+const QString kContext = QStringLiteral("detail.slot.17.workspaceContext");
 const QString kSync = QStringLiteral("detail.slot.19.syncSettings");
 const QString kConflict = QStringLiteral("detail.slot.20.conflictNextSteps");
 
@@ -51,7 +58,8 @@ QStringList visibleSections(const DetailView& view) {
     for (int i = 0; i < column->count(); ++i) {
         const QWidget* widget = column->itemAt(i)->widget();
         if (widget && widget->isVisible() &&
-            QStringList({kCollections, kNotes, kSync, kConflict}).contains(widget->objectName()))
+            QStringList({kCollections, kNotes, kReview, kContext, kSync, kConflict})
+                .contains(widget->objectName()))
             names.append(widget->objectName());
     }
     return names;
@@ -147,6 +155,21 @@ private slots:
     void acknowledgeWithoutAWorkspaceConflictDoesNothing();
     void turningSyncOffClearsTheConflict();
 
+    void sharedUpdateReviewTexts();
+    void approveDisabled_data();
+    void approveDisabled();
+    void markReviewedTwiceWritesOnce();
+    void reviewLaterKeepsTheSection();
+    void approveAppliesTheSharedRevision();
+    void approveFailures_data();
+    void approveFailures();
+
+    void workspaceContext_data();
+    void workspaceContext();
+    void discoverabilityRewritesThePackageRecord();
+    void discoverabilityFailures_data();
+    void discoverabilityFailures();
+
     void noCollectionsYet();
     void duplicateNames_data();
     void duplicateNames();
@@ -167,6 +190,16 @@ private:
     SkillBinding workspaceBinding(bool syncEnabled, bool autoApply,
                                   const std::optional<QString>& conflict = std::nullopt) const;
     PersistedAppState stateOnDisk() const;
+    // Alpha installed from the shared package "shared-alpha", whose revision 7 waits for review;
+    // the package folder holds `body` as its document.
+    std::unique_ptr<AppModel> startWithPendingReview(const SkillBinding& binding,
+                                                     const QString& body = QString(),
+                                                     const QList<SkillRoot>& roots = {});
+    SkillBinding reviewedBinding() const;
+    // A shared-only skill "alpha pack" listed in the workspace and selected.
+    std::unique_ptr<AppModel> startWithSharedSkill(const WorkspaceSkillMetadata& metadata,
+                                                   const std::optional<QString>& localMember);
+    WorkspaceSkill sharedSkill(const WorkspaceSkillMetadata& metadata) const;
     CatalogEntry selected(const AppModel& model) const;
 
     std::unique_ptr<TestEnvironment> env;
@@ -239,6 +272,62 @@ PersistedAppState TestDetailSections::stateOnDisk() const {
     return PersistedAppState::fromJson(storedStateFile(*env));
 }
 
+SkillBinding TestDetailSections::reviewedBinding() const {
+    SkillBinding binding = workspaceBinding(true, false);
+    WorkspacePendingReview review;
+    review.remoteRevision = 7;
+    review.remoteContentHash = QStringLiteral("hash-7");
+    review.detectedAt = Fixtures::utc("2026-11-30T08:15:00Z");
+    binding.pendingWorkspaceReview = review;
+    return binding;
+}
+
+std::unique_ptr<AppModel>
+TestDetailSections::startWithPendingReview(const SkillBinding& binding, const QString& body,
+                                           const QList<SkillRoot>& roots) {
+    PersistedAppState state;
+    state.bindings = {binding};
+    state.roots = roots;
+    auto model = startModel(true, state);
+    WorkspaceSkill package = CatalogFixtures::workspace(
+        QStringLiteral("shared-alpha"), QStringLiteral("alpha"), QStringLiteral("hash-7"));
+    package.metadata.revision = 7;
+    package.packagePath = env->path(QStringLiteral("workspace/skills/alpha"));
+    if (!body.isNull())
+        Fixtures::writeFile(package.packagePath + "/SKILL.md",
+                            Fixtures::skillDocument("alpha", "Formats changelogs", body));
+    model->setWorkspaceSkills({package});
+    model->rebuildCatalog();
+    select(*model, alpha);
+    return model;
+}
+
+WorkspaceSkill TestDetailSections::sharedSkill(const WorkspaceSkillMetadata& metadata) const {
+    WorkspaceSkill skill;
+    skill.metadata = metadata;
+    skill.metadata.workspaceSkillID = QStringLiteral("shared-pack");
+    skill.metadata.name = QStringLiteral("alpha pack");
+    skill.metadata.slug = QStringLiteral("alpha-pack");
+    skill.metadata.sourceTool = ToolKind::codex;
+    skill.packagePath = env->path(QStringLiteral("workspace/skills/alpha-pack"));
+    return skill;
+}
+
+std::unique_ptr<AppModel>
+TestDetailSections::startWithSharedSkill(const WorkspaceSkillMetadata& metadata,
+                                         const std::optional<QString>& localMember) {
+    auto model = startModel(true);
+    model->setWorkspaceSkills({sharedSkill(metadata)});
+    model->setWorkspaceLocalMemberID(localMember);
+    WorkspaceMemberProfile dana;
+    dana.memberID = QStringLiteral("m1");
+    dana.displayName = QStringLiteral("Dana");
+    model->setWorkspaceMembers({dana});
+    model->rebuildCatalog();
+    model->selectEntry(model->catalogEntry(QStringLiteral("shared-pack")));
+    return model;
+}
+
 CatalogEntry TestDetailSections::selected(const AppModel& model) const {
     const std::optional<CatalogEntry> entry = model.catalogEntry(model.selectedEntryID());
     if (!entry)
@@ -285,7 +374,9 @@ void TestDetailSections::sectionsShowUnderTheirConditions() {
     PersistedAppState state;
     if (binding.startsWith(u"workspace")) {
         SkillBinding stored = workspaceBinding(true, false);
-        if (!binding.endsWith(u"workspace"))
+        if (binding.endsWith(u"review"))
+            stored.pendingWorkspaceReview = WorkspacePendingReview{};
+        else if (!binding.endsWith(u"workspace"))
             stored.conflictSummary = QStringLiteral("Both copies changed.");
         if (binding.endsWith(u"acknowledged"))
             stored.dismissedConflictSummary = stored.conflictSummary;
@@ -690,6 +781,277 @@ void TestDetailSections::turningSyncOffClearsTheConflict() {
     QVERIFY(!stored.dismissedConflictSummary);
 }
 
+// --- Shared update review ---
+
+void TestDetailSections::sharedUpdateReviewTexts() {
+    auto model = startWithPendingReview(reviewedBinding());
+    auto view = shownView(*model);
+    const QWidget& section = *find<QWidget>(*view, kReview);
+    QVERIFY(section.isVisible());
+    QCOMPARE(text(section, "reviewRevision"), QStringLiteral("Revision 7"));
+    QCOMPARE(text(section, "reviewDetected"),
+             QStringLiteral("Detected ") +
+                 DateText::dateAndTime(Fixtures::utc("2026-11-30T08:15:00Z")));
+    for (const char* name :
+         {"markSharedUpdateReviewedButton", "reviewLaterButton", "approveUpdateButton"}) {
+        auto* button = find<QPushButton>(section, name);
+        QCOMPARE(toString(buttonRole(button)), QStringLiteral("link"));
+        QVERIFY2(button->isEnabled(), name);
+    }
+}
+
+void TestDetailSections::approveDisabled_data() {
+    QTest::addColumn<QString>("binding");
+    QTest::newRow("not installed from the workspace") << "linked";
+    QTest::newRow("install directory gone") << "gone";
+    QTest::newRow("legacy command directory") << "commands";
+    QTest::newRow("managed library") << "managed";
+}
+
+void TestDetailSections::approveDisabled() {
+    QFETCH(QString, binding);
+    SkillBinding stored = reviewedBinding();
+    QList<SkillRoot> roots;
+    if (binding == u"linked") {
+        stored.installedFromWorkspace = false;
+    } else if (binding == u"gone") {
+        stored.preferredRootID = QUuid::createUuid();
+    } else {
+        // A writable directory of that kind, named as the install's root.
+        SkillRoot root;
+        root.id = QUuid::createUuid();
+        root.name = binding;
+        root.path = env->path(QStringLiteral("roots/") + binding);
+        QVERIFY(QDir().mkpath(root.path));
+        root.kind =
+            binding == u"commands" ? SkillRootKind::claudeCommands : SkillRootKind::veskManaged;
+        root.isWritable = true;
+        roots.append(root);
+        stored.preferredRootID = root.id;
+    }
+    auto model = startWithPendingReview(stored, QString(), roots);
+    for (const SkillRoot& root : std::as_const(roots)) {
+        const auto kept = std::find_if(model->roots().cbegin(), model->roots().cend(),
+                                       [&](const SkillRoot& each) { return each.id == root.id; });
+        QVERIFY(kept != model->roots().cend());
+        QVERIFY(kept->isWritable);
+    }
+    auto view = shownView(*model);
+    QVERIFY(find<QWidget>(*view, kReview)->isVisible());
+    QVERIFY(!find<QPushButton>(*view, "approveUpdateButton")->isEnabled());
+    QVERIFY(find<QPushButton>(*view, "markSharedUpdateReviewedButton")->isEnabled());
+    QVERIFY(find<QPushButton>(*view, "reviewLaterButton")->isEnabled());
+}
+
+void TestDetailSections::markReviewedTwiceWritesOnce() {
+    auto model = startWithPendingReview(reviewedBinding());
+    model->setPendingWorkspaceReviewPrompt(
+        WorkspaceReviewPrompt{QUuid::createUuid(), QStringLiteral("shared-alpha")});
+    auto view = shownView(*model);
+    const QStringList before = activityMessages(*model);
+    clock->advance(60);
+
+    find<QPushButton>(*view, "markSharedUpdateReviewedButton")->click();
+    const WorkspacePendingReview review = *stateOnDisk().bindings.first().pendingWorkspaceReview;
+    QVERIFY(!review.isUnread);
+    QCOMPARE(review.lastViewedAt, std::optional<QDateTime>(clock->now()));
+    QVERIFY(!review.deferredAt);
+    QVERIFY(!model->pendingWorkspaceReviewPrompt());
+    QCOMPARE(activityMessages(*model), before);
+    QVERIFY(find<QWidget>(*view, kReview)->isVisible());
+
+    const QByteArray written = Fixtures::readFile(env->dataDirectory() + "/Vesk/state.json");
+    clock->advance(60);
+    find<QPushButton>(*view, "markSharedUpdateReviewedButton")->click();
+    QCOMPARE(Fixtures::readFile(env->dataDirectory() + "/Vesk/state.json"), written);
+}
+
+void TestDetailSections::reviewLaterKeepsTheSection() {
+    SkillBinding binding = reviewedBinding();
+    binding.pendingWorkspaceReview->lastViewedAt = Fixtures::utc("2026-11-30T09:00:00Z");
+    auto model = startWithPendingReview(binding);
+    auto view = shownView(*model);
+
+    find<QPushButton>(*view, "reviewLaterButton")->click();
+    const WorkspacePendingReview review = *stateOnDisk().bindings.first().pendingWorkspaceReview;
+    QVERIFY(!review.isUnread);
+    QCOMPARE(review.lastViewedAt, std::optional<QDateTime>(Fixtures::utc("2026-11-30T09:00:00Z")));
+    QCOMPARE(review.deferredAt, std::optional<QDateTime>(clock->now()));
+    QCOMPARE(activityMessages(*model).first(),
+             QStringLiteral("Deferred shared update review for alpha"));
+    QVERIFY(find<QWidget>(*view, kReview)->isVisible());
+}
+
+void TestDetailSections::approveAppliesTheSharedRevision() {
+    auto model = startWithPendingReview(reviewedBinding(), QStringLiteral("Shared revision 7.\n"));
+    auto view = shownView(*model);
+    auto* approve = find<QPushButton>(*view, "approveUpdateButton");
+    QVERIFY(approve->isEnabled());
+
+    approve->click();
+    QTRY_COMPARE_WITH_TIMEOUT(activityMessages(*model).value(0),
+                              QStringLiteral("Approved workspace update for alpha"), 30000);
+    QVERIFY(!model->errorMessage());
+    QVERIFY(Fixtures::readFile(alpha + "/SKILL.md").contains("Shared revision 7."));
+    const SkillBinding stored = stateOnDisk().bindings.first();
+    QVERIFY(!stored.pendingWorkspaceReview);
+    QCOMPARE(stored.lastSyncedRevision, std::optional<qint64>(7));
+    QCOMPARE(stored.lastSyncedHash, std::optional<QString>(QStringLiteral("hash-7")));
+    QTRY_VERIFY_WITH_TIMEOUT(!find<QWidget>(*view, kReview)->isVisible(), 30000);
+}
+
+void TestDetailSections::approveFailures_data() {
+    QTest::addColumn<QString>("binding");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("not installed from the workspace")
+        << "linked"
+        << "One-click update approval currently applies to installed shared copies.";
+    QTest::newRow("install directory gone")
+        << "gone"
+        << "The install directory for this shared skill is no longer available.";
+    QTest::newRow("package folder missing") << "no package"
+                                            << "";
+}
+
+void TestDetailSections::approveFailures() {
+    QFETCH(QString, binding);
+    QFETCH(QString, error);
+    SkillBinding stored = reviewedBinding();
+    if (binding == u"linked")
+        stored.installedFromWorkspace = false;
+    else if (binding == u"gone")
+        stored.preferredRootID = QUuid::createUuid();
+    auto model = startWithPendingReview(
+        stored, binding == u"no package" ? QString() : QStringLiteral("Shared.\n"));
+    const QByteArray document = Fixtures::readFile(alpha + "/SKILL.md");
+    const QStringList before = activityMessages(*model);
+
+    QCoro::waitFor(model->approveWorkspaceUpdate(selected(*model)));
+    QVERIFY(model->errorMessage());
+    if (!error.isEmpty())
+        QCOMPARE(*model->errorMessage(), error);
+    // The local copy and the review stay as they were.
+    QCOMPARE(Fixtures::readFile(alpha + "/SKILL.md"), document);
+    QVERIFY(selected(*model).binding->pendingWorkspaceReview);
+    QCOMPARE(activityMessages(*model), before);
+}
+
+// --- Workspace context ---
+
+void TestDetailSections::workspaceContext_data() {
+    QTest::addColumn<QStringList>("flags");
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<bool>("discoverable");
+    QTest::addColumn<QString>("localMember");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("button");
+
+    const QString visible = QStringLiteral("Visible to other workspace members.");
+    const QString hidden =
+        QStringLiteral("Hidden from other workspace members until you re-enable discoverability.");
+    const QStringList ownership{"skillOwnershipInsights"};
+    const QStringList discovery{"workspaceDiscovery"};
+    QTest::newRow("ownership only") << ownership << "m2" << true << "m1"
+                                    << QStringList{"Shared by Lee", "Last updated by Dana"} << "";
+    QTest::newRow("discovery, owned, visible")
+        << discovery << "m1" << true << "m1" << QStringList{visible} << "Hide from Other Members";
+    QTest::newRow("discovery, owned, hidden")
+        << discovery << "m1" << false << "m1" << QStringList{hidden} << "Make Discoverable";
+    QTest::newRow("owned by another member")
+        << discovery << "m2" << true << "m1" << QStringList{visible} << "";
+    QTest::newRow("no recorded owner")
+        << discovery << "" << true << "m1" << QStringList{visible} << "Hide from Other Members";
+    QTest::newRow("no local member") << discovery << "" << true << "" << QStringList{visible} << "";
+    QTest::newRow("both flags") << (ownership + discovery) << "m1" << false << "m1"
+                                << QStringList{"Shared by Lee", "Last updated by Dana", hidden}
+                                << "Make Discoverable";
+}
+
+void TestDetailSections::workspaceContext() {
+    QFETCH(QStringList, flags);
+    QFETCH(QString, owner);
+    QFETCH(bool, discoverable);
+    QFETCH(QString, localMember);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, button);
+    WorkspaceSkillMetadata metadata;
+    if (!owner.isEmpty()) {
+        metadata.ownerMemberID = owner;
+        metadata.ownerDisplayName = QStringLiteral("Lee");
+    }
+    metadata.lastUpdatedByDisplayName = QStringLiteral("Dana");
+    metadata.isDiscoverableToMembers = discoverable;
+    auto model = startWithSharedSkill(
+        metadata, localMember.isEmpty() ? std::nullopt : std::optional<QString>(localMember));
+    for (const QString& flag : flags)
+        model->setExperiment(*experimentFlagFromString(flag), true);
+    auto view = shownView(*model);
+    const QWidget& section = *find<QWidget>(*view, kContext);
+    QVERIFY(section.isVisible());
+    QStringList shownLines;
+    for (const char* name : {"sharedBy", "lastUpdatedBy", "workspaceVisibility"}) {
+        if (find<DataLabel>(section, name)->isVisible())
+            shownLines.append(text(section, name));
+    }
+    QCOMPARE(shownLines, lines);
+    auto* toggle = find<QPushButton>(section, "discoverabilityButton");
+    QCOMPARE(toggle->isVisible(), !button.isEmpty());
+    if (!button.isEmpty())
+        QCOMPARE(toggle->text(), button);
+}
+
+void TestDetailSections::discoverabilityRewritesThePackageRecord() {
+    WorkspaceSkillMetadata metadata;
+    metadata.ownerMemberID = QStringLiteral("m1");
+    auto model = startWithSharedSkill(metadata, QStringLiteral("m1"));
+    model->setExperiment(ExperimentFlag::workspaceDiscovery, true);
+    const QString record = sharedSkill(metadata).packagePath + "/.vesk-skill.json";
+    Fixtures::writeFile(record, R"({"name": "alpha pack", "revision": 3, "futureField": "kept",
+                                    "isDiscoverableToMembers": true,
+                                    "updatedAt": "2026-11-01T08:00:00Z"})");
+    auto view = shownView(*model);
+    clock->advance(30);
+
+    find<QPushButton>(*view, "discoverabilityButton")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(activityMessages(*model).value(0),
+                              QStringLiteral("Hidden alpha pack from other workspace members"),
+                              30000);
+    QVERIFY(!model->errorMessage());
+    const QJsonObject stored = decodeJsonObject(Fixtures::readFile(record));
+    QCOMPARE(stored.value("isDiscoverableToMembers").toBool(true), false);
+    QCOMPARE(stored.value("updatedAt").toString(), dateToJson(clock->now()));
+    QCOMPARE(stored.value("lastUpdatedByMemberID").toString(), QStringLiteral("m1"));
+    QCOMPARE(stored.value("lastUpdatedByDisplayName").toString(), QStringLiteral("Dana"));
+    QCOMPARE(stored.value("revision").toInt(), 3);
+    QCOMPARE(stored.value("futureField").toString(), QStringLiteral("kept"));
+}
+
+void TestDetailSections::discoverabilityFailures_data() {
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("another member's skill")
+        << "m2"
+        << "Only the member who shared this skill can change its workspace discoverability.";
+    QTest::newRow("no package record") << "m1"
+                                       << "";
+}
+
+void TestDetailSections::discoverabilityFailures() {
+    QFETCH(QString, owner);
+    QFETCH(QString, error);
+    WorkspaceSkillMetadata metadata;
+    metadata.ownerMemberID = owner;
+    auto model = startWithSharedSkill(metadata, QStringLiteral("m1"));
+    const QStringList before = activityMessages(*model);
+
+    QCoro::waitFor(model->setDiscoverableToMembers(*selected(*model).workspaceSkill, false));
+    QVERIFY(model->errorMessage());
+    if (!error.isEmpty())
+        QCOMPARE(*model->errorMessage(), error);
+    QCOMPARE(activityMessages(*model), before);
+    QVERIFY(!QFileInfo::exists(sharedSkill(metadata).packagePath + "/.vesk-skill.json"));
+}
+
 // --- Collections ---
 
 void TestDetailSections::noCollectionsYet() {
@@ -854,6 +1216,28 @@ void TestDetailSections::screenshots() {
     shot(QStringLiteral("detail-sections"));
     WidgetTest::usePalette(WidgetTest::darkPalette());
     shot(QStringLiteral("detail-sections-dark"));
+    WidgetTest::usePalette(WidgetTest::lightPalette());
+
+    // A shared copy with a pending update, and who shared it.
+    auto shared = startWithPendingReview(reviewedBinding(), QStringLiteral("Shared.\n"));
+    WorkspaceSkill package = *selected(*shared).workspaceSkill;
+    package.metadata.ownerMemberID = QStringLiteral("m1");
+    package.metadata.ownerDisplayName = QStringLiteral("Dana");
+    package.metadata.lastUpdatedByDisplayName = QStringLiteral("Lee");
+    shared->setWorkspaceSkills({package});
+    shared->setWorkspaceLocalMemberID(QStringLiteral("m1"));
+    shared->setExperiment(ExperimentFlag::skillOwnershipInsights, true);
+    shared->setExperiment(ExperimentFlag::workspaceDiscovery, true);
+    shared->rebuildCatalog();
+    select(*shared, alpha);
+    auto sharedView = shownView(*shared, 1300);
+    QVERIFY(find<QWidget>(*sharedView, kReview)->isVisible());
+    QVERIFY(find<QWidget>(*sharedView, kContext)->isVisible());
+    settleLayouts();
+    WidgetTest::saveShot(sharedView.get(), QStringLiteral("detail-shared-review"));
+    WidgetTest::usePalette(WidgetTest::darkPalette());
+    settleLayouts();
+    WidgetTest::saveShot(sharedView.get(), QStringLiteral("detail-shared-review-dark"));
     WidgetTest::usePalette(WidgetTest::lightPalette());
 
     // A GitHub install with sync off.

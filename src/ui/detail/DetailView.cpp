@@ -6,12 +6,14 @@
 #include "ui/detail/PrivateNotesSection.h"
 #include "ui/detail/PublishGuardrailsCard.h"
 #include "ui/detail/QualityScoreCard.h"
+#include "ui/detail/SharedUpdateReviewSection.h"
 #include "ui/detail/SkillActionsBar.h"
 #include "ui/detail/SkillCollectionsSection.h"
 #include "ui/detail/SkillEditorCard.h"
 #include "ui/detail/SkillHeaderView.h"
 #include "ui/detail/SnapshotHistoryCard.h"
 #include "ui/detail/SyncSettingsSection.h"
+#include "ui/detail/WorkspaceContextSection.h"
 #include "ui/kit/EmptyStateWidget.h"
 
 #include <QHBoxLayout>
@@ -77,7 +79,9 @@ DetailView::DetailView(AppModel& model, qreal editorVisibleLineCount, QWidget* p
     addSection(DetailSlot::snapshotHistory, new SnapshotHistoryCard(model));
     addSection(DetailSlot::skillCollections, new SkillCollectionsSection(model));
     addSection(DetailSlot::privateNotes, new PrivateNotesSection(model));
+    addSection(DetailSlot::sharedUpdateReview, new SharedUpdateReviewSection(model));
     addSection(DetailSlot::maintenanceStatus, new MaintenanceStatusSection(model));
+    addSection(DetailSlot::workspaceContext, new WorkspaceContextSection(model));
     addSection(DetailSlot::missingDirectoryNotice, new MissingDirectoryNotice);
     addSection(DetailSlot::syncSettings, new SyncSettingsSection(model));
     addSection(DetailSlot::conflictNextSteps, new ConflictNextStepsSection(model));
