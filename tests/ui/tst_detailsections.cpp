@@ -166,6 +166,7 @@ private slots:
 
     void workspaceContext_data();
     void workspaceContext();
+    void buttonFollowsTheLocalMember();
     void discoverabilityRewritesThePackageRecord();
     void discoverabilityFailures_data();
     void discoverabilityFailures();
@@ -883,7 +884,10 @@ void TestDetailSections::reviewLaterKeepsTheSection() {
 }
 
 void TestDetailSections::approveAppliesTheSharedRevision() {
+    Fixtures::writeFile(alpha + "/.vesk-install.json", R"({"workspaceSkillID": "shared-alpha"})");
+    Fixtures::writeFile(alpha + "/notes.md", "local only");
     auto model = startWithPendingReview(reviewedBinding(), QStringLiteral("Shared revision 7.\n"));
+    Fixtures::writeFile(env->path("workspace/skills/alpha/.vesk-skill.json"), "{}");
     auto view = shownView(*model);
     auto* approve = find<QPushButton>(*view, "approveUpdateButton");
     QVERIFY(approve->isEnabled());
@@ -893,6 +897,11 @@ void TestDetailSections::approveAppliesTheSharedRevision() {
                               QStringLiteral("Approved workspace update for alpha"), 30000);
     QVERIFY(!model->errorMessage());
     QVERIFY(Fixtures::readFile(alpha + "/SKILL.md").contains("Shared revision 7."));
+    // The copy is the package's, with its own install marker kept and no package record.
+    QVERIFY(!QFileInfo::exists(alpha + "/notes.md"));
+    QVERIFY(!QFileInfo::exists(alpha + "/.vesk-skill.json"));
+    QCOMPARE(Fixtures::readFile(alpha + "/.vesk-install.json"),
+             QByteArray(R"({"workspaceSkillID": "shared-alpha"})"));
     const SkillBinding stored = stateOnDisk().bindings.first();
     QVERIFY(!stored.pendingWorkspaceReview);
     QCOMPARE(stored.lastSyncedRevision, std::optional<qint64>(7));
@@ -998,6 +1007,20 @@ void TestDetailSections::workspaceContext() {
     QCOMPARE(toggle->isVisible(), !button.isEmpty());
     if (!button.isEmpty())
         QCOMPARE(toggle->text(), button);
+}
+
+void TestDetailSections::buttonFollowsTheLocalMember() {
+    WorkspaceSkillMetadata metadata;
+    metadata.ownerMemberID = QStringLiteral("m1");
+    auto model = startWithSharedSkill(metadata, std::nullopt);
+    model->setExperiment(ExperimentFlag::workspaceDiscovery, true);
+    auto view = shownView(*model);
+    auto* toggle = find<QPushButton>(*view, "discoverabilityButton");
+    QVERIFY(!toggle->isVisible());
+    model->setWorkspaceLocalMemberID(QStringLiteral("m1"));
+    QVERIFY(toggle->isVisible());
+    model->setWorkspaceLocalMemberID(QStringLiteral("m2"));
+    QVERIFY(!toggle->isVisible());
 }
 
 void TestDetailSections::discoverabilityRewritesThePackageRecord() {
