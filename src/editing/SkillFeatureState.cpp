@@ -4,6 +4,8 @@
 #include "library/RecordSupport.h"
 #include "library/TextUtilities.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::array<EnumName<SkillDependencyKind>, 3> kDependencyKinds{{
@@ -214,17 +216,24 @@ const QStringList& skillCollectionPalette() {
     return palette;
 }
 
+bool isDuplicateCollectionName(const QString& name, const QList<SkillCollection>& existing) {
+    const QString trimmed = trimmedWhitespaceAndNewlines(name);
+    if (trimmed.isEmpty())
+        return false;
+    const QString folded = foldedName(trimmed);
+    return std::any_of(existing.cbegin(), existing.cend(), [&](const SkillCollection& collection) {
+        return foldedName(collection.name) == folded;
+    });
+}
+
 std::optional<SkillCollection> SkillCollection::make(const QString& name,
                                                      const QList<SkillCollection>& existing,
                                                      const QDateTime& createdAt) {
     const QString trimmed = trimmedWhitespaceAndNewlines(name);
     if (trimmed.isEmpty())
         return std::nullopt;
-    const QString folded = foldedName(trimmed);
-    for (const SkillCollection& collection : existing) {
-        if (foldedName(collection.name) == folded)
-            return std::nullopt;
-    }
+    if (isDuplicateCollectionName(trimmed, existing))
+        return std::nullopt;
     const QStringList& palette = skillCollectionPalette();
     return SkillCollection{QUuid::createUuid(), trimmed,
                            palette.at(existing.size() % palette.size()), createdAt};

@@ -116,6 +116,10 @@ struct SkillCollection {
     static SkillCollection fromJson(const QJsonObject& object); // throws JsonDecodeError
 };
 
+// Whether the trimmed name is not empty and equals an existing collection's name ignoring
+// case and accents.
+bool isDuplicateCollectionName(const QString& name, const QList<SkillCollection>& existing);
+
 // "sand", "teal", "amber", "blue", "rose".
 const QStringList& skillCollectionPalette();
 

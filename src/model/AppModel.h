@@ -427,6 +427,32 @@ public:
     // Forgets the chosen workspace; its bindings stay.
     void clearWorkspace();
 
+    // The sync settings of an entry's bindings, read from the catalog's entry with the id: sync
+    // is the repository binding's when there is one, else the workspace binding's; false for an
+    // entry without a binding or an id the catalog does not hold.
+    bool isSyncEnabled(const QString& entryID) const;
+    bool isAutoApplyEnabled(const QString& entryID) const;
+    // Each change of a binding rebuilds the catalog, writes state.json and records its
+    // activity; a switch that changes nothing, or an entry without the binding it switches,
+    // does nothing at all.
+    void setSyncEnabled(bool enabled, const CatalogEntry& entry);
+    void setBindingAutoApply(bool enabled, const CatalogEntry& entry);
+    // Hides the conflict guidance of the entry's workspace binding until its conflict changes.
+    void acknowledgeConflictGuidance(const CatalogEntry& entry);
+
+    // The review of a pending shared update of the catalog's entry with the entry's id. Marking
+    // it viewed or deferring it changes only the stored binding and the review prompt.
+    void dismissWorkspaceReviewPrompt(const CatalogEntry& entry);
+    void deferWorkspaceReview(const CatalogEntry& entry);
+    bool canApproveWorkspaceUpdate(const CatalogEntry& entry) const;
+    // Copies the shared revision over the installed copy, then refreshes.
+    QCoro::Task<> approveWorkspaceUpdate(CatalogEntry entry);
+    // True when the local member is known and shared the skill, or nobody is recorded as its
+    // owner.
+    bool isOwnedByLocalMember(const WorkspaceSkill& skill) const;
+    // Shows the shared skill to the other members or hides it from them; only its owner may.
+    QCoro::Task<> setDiscoverableToMembers(WorkspaceSkill skill, bool isDiscoverable);
+
 Q_SIGNALS:
     // Core.
     void rootsChanged();
@@ -529,6 +555,13 @@ private:
     void setExperimentOverrides(const QMap<QString, bool>& overrides);
     void setBindings(const QList<SkillBinding>& bindings);
     void setRepositoryBindings(const QList<RepositoryInstallBinding>& bindings);
+    // Stores a changed binding of the entry, then rebuilds, persists and records the line.
+    void storeBindingChange(const SkillBinding& binding,
+                            const std::optional<QString>& activityMessage);
+    void storeBindingChange(const RepositoryInstallBinding& binding,
+                            const QString& activityMessage);
+    // Drops the workspace review prompt when it asks about the workspace skill.
+    void clearWorkspaceReviewPromptFor(const QString& workspaceSkillID);
     void reportStoreWarnings();
     void scheduleBackgroundRefresh();
     QCoro::Task<> runBackgroundRefresh();

@@ -1,5 +1,13 @@
 #include "model/AppModel.h"
 
+#include "library/FileHelpers.h"
+#include "library/VeskError.h"
+#include "workspace/SyncSettings.h"
+#include "workspace/WorkspaceDiscoverability.h"
+#include "workspace/WorkspaceReview.h"
+
+#include <algorithm>
+
 void AppModel::setWorkspace(const std::optional<WorkspaceConfig>& workspace) {
     publish(m_workspace, workspace, &AppModel::workspaceChanged);
 }
@@ -137,4 +145,196 @@ std::optional<CatalogEntry> AppModel::workspaceReviewPromptEntry() const {
             return entry;
     }
     return std::nullopt;
+}
+
+// The sync settings. They change stored switches only: no refresh runs.
+
+bool AppModel::isSyncEnabled(const QString& entryID) const {
+    const std::optional<CatalogEntry> entry = catalogEntry(entryID);
+    if (!entry)
+        return false;
+    if (entry->repositoryBinding)
+        return entry->repositoryBinding->syncEnabled;
+    return entry->binding && entry->binding->syncEnabled;
+}
+
+bool AppModel::isAutoApplyEnabled(const QString& entryID) const {
+    const std::optional<CatalogEntry> entry = catalogEntry(entryID);
+    return entry && entry->binding && entry->binding->autoApplyRemoteUpdates;
+}
+
+void AppModel::setSyncEnabled(bool enabled, const CatalogEntry& entry) {
+    const std::optional<CatalogEntry> current = catalogEntry(entry.id);
+    if (!current)
+        return;
+    const QString message = (enabled ? QStringLiteral("Enabled") : QStringLiteral("Disabled")) +
+                            QStringLiteral(" sync for ") + current->displayName();
+    if (current->repositoryBinding)
+        storeBindingChange(withSyncEnabled(*current->repositoryBinding, enabled), message);
+    else if (current->binding)
+        storeBindingChange(withSyncEnabled(*current->binding, enabled), message);
+}
+
+void AppModel::setBindingAutoApply(bool enabled, const CatalogEntry& entry) {
+    const std::optional<CatalogEntry> current = catalogEntry(entry.id);
+    if (!current || !current->binding)
+        return;
+    SkillBinding binding = *current->binding;
+    binding.autoApplyRemoteUpdates = enabled;
+    storeBindingChange(binding, (enabled ? QStringLiteral("Enabled") : QStringLiteral("Disabled")) +
+                                    QStringLiteral(" auto-apply for ") + current->displayName());
+}
+
+void AppModel::acknowledgeConflictGuidance(const CatalogEntry& entry) {
+    const std::optional<CatalogEntry> current = catalogEntry(entry.id);
+    if (!current || !current->binding)
+        return;
+    if (const std::optional<SkillBinding> acknowledged = acknowledgingConflict(*current->binding))
+        storeBindingChange(*acknowledged, QStringLiteral("Acknowledged conflict guidance for ") +
+                                              current->displayName());
+}
+
+void AppModel::storeBindingChange(const SkillBinding& binding,
+                                  const std::optional<QString>& activityMessage) {
+    QList<SkillBinding> bindings = m_bindings;
+    if (bindings.contains(binding) || !replaceBinding(bindings, binding))
+        return;
+    setBindings(bindings);
+    rebuildCatalog();
+    persistState();
+    if (activityMessage)
+        recordActivity(*activityMessage);
+}
+
+void AppModel::storeBindingChange(const RepositoryInstallBinding& binding,
+                                  const QString& activityMessage) {
+    QList<RepositoryInstallBinding> bindings = m_repositoryBindings;
+    if (bindings.contains(binding) || !replaceBinding(bindings, binding))
+        return;
+    setRepositoryBindings(bindings);
+    rebuildCatalog();
+    persistState();
+    recordActivity(activityMessage);
+}
+
+// Reviewing shared updates.
+
+void AppModel::clearWorkspaceReviewPromptFor(const QString& workspaceSkillID) {
+    if (m_pendingWorkspaceReviewPrompt &&
+        m_pendingWorkspaceReviewPrompt->workspaceSkillID == workspaceSkillID)
+        setPendingWorkspaceReviewPrompt(std::nullopt);
+}
+
+void AppModel::dismissWorkspaceReviewPrompt(const CatalogEntry& entry) {
+    const std::optional<CatalogEntry> current = catalogEntry(entry.id);
+    if (!current || !current->binding)
+        return;
+    const std::optional<SkillBinding> viewed =
+        reviewMarkedViewed(*current->binding, m_environment.clock->now());
+    if (!viewed)
+        return;
+    clearWorkspaceReviewPromptFor(viewed->workspaceSkillID);
+    storeBindingChange(*viewed, std::nullopt);
+}
+
+void AppModel::deferWorkspaceReview(const CatalogEntry& entry) {
+    const std::optional<CatalogEntry> current = catalogEntry(entry.id);
+    if (!current || !current->binding)
+        return;
+    const std::optional<SkillBinding> deferred =
+        reviewDeferred(*current->binding, m_environment.clock->now());
+    if (!deferred)
+        return;
+    clearWorkspaceReviewPromptFor(deferred->workspaceSkillID);
+    storeBindingChange(*deferred, QStringLiteral("Deferred shared update review for ") +
+                                      current->displayName());
+}
+
+bool AppModel::canApproveWorkspaceUpdate(const CatalogEntry& entry) const {
+    const std::optional<CatalogEntry> current = catalogEntry(entry.id);
+    if (!current || !current->binding)
+        return false;
+    return canApplySharedUpdate(
+        *current->binding,
+        current->localSkill ? std::optional<QUuid>(current->localSkill->rootID) : std::nullopt,
+        m_roots);
+}
+
+QCoro::Task<> AppModel::approveWorkspaceUpdate(CatalogEntry entry) {
+    setErrorMessage(std::nullopt);
+    const std::optional<CatalogEntry> current = catalogEntry(entry.id);
+    if (!current || !current->localSkill || !current->workspaceSkill || !current->binding)
+        co_return;
+    const SkillBinding& binding = *current->binding;
+    if (!binding.installedFromWorkspace) {
+        setErrorMessage(QStringLiteral(
+            "One-click update approval currently applies to installed shared copies."));
+        co_return;
+    }
+    const QUuid rootID = binding.preferredRootID.value_or(current->localSkill->rootID);
+    const bool rootAvailable =
+        std::any_of(m_roots.cbegin(), m_roots.cend(), [&](const SkillRoot& root) {
+            return root.id == rootID && itemExists(root.path);
+        });
+    if (!rootAvailable) {
+        setErrorMessage(
+            QStringLiteral("The install directory for this shared skill is no longer available."));
+        co_return;
+    }
+    SkillBinding applied;
+    try {
+        applied = applySharedRevision(*current->workspaceSkill, *current->localSkill, binding,
+                                      m_environment.clock->now());
+    } catch (const VeskError& error) {
+        setErrorMessage(error.message());
+        co_return;
+    }
+    QList<SkillBinding> bindings = m_bindings;
+    replaceBinding(bindings, applied);
+    setBindings(bindings);
+    clearWorkspaceReviewPromptFor(applied.workspaceSkillID);
+    const bool hosted = m_workspace && m_workspace->transport == WorkspaceTransportKind::hostedHub;
+    // Named before the await: g++ 12 mishandles temporaries inside a co_await expression.
+    const QString message =
+        QStringLiteral("Approved ") +
+        (hosted ? QStringLiteral("hosted workspace") : QStringLiteral("workspace")) +
+        QStringLiteral(" update for ") + current->workspaceSkill->metadata.name;
+    co_await refresh(message, true, false);
+}
+
+// Discoverability.
+
+bool AppModel::isOwnedByLocalMember(const WorkspaceSkill& skill) const {
+    return isOwnedByMember(skill, m_workspaceLocalMemberID);
+}
+
+QCoro::Task<> AppModel::setDiscoverableToMembers(WorkspaceSkill skill, bool isDiscoverable) {
+    setErrorMessage(std::nullopt);
+    if (!isOwnedByLocalMember(skill)) {
+        setErrorMessage(QStringLiteral("Only the member who shared this skill can change its "
+                                       "workspace discoverability."));
+        co_return;
+    }
+    const QString& memberID = *m_workspaceLocalMemberID;
+    std::optional<QString> displayName;
+    for (const WorkspaceMemberProfile& member : std::as_const(m_workspaceMembers)) {
+        if (member.memberID == memberID) {
+            displayName = member.displayName;
+            break;
+        }
+    }
+    try {
+        setPackageDiscoverability(skill, isDiscoverable, m_environment.clock->now(), memberID,
+                                  displayName);
+    } catch (const VeskError& error) {
+        setErrorMessage(error.message());
+        co_return;
+    }
+    const QString& name = skill.metadata.name;
+    // Named before the await: g++ 12 mishandles temporaries inside a co_await expression.
+    const QString message =
+        isDiscoverable
+            ? QStringLiteral("Made ") + name + QStringLiteral(" discoverable to workspace members")
+            : QStringLiteral("Hidden ") + name + QStringLiteral(" from other workspace members");
+    co_await refresh(message, true, false);
 }

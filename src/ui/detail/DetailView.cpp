@@ -5,12 +5,17 @@
 #include "ui/detail/GitHubSourceCard.h"
 #include "ui/detail/MaintenanceStatusSection.h"
 #include "ui/detail/MissingDirectoryNotice.h"
+#include "ui/detail/PrivateNotesSection.h"
 #include "ui/detail/PublishGuardrailsCard.h"
 #include "ui/detail/QualityScoreCard.h"
+#include "ui/detail/SharedUpdateReviewSection.h"
 #include "ui/detail/SkillActionsBar.h"
+#include "ui/detail/SkillCollectionsSection.h"
 #include "ui/detail/SkillEditorCard.h"
 #include "ui/detail/SkillHeaderView.h"
 #include "ui/detail/SnapshotHistoryCard.h"
+#include "ui/detail/SyncSettingsSection.h"
+#include "ui/detail/WorkspaceContextSection.h"
 #include "ui/kit/EmptyStateWidget.h"
 
 #include <QHBoxLayout>
@@ -77,7 +82,13 @@ DetailView::DetailView(AppModel& model, qreal editorVisibleLineCount, QWidget* p
     addSection(DetailSlot::diffInspector, new DiffInspectorSection(model));
     addSection(DetailSlot::maintenanceStatus, new MaintenanceStatusSection(model));
     addSection(DetailSlot::gitHubSource, new GitHubSourceCard(model));
+    addSection(DetailSlot::skillCollections, new SkillCollectionsSection(model));
+    addSection(DetailSlot::privateNotes, new PrivateNotesSection(model));
+    addSection(DetailSlot::sharedUpdateReview, new SharedUpdateReviewSection(model));
+    addSection(DetailSlot::workspaceContext, new WorkspaceContextSection(model));
     addSection(DetailSlot::missingDirectoryNotice, new MissingDirectoryNotice);
+    addSection(DetailSlot::syncSettings, new SyncSettingsSection(model));
+    addSection(DetailSlot::conflictNextSteps, new ConflictNextStepsSection(model));
 
     for (auto changed : {&AppModel::selectedEntryIDChanged, &AppModel::catalogEntriesChanged,
                          &AppModel::localSkillsChanged, &AppModel::editorDraftChanged,

@@ -1,0 +1,88 @@
+#include "ui/detail/PrivateNotesSection.h"
+
+#include "library/TextUtilities.h"
+#include "model/AppModel.h"
+#include "ui/kit/BorderedTextEditor.h"
+#include "ui/kit/ButtonRole.h"
+#include "ui/kit/DataLabel.h"
+#include "ui/kit/DateText.h"
+
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kEditorMinimumHeight = 140;
+
+} // namespace
+
+QString privateNoteFooter(const std::optional<SkillNote>& note) {
+    if (!note)
+        return QStringLiteral("No private notes yet.");
+    return QStringLiteral("Updated ") + DateText::dateAndTime(note->updatedAt);
+}
+
+PrivateNotesSection::PrivateNotesSection(AppModel& model, QWidget* parent)
+    : DetailSection(Form::plain, 12, parent)
+    , m_model(model)
+    , m_clear(new QPushButton(QStringLiteral("Clear Note"), body()))
+    , m_editor(new BorderedTextEditor(body()))
+    , m_footer(makeTextLabel(Theme::TextStyle::caption2, TextTone::secondary, body())) {
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(0, 0, 0, 0);
+    header->addWidget(makeTitle(QStringLiteral("Private Notes")));
+    header->addStretch(1);
+    m_clear->setObjectName(QStringLiteral("clearNoteButton"));
+    setButtonRole(m_clear, ButtonRole::destructive);
+    header->addWidget(m_clear);
+    rows()->addLayout(header);
+
+    DataLabel* description = makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, body());
+    description->setText(QStringLiteral("Keep local-only reminders, caveats, or review notes here. "
+                                        "These notes stay in Vesk and do not modify the shared "
+                                        "skill content."));
+    rows()->addWidget(description);
+
+    m_editor->setObjectName(QStringLiteral("privateNoteEditor"));
+    m_editor->setMinimumHeight(kEditorMinimumHeight);
+    m_editor->editor()->setObjectName(QStringLiteral("privateNoteText"));
+    m_editor->editor()->setFont(Theme::font(Theme::TextStyle::body));
+    rows()->addWidget(m_editor);
+    m_footer->setObjectName(QStringLiteral("privateNoteFooter"));
+    rows()->addWidget(m_footer);
+
+    connect(m_editor->editor(), &QPlainTextEdit::textChanged, this,
+            &PrivateNotesSection::writeNote);
+    connect(m_clear, &QPushButton::clicked, this, [this] {
+        // A copy: the column shows the entry again while the model publishes.
+        if (const std::optional<CatalogEntry> entry = m_entry)
+            m_model.updatePrivateNote(QString(), *entry);
+    });
+}
+
+void PrivateNotesSection::sync(const CatalogEntry& entry) {
+    const bool sameEntry = m_entry && m_entry->featureKey() == entry.featureKey();
+    m_entry = entry;
+    const std::optional<SkillNote> note = m_model.privateNote(entry);
+    m_clear->setVisible(note.has_value());
+    m_footer->setText(privateNoteFooter(note));
+
+    QPlainTextEdit* editor = m_editor->editor();
+    const QString stored = note ? note->body : QString();
+    const QString shown = editor->toPlainText();
+    // Blank text is never stored, so while the user types only spaces the model holds no note;
+    // the typed blanks stay until another entry is shown.
+    const bool typedBlanks = sameEntry && !note && trimmedWhitespaceAndNewlines(shown).isEmpty();
+    if (shown == stored || typedBlanks)
+        return;
+    const QSignalBlocker blocker(editor);
+    editor->setPlainText(stored);
+}
+
+void PrivateNotesSection::writeNote() {
+    if (const std::optional<CatalogEntry> entry = m_entry)
+        m_model.updatePrivateNote(m_editor->editor()->toPlainText(), *entry);
+}

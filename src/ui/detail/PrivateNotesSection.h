@@ -1,0 +1,34 @@
+#pragma once
+
+#include "editing/SkillFeatureState.h"
+#include "ui/detail/DetailSection.h"
+
+#include <optional>
+
+class AppModel;
+class BorderedTextEditor;
+class DataLabel;
+class QPushButton;
+
+// "No private notes yet." without a note, else when it last changed.
+QString privateNoteFooter(const std::optional<SkillNote>& note);
+
+// One local-only note for the selected entry. Every change of the editor's text goes straight
+// to the model; nothing is kept in the view.
+class PrivateNotesSection : public DetailSection {
+    Q_OBJECT
+
+public:
+    explicit PrivateNotesSection(AppModel& model, QWidget* parent = nullptr);
+
+    void sync(const CatalogEntry& entry) override;
+
+private:
+    void writeNote();
+
+    AppModel& m_model;
+    QPushButton* m_clear;
+    BorderedTextEditor* m_editor;
+    DataLabel* m_footer;
+    std::optional<CatalogEntry> m_entry;
+};
