@@ -1,6 +1,7 @@
 #include "ui/detail/DetailView.h"
 
 #include "model/AppModel.h"
+#include "ui/detail/ExamplePromptsSection.h"
 #include "ui/detail/MaintenanceStatusSection.h"
 #include "ui/detail/MissingDirectoryNotice.h"
 #include "ui/detail/PublishGuardrailsCard.h"
@@ -72,6 +73,7 @@ DetailView::DetailView(AppModel& model, qreal editorVisibleLineCount, QWidget* p
     addSection(DetailSlot::publishGuardrails, new PublishGuardrailsCard(model));
     addSection(DetailSlot::editor, new SkillEditorCard(model, editorVisibleLineCount));
     addSection(DetailSlot::snapshotHistory, new SnapshotHistoryCard(model));
+    addSection(DetailSlot::examplePrompts, new ExamplePromptsSection(model));
     addSection(DetailSlot::maintenanceStatus, new MaintenanceStatusSection(model));
     addSection(DetailSlot::missingDirectoryNotice, new MissingDirectoryNotice);
 
