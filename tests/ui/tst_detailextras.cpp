@@ -10,6 +10,7 @@
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DateText.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 
 #include <algorithm>
 
@@ -77,13 +79,19 @@ private slots:
 
     void examplesStartEmpty();
     void addedExamplesAppendNewOnes();
-    void typingInAnExampleWritesThroughAndKeepsTheCaret_data();
-    void typingInAnExampleWritesThroughAndKeepsTheCaret();
+    void typingWritesThroughAndKeepsTheCaret_data();
+    void typingWritesThroughAndKeepsTheCaret();
     void copyPrompt_data();
     void copyPrompt();
     void removingAnExampleKeepsTheOthers();
     void editorOfAMissingItemDrawsNothing();
     void examplesOfARepositoryEntry();
+
+    void runbookStartsEmpty();
+    void tickingAndResettingTheRunbook();
+    void editingACompletedItemMovesItsDate();
+    void addingAndRemovingItems_data();
+    void addingAndRemovingItems();
 
     void screenshots();
 
@@ -94,6 +102,8 @@ private:
     CatalogEntry selected(const AppModel& model) const;
     QJsonObject storedFeatures() const;
     void refresh(AppModel& model);
+    // Adds one item to the selected entry's list stored under `list`.
+    void addItem(AppModel& model, const QString& list);
 
     std::unique_ptr<TestEnvironment> env;
     std::shared_ptr<FixedClock> clock;
@@ -157,12 +167,28 @@ void TestDetailExtras::refresh(AppModel& model) {
     QCoro::waitFor(model.refresh(std::nullopt, true, false));
 }
 
+void TestDetailExtras::addItem(AppModel& model, const QString& list) {
+    const CatalogEntry entry = selected(model);
+    if (list == u"examplePromptsBySkill")
+        model.addExamplePrompt(entry);
+    else if (list == u"runbookItemsBySkill")
+        model.addRunbookItem(entry);
+    else if (list == u"dependenciesBySkill")
+        model.addDependency(entry);
+    else if (list == u"templateVariablesBySkill")
+        model.addTemplateVariable(entry);
+    else
+        qFatal("no list %s", qPrintable(list));
+}
+
 void TestDetailExtras::sectionFollowsItsFlag_data() {
     QTest::addColumn<ExperimentFlag>("flag");
     QTest::addColumn<DetailSlot>("slot");
     QTest::addColumn<QString>("title");
     QTest::newRow("example prompts")
         << ExperimentFlag::skillExamplePrompts << DetailSlot::examplePrompts << "Example Prompts";
+    QTest::newRow("runbook checklist") << ExperimentFlag::skillRunbookChecklists
+                                       << DetailSlot::runbookChecklist << "Runbook Checklist";
 }
 
 void TestDetailExtras::sectionFollowsItsFlag() {
@@ -243,85 +269,97 @@ void TestDetailExtras::addedExamplesAppendNewOnes() {
     QCOMPARE(activityMessages(*model).mid(0, 2), (QStringList{message, message}));
 }
 
-void TestDetailExtras::typingInAnExampleWritesThroughAndKeepsTheCaret_data() {
+void TestDetailExtras::typingWritesThroughAndKeepsTheCaret_data() {
+    QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("storedKey");
-    QTest::newRow("title") << "exampleTitleField"
-                           << "title";
-    QTest::newRow("prompt") << "examplePromptText"
-                            << "prompt";
-    QTest::newRow("expected outcome") << "exampleOutcomeText"
-                                      << "expectedOutcome";
+    QTest::addColumn<bool>("stamps");
+    QTest::newRow("example title") << "examplePromptsBySkill"
+                                   << "exampleTitleField"
+                                   << "title" << true;
+    QTest::newRow("example prompt") << "examplePromptsBySkill"
+                                    << "examplePromptText"
+                                    << "prompt" << true;
+    QTest::newRow("example outcome") << "examplePromptsBySkill"
+                                     << "exampleOutcomeText"
+                                     << "expectedOutcome" << true;
+    QTest::newRow("runbook item title") << "runbookItemsBySkill"
+                                        << "runbookTitleField"
+                                        << "title" << true;
 }
 
-void TestDetailExtras::typingInAnExampleWritesThroughAndKeepsTheCaret() {
+void TestDetailExtras::typingWritesThroughAndKeepsTheCaret() {
+    QFETCH(QString, list);
     QFETCH(QString, field);
     QFETCH(QString, storedKey);
+    QFETCH(bool, stamps);
     auto model = startModel();
-    model->setExperiment(ExperimentFlag::skillExamplePrompts, true);
-    model->addExamplePrompt(selected(*model));
+    for (ExperimentFlag flag :
+         {ExperimentFlag::skillExamplePrompts, ExperimentFlag::skillRunbookChecklists,
+          ExperimentFlag::skillDependencies, ExperimentFlag::skillTemplateVariables})
+        model->setExperiment(flag, true);
+    addItem(*model, list);
     auto view = shownView(*model);
-    QWidget& examples = section(*view, DetailSlot::examplePrompts);
-    auto* editor = shown<ExamplePromptEditor>(examples, "examplePromptEditor").value(0);
-    QVERIFY(editor);
     const QStringList before = activityMessages(*model);
 
-    // The text goes in with a caret that the user moved back into it.
-    clock->advance(90);
-    QWidget* input = editor->findChild<QWidget*>(field);
-    QVERIFY(input);
-    QString typed;
+    QWidget* input = view->findChild<QWidget*>(field);
+    QVERIFY(input && input->isVisible());
+    if (auto* bordered = qobject_cast<BorderedTextEditor*>(input))
+        input = bordered->editor();
     const auto caret = [&]() -> int {
         if (auto* line = qobject_cast<QLineEdit*>(input))
             return line->cursorPosition();
-        return static_cast<BorderedTextEditor*>(input)->editor()->textCursor().position();
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(input))
+            return plain->textCursor().position();
+        return qobject_cast<QTextEdit*>(input)->textCursor().position();
     };
     const auto setCaret = [&](int position) {
         if (auto* line = qobject_cast<QLineEdit*>(input)) {
             line->setCursorPosition(position);
-            return;
+        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(input)) {
+            QTextCursor cursor = plain->textCursor();
+            cursor.setPosition(position);
+            plain->setTextCursor(cursor);
+        } else {
+            auto* rich = qobject_cast<QTextEdit*>(input);
+            QTextCursor cursor = rich->textCursor();
+            cursor.setPosition(position);
+            rich->setTextCursor(cursor);
         }
-        QPlainTextEdit* text = static_cast<BorderedTextEditor*>(input)->editor();
-        QTextCursor cursor = text->textCursor();
-        cursor.setPosition(position);
-        text->setTextCursor(cursor);
     };
-    QWidget* target =
-        qobject_cast<QLineEdit*>(input) ? input : static_cast<BorderedTextEditor*>(input)->editor();
-    target->setFocus();
+    const auto stored = [&] {
+        return storedFeatures()
+            .value(list)
+            .toObject()
+            .value(selected(*model).featureKey())
+            .toArray()
+            .at(0)
+            .toObject();
+    };
+
+    // The user replaces the text, then moves the caret back into it and types more.
+    clock->advance(90);
+    input->setFocus();
     if (auto* line = qobject_cast<QLineEdit*>(input))
         line->selectAll();
-    QTest::keyClicks(target, "Review plan");
+    else
+        QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(input, "Review plan");
     setCaret(7);
-    QTest::keyClicks(target, "the ");
-    typed = QStringLiteral("Review the plan");
-
-    const SkillExamplePrompt stored = model->examplePrompts(selected(*model)).value(0);
-    const QJsonObject json = storedFeatures()
-                                 .value("examplePromptsBySkill")
-                                 .toObject()
-                                 .value(selected(*model).featureKey())
-                                 .toArray()
-                                 .at(0)
-                                 .toObject();
-    QCOMPARE(json.value(storedKey).toString(), typed);
-    QCOMPARE(stored.updatedAt, clock->now());
-    QCOMPARE(labelText(*editor, "exampleUpdatedAt"),
-             QStringLiteral("Updated ") + DateText::dateAndTime(clock->now()));
+    QTest::keyClicks(input, "the ");
+    QCOMPARE(stored().value(storedKey).toString(), QStringLiteral("Review the plan"));
+    if (stamps)
+        QCOMPARE(QDateTime::fromString(stored().value("updatedAt").toString(), Qt::ISODateWithMs),
+                 clock->now());
     // Edits record nothing.
     QCOMPARE(activityMessages(*model), before);
 
     // A refresh republishes everything; the field keeps its text, focus and caret.
     refresh(*model);
-    QCOMPARE(QApplication::focusWidget(), target);
+    QCOMPARE(QApplication::focusWidget(), input);
     QCOMPARE(caret(), 11);
-    QTest::keyClicks(target, "x");
-    const SkillExamplePrompt after = model->examplePrompts(selected(*model)).value(0);
-    const QString expected = QStringLiteral("Review the xplan");
-    QCOMPARE(storedKey == "title"    ? after.title
-             : storedKey == "prompt" ? after.prompt
-                                     : after.expectedOutcome,
-             expected);
+    QTest::keyClicks(input, "x");
+    QCOMPARE(stored().value(storedKey).toString(), QStringLiteral("Review the xplan"));
 }
 
 void TestDetailExtras::copyPrompt_data() {
@@ -439,6 +477,181 @@ void TestDetailExtras::examplesOfARepositoryEntry() {
     QVERIFY(entry.featureKey().startsWith(QStringLiteral("repo:")));
 }
 
+void TestDetailExtras::runbookStartsEmpty() {
+    auto model = startModel();
+    model->setExperiment(ExperimentFlag::skillRunbookChecklists, true);
+    auto view = shownView(*model);
+    QWidget& runbook = section(*view, DetailSlot::runbookChecklist);
+    QVERIFY(!find<DataLabel>(runbook, "runbookCompletion")->isVisible());
+    QVERIFY(!find<QPushButton>(runbook, "resetRunbookButton")->isEnabled());
+    QVERIFY(find<QPushButton>(runbook, "addRunbookItemButton")->isEnabled());
+    QVERIFY(find<DataLabel>(runbook, "noRunbookItems")->isVisible());
+    QCOMPARE(labelText(runbook, "noRunbookItems"),
+             QStringLiteral("No checklist items yet. Add one for the steps you want to verify "
+                            "before you trust or share this skill."));
+}
+
+void TestDetailExtras::tickingAndResettingTheRunbook() {
+    auto model = startModel();
+    model->setExperiment(ExperimentFlag::skillRunbookChecklists, true);
+    const CatalogEntry entry = selected(*model);
+    for (int i = 0; i < 3; ++i)
+        model->addRunbookItem(entry);
+    auto view = shownView(*model);
+    QWidget& runbook = section(*view, DetailSlot::runbookChecklist);
+    auto* reset = find<QPushButton>(runbook, "resetRunbookButton");
+    const auto checks = [&] { return shown<QAbstractButton>(runbook, "runbookCheckButton"); };
+    const auto dates = [&] {
+        QStringList result;
+        for (DataLabel* label : shown<DataLabel>(runbook, "runbookItemDate"))
+            result.append(label->fullText());
+        return result;
+    };
+    const auto storedMarks = [&] {
+        QList<bool> marks;
+        const QJsonArray items = storedFeatures()
+                                     .value("runbookItemsBySkill")
+                                     .toObject()
+                                     .value(entry.featureKey())
+                                     .toArray();
+        for (const QJsonValue& item : items)
+            marks.append(item.toObject().value("isCompleted").toBool());
+        return marks;
+    };
+    const QString created = DateText::dateAndTime(clock->now());
+    QCOMPARE(labelText(runbook, "runbookCompletion"), QStringLiteral("0 of 3 complete"));
+    QVERIFY(!reset->isEnabled());
+    QCOMPARE(checks().size(), 3);
+    QCOMPARE(checks().at(1)->property("symbol").toString(), QStringLiteral("circle"));
+    QCOMPARE(checks().at(1)->property("tint").toString(), QStringLiteral("secondary"));
+    const QStringList before = activityMessages(*model);
+
+    clock->advance(600);
+    const QString ticked = DateText::dateAndTime(clock->now());
+    checks().at(1)->click();
+    QCOMPARE(labelText(runbook, "runbookCompletion"), QStringLiteral("1 of 3 complete"));
+    QVERIFY(reset->isEnabled());
+    QCOMPARE(checks().at(1)->property("symbol").toString(),
+             QStringLiteral("checkmark.circle.fill"));
+    QCOMPARE(checks().at(1)->property("tint").toString(), QStringLiteral("green"));
+    QCOMPARE(dates(), (QStringList{"Last edited " + created, "Completed " + ticked,
+                                   "Last edited " + created}));
+    QCOMPARE(storedMarks(), (QList<bool>{false, true, false}));
+    QCOMPARE(activityMessages(*model), before);
+
+    // Unticking writes the file again and records nothing either.
+    checks().at(1)->click();
+    QCOMPARE(labelText(runbook, "runbookCompletion"), QStringLiteral("0 of 3 complete"));
+    QVERIFY(!reset->isEnabled());
+    QCOMPARE(storedMarks(), (QList<bool>{false, false, false}));
+    QCOMPARE(activityMessages(*model), before);
+
+    checks().at(0)->click();
+    clock->advance(600);
+    const QString resetAt = DateText::dateAndTime(clock->now());
+    reset->click();
+    QCOMPARE(labelText(runbook, "runbookCompletion"), QStringLiteral("0 of 3 complete"));
+    QVERIFY(!reset->isEnabled());
+    QCOMPARE(storedMarks(), (QList<bool>{false, false, false}));
+    // Every item takes the reset's time, also those that were not ticked.
+    QCOMPARE(dates(), QStringList(3, "Last edited " + resetAt));
+    QCOMPARE(activityMessages(*model),
+             QStringList{"Reset the runbook checklist for alpha"} + before);
+}
+
+void TestDetailExtras::editingACompletedItemMovesItsDate() {
+    auto model = startModel();
+    model->setExperiment(ExperimentFlag::skillRunbookChecklists, true);
+    const CatalogEntry entry = selected(*model);
+    model->addRunbookItem(entry);
+    model->toggleRunbookItem(model->runbookItems(entry).value(0), entry);
+    auto view = shownView(*model);
+    QWidget& runbook = section(*view, DetailSlot::runbookChecklist);
+    clock->advance(3600);
+    auto* title = find<QLineEdit>(runbook, "runbookTitleField");
+    title->setFocus();
+    QTest::keyClicks(title, "!");
+    QCOMPARE(model->runbookItems(entry).value(0).title, QStringLiteral("New checklist item!"));
+    QVERIFY(model->runbookItems(entry).value(0).isCompleted);
+    QCOMPARE(labelText(runbook, "runbookItemDate"),
+             QStringLiteral("Completed ") + DateText::dateAndTime(clock->now()));
+}
+
+void TestDetailExtras::addingAndRemovingItems_data() {
+    QTest::addColumn<ExperimentFlag>("flag");
+    QTest::addColumn<DetailSlot>("slot");
+    QTest::addColumn<QString>("addButton");
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("newText");
+    QTest::addColumn<QString>("removeButton");
+    QTest::addColumn<QString>("empty");
+    QTest::addColumn<QString>("added");
+    QTest::addColumn<QString>("removed");
+    QTest::newRow("example prompts")
+        << ExperimentFlag::skillExamplePrompts << DetailSlot::examplePrompts << "addExampleButton"
+        << "examplePromptEditor"
+        << "exampleTitleField"
+        << "New Example"
+        << "removeExampleButton"
+        << "noExamples"
+        << "Added an example prompt for alpha"
+        << "Removed an example prompt from alpha";
+    QTest::newRow("runbook items") << ExperimentFlag::skillRunbookChecklists
+                                   << DetailSlot::runbookChecklist << "addRunbookItemButton"
+                                   << "runbookItemEditor"
+                                   << "runbookTitleField"
+                                   << "New checklist item"
+                                   << "removeRunbookItemButton"
+                                   << "noRunbookItems"
+                                   << "Added a runbook item for alpha"
+                                   << "Removed a runbook item from alpha";
+}
+
+// Two presses add two editors with the new item's text; removing the first leaves the second
+// and removing that one brings the empty text back.
+void TestDetailExtras::addingAndRemovingItems() {
+    QFETCH(ExperimentFlag, flag);
+    QFETCH(DetailSlot, slot);
+    QFETCH(QString, addButton);
+    QFETCH(QString, editor);
+    QFETCH(QString, field);
+    QFETCH(QString, newText);
+    QFETCH(QString, removeButton);
+    QFETCH(QString, empty);
+    QFETCH(QString, added);
+    QFETCH(QString, removed);
+    auto model = startModel();
+    model->setExperiment(flag, true);
+    auto view = shownView(*model);
+    QWidget& list = section(*view, slot);
+    const auto editors = [&] { return shown<QWidget>(list, qPrintable(editor)); };
+    const auto fieldOf = [&](QWidget* box) { return box->findChild<QLineEdit*>(field); };
+    auto* add = list.findChild<QPushButton*>(addButton);
+    QVERIFY(add);
+    add->click();
+    add->click();
+    QCOMPARE(editors().size(), 2);
+    QVERIFY(!list.findChild<DataLabel*>(empty)->isVisible());
+    QCOMPARE(fieldOf(editors().at(0))->text(), newText);
+    QCOMPARE(fieldOf(editors().at(1))->text(), newText);
+    QCOMPARE(activityMessages(*model).mid(0, 2), (QStringList{added, added}));
+
+    // The second one gets a text of its own, then the first goes.
+    fieldOf(editors().at(1))->setFocus();
+    QTest::keyClicks(fieldOf(editors().at(1)), " two");
+    editors().at(0)->findChild<QPushButton*>(removeButton)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(editors().size(), 1);
+    QCOMPARE(fieldOf(editors().at(0))->text(), newText + " two");
+    QCOMPARE(activityMessages(*model).value(0), removed);
+
+    editors().at(0)->findChild<QPushButton*>(removeButton)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(editors().isEmpty());
+    QVERIFY(list.findChild<DataLabel*>(empty)->isVisible());
+}
+
 void TestDetailExtras::screenshots() {
     auto model = startModel();
     const CatalogEntry entry = selected(*model);
@@ -466,6 +679,20 @@ void TestDetailExtras::screenshots() {
         WidgetTest::usePalette(WidgetTest::lightPalette());
     };
     shot(QStringLiteral("detail-extras-examples"));
+
+    model->setExperiment(ExperimentFlag::skillExamplePrompts, false);
+    model->setExperiment(ExperimentFlag::skillRunbookChecklists, true);
+    for (const QString& title : {QStringLiteral("Run the skill on last week's merged PRs"),
+                                 QStringLiteral("Check every PR appears exactly once"),
+                                 QStringLiteral("Read the notes aloud for tone")}) {
+        model->addRunbookItem(entry);
+        SkillRunbookItem item = model->runbookItems(entry).last();
+        item.title = title;
+        model->updateRunbookItem(item, entry);
+    }
+    clock->advance(1800);
+    model->toggleRunbookItem(model->runbookItems(entry).value(0), entry);
+    shot(QStringLiteral("detail-extras-runbook"));
 }
 
 QTEST_MAIN(TestDetailExtras)

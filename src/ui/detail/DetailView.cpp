@@ -6,6 +6,7 @@
 #include "ui/detail/MissingDirectoryNotice.h"
 #include "ui/detail/PublishGuardrailsCard.h"
 #include "ui/detail/QualityScoreCard.h"
+#include "ui/detail/RunbookChecklistSection.h"
 #include "ui/detail/SkillActionsBar.h"
 #include "ui/detail/SkillEditorCard.h"
 #include "ui/detail/SkillHeaderView.h"
@@ -74,6 +75,7 @@ DetailView::DetailView(AppModel& model, qreal editorVisibleLineCount, QWidget* p
     addSection(DetailSlot::editor, new SkillEditorCard(model, editorVisibleLineCount));
     addSection(DetailSlot::snapshotHistory, new SnapshotHistoryCard(model));
     addSection(DetailSlot::examplePrompts, new ExamplePromptsSection(model));
+    addSection(DetailSlot::runbookChecklist, new RunbookChecklistSection(model));
     addSection(DetailSlot::maintenanceStatus, new MaintenanceStatusSection(model));
     addSection(DetailSlot::missingDirectoryNotice, new MissingDirectoryNotice);
 
