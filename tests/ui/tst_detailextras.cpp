@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -92,6 +93,10 @@ private slots:
     void editingACompletedItemMovesItsDate();
     void addingAndRemovingItems_data();
     void addingAndRemovingItems();
+
+    void dependencyMatchesTheCatalog_data();
+    void dependencyMatchesTheCatalog();
+    void dependencyKindPicker();
 
     void screenshots();
 
@@ -189,6 +194,8 @@ void TestDetailExtras::sectionFollowsItsFlag_data() {
         << ExperimentFlag::skillExamplePrompts << DetailSlot::examplePrompts << "Example Prompts";
     QTest::newRow("runbook checklist") << ExperimentFlag::skillRunbookChecklists
                                        << DetailSlot::runbookChecklist << "Runbook Checklist";
+    QTest::newRow("skill dependencies") << ExperimentFlag::skillDependencies
+                                        << DetailSlot::skillDependencies << "Skill Dependencies";
 }
 
 void TestDetailExtras::sectionFollowsItsFlag() {
@@ -652,6 +659,92 @@ void TestDetailExtras::addingAndRemovingItems() {
     QVERIFY(list.findChild<DataLabel*>(empty)->isVisible());
 }
 
+void TestDetailExtras::dependencyMatchesTheCatalog_data() {
+    QTest::addColumn<QString>("slug");
+    QTest::addColumn<QString>("match");
+    const QString none = QStringLiteral("Enter the slug of a related skill you want this one to "
+                                        "require, suggest, or delegate to.");
+    QTest::newRow("a local skill") << "beta"
+                                   << "Matches beta from skills.";
+    QTest::newRow("spaces around the slug") << "  beta  "
+                                            << "Matches beta from skills.";
+    QTest::newRow("capital letters") << "BETA" << none;
+    QTest::newRow("a repository skill") << "review-helper"
+                                        << "Matches Review Helper from acme/tools.";
+    // The selected skill's own slug finds the other skill of that slug, never itself.
+    QTest::newRow("own slug") << "alpha"
+                              << "Matches alpha from acme/tools.";
+    QTest::newRow("a missing skill") << "gamma" << none;
+    QTest::newRow("empty") << "" << none;
+    QTest::newRow("only spaces") << "   " << none;
+}
+
+void TestDetailExtras::dependencyMatchesTheCatalog() {
+    QFETCH(QString, slug);
+    QFETCH(QString, match);
+    makeSkill(env->home() + "/.codex/skills/beta", "beta", "Writes tests");
+    auto model = startModel();
+    model->setGitRepositorySkills(
+        {CatalogFixtures::repository(QStringLiteral("review"), QStringLiteral("Review Helper"),
+                                     QStringLiteral("hash-r")),
+         CatalogFixtures::repository(QStringLiteral("alpha"), QStringLiteral("alpha"),
+                                     QStringLiteral("hash-a"))});
+    model->rebuildCatalog();
+    model->setExperiment(ExperimentFlag::skillDependencies, true);
+    model->addDependency(selected(*model));
+    auto view = shownView(*model);
+    QWidget& dependencies = section(*view, DetailSlot::skillDependencies);
+    // The new reference names a skill the catalog does not have.
+    QCOMPARE(labelText(dependencies, "dependencyMatch"),
+             QStringLiteral("Enter the slug of a related skill you want this one to require, "
+                            "suggest, or delegate to."));
+
+    auto* field = find<QLineEdit>(dependencies, "dependencySlugField");
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, slug);
+    QCOMPARE(labelText(dependencies, "dependencyMatch"), match);
+    // The slug is kept as typed, matched or not.
+    QCOMPARE(model->skillDependencies(selected(*model)).value(0).slug, slug);
+}
+
+void TestDetailExtras::dependencyKindPicker() {
+    auto model = startModel();
+    model->setExperiment(ExperimentFlag::skillDependencies, true);
+    model->addDependency(selected(*model));
+    auto view = shownView(*model);
+    auto* picker =
+        find<QComboBox>(section(*view, DetailSlot::skillDependencies), "dependencyKindPicker");
+    QStringList labels;
+    for (int i = 0; i < picker->count(); ++i)
+        labels.append(picker->itemText(i));
+    QCOMPARE(labels, (QStringList{"Requires", "Suggests", "Delegates To"}));
+    QCOMPARE(picker->currentText(), QStringLiteral("Suggests"));
+    const QStringList before = activityMessages(*model);
+
+    picker->setFocus();
+    QTest::keyClick(picker, Qt::Key_Down);
+    QVERIFY(model->skillDependencies(selected(*model)).value(0).kind ==
+            SkillDependencyKind::delegatesTo);
+    QCOMPARE(storedFeatures()
+                 .value("dependenciesBySkill")
+                 .toObject()
+                 .value(selected(*model).featureKey())
+                 .toArray()
+                 .at(0)
+                 .toObject()
+                 .value("kind")
+                 .toString(),
+             QStringLiteral("delegatesTo"));
+    QCOMPARE(activityMessages(*model), before);
+    // A kind stored elsewhere shows in the picker.
+    SkillDependency dependency = model->skillDependencies(selected(*model)).value(0);
+    dependency.kind = SkillDependencyKind::requires_;
+    model->updateDependency(dependency, selected(*model));
+    QCOMPARE(picker->currentText(), QStringLiteral("Requires"));
+}
+
 void TestDetailExtras::screenshots() {
     auto model = startModel();
     const CatalogEntry entry = selected(*model);
@@ -693,6 +786,22 @@ void TestDetailExtras::screenshots() {
     clock->advance(1800);
     model->toggleRunbookItem(model->runbookItems(entry).value(0), entry);
     shot(QStringLiteral("detail-extras-runbook"));
+
+    model->setExperiment(ExperimentFlag::skillRunbookChecklists, false);
+    model->setExperiment(ExperimentFlag::skillDependencies, true);
+    model->setGitRepositorySkills({CatalogFixtures::repository(
+        QStringLiteral("review"), QStringLiteral("Review Helper"), QStringLiteral("hash-r"))});
+    model->rebuildCatalog();
+    const CatalogEntry current = selected(*model);
+    model->addDependency(current);
+    SkillDependency found = model->skillDependencies(current).last();
+    found.slug = QStringLiteral("review-helper");
+    found.kind = SkillDependencyKind::requires_;
+    found.notes = QStringLiteral("Review the generated notes before they are published.\nIt "
+                                 "knows the house style for release notes.");
+    model->updateDependency(found, current);
+    model->addDependency(current);
+    shot(QStringLiteral("detail-extras-dependencies"));
 }
 
 QTEST_MAIN(TestDetailExtras)

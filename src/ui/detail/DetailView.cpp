@@ -8,6 +8,7 @@
 #include "ui/detail/QualityScoreCard.h"
 #include "ui/detail/RunbookChecklistSection.h"
 #include "ui/detail/SkillActionsBar.h"
+#include "ui/detail/SkillDependenciesSection.h"
 #include "ui/detail/SkillEditorCard.h"
 #include "ui/detail/SkillHeaderView.h"
 #include "ui/detail/SnapshotHistoryCard.h"
@@ -76,6 +77,7 @@ DetailView::DetailView(AppModel& model, qreal editorVisibleLineCount, QWidget* p
     addSection(DetailSlot::snapshotHistory, new SnapshotHistoryCard(model));
     addSection(DetailSlot::examplePrompts, new ExamplePromptsSection(model));
     addSection(DetailSlot::runbookChecklist, new RunbookChecklistSection(model));
+    addSection(DetailSlot::skillDependencies, new SkillDependenciesSection(model));
     addSection(DetailSlot::maintenanceStatus, new MaintenanceStatusSection(model));
     addSection(DetailSlot::missingDirectoryNotice, new MissingDirectoryNotice);
 
