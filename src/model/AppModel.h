@@ -215,6 +215,8 @@ public:
     QCoro::Task<> deleteSelectedSkill();
     // Shows the selected entry's folder in the file manager.
     void revealSelectedSkillInFinder();
+    // Replaces the clipboard's content with the text.
+    void copyToClipboard(const QString& text);
 
     // Operations given no entry do nothing (getters give nothing or an empty list). None consults
     // an experiment flag, except the guardrails' checklist rule; the views gate the rest.

@@ -284,6 +284,10 @@ void AppModel::revealSelectedSkillInFinder() {
         m_services.desktopServices->revealInFileManager(entry->path());
 }
 
+void AppModel::copyToClipboard(const QString& text) {
+    m_services.desktopServices->copyToClipboard(text);
+}
+
 // The per-skill extras.
 
 void AppModel::updateSkillFeatureState(const std::optional<QString>& activityMessage,

@@ -2,15 +2,18 @@
 
 #include "model/AppModel.h"
 #include "ui/detail/DiffInspectorSection.h"
+#include "ui/detail/ExamplePromptsSection.h"
 #include "ui/detail/GitHubSourceCard.h"
 #include "ui/detail/MaintenanceStatusSection.h"
 #include "ui/detail/MissingDirectoryNotice.h"
 #include "ui/detail/PrivateNotesSection.h"
 #include "ui/detail/PublishGuardrailsCard.h"
 #include "ui/detail/QualityScoreCard.h"
+#include "ui/detail/RunbookChecklistSection.h"
 #include "ui/detail/SharedUpdateReviewSection.h"
 #include "ui/detail/SkillActionsBar.h"
 #include "ui/detail/SkillCollectionsSection.h"
+#include "ui/detail/SkillDependenciesSection.h"
 #include "ui/detail/SkillEditorCard.h"
 #include "ui/detail/SkillHeaderView.h"
 #include "ui/detail/SnapshotHistoryCard.h"
@@ -80,6 +83,9 @@ DetailView::DetailView(AppModel& model, qreal editorVisibleLineCount, QWidget* p
     addSection(DetailSlot::editor, new SkillEditorCard(model, editorVisibleLineCount));
     addSection(DetailSlot::snapshotHistory, new SnapshotHistoryCard(model));
     addSection(DetailSlot::diffInspector, new DiffInspectorSection(model));
+    addSection(DetailSlot::examplePrompts, new ExamplePromptsSection(model));
+    addSection(DetailSlot::runbookChecklist, new RunbookChecklistSection(model));
+    addSection(DetailSlot::skillDependencies, new SkillDependenciesSection(model));
     addSection(DetailSlot::maintenanceStatus, new MaintenanceStatusSection(model));
     addSection(DetailSlot::gitHubSource, new GitHubSourceCard(model));
     addSection(DetailSlot::skillCollections, new SkillCollectionsSection(model));

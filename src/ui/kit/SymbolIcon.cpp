@@ -334,6 +334,8 @@ const QHash<QString, Drawer>& drawers() {
                      QPolygonF({QPointF(7.2, 12.4), QPointF(10.6, 15.8), QPointF(16.8, 8.6)}));
              });
          }},
+        {QStringLiteral("circle"),
+         [](QPainter& p, const QColor&) { p.drawEllipse(QPointF(12, 12), 10, 10); }},
         {QStringLiteral("exclamationmark.triangle.fill"),
          [](QPainter& p, const QColor& c) {
              filledWithMark(p, c, roundedTriangle(), [](QPainter& mark) {

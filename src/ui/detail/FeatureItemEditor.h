@@ -1,0 +1,124 @@
+#pragma once
+
+#include "library/CatalogEntry.h"
+#include "model/AppModel.h"
+#include "ui/kit/CardFrame.h"
+
+#include <QList>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QTextEdit;
+class QVBoxLayout;
+
+// The first item of the list with the id, or none.
+template <typename Item>
+std::optional<Item> findFeatureItem(const QList<Item>& items, const QUuid& id) {
+    for (const Item& item : items) {
+        if (item.id == id)
+            return item;
+    }
+    return std::nullopt;
+}
+
+// The box in which one stored item of a per-skill extras list is edited. It keeps no copy of
+// the item: every draw and every write looks the item up in the model again by its id, so the
+// box always shows the stored item and disappears once the item is gone. Fields are written on
+// every change of their text and only set from the model when their text differs, so a user
+// typing in one keeps the caret while the model republishes.
+class FeatureItemEditor : public InsetBox {
+    Q_OBJECT
+
+public:
+    // Points the editor at the item of the entry and shows it.
+    void edit(const CatalogEntry& entry, const QUuid& itemID);
+    const QUuid& itemID() const { return m_itemID; }
+
+protected:
+    FeatureItemEditor(AppModel& model, int rowSpacing, QWidget* parent);
+
+    AppModel& model() const { return m_model; }
+    const std::optional<CatalogEntry>& entry() const { return m_entry; }
+    QVBoxLayout* rows() const { return m_rows; }
+    // Shows the item as the model has it now; false when it is no longer stored.
+    virtual bool redraw() = 0;
+
+    // Writes each change the user makes to the field's text.
+    void bind(QLineEdit* field, std::function<void(const QString&)> write);
+    void bind(QPlainTextEdit* editor, std::function<void(const QString&)> write);
+    void bind(QTextEdit* editor, std::function<void(const QString&)> write);
+    // Sets the text only when it differs, without reporting it as the user's change.
+    static void showText(QLineEdit* field, const QString& text);
+    static void showText(QPlainTextEdit* editor, const QString& text);
+    static void showText(QTextEdit* editor, const QString& text);
+
+private:
+    AppModel& m_model;
+    std::optional<CatalogEntry> m_entry;
+    QUuid m_itemID;
+    QVBoxLayout* m_rows;
+};
+
+// What an item editor needs to know of its kind of item: how the model lists, updates and
+// removes such items, and whether an edit stamps the item's date.
+template <typename Item> struct FeatureItemKind;
+
+template <> struct FeatureItemKind<SkillExamplePrompt> {
+    static constexpr auto list = &AppModel::examplePrompts;
+    static constexpr auto update = &AppModel::updateExamplePrompt;
+    static constexpr auto remove = &AppModel::removeExamplePrompt;
+    static constexpr bool stampsUpdatedAt = true;
+};
+
+template <> struct FeatureItemKind<SkillRunbookItem> {
+    static constexpr auto list = &AppModel::runbookItems;
+    static constexpr auto update = &AppModel::updateRunbookItem;
+    static constexpr auto remove = &AppModel::removeRunbookItem;
+    static constexpr bool stampsUpdatedAt = true;
+};
+
+template <> struct FeatureItemKind<SkillDependency> {
+    static constexpr auto list = &AppModel::skillDependencies;
+    static constexpr auto update = &AppModel::updateDependency;
+    static constexpr auto remove = &AppModel::removeDependency;
+    static constexpr bool stampsUpdatedAt = false;
+};
+
+template <> struct FeatureItemKind<SkillTemplateVariable> {
+    static constexpr auto list = &AppModel::templateVariables;
+    static constexpr auto update = &AppModel::updateTemplateVariable;
+    static constexpr auto remove = &AppModel::removeTemplateVariable;
+    static constexpr bool stampsUpdatedAt = false;
+};
+
+// The item editor of one kind of item.
+template <typename Item> class FeatureItemEditorOf : public FeatureItemEditor {
+protected:
+    using Kind = FeatureItemKind<Item>;
+    using FeatureItemEditor::FeatureItemEditor;
+
+    std::optional<Item> item() const {
+        return findFeatureItem((model().*Kind::list)(entry()), itemID());
+    }
+
+    // Applies the change to the stored item and hands it back to the model; nothing when the
+    // item is gone.
+    void write(const std::function<void(Item&)>& change) {
+        std::optional<Item> found = item();
+        if (!found)
+            return;
+        change(*found);
+        if constexpr (Kind::stampsUpdatedAt)
+            found->updatedAt = model().clock().now();
+        (model().*Kind::update)(*found, entry());
+    }
+
+    void remove() {
+        const std::optional<CatalogEntry> target = entry();
+        (model().*Kind::remove)(itemID(), target);
+    }
+};
