@@ -205,15 +205,23 @@ void TestSettingsView::maintenanceButtonsWaitForTheRefresh() {
     auto drafting = WidgetTest::draftingServiceWithoutHelper();
     auto view = shownView(*drafting);
 
+    // What the rows show while the refresh runs, seen when it starts: a refresh that finds its
+    // scans already done may end before the click returns.
+    QStringList whileRefreshing;
+    connect(model.get(), &AppModel::isRefreshingChanged, view.get(), [&] {
+        if (!model->isRefreshing())
+            return;
+        for (const SettingsActionRow* row :
+             {view->syncRow(), view->refreshRow(), view->welcomeRow()})
+            whileRefreshing.append(row->button()->text() + (row->button()->isEnabled()
+                                                                ? QStringLiteral(" on")
+                                                                : QStringLiteral(" off")));
+    });
     QTest::mouseClick((sync ? view->syncRow() : view->refreshRow())->button(), Qt::LeftButton);
-    QVERIFY(model->isRefreshing());
-    QCOMPARE(view->syncRow()->button()->text(), QStringLiteral("Syncing..."));
-    QCOMPARE(view->refreshRow()->button()->text(), QStringLiteral("Refreshing..."));
-    QVERIFY(!view->syncRow()->button()->isEnabled());
-    QVERIFY(!view->refreshRow()->button()->isEnabled());
-    QVERIFY(view->welcomeRow()->button()->isEnabled());
-
-    QTRY_VERIFY_WITH_TIMEOUT(!model->isRefreshing(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model->isRefreshing() && !whileRefreshing.isEmpty(), 30000);
+    QCOMPARE(whileRefreshing,
+             QStringList({QStringLiteral("Syncing... off"), QStringLiteral("Refreshing... off"),
+                          QStringLiteral("Show Welcome Modal on")}));
     QCOMPARE(activityMessages(*model).constFirst(), activity);
     QCOMPARE(view->syncRow()->button()->text(), QStringLiteral("Sync All Skills"));
     QCOMPARE(view->refreshRow()->button()->text(), QStringLiteral("Refresh All Skills"));
