@@ -431,6 +431,8 @@ void TestContentView::screenshots() {
     WidgetTest::usePalette(WidgetTest::lightPalette());
     model->setSelectedSidebarDestination(SidebarDestination::settings);
     WidgetTest::saveShot(shown.get(), QStringLiteral("window-settings"));
+    model->setSelectedSidebarDestination(SidebarDestination::githubSources);
+    WidgetTest::saveShot(shown.get(), QStringLiteral("window-sources"));
 }
 
 QTEST_MAIN(TestContentView)

@@ -535,7 +535,7 @@ void TestGitHubSourcesView::experimentsChangeEveryCard() {
 }
 
 void TestGitHubSourcesView::narrowCardStacksItsButtons() {
-    GitRepositorySource team = source("team");
+    GitRepositorySource team = source("team-skills");
     team.lastAppliedCommit = QStringLiteral("aaaaaaa1111111111111111111111111111111111");
     team.lastFetchedCommit = QStringLiteral("bbbbbbb2222222222222222222222222222222222");
     team.pendingUpdate = pending({}, {"skills/README.md"});
@@ -558,6 +558,10 @@ void TestGitHubSourcesView::narrowCardStacksItsButtons() {
         QCOMPARE(below->x(), above->x());
         QCOMPARE(below->y(), above->y() + above->height() + 10);
     }
+    // The name keeps its one line while the card has room, the badge right after it.
+    auto* name = card->findChild<DataLabel*>("sourceName");
+    QCOMPARE(name->width(), name->fontMetrics().horizontalAdvance(name->fullText()) + 2);
+    QCOMPARE(card->findChild<PillLabel*>("sourceNewBadge")->x(), name->geometry().right() + 1 + 8);
     // Nothing sticks out of the card, and no pill cuts its text short.
     QVERIFY(button(card, "removeSourceButton")->geometry().right() < row->width());
     QVERIFY(row->geometry().right() <= card->width() - 18);
