@@ -87,21 +87,21 @@ GitHubSourceCard::GitHubSourceCard(AppModel& model, QWidget* parent)
     rows()->addWidget(m_connection);
 
     // The running install: a small spinner beside what is being done, on a faint accent box.
-    auto* progress = static_cast<CardFrame*>(m_progress);
-    progress->setObjectName(QStringLiteral("installProgress"));
-    progress->setFill(Theme::ColorRole::accent, 0.08);
-    progress->setRadius(12);
-    auto* progressLayout = new QHBoxLayout(progress);
+    m_progress->setObjectName(QStringLiteral("installProgress"));
+    m_progress->setFill(Theme::ColorRole::accent, 0.08);
+    m_progress->setRadius(12);
+    auto* progressLayout = new QHBoxLayout(m_progress);
     progressLayout->setContentsMargins(12, 12, 12, 12);
     progressLayout->setSpacing(10);
-    progressLayout->addWidget(new BusyIndicator(16, progress), 0, Qt::AlignVCenter);
+    progressLayout->addWidget(new BusyIndicator(16, m_progress), 0, Qt::AlignVCenter);
     auto* progressLines = new QVBoxLayout;
     progressLines->setSpacing(2);
     auto* progressTitle =
-        makeTextLabel(Theme::TextStyle::caption, TextTone::primary, progress, QFont::DemiBold);
+        makeTextLabel(Theme::TextStyle::caption, TextTone::primary, m_progress, QFont::DemiBold);
     progressTitle->setText(QStringLiteral("Installing skill locally"));
     progressLines->addWidget(progressTitle);
-    auto* progressDetail = makeTextLabel(Theme::TextStyle::caption2, TextTone::secondary, progress);
+    auto* progressDetail =
+        makeTextLabel(Theme::TextStyle::caption2, TextTone::secondary, m_progress);
     progressDetail->setText(QStringLiteral("Creating the editable local copy and linking the "
                                            "other app directories to it."));
     progressLines->addWidget(progressDetail);

@@ -8,6 +8,7 @@
 #include <optional>
 
 class AppModel;
+class CardFrame;
 class CommitRow;
 class DataLabel;
 class QPushButton;
@@ -30,7 +31,7 @@ private:
 
     AppModel& m_model;
     DataLabel* m_connection;
-    QWidget* m_progress;
+    CardFrame* m_progress;
     QWidget* m_installed;
     QBoxLayout* m_locationList;
     QList<SelectableText*> m_locations;
