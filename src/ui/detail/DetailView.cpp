@@ -12,6 +12,7 @@
 #include "ui/detail/SkillEditorCard.h"
 #include "ui/detail/SkillHeaderView.h"
 #include "ui/detail/SnapshotHistoryCard.h"
+#include "ui/detail/TemplateVariablesSection.h"
 #include "ui/kit/EmptyStateWidget.h"
 
 #include <QHBoxLayout>
@@ -78,6 +79,7 @@ DetailView::DetailView(AppModel& model, qreal editorVisibleLineCount, QWidget* p
     addSection(DetailSlot::examplePrompts, new ExamplePromptsSection(model));
     addSection(DetailSlot::runbookChecklist, new RunbookChecklistSection(model));
     addSection(DetailSlot::skillDependencies, new SkillDependenciesSection(model));
+    addSection(DetailSlot::templateVariables, new TemplateVariablesSection(model));
     addSection(DetailSlot::maintenanceStatus, new MaintenanceStatusSection(model));
     addSection(DetailSlot::missingDirectoryNotice, new MissingDirectoryNotice);
 
