@@ -6,6 +6,7 @@
 #include "ui/detail/DetailSlots.h"
 #include "ui/detail/DetailView.h"
 #include "ui/detail/ExamplePromptsSection.h"
+#include "ui/detail/TemplateVariablesSection.h"
 #include "ui/kit/BorderedTextEditor.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DateText.h"
@@ -97,6 +98,12 @@ private slots:
     void dependencyMatchesTheCatalog_data();
     void dependencyMatchesTheCatalog();
     void dependencyKindPicker();
+
+    void placeholdersDetectedInTheBody_data();
+    void placeholdersDetectedInTheBody();
+    void importingDetectedPlaceholders();
+    void detectionFollowsTheDraft();
+    void addVariableAddsOnePlaceholderOnce();
 
     void screenshots();
 
@@ -196,6 +203,8 @@ void TestDetailExtras::sectionFollowsItsFlag_data() {
                                        << DetailSlot::runbookChecklist << "Runbook Checklist";
     QTest::newRow("skill dependencies") << ExperimentFlag::skillDependencies
                                         << DetailSlot::skillDependencies << "Skill Dependencies";
+    QTest::newRow("template variables") << ExperimentFlag::skillTemplateVariables
+                                        << DetailSlot::templateVariables << "Template Variables";
 }
 
 void TestDetailExtras::sectionFollowsItsFlag() {
@@ -217,9 +226,8 @@ void TestDetailExtras::sectionFollowsItsFlag() {
     // Every other extras section stays away.
     for (DetailSlot other : {DetailSlot::examplePrompts, DetailSlot::runbookChecklist,
                              DetailSlot::skillDependencies, DetailSlot::templateVariables}) {
-        const auto* widget = view->findChild<QWidget*>(slotObjectName(other));
-        if (other != slot && widget)
-            QVERIFY(!widget->isVisible());
+        if (other != slot)
+            QVERIFY(!section(*view, other).isVisible());
     }
 
     model->setExperiment(flag, false);
@@ -745,6 +753,145 @@ void TestDetailExtras::dependencyKindPicker() {
     QCOMPARE(picker->currentText(), QStringLiteral("Requires"));
 }
 
+void TestDetailExtras::placeholdersDetectedInTheBody_data() {
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("detected");
+    QTest::newRow("none") << "Plain instructions.\n" << QString();
+    QTest::newRow("spaces inside the braces, first seen first")
+        << "Greet {{ user_name }} about {{topic}}.\n"
+        << "Detected placeholders: {{user_name}}, {{topic}}";
+    QTest::newRow("a repeated placeholder once")
+        << "{{topic}} then {{ user_name }} then {{ topic }}\n"
+        << "Detected placeholders: {{topic}}, {{user_name}}";
+    QTest::newRow("a hyphen is no placeholder") << "Use {{user-name}} here.\n" << QString();
+    QTest::newRow("only in the body") << "Body without any.\n" << QString();
+}
+
+void TestDetailExtras::placeholdersDetectedInTheBody() {
+    QFETCH(QString, body);
+    QFETCH(QString, detected);
+    Fixtures::writeFile(alpha + "/SKILL.md",
+                        Fixtures::skillDocument("alpha {{name_in_title}}",
+                                                "Formats {{described}} changelogs", body));
+    auto model = startModel();
+    model->setExperiment(ExperimentFlag::skillTemplateVariables, true);
+    auto view = shownView(*model);
+    QWidget& variables = section(*view, DetailSlot::templateVariables);
+    auto* line = find<DataLabel>(variables, "detectedPlaceholders");
+    QCOMPARE(line->isVisible(), !detected.isEmpty());
+    if (!detected.isEmpty())
+        QCOMPARE(line->fullText(), detected);
+    QCOMPARE(find<QPushButton>(variables, "importDetectedButton")->isVisible(),
+             !detected.isEmpty());
+    QVERIFY(find<QPushButton>(variables, "addVariableButton")->isVisible());
+    QVERIFY(find<DataLabel>(variables, "noTemplateVariables")->isVisible());
+    QCOMPARE(labelText(variables, "noTemplateVariables"),
+             QStringLiteral("No template variables yet."));
+}
+
+void TestDetailExtras::importingDetectedPlaceholders() {
+    Fixtures::writeFile(alpha + "/SKILL.md",
+                        Fixtures::skillDocument("alpha", "Formats changelogs",
+                                                "Greet {{ user_name }} about {{topic}}.\n"));
+    auto model = startModel();
+    model->setExperiment(ExperimentFlag::skillTemplateVariables, true);
+    auto view = shownView(*model);
+    QWidget& variables = section(*view, DetailSlot::templateVariables);
+    auto* import = find<QPushButton>(variables, "importDetectedButton");
+    auto* line = find<DataLabel>(variables, "detectedPlaceholders");
+    const QStringList before = activityMessages(*model);
+
+    import->click();
+    QStringList names;
+    QStringList placeholders;
+    for (const SkillTemplateVariable& variable : model->templateVariables(selected(*model))) {
+        names.append(variable.name);
+        placeholders.append(variable.placeholder);
+    }
+    QCOMPARE(names, (QStringList{"User Name", "Topic"}));
+    QCOMPARE(placeholders, (QStringList{"user_name", "topic"}));
+    const QString added = QStringLiteral("Added a template variable for alpha");
+    QCOMPARE(activityMessages(*model), QStringList({added, added}) + before);
+    QVERIFY(!line->isVisible());
+    QVERIFY(!import->isVisible());
+    QStringList previews;
+    for (DataLabel* preview : shown<DataLabel>(variables, "variablePreview"))
+        previews.append(preview->fullText());
+    QCOMPARE(previews, (QStringList{"Preview token: {{user_name}}", "Preview token: {{topic}}"}));
+
+    // A placeholder with a trailing space no longer fills the name: it is listed again.
+    auto* placeholder = shown<QLineEdit>(variables, "variablePlaceholderField").value(0);
+    QVERIFY(placeholder);
+    placeholder->setFocus();
+    placeholder->end(false);
+    QTest::keyClick(placeholder, Qt::Key_Space);
+    QVERIFY(line->isVisible());
+    QCOMPARE(line->fullText(), QStringLiteral("Detected placeholders: {{user_name}}"));
+    QVERIFY(import->isVisible());
+    QCOMPARE(shown<DataLabel>(variables, "variablePreview").value(0)->fullText(),
+             QStringLiteral("Preview token: {{user_name }}"));
+    // Typed back, the name is filled again at once.
+    QTest::keyClick(placeholder, Qt::Key_Backspace);
+    QVERIFY(!line->isVisible());
+    QVERIFY(!import->isVisible());
+    QCOMPARE(QApplication::focusWidget(), placeholder);
+}
+
+void TestDetailExtras::detectionFollowsTheDraft() {
+    auto model = startModel();
+    model->setExperiment(ExperimentFlag::skillTemplateVariables, true);
+    auto view = shownView(*model);
+    QWidget& variables = section(*view, DetailSlot::templateVariables);
+    auto* line = find<DataLabel>(variables, "detectedPlaceholders");
+    QVERIFY(!line->isVisible());
+    SkillEditorDraft draft = model->editorDraft();
+    draft.body += QStringLiteral("\nAsk for {{ ticket_id }}.\n");
+    model->setEditorDraft(draft);
+    QVERIFY(line->isVisible());
+    QCOMPARE(line->fullText(), QStringLiteral("Detected placeholders: {{ticket_id}}"));
+    find<QPushButton>(variables, "importDetectedButton")->click();
+    QCOMPARE(model->templateVariables(selected(*model)).value(0).name, QStringLiteral("Ticket Id"));
+    QVERIFY(!line->isVisible());
+}
+
+void TestDetailExtras::addVariableAddsOnePlaceholderOnce() {
+    auto model = startModel();
+    model->setExperiment(ExperimentFlag::skillTemplateVariables, true);
+    auto view = shownView(*model);
+    QWidget& variables = section(*view, DetailSlot::templateVariables);
+    auto* add = find<QPushButton>(variables, "addVariableButton");
+    const auto editors = [&] {
+        return shown<TemplateVariableEditor>(variables, "templateVariableEditor");
+    };
+    add->click();
+    add->click();
+    QCOMPARE(editors().size(), 1);
+    QCOMPARE(find<QLineEdit>(*editors().at(0), "variableNameField")->text(),
+             QStringLiteral("Variable Name"));
+    QCOMPARE(find<QLineEdit>(*editors().at(0), "variablePlaceholderField")->text(),
+             QStringLiteral("variable_name"));
+    QCOMPARE(labelText(*editors().at(0), "variablePreview"),
+             QStringLiteral("Preview token: {{variable_name}}"));
+    QVERIFY(!find<DataLabel>(variables, "noTemplateVariables")->isVisible());
+
+    // Once that placeholder changes, the button adds another.
+    auto* placeholder = find<QLineEdit>(*editors().at(0), "variablePlaceholderField");
+    placeholder->setFocus();
+    QTest::keyClicks(placeholder, "_one");
+    add->click();
+    QCOMPARE(editors().size(), 2);
+    QCOMPARE(labelText(*editors().at(1), "variablePreview"),
+             QStringLiteral("Preview token: {{variable_name}}"));
+
+    find<QPushButton>(*editors().at(0), "removeVariableButton")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(editors().size(), 1);
+    QCOMPARE(find<QLineEdit>(*editors().at(0), "variablePlaceholderField")->text(),
+             QStringLiteral("variable_name"));
+    QCOMPARE(activityMessages(*model).value(0),
+             QStringLiteral("Removed a template variable from alpha"));
+}
+
 void TestDetailExtras::screenshots() {
     auto model = startModel();
     const CatalogEntry entry = selected(*model);
@@ -802,6 +949,19 @@ void TestDetailExtras::screenshots() {
     model->updateDependency(found, current);
     model->addDependency(current);
     shot(QStringLiteral("detail-extras-dependencies"));
+
+    model->setExperiment(ExperimentFlag::skillDependencies, false);
+    model->setExperiment(ExperimentFlag::skillTemplateVariables, true);
+    SkillEditorDraft draft = model->editorDraft();
+    draft.body = QStringLiteral("Write notes for {{ release }} in a {{tone}} voice for "
+                                "{{audience}}.\n");
+    model->setEditorDraft(draft);
+    model->addTemplateVariable(current, QStringLiteral("release"));
+    SkillTemplateVariable release = model->templateVariables(current).value(0);
+    release.defaultValue = QStringLiteral("v2.4.0");
+    release.notes = QStringLiteral("The tag the notes are for.");
+    model->updateTemplateVariable(release, current);
+    shot(QStringLiteral("detail-extras-templates"));
 }
 
 QTEST_MAIN(TestDetailExtras)

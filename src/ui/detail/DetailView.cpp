@@ -18,6 +18,7 @@
 #include "ui/detail/SkillHeaderView.h"
 #include "ui/detail/SnapshotHistoryCard.h"
 #include "ui/detail/SyncSettingsSection.h"
+#include "ui/detail/TemplateVariablesSection.h"
 #include "ui/detail/WorkspaceContextSection.h"
 #include "ui/kit/EmptyStateWidget.h"
 
@@ -86,6 +87,7 @@ DetailView::DetailView(AppModel& model, qreal editorVisibleLineCount, QWidget* p
     addSection(DetailSlot::examplePrompts, new ExamplePromptsSection(model));
     addSection(DetailSlot::runbookChecklist, new RunbookChecklistSection(model));
     addSection(DetailSlot::skillDependencies, new SkillDependenciesSection(model));
+    addSection(DetailSlot::templateVariables, new TemplateVariablesSection(model));
     addSection(DetailSlot::maintenanceStatus, new MaintenanceStatusSection(model));
     addSection(DetailSlot::gitHubSource, new GitHubSourceCard(model));
     addSection(DetailSlot::skillCollections, new SkillCollectionsSection(model));

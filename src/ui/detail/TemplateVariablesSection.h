@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ui/detail/DetailSection.h"
+#include "ui/detail/FeatureItemEditor.h"
+
+class AppModel;
+class DataLabel;
+class GrowingTextField;
+class QBoxLayout;
+class QLineEdit;
+class QPushButton;
+
+// One template variable: its display name, the placeholder it fills, its default value and
+// notes, and the token it stands for.
+class TemplateVariableEditor : public FeatureItemEditorOf<SkillTemplateVariable> {
+    Q_OBJECT
+
+public:
+    explicit TemplateVariableEditor(AppModel& model, QWidget* parent = nullptr);
+
+protected:
+    bool redraw() override;
+
+private:
+    QLineEdit* m_name;
+    QLineEdit* m_placeholder;
+    GrowingTextField* m_defaultValue;
+    GrowingTextField* m_notes;
+    DataLabel* m_preview;
+};
+
+// The placeholders of the entry's body that no variable of the entry fills yet, in the order
+// they first appear.
+QStringList undefinedTemplatePlaceholders(const QStringList& detected,
+                                          const QList<SkillTemplateVariable>& variables);
+
+// The entry's template variables: named inputs for the placeholders of its body, and the
+// placeholders found in the body that have no variable yet, ready to import.
+class TemplateVariablesSection : public DetailSection {
+    Q_OBJECT
+
+public:
+    explicit TemplateVariablesSection(AppModel& model, QWidget* parent = nullptr);
+
+    void sync(const CatalogEntry& entry) override;
+
+private:
+    AppModel& m_model;
+    std::optional<CatalogEntry> m_entry;
+    QPushButton* m_import;
+    DataLabel* m_detected;
+    QBoxLayout* m_list;
+    QList<TemplateVariableEditor*> m_editors;
+    DataLabel* m_empty;
+};
