@@ -475,10 +475,23 @@ void TestDiffInspector::gitHubPanelFollowsTheSkillAndItsUpdate() {
 
     selectRepositorySkill(*model, "review");
     QTRY_COMPARE_WITH_TIMEOUT(changedLines(), (QStringList{"-Body", "+Review v2"}), 30000);
+    // Leaving the column drops what was loaded; coming back loads again.
+    model->setExperiment(ExperimentFlag::updateDiffInspector, false);
+    QVERIFY(panel->filePreviews().isEmpty());
+    model->setExperiment(ExperimentFlag::updateDiffInspector, true);
+    QTRY_COMPARE_WITH_TIMEOUT(changedLines(), (QStringList{"-Body", "+Review v2"}), 30000);
     // Another skill in the same place loads its own files.
     selectRepositorySkill(*model, "writing");
     QTRY_COMPARE_WITH_TIMEOUT(changedLines(), (QStringList{"-Body", "+Writing v2"}), 30000);
     QCOMPARE(fileTitles(*panel), QStringList{"GitHub Update Review: skills/writing/SKILL.md"});
+
+    // A newer fetch while the update still waits changes the same file again: the panel shows
+    // the newer update, not the one it loaded first.
+    remote->write("skills/writing/SKILL.md",
+                  Fixtures::skillDocument("writing", "writing skill", "Writing v2.1\n"));
+    remote->commit("Once more");
+    awaitTask(model->refreshGitHubSource(model->gitSources().constLast()));
+    QTRY_COMPARE_WITH_TIMEOUT(changedLines(), (QStringList{"-Body", "+Writing v2.1"}), 30000);
 
     // Approved: no pending update, nothing shown, whatever was loaded.
     awaitTask(model->approveGitHubUpdate(model->gitSources().constLast()));
@@ -487,13 +500,13 @@ void TestDiffInspector::gitHubPanelFollowsTheSkillAndItsUpdate() {
     QVERIFY(!panel->isVisible());
     QVERIFY(inspector(*view)->isVisible());
 
-    // A newer fetch for the same skill shows the newer update, not the one approved before.
+    // A fetch after the approval shows the update from the approved text on.
     remote->write("skills/writing/SKILL.md",
                   Fixtures::skillDocument("writing", "writing skill", "Writing v3\n"));
     remote->commit("Again");
     awaitTask(model->refreshGitHubSource(model->gitSources().constLast()));
     QVERIFY(repositoryEntry(*model, "writing")->repositorySkill->hasPendingSourceUpdate);
-    QTRY_COMPARE_WITH_TIMEOUT(changedLines(), (QStringList{"-Writing v2", "+Writing v3"}), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(changedLines(), (QStringList{"-Writing v2.1", "+Writing v3"}), 30000);
 
     // The source gone while the skill still reports its update: nothing can be loaded.
     GitRepositorySkill orphan = *repositoryEntry(*model, "writing")->repositorySkill;
