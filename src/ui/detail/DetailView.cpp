@@ -98,11 +98,14 @@ DetailView::DetailView(AppModel& model, qreal editorVisibleLineCount, QWidget* p
     addSection(DetailSlot::syncSettings, new SyncSettingsSection(model));
     addSection(DetailSlot::conflictNextSteps, new ConflictNextStepsSection(model));
 
-    for (auto changed : {&AppModel::selectedEntryIDChanged, &AppModel::catalogEntriesChanged,
-                         &AppModel::localSkillsChanged, &AppModel::editorDraftChanged,
-                         &AppModel::skillFeatureStateChanged, &AppModel::experimentOverridesChanged,
-                         &AppModel::installingRepositorySkillIDChanged, &AppModel::workspaceChanged,
-                         &AppModel::rootsChanged})
+    for (auto changed :
+         {&AppModel::selectedEntryIDChanged, &AppModel::catalogEntriesChanged,
+          &AppModel::localSkillsChanged, &AppModel::editorDraftChanged,
+          &AppModel::skillFeatureStateChanged, &AppModel::experimentOverridesChanged,
+          &AppModel::installingRepositorySkillIDChanged, &AppModel::workspaceChanged,
+          &AppModel::rootsChanged, &AppModel::gitSourcesChanged,
+          &AppModel::repositoryBindingsChanged, &AppModel::bindingsChanged,
+          &AppModel::workspaceSkillsChanged, &AppModel::workspaceLocalMemberIDChanged})
         connect(&m_model, changed, this, &DetailView::refreshFromModel);
     refreshFromModel();
 }

@@ -149,15 +149,9 @@ GitHubSourceCard::GitHubSourceCard(AppModel& model, QWidget* parent)
         if (m_source)
             runModelTask(m_model, m_model.approveGitHubUpdate(*m_source));
     });
-    // The pending update lives in the source, which can change without the catalog changing.
-    connect(&m_model, &AppModel::gitSourcesChanged, this, [this] {
-        if (m_entry && !isHidden())
-            sync(*m_entry);
-    });
 }
 
 void GitHubSourceCard::sync(const CatalogEntry& entry) {
-    m_entry = entry;
     if (!entry.repositorySkill)
         return;
     const GitRepositorySkill& skill = *entry.repositorySkill;

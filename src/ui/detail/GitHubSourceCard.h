@@ -46,7 +46,6 @@ private:
     QBoxLayout* m_fileList;
     QList<SelectableText*> m_files;
     QPushButton* m_approve;
-    std::optional<CatalogEntry> m_entry;
     // The source as it was when the card was last shown; the approval applies this record.
     std::optional<GitRepositorySource> m_source;
 };

@@ -53,11 +53,6 @@ GitRepositoryDiffPanel::GitRepositoryDiffPanel(AppModel& model, QWidget* parent)
                                         "below."));
     layout->addWidget(m_notLoaded);
     hide();
-    // A newer fetch may leave the skill as it was and change only its source's update.
-    connect(&m_model, &AppModel::gitSourcesChanged, this, [this] {
-        if (m_repositorySkill)
-            setRepositorySkill(*m_repositorySkill);
-    });
 }
 
 void GitRepositoryDiffPanel::setRepositorySkill(const GitRepositorySkill& skill) {

@@ -24,11 +24,6 @@ WorkspaceContextSection::WorkspaceContextSection(AppModel& model, QWidget* paren
     m_discoverability->setObjectName(QStringLiteral("discoverabilityButton"));
     rows()->addWidget(m_discoverability, 0, Qt::AlignLeft);
 
-    // Who the local member is decides the button, also when nothing else changes.
-    connect(&m_model, &AppModel::workspaceLocalMemberIDChanged, this, [this] {
-        if (const std::optional<CatalogEntry> entry = m_entry)
-            sync(*entry);
-    });
     // Asks for the opposite of what the section shows; two quick clicks ask for the same.
     connect(m_discoverability, &QPushButton::clicked, this, [this] {
         if (const std::optional<WorkspaceSkill> skill = m_skill)
@@ -38,7 +33,6 @@ WorkspaceContextSection::WorkspaceContextSection(AppModel& model, QWidget* paren
 }
 
 void WorkspaceContextSection::sync(const CatalogEntry& entry) {
-    m_entry = entry;
     m_skill = entry.workspaceSkill.toOptional();
     const bool ownership = m_model.isExperimentEnabled(ExperimentFlag::skillOwnershipInsights);
     const bool discovery = m_model.isExperimentEnabled(ExperimentFlag::workspaceDiscovery);

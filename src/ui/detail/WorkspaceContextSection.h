@@ -25,6 +25,5 @@ private:
     DataLabel* m_lastUpdatedBy;
     DataLabel* m_visibility;
     QPushButton* m_discoverability;
-    std::optional<CatalogEntry> m_entry;
     std::optional<WorkspaceSkill> m_skill;
 };
