@@ -160,6 +160,7 @@ private slots:
     void approveDisabled();
     void markReviewedTwiceWritesOnce();
     void reviewLaterKeepsTheSection();
+    void approveAppliesTheSharedRevision_data();
     void approveAppliesTheSharedRevision();
     void approveFailures_data();
     void approveFailures();
@@ -840,6 +841,7 @@ void TestDetailSections::approveDisabled() {
     auto view = shownView(*model);
     QVERIFY(find<QWidget>(*view, kReview)->isVisible());
     QVERIFY(!find<QPushButton>(*view, "approveUpdateButton")->isEnabled());
+    QVERIFY(!find<QPushButton>(*view, "approveSharedUpdateButton")->isEnabled());
     QVERIFY(find<QPushButton>(*view, "markSharedUpdateReviewedButton")->isEnabled());
     QVERIFY(find<QPushButton>(*view, "reviewLaterButton")->isEnabled());
 }
@@ -883,13 +885,21 @@ void TestDetailSections::reviewLaterKeepsTheSection() {
     QVERIFY(find<QWidget>(*view, kReview)->isVisible());
 }
 
+void TestDetailSections::approveAppliesTheSharedRevision_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("the review section") << "approveUpdateButton";
+    QTest::newRow("the actions bar") << "approveSharedUpdateButton";
+}
+
 void TestDetailSections::approveAppliesTheSharedRevision() {
+    QFETCH(QString, button);
     Fixtures::writeFile(alpha + "/.vesk-install.json", R"({"workspaceSkillID": "shared-alpha"})");
     Fixtures::writeFile(alpha + "/notes.md", "local only");
     auto model = startWithPendingReview(reviewedBinding(), QStringLiteral("Shared revision 7.\n"));
     Fixtures::writeFile(env->path("workspace/skills/alpha/.vesk-skill.json"), "{}");
     auto view = shownView(*model);
-    auto* approve = find<QPushButton>(*view, "approveUpdateButton");
+    auto* approve = find<QPushButton>(*view, qPrintable(button));
+    QVERIFY(approve->isVisible());
     QVERIFY(approve->isEnabled());
 
     approve->click();

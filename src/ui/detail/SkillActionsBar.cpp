@@ -54,6 +54,11 @@ SkillActionsBar::SkillActionsBar(AppModel& model, QWidget* parent)
             [this] { m_model.revealSelectedSkillInFinder(); });
     connect(m_installLocally, &QPushButton::clicked, this,
             [this] { m_model.requestInstallSelectedRepositorySkill(); });
+    // Each click starts its own approval of the entry shown at that moment.
+    connect(m_approve, &QPushButton::clicked, this, [this] {
+        if (m_shownEntry)
+            runModelTask(m_model, m_model.approveWorkspaceUpdate(*m_shownEntry));
+    });
 }
 
 QPushButton* SkillActionsBar::addButton(const QString& text, const QString& objectName) {
@@ -100,4 +105,6 @@ void SkillActionsBar::sync(const CatalogEntry& entry) {
 
     m_approve->setVisible(collaboration && entry.binding &&
                           entry.binding->pendingWorkspaceReview.has_value());
+    m_approve->setEnabled(m_model.canApproveWorkspaceUpdate(entry));
+    m_shownEntry = entry;
 }

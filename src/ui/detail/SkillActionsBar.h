@@ -2,6 +2,8 @@
 
 #include "ui/detail/DetailSection.h"
 
+#include <optional>
+
 class AppModel;
 class FitRow;
 class InstallMenuButton;
@@ -33,6 +35,8 @@ private:
     QPushButton* m_installLocally;
     QPushButton* m_approve;
     QPushButton* m_reveal;
+    // The entry the buttons were last set for; the approval acts on it.
+    std::optional<CatalogEntry> m_shownEntry;
     // True while a save started here runs: a second click cannot start another.
     bool m_isSaving = false;
 };
