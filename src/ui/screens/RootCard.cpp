@@ -1,5 +1,6 @@
 #include "ui/screens/RootCard.h"
 
+#include "installs/ManagedInstallDirectories.h"
 #include "model/AppModel.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
@@ -27,24 +28,6 @@ RootCard::Status RootCard::status(const SkillRoot& root) {
     return {QStringLiteral("Detected Writable"), Theme::ColorRole::secondary,
             QStringLiteral("This directory was discovered automatically and is writable, but it "
                            "was not added as an explicit managed target.")};
-}
-
-QString RootCard::kindLabel(SkillRootKind kind) {
-    switch (kind) {
-    case SkillRootKind::veskManaged:
-        return QStringLiteral("Vesk Managed");
-    case SkillRootKind::codexSkills:
-        return QStringLiteral("Codex Skills");
-    case SkillRootKind::claudeSkills:
-        return QStringLiteral("Claude Skills");
-    case SkillRootKind::claudeCommands:
-        return QStringLiteral("Claude Commands");
-    case SkillRootKind::cursorSkills:
-        return QStringLiteral("Cursor Skills");
-    case SkillRootKind::generic:
-        break;
-    }
-    return QStringLiteral("Generic Directory");
 }
 
 namespace {
@@ -131,7 +114,7 @@ void RootCard::display(const SkillRoot& root, const QDateTime& now) {
     m_path->setText(root.path);
     const Status shown = status(root);
     m_statusPill->setPill(shown.label, shown.tint, 0.12);
-    m_typePill->setValue(kindLabel(root.kind));
+    m_typePill->setValue(rootKindDisplayName(root.kind));
     m_skillsPill->setValue(QString::number(m_model.skillCountInRoot(root.id)));
     m_origin->setText(root.isAutoDetected ? QStringLiteral("Auto-detected")
                                           : QStringLiteral("Manual"));

@@ -27,7 +27,6 @@ public:
         QString sentence;
     };
     static Status status(const SkillRoot& root);
-    static QString kindLabel(SkillRootKind kind);
 
     explicit RootCard(AppModel& model, QWidget* parent = nullptr);
 
