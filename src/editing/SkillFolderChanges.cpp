@@ -1,6 +1,7 @@
 #include "editing/SkillFolderChanges.h"
 
 #include "library/FileHelpers.h"
+#include "library/Rollback.h"
 #include "library/VeskError.h"
 
 QString deleteSkillMessage(const CatalogEntry& entry, bool hasUnsavedChanges,
@@ -83,12 +84,9 @@ QString movedBackAfterFailedRelink(const QString& moved, const QString& original
                                    const QString& relinkFailure) {
     if (moved == original)
         return relinkFailure;
-    try {
-        moveItem(moved, original);
-    } catch (const VeskError& error) {
-        return relinkFailure + QStringLiteral("\n\nThe skill could not be moved back to ") +
-               original + QStringLiteral(" and stays at ") + moved + QStringLiteral(": ") +
-               error.message();
-    }
-    return relinkFailure;
+    Rollback rollback;
+    rollback.add(QStringLiteral("The skill could not be moved back to ") + original +
+                     QStringLiteral(" and stays at ") + moved,
+                 [&] { moveItem(moved, original); });
+    return rollback.undo(relinkFailure);
 }
