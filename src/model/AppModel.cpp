@@ -12,6 +12,7 @@
 #include "model/CatalogBuilder.h"
 #include "model/CatalogFiltering.h"
 #include "model/ModelLogging.h"
+#include "model/ModelOperation.h"
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -53,16 +54,16 @@ struct ScanOutcome {
     QHash<QUuid, QString> errors;
 };
 
+// The model's worker steps and operations run on a pool of their own: the scan fans its reads
+// out over the global pool and waits for them there, so running it on that pool as well would
+// take one of its threads away from the reads (half of them on a two-core machine).
+Q_GLOBAL_STATIC(QThreadPool, modelWorkerThreads)
+
 // Freeing memory that another thread allocated contends with that thread's allocator, so the
 // big lists a refresh replaces are freed on a worker thread instead of the GUI thread.
 template <typename T> void releaseOffThread(T value) {
-    QThreadPool::globalInstance()->start([discarded = std::move(value)] {});
+    modelWorkerThreads()->start([discarded = std::move(value)] {});
 }
-
-// The model's worker steps run on a pool of their own: the scan fans its reads out over the
-// global pool and waits for them there, so running it on that pool as well would take one of
-// its threads away from the reads (half of them on a two-core machine).
-Q_GLOBAL_STATIC(QThreadPool, modelWorkerThreads)
 
 // Takes a rebuilt list when it changed; true when it did.
 template <typename T> bool adopt(QList<T>& field, Rebuilt<T> rebuilt) {
@@ -76,6 +77,16 @@ template <typename T> bool adopt(QList<T>& field, Rebuilt<T> rebuilt) {
 
 QThreadPool* AppModel::workerThreads() {
     return modelWorkerThreads();
+}
+
+QCoro::Task<ModelOperation> AppModel::beginOperation() {
+    QPointer<AppModel> self(this);
+    TurnQueue::Turn turn = co_await m_refreshTurns.take();
+    // Without a turn the model is gone.
+    if (!turn)
+        co_return ModelOperation();
+    setErrorMessage(std::nullopt);
+    co_return ModelOperation(self, std::move(turn));
 }
 
 QString toString(SidebarDestination destination) {

@@ -40,6 +40,7 @@
 #include <optional>
 #include <utility>
 
+class ModelOperation;
 class QThreadPool;
 
 // Where the settings screen scrolls to when it opens.
@@ -520,6 +521,11 @@ private:
     }
 
     static AppModelServices withInstallStore(AppModelServices services);
+
+    // Every operation that changes the disk runs as a ModelOperation: it waits for the refresh
+    // turn, clears errorMessage and holds the turn until its closing refresh has ended.
+    friend class ModelOperation;
+    QCoro::Task<ModelOperation> beginOperation();
 
     // The refresh pipeline, run while holding the refresh turn.
     QCoro::Task<> runRefreshSteps(std::optional<QString> activityMessage, bool preserveDraft,

@@ -11,13 +11,13 @@
 #include "installs/SkillDirectories.h"
 #include "library/DesktopServices.h"
 #include "library/FileHelpers.h"
+#include "library/Rollback.h"
 #include "library/RootDiscoveryService.h"
 #include "library/SkillFileService.h"
 #include "library/StorageLocations.h"
 #include "library/TextUtilities.h"
 #include "library/VeskError.h"
-
-#include <QPointer>
+#include "model/ModelOperation.h"
 
 namespace {
 
@@ -104,28 +104,36 @@ bool AppModel::canDeleteSelectedSkill() const {
 // Creating, saving, renaming, deleting and revealing skills.
 
 QCoro::Task<bool> AppModel::createSkill(SkillEditorDraft draft) {
-    setErrorMessage(std::nullopt);
-    const QString library = managedLibraryDirectory(m_services.rootDiscovery->homeDirectoryURL());
-    std::optional<QString> created;
-    try {
-        created = m_services.skillFileService->createSkill(
-            draft, library, SkillRootKind::veskManaged, m_localSkills);
-        m_services.repositoryInstallStore->linkInstalls(
-            *created, managedSkillLinkRoots(m_roots, *m_services.rootDiscovery));
-    } catch (const VeskError& error) {
-        if (created) {
-            try {
-                removeItemIfPresent(*created);
-            } catch (const VeskError&) {
-            }
-        }
-        setErrorMessage(error.message());
+    QCoro::Task<ModelOperation> beginning = beginOperation();
+    ModelOperation operation = co_await beginning;
+    if (!operation)
         co_return false;
-    }
 
-    QPointer<AppModel> self(this);
-    co_await refresh(QStringLiteral("Created new skill ") + draft.name, true, false);
-    if (!self)
+    QCoro::Task<StepResult<QString>> creating = operation.onWorker(
+        [files = m_services.skillFileService, installs = m_services.repositoryInstallStore, draft,
+         library = managedLibraryDirectory(m_services.rootDiscovery->homeDirectoryURL()),
+         linkRoots = managedSkillLinkRoots(m_roots, *m_services.rootDiscovery),
+         skills = m_localSkills] {
+            const QString created =
+                files->createSkill(draft, library, SkillRootKind::veskManaged, skills);
+            Rollback rollback;
+            rollback.add(QStringLiteral("The new skill's folder ") + created +
+                             QStringLiteral(" could not be removed"),
+                         [created] { removeItemIfPresent(created); });
+            try {
+                installs->linkInstalls(created, linkRoots);
+            } catch (const VeskError& error) {
+                throw VeskError(rollback.undo(error.message()));
+            }
+            return created;
+        });
+    const StepResult<QString> created = co_await creating;
+    if (!created)
+        co_return false;
+
+    QCoro::Task<bool> finishing =
+        operation.finish(QStringLiteral("Created new skill ") + draft.name, true);
+    if (!co_await finishing)
         co_return true;
     const QString folder = standardizedPath(*created);
     for (const CatalogEntry& entry : std::as_const(m_catalogEntries)) {
@@ -138,12 +146,16 @@ QCoro::Task<bool> AppModel::createSkill(SkillEditorDraft draft) {
 }
 
 QCoro::Task<bool> AppModel::saveEditorDraft() {
+    // What is saved is what the user sees now: the row, its skill as loaded, and the draft.
     const std::optional<CatalogEntry> entry = selectedLocalEntry();
     if (!entry)
         co_return false;
-    setErrorMessage(std::nullopt);
     const LocalSkill skill = *entry->localSkill;
     const SkillEditorDraft draft = m_editorDraft;
+    QCoro::Task<ModelOperation> beginning = beginOperation();
+    ModelOperation operation = co_await beginning;
+    if (!operation)
+        co_return false;
 
     if (isExperimentEnabled(ExperimentFlag::skillSnapshotHistory) &&
         ::hasUnsavedChanges(draft, &skill)) {
@@ -155,14 +167,17 @@ QCoro::Task<bool> AppModel::saveEditorDraft() {
             [&](SkillFeatureState& state) { addSnapshot(state, key, snapshot); });
     }
 
-    try {
-        m_services.skillFileService->saveSkill(draft, skill, m_localSkills);
-    } catch (const VeskError& error) {
-        setErrorMessage(error.message());
+    QCoro::Task<StepResult<void>> saving =
+        operation.onWorker([files = m_services.skillFileService, draft, skill,
+                            skills = m_localSkills] { files->saveSkill(draft, skill, skills); });
+    const StepResult<void> saved = co_await saving;
+    if (!saved)
         co_return false;
-    }
-    co_await refresh(QStringLiteral("Saved ") + trimmedWhitespaceAndNewlines(draft.name), false,
-                     false);
+    // Typing went on while the file was written: those edits stay in the editor.
+    const bool typedMeanwhile = m_editorDraft != draft;
+    QCoro::Task<bool> finishing = operation.finish(
+        QStringLiteral("Saved ") + trimmedWhitespaceAndNewlines(draft.name), typedMeanwhile);
+    co_await finishing;
     co_return true;
 }
 
@@ -177,15 +192,18 @@ void AppModel::requestRenameSelectedSkill() {
 }
 
 QCoro::Task<> AppModel::renameSelectedSkill() {
+    QCoro::Task<ModelOperation> beginning = beginOperation();
+    ModelOperation operation = co_await beginning;
+    if (!operation)
+        co_return;
     const std::optional<CatalogEntry> entry = selectedLocalEntry();
     if (!entry)
         co_return;
-    setErrorMessage(std::nullopt);
     const LocalSkill skill = *entry->localSkill;
     const QString name = m_editorDraft.name;
     if (const std::optional<QString> refusal = folderChangeRefusal(
             FolderChange::renaming, skill, m_roots, m_services.rootDiscovery->homeDirectoryURL())) {
-        setErrorMessage(refusal);
+        operation.fail(*refusal);
         co_return;
     }
 
@@ -197,38 +215,40 @@ QCoro::Task<> AppModel::renameSelectedSkill() {
     const QList<RepositoryInstallBinding> movedInstalls =
         bindingsMovedTo(m_repositoryBindings, folder, destination);
 
-    QString moved;
-    try {
-        moved = m_services.skillFileService->renameSkill(skill, name, m_localSkills);
-    } catch (const VeskError& error) {
-        setErrorMessage(error.message());
+    const bool relinks = skill.rootKind == SkillRootKind::veskManaged && skill.isDirectoryBased;
+    QCoro::Task<StepResult<QString>> renaming = operation.onWorker(
+        [files = m_services.skillFileService, installs = m_services.repositoryInstallStore, skill,
+         name, relinks, skills = m_localSkills,
+         linkRoots = managedSkillLinkRoots(m_roots, *m_services.rootDiscovery)] {
+            const QString moved = files->renameSkill(skill, name, skills);
+            if (relinks) {
+                try {
+                    installs->relinkInstalls(skill.containerPath, moved, linkRoots);
+                } catch (const VeskError& error) {
+                    throw VeskError(
+                        movedBackAfterFailedRelink(moved, skill.containerPath, error.message()));
+                }
+            }
+            return moved;
+        });
+    const StepResult<QString> moved = co_await renaming;
+    if (!moved)
         co_return;
-    }
-    if (skill.rootKind == SkillRootKind::veskManaged && skill.isDirectoryBased) {
-        try {
-            m_services.repositoryInstallStore->relinkInstalls(
-                skill.containerPath, moved,
-                managedSkillLinkRoots(m_roots, *m_services.rootDiscovery));
-        } catch (const VeskError& error) {
-            setErrorMessage(
-                movedBackAfterFailedRelink(moved, skill.containerPath, error.message()));
-            co_return;
-        }
-    }
 
-    if (moved != skill.containerPath) {
+    if (*moved != skill.containerPath) {
         setBindings(movedBindings);
         setRepositoryBindings(movedInstalls);
         const QString oldKey = entry->featureKey();
-        const QString newKey = CatalogEntry::localFeatureKey(moved);
+        const QString newKey = CatalogEntry::localFeatureKey(*moved);
         updateSkillFeatureState(std::nullopt, [&](SkillFeatureState& state) {
             moveSkillFeatures(state, oldKey, newKey);
         });
         // A skill of its own is listed under its path: the row moves with it.
         if (m_selectedEntryID == skill.id)
-            setSelectedEntryID(moved);
+            setSelectedEntryID(*moved);
     }
-    co_await refresh(QStringLiteral("Renamed ") + skill.name, false, false);
+    QCoro::Task<bool> finishing = operation.finish(QStringLiteral("Renamed ") + skill.name, false);
+    co_await finishing;
 }
 
 void AppModel::requestDeleteSelectedSkill() {
@@ -240,11 +260,22 @@ void AppModel::requestDeleteSelectedSkill() {
 }
 
 QCoro::Task<> AppModel::deleteSelectedSkill() {
+    QCoro::Task<ModelOperation> beginning = beginOperation();
+    ModelOperation operation = co_await beginning;
+    if (!operation)
+        co_return;
     const std::optional<CatalogEntry> entry = selectedLocalEntry();
     if (!entry)
         co_return;
-    setErrorMessage(std::nullopt);
     const LocalSkill skill = *entry->localSkill;
+    if (!entry->repositoryBinding) {
+        if (const std::optional<QString> refusal =
+                folderChangeRefusal(FolderChange::deletion, skill, m_roots,
+                                    m_services.rootDiscovery->homeDirectoryURL())) {
+            operation.fail(*refusal);
+            co_return;
+        }
+    }
 
     // Found before anything goes, while links to the folder still lead there.
     const QString folder = resolvedPath(skill.containerPath);
@@ -252,30 +283,26 @@ QCoro::Task<> AppModel::deleteSelectedSkill() {
     const QList<RepositoryInstallBinding> keptInstalls =
         bindingsElsewhere(m_repositoryBindings, folder);
 
-    try {
-        if (entry->repositoryBinding) {
-            m_services.repositoryInstallStore->uninstall(*entry->repositoryBinding);
-        } else {
-            if (const std::optional<QString> refusal =
-                    folderChangeRefusal(FolderChange::deletion, skill, m_roots,
-                                        m_services.rootDiscovery->homeDirectoryURL())) {
-                setErrorMessage(refusal);
-                co_return;
+    QCoro::Task<StepResult<void>> deleting =
+        operation.onWorker([installs = m_services.repositoryInstallStore, skill,
+                            binding = entry->repositoryBinding.toOptional(), roots = m_roots] {
+            if (binding) {
+                installs->uninstall(*binding);
+                return;
             }
             if (skill.rootKind == SkillRootKind::veskManaged && skill.isDirectoryBased)
-                m_services.repositoryInstallStore->removeLinkedInstalls(skill.containerPath,
-                                                                        m_roots);
+                installs->removeLinkedInstalls(skill.containerPath, roots);
             removeItemIfPresent(skill.isDirectoryBased ? skill.containerPath : skill.documentPath);
-        }
-    } catch (const VeskError& error) {
-        setErrorMessage(error.message());
+        });
+    const StepResult<void> deleted = co_await deleting;
+    if (!deleted)
         co_return;
-    }
 
     setBindings(keptBindings);
     setRepositoryBindings(keptInstalls);
     clearSkillFeatures(entry->featureKey());
-    co_await refresh(QStringLiteral("Deleted ") + skill.name, false, false);
+    QCoro::Task<bool> finishing = operation.finish(QStringLiteral("Deleted ") + skill.name, false);
+    co_await finishing;
 }
 
 void AppModel::revealSelectedSkillInFinder() {

@@ -6,6 +6,7 @@
 #include "library/FileHelpers.h"
 #include "library/TextUtilities.h"
 #include "library/VeskError.h"
+#include "model/ModelOperation.h"
 
 #include <QPointer>
 
@@ -49,68 +50,66 @@ void AppModel::setPendingGitReviewPrompt(const std::optional<GitReviewPrompt>& p
 
 QCoro::Task<bool> AppModel::addGitHubSource(QString name, QString remoteURL, QString branch,
                                             GitRepositorySyncPolicy syncPolicy) {
-    setErrorMessage(std::nullopt);
+    QCoro::Task<ModelOperation> beginning = beginOperation();
+    ModelOperation operation = co_await beginning;
+    if (!operation)
+        co_return false;
     const QString url = trimmedWhitespaceAndNewlines(remoteURL);
     const QString trimmedBranch = trimmedWhitespaceAndNewlines(branch);
     if (url.isEmpty()) {
-        setErrorMessage(GitRepositoryStoreError::emptyRemoteURL().message());
+        operation.fail(GitRepositoryStoreError::emptyRemoteURL().message());
         co_return false;
     }
     if (trimmedBranch.isEmpty()) {
-        setErrorMessage(GitRepositoryStoreError::emptyBranch().message());
+        operation.fail(GitRepositoryStoreError::emptyBranch().message());
         co_return false;
     }
     const std::shared_ptr<GitRepositoryStore> store = m_services.gitRepositoryStore;
     const GitRepositorySource source =
         store->makeSource(name, parseGitHubURL(url, trimmedBranch), syncPolicy);
-    QPointer<AppModel> self(this);
-    try {
-        // Nothing from the address or the branch may reach git as an option.
-        co_await store->checkNewSource(source);
-        ensureDirectoryExists(store->checkoutScanner().repositoriesDirectory());
-    } catch (const VeskError& error) {
-        if (self)
-            setErrorMessage(error.message());
+    // Nothing from the address or the branch may reach git as an option.
+    QCoro::Task<StepResult<void>> checking = operation.settle(store->checkNewSource(source));
+    const StepResult<void> checked = co_await checking;
+    if (!checked)
         co_return false;
-    }
-    if (!self)
+    QCoro::Task<StepResult<void>> preparing = operation.onWorker(
+        [store] { ensureDirectoryExists(store->checkoutScanner().repositoriesDirectory()); });
+    const StepResult<void> prepared = co_await preparing;
+    if (!prepared)
         co_return false;
     if (GitRepositoryStore::isTrackedAlready(m_gitSources, source)) {
-        setErrorMessage(QStringLiteral("That GitHub source is already being tracked."));
+        operation.fail(QStringLiteral("That GitHub source is already being tracked."));
         co_return false;
     }
     QList<GitRepositorySource> sources = m_gitSources;
     sources.append(source);
     setGitSources(sources);
-    co_await refresh(QStringLiteral("Added GitHub source ") + source.name, true, true);
+    QCoro::Task<bool> finishing =
+        operation.finish(QStringLiteral("Added GitHub source ") + source.name, true, true);
+    co_await finishing;
     co_return true;
 }
 
 QCoro::Task<> AppModel::removeGitHubSource(GitRepositorySource source) {
-    setErrorMessage(std::nullopt);
-    QPointer<AppModel> self(this);
     // No refresh may be fetching into the checkout while it goes.
-    const TurnQueue::Turn turn = co_await m_refreshTurns.take();
-    if (!turn)
+    QCoro::Task<ModelOperation> beginning = beginOperation();
+    ModelOperation operation = co_await beginning;
+    if (!operation)
         co_return;
-    const std::shared_ptr<GitRepositoryStore> store = m_services.gitRepositoryStore;
     // Only the source's own folder among the checkouts, whatever path the stored record names.
-    const QString checkout = store->checkoutScanner().checkoutPath(source.id);
-    try {
-        QCoro::Task<> removing =
-            runInBackground(workerThreads(), [checkout] { removeItemIfPresent(checkout); });
-        co_await removing;
-    } catch (const VeskError& error) {
-        if (self)
-            setErrorMessage(error.message());
-        co_return;
-    }
-    if (!self)
+    const QString checkout =
+        m_services.gitRepositoryStore->checkoutScanner().checkoutPath(source.id);
+    QCoro::Task<StepResult<void>> removing =
+        operation.onWorker([checkout] { removeItemIfPresent(checkout); });
+    const StepResult<void> removed = co_await removing;
+    if (!removed)
         co_return;
     QList<GitRepositorySource> sources = m_gitSources;
     sources.removeIf([&](const GitRepositorySource& listed) { return listed.id == source.id; });
     setGitSources(sources);
-    co_await runRefreshSteps(QStringLiteral("Removed GitHub source ") + source.name, true, false);
+    QCoro::Task<bool> finishing =
+        operation.finish(QStringLiteral("Removed GitHub source ") + source.name, true);
+    co_await finishing;
 }
 
 QCoro::Task<> AppModel::refreshGitHubSource(GitRepositorySource source) {
@@ -133,32 +132,30 @@ QCoro::Task<> AppModel::setGitHubSourceSyncPolicy(GitRepositorySource source,
 }
 
 QCoro::Task<> AppModel::approveGitHubUpdate(GitRepositorySource source) {
-    setErrorMessage(std::nullopt);
-    QPointer<AppModel> self(this);
     // No refresh may fetch into the checkout while it is reset.
-    const TurnQueue::Turn turn = co_await m_refreshTurns.take();
-    if (!turn)
+    QCoro::Task<ModelOperation> beginning = beginOperation();
+    ModelOperation operation = co_await beginning;
+    if (!operation)
         co_return;
     // The update the user reviewed is the listed one; a source no longer listed has none.
     const std::optional<GitRepositorySource> stored = sourceWithID(m_gitSources, source.id);
-    const std::shared_ptr<GitRepositoryStore> store = m_services.gitRepositoryStore;
-    std::optional<GitRepositorySource> approved;
-    try {
-        if (!stored)
-            throw GitRepositoryStoreError::missingPendingUpdate();
-        approved = co_await store->approvePendingUpdate(*stored);
-    } catch (const VeskError& error) {
-        if (self)
-            setErrorMessage(error.message());
+    if (!stored) {
+        operation.fail(GitRepositoryStoreError::missingPendingUpdate().message());
         co_return;
     }
-    if (!self)
+    // Held for as long as git runs, should the model go away meanwhile.
+    const std::shared_ptr<GitRepositoryStore> store = m_services.gitRepositoryStore;
+    QCoro::Task<StepResult<GitRepositorySource>> approving =
+        operation.settle(store->approvePendingUpdate(*stored));
+    const StepResult<GitRepositorySource> approved = co_await approving;
+    if (!approved)
         co_return;
     upsertGitSource(*approved);
     if (m_pendingGitReviewPrompt && m_pendingGitReviewPrompt->sourceID == approved->id)
         setPendingGitReviewPrompt(std::nullopt);
-    co_await runRefreshSteps(QStringLiteral("Approved GitHub update for ") + source.name, true,
-                             false);
+    QCoro::Task<bool> finishing =
+        operation.finish(QStringLiteral("Approved GitHub update for ") + source.name, true);
+    co_await finishing;
 }
 
 void AppModel::upsertGitSource(const GitRepositorySource& source) {

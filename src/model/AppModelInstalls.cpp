@@ -10,6 +10,7 @@
 #include "library/DesktopServices.h"
 #include "library/SkillScanner.h"
 #include "library/VeskError.h"
+#include "model/ModelOperation.h"
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -178,40 +179,31 @@ void AppModel::upsertRepositoryBinding(const RepositoryInstallBinding& binding) 
 QCoro::Task<> AppModel::reconcileRepositoryInstalls() {
     if (m_repositoryBindings.isEmpty())
         co_return;
-    QPointer<AppModel> self(this);
+    // A step of the refresh, which holds the turn already.
+    ModelOperation step(this, TurnQueue::Turn());
     const QList<RepositoryInstallBinding> bindings = m_repositoryBindings;
-    LinkedInstallRefresh refreshed;
-    try {
-        // Copies and link repairs touch the disk: a worker thread does them.
-        QCoro::Task<LinkedInstallRefresh> refreshing =
-            runInBackground(workerThreads(), [store = m_services.repositoryInstallStore, bindings,
-                                              localSkills = m_localSkills,
-                                              repositorySkills = m_gitRepositorySkills] {
-                return store->refreshLinkedInstalls(bindings, localSkills, repositorySkills);
-            });
-        refreshed = co_await refreshing;
-    } catch (const VeskError& error) {
-        if (self)
-            setErrorMessage(error.message());
+    // Copies and link repairs touch the disk: a worker thread does them.
+    QCoro::Task<StepResult<LinkedInstallRefresh>> refreshing =
+        step.onWorker([store = m_services.repositoryInstallStore, bindings,
+                       localSkills = m_localSkills, repositorySkills = m_gitRepositorySkills] {
+            return store->refreshLinkedInstalls(bindings, localSkills, repositorySkills);
+        });
+    const StepResult<LinkedInstallRefresh> refreshed = co_await refreshing;
+    if (!refreshed)
         co_return;
-    }
-    if (!self)
-        co_return;
-    setRepositoryBindings(bindingsAfterRefresh(bindings, refreshed.bindings, m_repositoryBindings));
-    for (const QString& message : std::as_const(refreshed.activityMessages))
+    setRepositoryBindings(
+        bindingsAfterRefresh(bindings, refreshed->bindings, m_repositoryBindings));
+    for (const QString& message : std::as_const(refreshed->activityMessages))
         recordActivity(message);
-    if (!refreshed.changed)
+    if (!refreshed->changed)
         co_return;
     // The catalog built next must see the updated copies and links; this scan's per-root
     // errors are dropped, the roots keep those of the refresh's first scan.
-    QCoro::Task<QList<LocalSkill>> rescanning =
-        runInBackground(workerThreads(), [scanner = m_services.scanner, roots = m_roots] {
-            return scanner->scan(roots).skills;
-        });
-    const QList<LocalSkill> rescanned = co_await rescanning;
-    if (!self)
-        co_return;
-    setLocalSkills(rescanned);
+    QCoro::Task<StepResult<QList<LocalSkill>>> rescanning = step.onWorker(
+        [scanner = m_services.scanner, roots = m_roots] { return scanner->scan(roots).skills; });
+    const StepResult<QList<LocalSkill>> rescanned = co_await rescanning;
+    if (rescanned)
+        setLocalSkills(*rescanned);
 }
 // The skill directories.
 
@@ -224,16 +216,21 @@ QCoro::Task<> AppModel::addRoot() {
         QStringLiteral("Choose a skill directory"), QStringLiteral("Upload"));
     if (!chosen)
         co_return;
+    QCoro::Task<ModelOperation> beginning = beginOperation();
+    ModelOperation operation = co_await beginning;
+    if (!operation)
+        co_return;
     for (const SkillRoot& root : std::as_const(m_roots)) {
         if (root.path == *chosen) {
-            setErrorMessage(QStringLiteral("That directory is already being tracked."));
+            operation.fail(QStringLiteral("That directory is already being tracked."));
             co_return;
         }
     }
     QList<SkillRoot> roots = m_roots;
     roots.append(manuallyAddedRoot(*chosen));
     setRoots(roots);
-    co_await refresh(std::nullopt, true, false);
+    QCoro::Task<bool> finishing = operation.finish(std::nullopt, true);
+    co_await finishing;
 }
 
 void AppModel::requestRemoveRoot(const SkillRoot& root) {
@@ -243,8 +240,13 @@ void AppModel::requestRemoveRoot(const SkillRoot& root) {
 }
 
 QCoro::Task<> AppModel::removeRoot(QUuid rootID) {
+    QCoro::Task<ModelOperation> beginning = beginOperation();
+    ModelOperation operation = co_await beginning;
+    if (!operation)
+        co_return;
     setRoots(rootsAfterRemoving(m_roots, rootID));
-    co_await refresh(std::nullopt, true, false);
+    QCoro::Task<bool> finishing = operation.finish(std::nullopt, true);
+    co_await finishing;
 }
 
 QCoro::Task<> AppModel::runFirstLaunchMigration() {
@@ -252,38 +254,33 @@ QCoro::Task<> AppModel::runFirstLaunchMigration() {
         co_return;
     setRunningFirstLaunchMigration(true);
     QPointer<AppModel> self(this);
-    const TurnQueue::Turn turn = co_await m_refreshTurns.take();
-    if (!turn)
-        co_return;
     const auto endRunning = qScopeGuard([self] {
         if (self)
             self->setRunningFirstLaunchMigration(false);
     });
+    // No refresh scans the folders while they move.
+    QCoro::Task<ModelOperation> beginning = beginOperation();
+    ModelOperation operation = co_await beginning;
+    if (!operation)
+        co_return;
 
     // Moving a folder to another file system copies it: a worker thread does the moves.
-    SkillMigrationResult result;
-    try {
-        QCoro::Task<SkillMigrationResult> migrating = runInBackground(
-            QThreadPool::globalInstance(), [service = m_services.firstLaunchSkillMigrationService] {
-                return service->migrateExistingSkills();
-            });
-        result = co_await migrating;
-    } catch (const VeskError& error) {
-        if (self)
-            setErrorMessage(error.message());
-        co_return;
-    }
-    if (!self)
+    QCoro::Task<StepResult<SkillMigrationResult>> migrating =
+        operation.onWorker([service = m_services.firstLaunchSkillMigrationService] {
+            return service->migrateExistingSkills();
+        });
+    const StepResult<SkillMigrationResult> result = co_await migrating;
+    if (!result)
         co_return;
 
     reconcileRoots();
-    co_await runRefreshSteps(QStringLiteral("First-launch migration"), true, false);
-    if (!self)
+    QCoro::Task<bool> finishing = operation.finish(QStringLiteral("First-launch migration"), true);
+    if (!co_await finishing)
         co_return;
     recordActivity(QStringLiteral("Migrated %1 skills into Vesk managed storage and linked %2 "
                                   "tool directories.")
-                       .arg(result.migrated)
-                       .arg(result.linked));
+                       .arg(result->migrated)
+                       .arg(result->linked));
     setShowingFirstLaunchModal(false);
     persistState(true, true);
 }

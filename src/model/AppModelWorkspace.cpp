@@ -2,6 +2,7 @@
 
 #include "library/FileHelpers.h"
 #include "library/VeskError.h"
+#include "model/ModelOperation.h"
 #include "workspace/SyncSettings.h"
 #include "workspace/WorkspaceDiscoverability.h"
 #include "workspace/WorkspaceReview.h"
@@ -261,13 +262,16 @@ bool AppModel::canApproveWorkspaceUpdate(const CatalogEntry& entry) const {
 }
 
 QCoro::Task<> AppModel::approveWorkspaceUpdate(CatalogEntry entry) {
-    setErrorMessage(std::nullopt);
+    QCoro::Task<ModelOperation> beginning = beginOperation();
+    ModelOperation operation = co_await beginning;
+    if (!operation)
+        co_return;
     const std::optional<CatalogEntry> current = catalogEntry(entry.id);
     if (!current || !current->localSkill || !current->workspaceSkill || !current->binding)
         co_return;
     const SkillBinding& binding = *current->binding;
     if (!binding.installedFromWorkspace) {
-        setErrorMessage(QStringLiteral(
+        operation.fail(QStringLiteral(
             "One-click update approval currently applies to installed shared copies."));
         co_return;
     }
@@ -277,29 +281,29 @@ QCoro::Task<> AppModel::approveWorkspaceUpdate(CatalogEntry entry) {
             return root.id == rootID && itemExists(root.path);
         });
     if (!rootAvailable) {
-        setErrorMessage(
+        operation.fail(
             QStringLiteral("The install directory for this shared skill is no longer available."));
         co_return;
     }
-    SkillBinding applied;
-    try {
-        applied = applySharedRevision(*current->workspaceSkill, *current->localSkill, binding,
-                                      m_environment.clock->now());
-    } catch (const VeskError& error) {
-        setErrorMessage(error.message());
+    QCoro::Task<StepResult<SkillBinding>> applying =
+        operation.onWorker([package = *current->workspaceSkill, copy = *current->localSkill,
+                            binding, now = m_environment.clock->now()] {
+            return applySharedRevision(package, copy, binding, now);
+        });
+    const StepResult<SkillBinding> applied = co_await applying;
+    if (!applied)
         co_return;
-    }
     QList<SkillBinding> bindings = m_bindings;
-    replaceBinding(bindings, applied);
+    replaceBinding(bindings, *applied);
     setBindings(bindings);
-    clearWorkspaceReviewPromptFor(applied.workspaceSkillID);
+    clearWorkspaceReviewPromptFor(applied->workspaceSkillID);
     const bool hosted = m_workspace && m_workspace->transport == WorkspaceTransportKind::hostedHub;
-    // Named before the await: g++ 12 mishandles temporaries inside a co_await expression.
     const QString message =
         QStringLiteral("Approved ") +
         (hosted ? QStringLiteral("hosted workspace") : QStringLiteral("workspace")) +
         QStringLiteral(" update for ") + current->workspaceSkill->metadata.name;
-    co_await refresh(message, true, false);
+    QCoro::Task<bool> finishing = operation.finish(message, true);
+    co_await finishing;
 }
 
 // Discoverability.
@@ -309,13 +313,16 @@ bool AppModel::isOwnedByLocalMember(const WorkspaceSkill& skill) const {
 }
 
 QCoro::Task<> AppModel::setDiscoverableToMembers(WorkspaceSkill skill, bool isDiscoverable) {
-    setErrorMessage(std::nullopt);
+    QCoro::Task<ModelOperation> beginning = beginOperation();
+    ModelOperation operation = co_await beginning;
+    if (!operation)
+        co_return;
     if (!isOwnedByLocalMember(skill)) {
-        setErrorMessage(QStringLiteral("Only the member who shared this skill can change its "
-                                       "workspace discoverability."));
+        operation.fail(QStringLiteral("Only the member who shared this skill can change its "
+                                      "workspace discoverability."));
         co_return;
     }
-    const QString& memberID = *m_workspaceLocalMemberID;
+    const QString memberID = *m_workspaceLocalMemberID;
     std::optional<QString> displayName;
     for (const WorkspaceMemberProfile& member : std::as_const(m_workspaceMembers)) {
         if (member.memberID == memberID) {
@@ -323,18 +330,18 @@ QCoro::Task<> AppModel::setDiscoverableToMembers(WorkspaceSkill skill, bool isDi
             break;
         }
     }
-    try {
-        setPackageDiscoverability(skill, isDiscoverable, m_environment.clock->now(), memberID,
-                                  displayName);
-    } catch (const VeskError& error) {
-        setErrorMessage(error.message());
+    QCoro::Task<StepResult<void>> publishing = operation.onWorker(
+        [skill, isDiscoverable, now = m_environment.clock->now(), memberID, displayName] {
+            setPackageDiscoverability(skill, isDiscoverable, now, memberID, displayName);
+        });
+    const StepResult<void> published = co_await publishing;
+    if (!published)
         co_return;
-    }
     const QString& name = skill.metadata.name;
-    // Named before the await: g++ 12 mishandles temporaries inside a co_await expression.
     const QString message =
         isDiscoverable
             ? QStringLiteral("Made ") + name + QStringLiteral(" discoverable to workspace members")
             : QStringLiteral("Hidden ") + name + QStringLiteral(" from other workspace members");
-    co_await refresh(message, true, false);
+    QCoro::Task<bool> finishing = operation.finish(message, true);
+    co_await finishing;
 }

@@ -1,0 +1,166 @@
+#include "model/AppModel.h"
+
+#include "library/FileHelpers.h"
+#include "support/Fixtures.h"
+#include "support/ModelFixture.h"
+#include "support/RecordFixtures.h"
+#include "support/RecordingDesktopServices.h"
+#include "support/TaskSupport.h"
+#include "support/TestEnvironment.h"
+
+#include <QFileInfo>
+#include <QTest>
+
+#include <optional>
+
+using namespace Fixtures;
+
+namespace {
+
+// A coroutine started from inside a refresh step, awaited once the refresh has ended.
+struct StartedOperation {
+    std::optional<QCoro::Task<>> task;
+};
+
+QCoro::Task<> ignoringResult(QCoro::Task<bool> task) {
+    co_await task;
+}
+
+} // namespace
+
+// Operations that change the disk wait for a refresh that is running, so no step of it sees
+// their change half-way.
+class TestAppModelOperations : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void operationsWaitForARunningRefresh_data();
+    void operationsWaitForARunningRefresh();
+
+private:
+    QString home(const QString& relative) const { return env->home() + "/" + relative; }
+    void startModel(std::function<void(RefreshStep)> hook, const QStringList& experiments = {});
+
+    std::unique_ptr<TestEnvironment> env;
+    std::shared_ptr<FixedClock> clock;
+    std::shared_ptr<RecordingDesktopServices> desktop;
+    std::unique_ptr<AppModel> model;
+};
+
+void TestAppModelOperations::init() {
+    env = std::make_unique<TestEnvironment>();
+    clock = std::make_shared<FixedClock>(utc("2026-12-01T10:00:00Z"));
+    desktop = std::make_shared<RecordingDesktopServices>();
+}
+
+void TestAppModelOperations::cleanup() {
+    model.reset();
+    env.reset();
+}
+
+void TestAppModelOperations::startModel(std::function<void(RefreshStep)> hook,
+                                        const QStringList& experiments) {
+    PersistedAppState state;
+    state.completedFirstLaunchOnboarding = true;
+    for (const QString& experiment : experiments)
+        state.experimentOverrides.insert(experiment, true);
+    writeStateFile(*env, state);
+    model = makeTestModel(*env, clock, std::chrono::seconds(300), false, std::move(hook), desktop);
+    awaitTask(model->start());
+}
+
+void TestAppModelOperations::operationsWaitForARunningRefresh_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("save") << "save";
+    QTest::newRow("create") << "create";
+    QTest::newRow("rename") << "rename";
+    QTest::newRow("delete") << "delete";
+    QTest::newRow("remove directory") << "remove directory";
+}
+
+// Each operation is started while a refresh waits in its GitHub step. Until that refresh has
+// recorded its end, the disk and the roots are as they were; then the operation does its work
+// and records its own line.
+void TestAppModelOperations::operationsWaitForARunningRefresh() {
+    QFETCH(QString, operation);
+    const QString folder = makeSkill(home(".vesk/skills/notes"), "notes");
+    const QString document = folder + "/SKILL.md";
+    const QByteArray original = readFile(document);
+    const QString created = home(".vesk/skills/fresh");
+    const QString renamed = home(".vesk/skills/journal");
+
+    // What the disk and the roots look like; it must not change before the refresh ends.
+    const auto observed = [&] {
+        QStringList facts{QString::fromUtf8(readFile(document)),
+                          QFileInfo::exists(created) ? "created" : "not created",
+                          QFileInfo::exists(renamed) ? "renamed" : "not renamed",
+                          QFileInfo::exists(folder) ? "present" : "gone"};
+        for (const SkillRoot& root : model->roots())
+            facts.append(root.path + (root.enabled ? " on" : " off"));
+        return facts;
+    };
+
+    bool armed = false;
+    StartedOperation started;
+    QStringList before;
+    std::optional<QStringList> atRefreshEnd;
+    startModel([&](RefreshStep step) {
+        if (armed && step == RefreshStep::refreshGitSources) {
+            armed = false;
+            before = observed();
+            if (operation == "save") {
+                started.task = ignoringResult(model->saveEditorDraft());
+            } else if (operation == "create") {
+                started.task = ignoringResult(
+                    model->createSkill(SkillEditorDraft{"fresh", "A new skill", "Body\n"}));
+            } else if (operation == "rename") {
+                started.task = model->renameSelectedSkill();
+            } else if (operation == "delete") {
+                started.task = model->deleteSelectedSkill();
+            } else {
+                started.task = model->removeRoot(model->roots().constFirst().id);
+            }
+        } else if (started.task && !atRefreshEnd && step == RefreshStep::recordActivity) {
+            atRefreshEnd = observed();
+        }
+    });
+    model->selectEntry(localEntry(*model, folder));
+    QVERIFY(model->selectedLocalSkill());
+    SkillEditorDraft draft = model->editorDraft();
+    if (operation == "save")
+        draft.body = "Edited while a refresh ran\n";
+    else if (operation == "rename")
+        draft.name = "journal";
+    model->setEditorDraft(draft);
+
+    armed = true;
+    awaitTask(model->refresh(QStringLiteral("Manual refresh"), true, false));
+    QVERIFY(started.task);
+    QVERIFY(atRefreshEnd);
+    QCOMPARE(*atRefreshEnd, before);
+
+    awaitTask(std::move(*started.task));
+    QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
+    QVERIFY(observed() != before);
+    const QString line = activityMessages(*model).first();
+    if (operation == "save") {
+        QVERIFY(readFile(document).endsWith("Edited while a refresh ran\n"));
+        QCOMPARE(line, QString("Saved notes"));
+    } else if (operation == "create") {
+        QVERIFY(QFileInfo::exists(created + "/SKILL.md"));
+        QCOMPARE(line, QString("Created new skill fresh"));
+    } else if (operation == "rename") {
+        QVERIFY(QFileInfo::exists(renamed + "/SKILL.md"));
+        QCOMPARE(line, QString("Renamed notes"));
+    } else if (operation == "delete") {
+        QVERIFY(!QFileInfo::exists(folder));
+        QCOMPARE(line, QString("Deleted notes"));
+    }
+    QVERIFY(!model->isRefreshing());
+}
+
+QTEST_GUILESS_MAIN(TestAppModelOperations)
+#include "tst_appmodeloperations.moc"
