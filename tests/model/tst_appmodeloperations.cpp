@@ -39,6 +39,7 @@ private slots:
 
     void operationsWaitForARunningRefresh_data();
     void operationsWaitForARunningRefresh();
+    void typingWhileASaveWaitsIsKept();
 
 private:
     QString home(const QString& relative) const { return env->home() + "/" + relative; }
@@ -160,6 +161,37 @@ void TestAppModelOperations::operationsWaitForARunningRefresh() {
         QCOMPARE(line, QString("Deleted notes"));
     }
     QVERIFY(!model->isRefreshing());
+}
+
+// The save writes the draft the user saved; what they type while it waits for its turn stays
+// in the editor as unsaved changes.
+void TestAppModelOperations::typingWhileASaveWaitsIsKept() {
+    const QString folder = makeSkill(home(".vesk/skills/notes"), "notes");
+    bool armed = false;
+    StartedOperation started;
+    startModel([&](RefreshStep step) {
+        if (armed && step == RefreshStep::refreshGitSources) {
+            armed = false;
+            started.task = ignoringResult(model->saveEditorDraft());
+            SkillEditorDraft typing = model->editorDraft();
+            typing.body += "and more";
+            model->setEditorDraft(typing);
+        }
+    });
+    model->selectEntry(localEntry(*model, folder));
+    SkillEditorDraft draft = model->editorDraft();
+    draft.body = "Saved text\n";
+    model->setEditorDraft(draft);
+
+    armed = true;
+    awaitTask(model->refresh(std::nullopt, true, false));
+    QVERIFY(started.task);
+    awaitTask(std::move(*started.task));
+
+    QVERIFY(readFile(folder + "/SKILL.md").endsWith("\nSaved text\n"));
+    QCOMPARE(model->editorDraft().body, QString("Saved text\nand more"));
+    QVERIFY(model->hasUnsavedChanges());
+    QCOMPARE(activityMessages(*model).first(), QString("Saved notes"));
 }
 
 QTEST_GUILESS_MAIN(TestAppModelOperations)
