@@ -3,7 +3,6 @@
 #include "library/VeskError.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -16,6 +15,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -76,19 +78,23 @@ void refuseOverlap(const QString& source, const QString& destination) {
 
 // Copies one item as it is: a file with its content and permissions, a folder with
 // everything in it, a link as a link. The destination must not exist yet.
-void copyRaw(const QString& source, const QString& destination) {
+void copyRaw(const fs::path& source, const fs::path& destination) {
     std::error_code ec;
-    const fs::file_status status = fs::symlink_status(toFs(source), ec);
-    check(source, ec);
+    const fs::file_status status = fs::symlink_status(source, ec);
+    check(fromFs(source), ec);
     if (fs::is_symlink(status)) {
-        fs::copy_symlink(toFs(source), toFs(destination), ec);
+        fs::copy_symlink(source, destination, ec);
     } else if (fs::is_directory(status)) {
-        fs::copy(toFs(source), toFs(destination),
-                 fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+        fs::copy(source, destination, fs::copy_options::recursive | fs::copy_options::copy_symlinks,
+                 ec);
     } else {
-        fs::copy_file(toFs(source), toFs(destination), ec);
+        fs::copy_file(source, destination, ec);
     }
-    check(source, ec);
+    check(fromFs(source), ec);
+}
+
+void copyRaw(const QString& source, const QString& destination) {
+    copyRaw(toFs(source), toFs(destination));
 }
 
 // Puts the finished replacement in place of the destination. The old item is moved aside
@@ -126,25 +132,92 @@ template <typename Build> void replaceWithBuilt(const QString& destination, Buil
     }
 }
 
+// True when `path` is `folder` or lies below it, both taken as written.
+bool liesWithin(const fs::path& path, const fs::path& folder) {
+    const fs::path relative = path.lexically_relative(folder);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
 // A link inside `root` whose stored destination is relative and stays inside `root`, as
 // written (so its copy stays inside the copy) and resolved (so it does not leave through
 // another link).
-bool linksInside(const QString& link, const QString& root) {
+bool linksInside(const fs::path& link, const fs::path& root) {
     std::error_code ec;
-    const fs::path stored = fs::read_symlink(toFs(link), ec);
+    const fs::path stored = fs::read_symlink(link, ec);
     if (ec || stored.is_absolute())
         return false;
-    const QString written = QDir::cleanPath(parentOf(link) + u'/' + fromFs(stored));
-    return isSameOrInside(written, root) && isSameOrInside(resolvedPath(link), resolvedPath(root));
+    if (!liesWithin((link.parent_path() / stored).lexically_normal(), root.lexically_normal()))
+        return false;
+    const fs::path resolved = fs::weakly_canonical(link, ec);
+    if (ec)
+        return false;
+    const fs::path resolvedRoot = fs::weakly_canonical(root, ec);
+    return !ec && liesWithin(resolved, resolvedRoot);
 }
 
-bool hasExcludedComponent(const QString& relative, const QSet<QString>& excludedNames) {
-    if (excludedNames.isEmpty())
-        return false;
-    const QStringList components = relative.split(u'/');
-    return std::any_of(components.begin(), components.end(),
-                       [&](const QString& component) { return excludedNames.contains(component); });
-}
+// One entry a copy of a tree takes, by its path relative to the tree.
+struct TreeEntry {
+    fs::path relative;
+    fs::file_type type;
+};
+
+// What a copy of the tree below `root` takes, as copyDirectoryTree describes it, each folder's
+// entries in the byte order of their names and each folder before its contents. Links that
+// `links` leaves out are added to `leftOutLinks`.
+class TreeWalk {
+public:
+    TreeWalk(fs::path root, const QSet<QString>& excludedNames, CopiedLinks links)
+        : m_root(std::move(root))
+        , m_links(links) {
+        for (const QString& name : excludedNames)
+            m_excludedNames.insert(QFile::encodeName(name).toStdString());
+        walk(fs::path());
+    }
+
+    const std::vector<TreeEntry>& entries() const { return m_entries; }
+    const QStringList& leftOutLinks() const { return m_leftOutLinks; }
+
+private:
+    void walk(const fs::path& folder) {
+        std::vector<fs::path> names;
+        std::error_code ec;
+        for (fs::directory_iterator listing(m_root / folder, ec), end; !ec && listing != end;
+             listing.increment(ec)) {
+            const fs::path name = listing->path().filename();
+            if (!name.native().starts_with('.') && !m_excludedNames.contains(name.native()))
+                names.push_back(name);
+        }
+        // An unreadable folder, or one that went away meanwhile, is left out.
+        if (ec)
+            return;
+        std::sort(names.begin(), names.end(),
+                  [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
+        for (const fs::path& name : names) {
+            const fs::path relative = folder / name;
+            const fs::file_status status = fs::symlink_status(m_root / relative, ec);
+            if (ec)
+                throw FileSystemError(fromFs(m_root / relative), ec);
+            if (fs::is_symlink(status) && m_links == CopiedLinks::insideSource &&
+                !linksInside(m_root / relative, m_root)) {
+                m_leftOutLinks.append(fromFs(relative));
+                continue;
+            }
+            // Sockets, pipes and devices are no part of a skill and are left out.
+            if (!fs::is_directory(status) && !fs::is_symlink(status) &&
+                !fs::is_regular_file(status))
+                continue;
+            m_entries.push_back({relative, status.type()});
+            if (fs::is_directory(status))
+                walk(relative);
+        }
+    }
+
+    fs::path m_root;
+    CopiedLinks m_links;
+    std::set<std::string> m_excludedNames;
+    std::vector<TreeEntry> m_entries;
+    QStringList m_leftOutLinks;
+};
 
 } // namespace
 
@@ -176,37 +249,22 @@ void copyItemReplacing(const QString& source, const QString& destination) {
 QStringList copyDirectoryTree(const QString& source, const QString& destination,
                               const QSet<QString>& excludedNames, CopiedLinks links) {
     refuseOverlap(source, destination);
-    const QString root = QDir::cleanPath(source);
-    QStringList leftOut;
+    const TreeWalk walk(toFs(QDir::cleanPath(source)), excludedNames, links);
     replaceWithBuilt(destination, [&](const QString& staging) {
         ensureDirectoryExists(staging);
-        // Without Hidden the walk neither reports nor enters hidden entries; without
-        // FollowSymlinks it reports links but does not descend through them. System keeps
-        // dangling links in the listing.
-        QDirIterator walk(root, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
-                          QDirIterator::Subdirectories);
-        while (walk.hasNext()) {
-            const QString entry = walk.next();
-            const QString relative = entry.mid(root.size() + 1);
-            if (hasExcludedComponent(relative, excludedNames))
-                continue;
-            const QString copy = staging + u'/' + relative;
-            std::error_code ec;
-            const fs::file_status status = fs::symlink_status(toFs(entry), ec);
-            check(entry, ec);
-            if (fs::is_directory(status)) {
-                ensureDirectoryExists(copy);
-            } else if (fs::is_symlink(status) && links == CopiedLinks::insideSource &&
-                       !linksInside(entry, root)) {
-                leftOut.append(relative);
-            } else if (fs::is_symlink(status) || fs::is_regular_file(status)) {
-                ensureDirectoryExists(parentOf(copy));
-                copyRaw(entry, copy);
+        const fs::path root = toFs(QDir::cleanPath(source));
+        const fs::path copy = toFs(staging);
+        for (const TreeEntry& entry : walk.entries()) {
+            if (entry.type == fs::file_type::directory) {
+                std::error_code ec;
+                fs::create_directory(copy / entry.relative, ec);
+                check(fromFs(copy / entry.relative), ec);
+            } else {
+                copyRaw(root / entry.relative, copy / entry.relative);
             }
-            // Sockets, pipes and devices are no part of a skill and are left out.
         }
     });
-    return leftOut;
+    return walk.leftOutLinks();
 }
 
 void writeText(const QString& text, const QString& file) {

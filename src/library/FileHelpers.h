@@ -37,10 +37,10 @@ enum class CopiedLinks {
 
 // Replaces the destination folder with a copy of the source tree, leaving out hidden entries
 // (names beginning with a dot), entries whose name is in `excludedNames` (a folder with its
-// contents) and entries that cannot be read. Links are copied as links, never followed; with
-// CopiedLinks::insideSource those that lead elsewhere are left out too. A missing source gives
-// an empty destination. Built beside the destination and swapped in. Returns the links left
-// out, as paths relative to the source.
+// contents) and folders that cannot be read. Names are copied byte for byte, UTF-8 or not.
+// Links are copied as links, never followed; with CopiedLinks::insideSource those that lead
+// elsewhere are left out too. A missing source gives an empty destination. Built beside the
+// destination and swapped in. Returns the links left out, as paths relative to the source.
 QStringList copyDirectoryTree(const QString& source, const QString& destination,
                               const QSet<QString>& excludedNames = {},
                               CopiedLinks links = CopiedLinks::all);

@@ -10,6 +10,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -40,6 +44,7 @@ private slots:
     void copyTreeLeavesOutLinksThatLeaveTheSource();
     void copyTreeFromMissingSourceGivesEmptyFolder();
     void copyTreeFailingPartWayKeepsOldDestination();
+    void copyTreeCopiesNamesThatAreNotUtf8();
     void writeTextCreatesParentsAndReplaces();
     void writeTextReplacesALinkInsteadOfWritingThrough();
     void writeTextKeepsPermissions();
@@ -247,6 +252,27 @@ void TestFileHelpers::copyTreeFailingPartWayKeepsOldDestination() {
     QVERIFY_THROWS_EXCEPTION(FileSystemError, copyDirectoryTree(path("s"), destination));
     QCOMPARE(readFile(destination + "/old.md"), QByteArray("old"));
     QVERIFY(!QFileInfo::exists(destination + "/first.md"));
+}
+
+// Names are bytes on Linux: one that is not UTF-8 is copied as it is.
+void TestFileHelpers::copyTreeCopiesNamesThatAreNotUtf8() {
+    namespace fs = std::filesystem;
+    const fs::path source = QFile::encodeName(path("source")).toStdString();
+    const std::string latin1 = "caf\xE9";
+    fs::create_directories(source / (latin1 + "-folder"));
+    std::ofstream(source / (latin1 + ".md")) << "caf\xE9 au lait";
+    std::ofstream(source / (latin1 + "-folder") / "inner.md") << "inner";
+    writeFile(path("source/SKILL.md"), "skill");
+
+    QVERIFY(copyDirectoryTree(path("source"), path("destination"), {}, CopiedLinks::insideSource)
+                .isEmpty());
+
+    const fs::path destination = QFile::encodeName(path("destination")).toStdString();
+    std::ifstream copied(destination / (latin1 + ".md"));
+    std::string text;
+    std::getline(copied, text);
+    QCOMPARE(QByteArray::fromStdString(text), QByteArray("caf\xE9 au lait"));
+    QVERIFY(fs::is_regular_file(destination / (latin1 + "-folder") / "inner.md"));
 }
 
 void TestFileHelpers::writeTextCreatesParentsAndReplaces() {
