@@ -181,7 +181,7 @@ RepositoryInstallBinding RepositoryInstallStore::installRepositorySkill(
         !liesInsideManagedLibrary(binding->localPath))
         throw RepositoryInstallStoreError::copyOutsideManagedLibrary(binding->localPath);
     ensureDirectoryExists(parentFolder(copy));
-    copySkillFolder(skill.containerPath, copy);
+    const QString folderHash = copySkillFolder(skill.containerPath, copy);
 
     QStringList newLinks;
     for (const SkillRoot& root : installRoots) {
@@ -208,6 +208,7 @@ RepositoryInstallBinding RepositoryInstallStore::installRepositorySkill(
     installed.linkedPaths = sortedPaths(newLinks);
     installed.syncEnabled = binding ? binding->syncEnabled : true;
     installed.lastAppliedSourceHash = skill.contentHash;
+    installed.lastAppliedSourceFolderHash = folderHash;
     installed.lastAppliedSourceCommit = skill.appliedCommit;
     installed.lastSyncAt = m_clock->now();
     return installed;
@@ -280,13 +281,15 @@ void RepositoryInstallStore::relinkInstalls(const QString& oldCopy, const QStrin
     }
 }
 
-void RepositoryInstallStore::copySkillFolder(const QString& source, const QString& copy) const {
+QString RepositoryInstallStore::copySkillFolder(const QString& source, const QString& copy) const {
     const QStringList leftOut = copyDirectoryTree(source, copy, {}, CopiedLinks::insideSource);
     for (const QString& link : leftOut) {
         qCWarning(lcInstalls).noquote()
             << "Left the link" << link << "of" << source
             << "out of the installed copy: it leads outside the skill's folder.";
     }
+    // The copy's own hash: exactly what it holds, whatever its folder is named.
+    return directoryTreeHash(copy, CopiedLinks::all);
 }
 
 bool RepositoryInstallStore::liesInsideManagedLibrary(const QString& path) const {
@@ -363,9 +366,11 @@ LinkRepair RepositoryInstallStore::repairLinks(const RepositoryInstallBinding& b
     return repair;
 }
 
-LinkedInstallRefresh RepositoryInstallStore::refreshLinkedInstalls(
-    const QList<RepositoryInstallBinding>& bindings, const QList<LocalSkill>& localSkills,
-    const QList<GitRepositorySkill>& repositorySkills) const {
+LinkedInstallRefresh
+RepositoryInstallStore::refreshLinkedInstalls(const QList<RepositoryInstallBinding>& bindings,
+                                              const QList<LocalSkill>& localSkills,
+                                              const QList<GitRepositorySkill>& repositorySkills,
+                                              const QSet<QString>& copiesWithUnsavedEdits) const {
     // The scanner keeps one skill per resolved folder and repository skill ids name a source
     // and a folder; should a list repeat a key all the same, its first record keeps it.
     QHash<QString, const LocalSkill*> localByFolder;
@@ -392,7 +397,10 @@ LinkedInstallRefresh RepositoryInstallStore::refreshLinkedInstalls(
         const LinkRepair repair = repairLinks(binding, binding.localPath);
         binding.linkedPaths = repair.linkedPaths;
         refresh.changed = refresh.changed || repair.repaired;
-        binding = synced(binding, *local, repositoryByID.value(binding.repositorySkillID), refresh);
+        const bool hasUnsavedEdits =
+            copiesWithUnsavedEdits.contains(resolvedPath(binding.localPath));
+        binding = synced(binding, *local, repositoryByID.value(binding.repositorySkillID),
+                         hasUnsavedEdits, refresh);
         if (repair.blockedPath && !binding.conflictSummary)
             binding.conflictSummary = blockedLinkSummary(*repair.blockedPath);
         refresh.bindings.append(binding);
@@ -403,6 +411,7 @@ LinkedInstallRefresh RepositoryInstallStore::refreshLinkedInstalls(
 RepositoryInstallBinding RepositoryInstallStore::synced(RepositoryInstallBinding binding,
                                                         const LocalSkill& local,
                                                         const GitRepositorySkill* repositorySkill,
+                                                        bool hasUnsavedEdits,
                                                         LinkedInstallRefresh& refresh) const {
     if (!binding.syncEnabled) {
         binding.conflictSummary.reset();
@@ -412,14 +421,27 @@ RepositoryInstallBinding RepositoryInstallStore::synced(RepositoryInstallBinding
         binding.conflictSummary = sourceNotIndexedSummary();
         return binding;
     }
-    const QString& copyHash = local.contentHash;
-    const QString& sourceHash = repositorySkill->contentHash;
-    const std::optional<QString>& baseline = binding.lastAppliedSourceHash;
+    // The real folder, never the link the scanned row may stand at.
+    const QString copy = resolvedPath(binding.localPath);
+    // Installs recorded before folder hashes compare SKILL.md alone until their copy is
+    // rewritten.
+    const bool comparesFolders = binding.lastAppliedSourceFolderHash.has_value();
+    const QString copyHash =
+        comparesFolders ? directoryTreeHash(copy, CopiedLinks::all) : local.contentHash;
+    const QString sourceHash = comparesFolders ? directoryTreeHash(repositorySkill->containerPath,
+                                                                   CopiedLinks::insideSource)
+                                               : repositorySkill->contentHash;
+    const std::optional<QString>& baseline =
+        comparesFolders ? binding.lastAppliedSourceFolderHash : binding.lastAppliedSourceHash;
+    // Edits still in the editor count as a change of the copy, whatever the disk holds.
+    const bool copyUnchanged = !hasUnsavedEdits && copyHash == baseline;
     const auto adoptSource = [&] {
-        binding.lastAppliedSourceHash = sourceHash;
+        binding.lastAppliedSourceHash = repositorySkill->contentHash;
+        if (comparesFolders)
+            binding.lastAppliedSourceFolderHash = sourceHash;
         binding.lastAppliedSourceCommit = repositorySkill->appliedCommit;
     };
-    if (copyHash == sourceHash) {
+    if (!hasUnsavedEdits && copyHash == sourceHash) {
         adoptSource();
         binding.conflictSummary.reset();
         binding.lastSyncAt = m_clock->now();
@@ -428,10 +450,10 @@ RepositoryInstallBinding RepositoryInstallStore::synced(RepositoryInstallBinding
     } else if (sourceHash == *baseline) {
         // Only the copy changed: the user's edits stay.
         binding.conflictSummary.reset();
-    } else if (copyHash == *baseline) {
-        // The real folder, never the link the scanned row may stand at.
-        copySkillFolder(repositorySkill->containerPath, resolvedPath(binding.localPath));
+    } else if (copyUnchanged) {
+        const QString copiedHash = copySkillFolder(repositorySkill->containerPath, copy);
         adoptSource();
+        binding.lastAppliedSourceFolderHash = copiedHash;
         binding.conflictSummary.reset();
         binding.lastSyncAt = m_clock->now();
         refresh.changed = true;

@@ -9,6 +9,7 @@
 
 #include <QCollator>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -107,12 +108,15 @@ public:
     LinkRepair repairLinks(const RepositoryInstallBinding& binding, const QString& copy) const;
 
     // Repairs each binding's links and, while its sync is on, brings its copy up to date with
-    // its repository skill or says in its conflictSummary why it cannot. The first file system
+    // its repository skill or says in its conflictSummary why it cannot. A binding with a folder
+    // hash compares whole folders; one without compares SKILL.md only, and gains the hash once
+    // its copy is rewritten. A copy among `copiesWithUnsavedEdits` (resolved paths) counts as
+    // changed locally, so it is never overwritten under an open editor. The first file system
     // failure ends the whole refresh; what was done on disk by then stays.
-    LinkedInstallRefresh
-    refreshLinkedInstalls(const QList<RepositoryInstallBinding>& bindings,
-                          const QList<LocalSkill>& localSkills,
-                          const QList<GitRepositorySkill>& repositorySkills) const;
+    LinkedInstallRefresh refreshLinkedInstalls(const QList<RepositoryInstallBinding>& bindings,
+                                               const QList<LocalSkill>& localSkills,
+                                               const QList<GitRepositorySkill>& repositorySkills,
+                                               const QSet<QString>& copiesWithUnsavedEdits) const;
 
     // The conflict texts of a recorded install.
     static QString missingCopySummary();
@@ -133,11 +137,11 @@ private:
     void validateManagedDestination(const QString& copy,
                                     const std::optional<RepositoryInstallBinding>& binding) const;
     bool liesInsideManagedLibrary(const QString& path) const;
-    // Rebuilds the copy from the skill's folder in the checkout.
-    void copySkillFolder(const QString& source, const QString& copy) const;
+    // Rebuilds the copy from the skill's folder in the checkout; returns the copy's folder hash.
+    QString copySkillFolder(const QString& source, const QString& copy) const;
     // The binding once its copy and the repository skill are compared.
     RepositoryInstallBinding synced(RepositoryInstallBinding binding, const LocalSkill& local,
-                                    const GitRepositorySkill* repositorySkill,
+                                    const GitRepositorySkill* repositorySkill, bool hasUnsavedEdits,
                                     LinkedInstallRefresh& refresh) const;
 
     QString m_homeDirectoryURL;

@@ -2,6 +2,7 @@
 
 #include "library/VeskError.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -219,6 +222,20 @@ private:
     QStringList m_leftOutLinks;
 };
 
+// The SHA-256 of the file's bytes; the file is read by its byte path, so any name will do.
+QByteArray fileDigest(const fs::path& file) {
+    std::ifstream reading(file, std::ios::binary);
+    if (!reading)
+        throwErrno(fromFs(file), errno ? errno : EIO);
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    std::array<char, 64 * 1024> buffer;
+    while (reading.read(buffer.data(), buffer.size()) || reading.gcount() > 0)
+        digest.addData(QByteArrayView(buffer.data(), reading.gcount()));
+    if (reading.bad())
+        throwErrno(fromFs(file), EIO);
+    return digest.result();
+}
+
 } // namespace
 
 void ensureDirectoryExists(const QString& folder) {
@@ -265,6 +282,44 @@ QStringList copyDirectoryTree(const QString& source, const QString& destination,
         }
     });
     return walk.leftOutLinks();
+}
+
+QString directoryTreeHash(const QString& folder, CopiedLinks links) {
+    const fs::path root = toFs(QDir::cleanPath(folder));
+    const TreeWalk walk(root, {}, links);
+    // Each entry is its kind, its path and a NUL, then for a file its owner's execute bit
+    // and its bytes' digest, for a link its stored destination and a NUL: no two trees give
+    // the same stream.
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const TreeEntry& entry : walk.entries()) {
+        const fs::path path = root / entry.relative;
+        const std::string& relative = entry.relative.native();
+        std::error_code ec;
+        switch (entry.type) {
+        case fs::file_type::directory:
+            hash.addData("d");
+            hash.addData(QByteArrayView(relative.data(), qsizetype(relative.size() + 1)));
+            break;
+        case fs::file_type::symlink: {
+            const fs::path stored = fs::read_symlink(path, ec);
+            check(fromFs(path), ec);
+            hash.addData("l");
+            hash.addData(QByteArrayView(relative.data(), qsizetype(relative.size() + 1)));
+            hash.addData(QByteArrayView(stored.c_str(), qsizetype(stored.native().size() + 1)));
+            break;
+        }
+        default: {
+            const fs::perms permissions = fs::status(path, ec).permissions();
+            check(fromFs(path), ec);
+            hash.addData("f");
+            hash.addData(QByteArrayView(relative.data(), qsizetype(relative.size() + 1)));
+            hash.addData((permissions & fs::perms::owner_exec) != fs::perms::none ? "x" : "-");
+            hash.addData(fileDigest(path));
+            break;
+        }
+        }
+    }
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 void writeText(const QString& text, const QString& file) {

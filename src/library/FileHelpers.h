@@ -45,6 +45,12 @@ QStringList copyDirectoryTree(const QString& source, const QString& destination,
                               const QSet<QString>& excludedNames = {},
                               CopiedLinks links = CopiedLinks::all);
 
+// A SHA-256 (hexadecimal) of the tree as copyDirectoryTree(folder, …, {}, links) copies it, so
+// a copy hashes as its source did: every entry's name bytes and kind, each file's bytes and
+// whether its owner may execute it, each link's stored destination. Independent of the order
+// the folders list their entries in. A missing folder hashes as an empty one.
+QString directoryTreeHash(const QString& folder, CopiedLinks links);
+
 // Writes UTF-8 text (no byte-order mark) atomically, creating missing parent folders.
 void writeText(const QString& text, const QString& file);
 

@@ -187,7 +187,7 @@ QCoro::Task<> AppModel::reconcileRepositoryInstalls() {
             runInBackground(workerThreads(), [store = m_services.repositoryInstallStore, bindings,
                                               localSkills = m_localSkills,
                                               repositorySkills = m_gitRepositorySkills] {
-                return store->refreshLinkedInstalls(bindings, localSkills, repositorySkills);
+                return store->refreshLinkedInstalls(bindings, localSkills, repositorySkills, {});
             });
         refreshed = co_await refreshing;
     } catch (const VeskError& error) {

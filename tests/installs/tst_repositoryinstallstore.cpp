@@ -5,6 +5,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTest>
 
@@ -46,6 +47,26 @@ QString copyOutsideLibraryText(const QString& path) {
 QString destinationExistsText(const QString& path) {
     return QStringLiteral("A different skill already exists at ") + path +
            QStringLiteral(". Choose another directory or remove the existing folder first.");
+}
+
+// Every file and link below the folder, hidden ones included: files by their bytes and
+// whether they are executable, links by what they store.
+QMap<QString, QByteArray> treeContents(const QString& folder) {
+    QMap<QString, QByteArray> contents;
+    QDirIterator walk(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QString path = walk.next();
+        const QString relative = path.mid(folder.size() + 1);
+        if (isSymbolicLink(path))
+            contents.insert(relative, "-> " + storedLink(path).toUtf8());
+        else if (QFileInfo(path).isFile())
+            contents.insert(relative, (QFileInfo(path).isExecutable() ? "x " : "- ") +
+                                          Fixtures::readFile(path));
+        else
+            contents.insert(relative, "folder");
+    }
+    return contents;
 }
 
 } // namespace
@@ -92,6 +113,8 @@ private slots:
     void refreshWithoutSyncOrSource();
     void refreshComparesCopySourceAndBaseline_data();
     void refreshComparesCopySourceAndBaseline();
+    void refreshComparesWholeFolders_data();
+    void refreshComparesWholeFolders();
 
 private:
     RepositoryInstallStore store() const { return RepositoryInstallStore(m_home, m_clock); }
@@ -181,6 +204,9 @@ void TestRepositoryInstallStore::installCopiesAndLinksIntoEveryWritableRoot() {
                             m_generic + QStringLiteral("/alpha")};
     expected.syncEnabled = true;
     expected.lastAppliedSourceHash = m_skill.contentHash;
+    // What the copy holds: the hidden file is no part of it.
+    expected.lastAppliedSourceFolderHash =
+        directoryTreeHash(m_skill.containerPath, CopiedLinks::insideSource);
     expected.lastAppliedSourceCommit = m_skill.appliedCommit;
     expected.lastSyncAt = m_clock->now();
     QCOMPARE(binding, expected);
@@ -682,7 +708,7 @@ void TestRepositoryInstallStore::refreshRepairsLinksWhereTheirFolderStays() {
     QVERIFY(QDir(m_cursor).removeRecursively());
 
     const LinkedInstallRefresh refreshed =
-        store().refreshLinkedInstalls({binding}, {row}, {m_skill});
+        store().refreshLinkedInstalls({binding}, {row}, {m_skill}, {});
 
     QVERIFY(refreshed.changed);
     QVERIFY(refreshed.activityMessages.isEmpty());
@@ -694,7 +720,7 @@ void TestRepositoryInstallStore::refreshRepairsLinksWhereTheirFolderStays() {
     QVERIFY(!anythingAt(m_cursor));
 
     // Nothing left to repair: nothing changes.
-    QVERIFY(!store().refreshLinkedInstalls(refreshed.bindings, {row}, {m_skill}).changed);
+    QVERIFY(!store().refreshLinkedInstalls(refreshed.bindings, {row}, {m_skill}, {}).changed);
 }
 
 void TestRepositoryInstallStore::refreshLeavesARealFolderWithAConflict() {
@@ -705,7 +731,7 @@ void TestRepositoryInstallStore::refreshLeavesARealFolderWithAConflict() {
     makeRealFolder(recorded);
     LocalSkill row = copyRow(m_skill.contentHash);
 
-    LinkedInstallRefresh refreshed = store().refreshLinkedInstalls({binding}, {row}, {m_skill});
+    LinkedInstallRefresh refreshed = store().refreshLinkedInstalls({binding}, {row}, {m_skill}, {});
     QVERIFY(realFolderSurvived(recorded));
     QVERIFY(!refreshed.changed);
     QCOMPARE(refreshed.bindings[0].linkedPaths, binding.linkedPaths);
@@ -719,12 +745,12 @@ void TestRepositoryInstallStore::refreshLeavesARealFolderWithAConflict() {
     // Sync off clears the sync conflicts, not this one.
     RepositoryInstallBinding unsynced = binding;
     unsynced.syncEnabled = false;
-    refreshed = store().refreshLinkedInstalls({unsynced}, {row}, {m_skill});
+    refreshed = store().refreshLinkedInstalls({unsynced}, {row}, {m_skill}, {});
     QCOMPARE(refreshed.bindings[0].conflictSummary, blocked);
 
     // Once the folder is gone the link comes back and the conflict goes.
     QVERIFY(QDir(recorded).removeRecursively());
-    refreshed = store().refreshLinkedInstalls(refreshed.bindings, {row}, {m_skill});
+    refreshed = store().refreshLinkedInstalls(refreshed.bindings, {row}, {m_skill}, {});
     QVERIFY(refreshed.changed);
     QCOMPARE(storedLink(recorded), binding.localPath);
     QCOMPARE(refreshed.bindings[0].conflictSummary, std::nullopt);
@@ -738,7 +764,7 @@ void TestRepositoryInstallStore::refreshOfAMissingCopyTouchesNothing() {
     elsewhere.contentHash = m_skill.contentHash;
 
     const LinkedInstallRefresh refreshed =
-        store().refreshLinkedInstalls({binding}, {elsewhere}, {m_skill});
+        store().refreshLinkedInstalls({binding}, {elsewhere}, {m_skill}, {});
 
     binding.conflictSummary =
         QStringLiteral("The installed editable copy is missing from its primary local directory.");
@@ -772,7 +798,7 @@ void TestRepositoryInstallStore::refreshWithoutSyncOrSource() {
 
     const LinkedInstallRefresh refreshed = store().refreshLinkedInstalls(
         {binding}, {copyRow(m_skill.contentHash)},
-        indexed ? QList<GitRepositorySkill>{advanced} : QList<GitRepositorySkill>{});
+        indexed ? QList<GitRepositorySkill>{advanced} : QList<GitRepositorySkill>{}, {});
 
     RepositoryInstallBinding expected = binding;
     expected.conflictSummary = conflict.isEmpty() ? std::nullopt : std::optional<QString>(conflict);
@@ -827,6 +853,8 @@ void TestRepositoryInstallStore::refreshComparesCopySourceAndBaseline() {
 
     RepositoryInstallBinding binding = store().installRepositorySkill(m_skill, standardRoots());
     const QDateTime installedAt = m_clock->now();
+    // Recorded before folder hashes: SKILL.md hashes decide.
+    binding.lastAppliedSourceFolderHash.reset();
     binding.lastAppliedSourceHash =
         baseline.isEmpty() ? std::nullopt : std::optional<QString>(hash(baseline));
     binding.lastAppliedSourceCommit = QStringLiteral("old commit");
@@ -842,7 +870,7 @@ void TestRepositoryInstallStore::refreshComparesCopySourceAndBaseline() {
     m_clock->advance(3600);
 
     const LinkedInstallRefresh refreshed =
-        store().refreshLinkedInstalls({binding}, {copyRow(hash(copy))}, {repositorySkill});
+        store().refreshLinkedInstalls({binding}, {copyRow(hash(copy))}, {repositorySkill}, {});
 
     const RepositoryInstallBinding& result = refreshed.bindings.at(0);
     QCOMPARE(result.lastAppliedSourceHash, hash(newBaseline));
@@ -859,6 +887,106 @@ void TestRepositoryInstallStore::refreshComparesCopySourceAndBaseline() {
              copied ? QByteArray("new upstream text") : installedText);
     QCOMPARE(anythingAt(binding.localPath + QStringLiteral("/added.md")), copied);
     QCOMPARE(storedLink(m_claude + QStringLiteral("/alpha")), binding.localPath);
+    // A rewritten copy gains its folder hash.
+    QCOMPARE(result.lastAppliedSourceFolderHash,
+             copied ? std::optional(directoryTreeHash(binding.localPath, CopiedLinks::all))
+                    : std::nullopt);
+}
+
+void TestRepositoryInstallStore::refreshComparesWholeFolders_data() {
+    // What changed upstream and in the copy ("script" is scripts/run.sh, "document" SKILL.md),
+    // whether the binding has a folder hash and whether an editor holds unsaved edits of the
+    // copy; then whether the copy is rewritten and whether both count as changed.
+    QTest::addColumn<QString>("upstream");
+    QTest::addColumn<QString>("local");
+    QTest::addColumn<bool>("folderHash");
+    QTest::addColumn<bool>("unsaved");
+    QTest::addColumn<bool>("copied");
+    QTest::addColumn<bool>("conflict");
+
+    QTest::newRow("only a supporting file advanced") << "script"
+                                                     << "" << true << false << true << false;
+    QTest::newRow("a supporting file edited here and upstream")
+        << "script"
+        << "script" << true << false << false << true;
+    QTest::newRow("a supporting file edited here only")
+        << ""
+        << "script" << true << false << false << false;
+    QTest::newRow("an executable bit changed here, a file upstream")
+        << "script"
+        << "mode" << true << false << false << true;
+    QTest::newRow("unsaved edits while the source advanced") << "script"
+                                                             << "" << true << true << false << true;
+    QTest::newRow("unsaved edits, source as applied") << ""
+                                                      << "" << true << true << false << false;
+    QTest::newRow("no folder hash, only a supporting file advanced")
+        << "script"
+        << "" << false << false << false << false;
+    QTest::newRow("no folder hash, the document advanced") << "document"
+                                                           << "" << false << false << true << false;
+    QTest::newRow("no folder hash, unsaved edits while the document advanced")
+        << "document"
+        << "" << false << true << false << true;
+}
+
+void TestRepositoryInstallStore::refreshComparesWholeFolders() {
+    QFETCH(QString, upstream);
+    QFETCH(QString, local);
+    QFETCH(bool, folderHash);
+    QFETCH(bool, unsaved);
+    QFETCH(bool, copied);
+    QFETCH(bool, conflict);
+
+    RepositoryInstallBinding binding = store().installRepositorySkill(m_skill, standardRoots());
+    const QString copy = binding.localPath;
+    if (!folderHash)
+        binding.lastAppliedSourceFolderHash.reset();
+    const RepositoryInstallBinding before = binding;
+    GitRepositorySkill repositorySkill = m_skill;
+    if (upstream == u"script") {
+        Fixtures::writeFile(m_skill.containerPath + QStringLiteral("/scripts/run.sh"),
+                            "echo new\n");
+    } else if (upstream == u"document") {
+        Fixtures::writeFile(m_skill.documentPath, "new upstream text");
+        repositorySkill.contentHash = QStringLiteral("2b2b").repeated(16);
+    }
+    if (local == u"script")
+        Fixtures::writeFile(copy + QStringLiteral("/scripts/run.sh"), "echo mine\n");
+    else if (local == u"mode")
+        QVERIFY(QFile::setPermissions(copy + QStringLiteral("/scripts/run.sh"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QMap<QString, QByteArray> copyBefore = treeContents(copy);
+    const QSet<QString> edited = unsaved ? QSet<QString>{resolvedPath(copy)} : QSet<QString>{};
+    m_clock->advance(60);
+
+    // The copy's SKILL.md is as installed in every row.
+    const LinkedInstallRefresh refreshed = store().refreshLinkedInstalls(
+        {binding}, {copyRow(m_skill.contentHash)}, {repositorySkill}, edited);
+
+    const RepositoryInstallBinding& result = refreshed.bindings.at(0);
+    QCOMPARE(refreshed.changed, copied);
+    QCOMPARE(refreshed.activityMessages,
+             copied ? QStringList{"Updated linked install for Alpha"} : QStringList());
+    QCOMPARE(result.conflictSummary,
+             conflict ? std::optional(RepositoryInstallStore::bothChangedSummary()) : std::nullopt);
+    if (copied) {
+        QCOMPARE(Fixtures::readFile(copy + QStringLiteral("/scripts/run.sh")),
+                 Fixtures::readFile(m_skill.containerPath + QStringLiteral("/scripts/run.sh")));
+        QCOMPARE(Fixtures::readFile(copy + QStringLiteral("/SKILL.md")),
+                 Fixtures::readFile(m_skill.documentPath));
+        const QString sourceHash =
+            directoryTreeHash(m_skill.containerPath, CopiedLinks::insideSource);
+        QCOMPARE(directoryTreeHash(copy, CopiedLinks::all), sourceHash);
+        QCOMPARE(result.lastAppliedSourceFolderHash, sourceHash);
+        QCOMPARE(result.lastAppliedSourceHash, repositorySkill.contentHash);
+        QCOMPARE(result.lastSyncAt, m_clock->now());
+    } else {
+        QCOMPARE(treeContents(copy), copyBefore);
+        QCOMPARE(result.lastAppliedSourceFolderHash, before.lastAppliedSourceFolderHash);
+        QCOMPARE(result.lastAppliedSourceHash, before.lastAppliedSourceHash);
+        if (conflict)
+            QCOMPARE(result.lastSyncAt, before.lastSyncAt);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRepositoryInstallStore)
