@@ -92,6 +92,18 @@ RepositoryInstallStoreError::copyOutsideManagedLibrary(const QString& path) {
                                "removed.")};
 }
 
+RepositoryInstallStoreError RepositoryInstallStoreError::undone(const QString& text) {
+    return {Kind::undone, QString(), text};
+}
+
+QString undoneInstall(Rollback& rollback, const QString& failure) {
+    const QString text = rollback.undo(failure);
+    // Each step that could not be undone added its paragraph saying what stays.
+    if (text != failure)
+        return text;
+    return failure + QStringLiteral("\n\nNothing of the install was kept.");
+}
+
 RepositoryInstallStore::RepositoryInstallStore(QString homeDirectoryURL,
                                                std::shared_ptr<const Clock> clock,
                                                QCollator collator)
@@ -134,27 +146,31 @@ QStringList RepositoryInstallStore::linkDestinations(const QString& copy,
     return destinations;
 }
 
-void RepositoryInstallStore::clearLinkDestination(
+bool RepositoryInstallStore::isClearableLinkDestination(
     const QString& destination, const QString& copy,
     const std::optional<RepositoryInstallBinding>& binding) const {
     // A dangling link takes the place as much as a live one does.
     const bool isSymlink = isSymbolicLink(destination);
     if (!isSymlink && !itemExists(destination))
-        return;
+        return false;
     // Only a link is ever cleared away: a real folder or file here may be someone's work,
     // even at a place where this install once had its link.
     if (binding && (resolvedPath(destination) == resolvedPath(binding->localPath) ||
                     binding->linkedPaths.contains(standardizedPath(destination)))) {
         if (!isSymlink)
             throw RepositoryInstallStoreError::destinationAlreadyExists(destination);
-        removeItemIfPresent(destination);
-        return;
+        return true;
     }
-    if (linkTarget(destination) == standardizedPath(copy)) {
-        removeItemIfPresent(destination);
-        return;
-    }
+    if (linkTarget(destination) == standardizedPath(copy))
+        return true;
     throw RepositoryInstallStoreError::destinationAlreadyExists(destination);
+}
+
+void RepositoryInstallStore::clearLinkDestination(
+    const QString& destination, const QString& copy,
+    const std::optional<RepositoryInstallBinding>& binding) const {
+    if (isClearableLinkDestination(destination, copy, binding))
+        removeItemIfPresent(destination);
 }
 
 void RepositoryInstallStore::validateManagedDestination(
@@ -167,7 +183,31 @@ void RepositoryInstallStore::validateManagedDestination(
 
 RepositoryInstallBinding RepositoryInstallStore::installRepositorySkill(
     const GitRepositorySkill& skill, const QList<SkillRoot>& roots,
-    const std::optional<RepositoryInstallBinding>& binding) {
+    const std::optional<RepositoryInstallBinding>& binding, Rollback prepared) {
+    QStringList replaced;
+    RepositoryInstallBinding installed;
+    try {
+        installed = placeInstall(skill, roots, binding, prepared, replaced);
+    } catch (const VeskError& error) {
+        throw RepositoryInstallStoreError::undone(undoneInstall(prepared, error.message()));
+    }
+    prepared.dismiss();
+    for (const QString& item : std::as_const(replaced)) {
+        try {
+            removeItemIfPresent(item);
+        } catch (const VeskError& error) {
+            // The install is whole; only a hidden leftover stays.
+            qCWarning(lcInstalls).noquote() << "Could not remove" << item << "after installing"
+                                            << skill.name << ":" << error.message();
+        }
+    }
+    return installed;
+}
+
+RepositoryInstallBinding
+RepositoryInstallStore::placeInstall(const GitRepositorySkill& skill, const QList<SkillRoot>& roots,
+                                     const std::optional<RepositoryInstallBinding>& binding,
+                                     Rollback& undo, QStringList& replaced) const {
     const QList<SkillRoot> installRoots = writableInstallRoots(roots);
     if (installRoots.isEmpty())
         throw RepositoryInstallStoreError::noInstallRoots();
@@ -176,31 +216,62 @@ RepositoryInstallBinding RepositoryInstallStore::installRepositorySkill(
     validateManagedDestination(copy, binding);
     // A new slug leaves the former copy behind, removed below; as with uninstall, never a copy
     // outside the library (a binding from an edited or damaged state file).
-    if (binding && standardizedPath(binding->localPath) != standardizedPath(copy) &&
-        (itemExists(binding->localPath) || isSymbolicLink(binding->localPath)) &&
-        !liesInsideManagedLibrary(binding->localPath))
+    const bool hasFormerCopy =
+        binding && standardizedPath(binding->localPath) != standardizedPath(copy) &&
+        (itemExists(binding->localPath) || isSymbolicLink(binding->localPath));
+    if (hasFormerCopy && !liesInsideManagedLibrary(binding->localPath))
         throw RepositoryInstallStoreError::copyOutsideManagedLibrary(binding->localPath);
-    ensureDirectoryExists(parentFolder(copy));
-    const QString folderHash = copySkillFolder(skill.containerPath, copy);
+
+    // Whatever stands in the way is moved aside rather than removed, so an undo can put it back.
+    const auto setAside = [&](const QString& path, const QString& leftBehind) {
+        const QString aside = unusedHiddenSibling(path, QStringLiteral("replaced"));
+        moveItem(path, aside);
+        undo.add(leftBehind + QStringLiteral(" and stays at ") + aside,
+                 [path, aside] { moveItem(aside, path); });
+        replaced.append(aside);
+    };
+    const auto previousLinkLeftBehind = [](const QString& link) {
+        return QStringLiteral("The previous link ") + link +
+               QStringLiteral(" could not be put back");
+    };
+
+    ensureDirectoryExists(parentFolder(copy), undo);
+    // Built beside the copy: a former copy at the same place stays in use until the end.
+    const QString staged = unusedHiddenSibling(copy, QStringLiteral("install"));
+    undo.add(QStringLiteral("The new copy at ") + staged + QStringLiteral(" could not be removed"),
+             [staged] { removeItemIfPresent(staged); });
+    const QString folderHash = copySkillFolder(skill.containerPath, staged);
 
     QStringList newLinks;
     for (const SkillRoot& root : installRoots) {
         const QString destination = childPath(root.path, skill.slug);
-        clearLinkDestination(destination, copy, binding);
-        makeLinkToCopy(destination, copy);
         newLinks.append(standardizedPath(destination));
+        if (isSymbolicLink(destination) && linkTarget(destination) == standardizedPath(copy))
+            continue;
+        if (isClearableLinkDestination(destination, copy, binding))
+            setAside(destination, previousLinkLeftBehind(destination));
+        ensureDirectoryExists(parentFolder(destination), undo);
+        createSymbolicLink(destination, standardizedPath(copy));
+        undo.add(QStringLiteral("The link ") + destination +
+                     QStringLiteral(" could not be removed"),
+                 [destination] { removeSymbolicLinkIfPresent(destination); });
     }
 
     if (binding) {
-        // A new slug leaves the former copy behind.
-        const QString oldCopy = standardizedPath(binding->localPath);
-        if (oldCopy != standardizedPath(copy) && !newLinks.contains(oldCopy))
-            removeItemIfPresent(oldCopy);
+        const QString formerCopy = standardizedPath(binding->localPath);
+        if (hasFormerCopy && !newLinks.contains(formerCopy))
+            setAside(formerCopy,
+                     QStringLiteral("The previous copy could not be moved back to ") + formerCopy);
         for (const QString& oldLink : binding->linkedPaths) {
-            if (!newLinks.contains(oldLink))
-                removeSymbolicLinkIfPresent(oldLink);
+            if (!newLinks.contains(oldLink) && isSymbolicLink(oldLink))
+                setAside(oldLink, previousLinkLeftBehind(oldLink));
         }
     }
+
+    if (isSymbolicLink(copy) || itemExists(copy))
+        setAside(copy, QStringLiteral("The previous copy could not be moved back to ") + copy);
+    // The last step: nothing after it can fail.
+    moveItem(staged, copy);
 
     RepositoryInstallBinding installed;
     installed.repositorySkillID = skill.id;

@@ -4,6 +4,7 @@
 #include "library/GitRepositorySkill.h"
 #include "library/LocaleCollation.h"
 #include "library/RepositoryInstallBinding.h"
+#include "library/Rollback.h"
 #include "library/SkillModels.h"
 #include "library/VeskError.h"
 
@@ -19,16 +20,23 @@
 // The failures of the install store that are not plain file system errors.
 class RepositoryInstallStoreError : public VeskError {
 public:
-    enum class Kind { destinationAlreadyExists, noInstallRoots, copyOutsideManagedLibrary };
+    enum class Kind {
+        destinationAlreadyExists,
+        noInstallRoots,
+        copyOutsideManagedLibrary,
+        undone,
+    };
 
     // Something other than this skill's link or copy stands at the path.
     static RepositoryInstallStoreError destinationAlreadyExists(const QString& path);
     static RepositoryInstallStoreError noInstallRoots();
     // A binding names a copy outside the managed library; it is never deleted.
     static RepositoryInstallStoreError copyOutsideManagedLibrary(const QString& path);
+    // An install that failed, once what it had made was undone: the text of undoneInstall.
+    static RepositoryInstallStoreError undone(const QString& text);
 
     Kind kind() const noexcept { return m_kind; }
-    // The path the error is about; empty for noInstallRoots.
+    // The path the error is about; empty for noInstallRoots and undone.
     const QString& path() const noexcept { return m_path; }
 
 private:
@@ -37,6 +45,10 @@ private:
     Kind m_kind;
     QString m_path;
 };
+
+// Undoes what a failed install had made and gives the text to show: the failure, then either
+// "Nothing of the install was kept." or, one paragraph each, what could not be undone.
+QString undoneInstall(Rollback& rollback, const QString& failure);
 
 // The recorded installs after a refresh, in their order, with the activity lines it produced and
 // whether anything on disk changed.
@@ -77,13 +89,16 @@ public:
 
     const QString& homeDirectoryURL() const { return m_homeDirectoryURL; }
 
-    // Rebuilds the copy from the checkout and links it into every writable install root.
-    // Not transactional: after a failure the rebuilt copy and the links made so far stay.
-    // Refuses, changing nothing, when a new slug would remove a former copy outside the
-    // managed library.
+    // Rebuilds the copy from the checkout and links it into every writable install root, all
+    // or nothing: a failure undoes what the call made and throws undone. The new copy is built
+    // beside the binding's and takes its place last, so a failed reinstall leaves the former
+    // copy and links as they were. `prepared` holds the undo steps of what was made for this
+    // install beforehand (its tool folders): they are undone with the call's own. Refuses when
+    // a new slug would remove a former copy outside the managed library.
     RepositoryInstallBinding
     installRepositorySkill(const GitRepositorySkill& skill, const QList<SkillRoot>& roots,
-                           const std::optional<RepositoryInstallBinding>& binding = std::nullopt);
+                           const std::optional<RepositoryInstallBinding>& binding = std::nullopt,
+                           Rollback prepared = {});
 
     // Links the copy into every writable install root; on failure no link made by this call
     // remains. Returns the links' paths, sorted.
@@ -132,8 +147,18 @@ public:
 
 private:
     QStringList linkDestinations(const QString& copy, const QList<SkillRoot>& roots) const;
+    // True when a link that may be cleared away stands at the destination; throws
+    // destinationAlreadyExists when anything else does.
+    bool isClearableLinkDestination(const QString& destination, const QString& copy,
+                                    const std::optional<RepositoryInstallBinding>& binding) const;
     void clearLinkDestination(const QString& destination, const QString& copy,
                               const std::optional<RepositoryInstallBinding>& binding) const;
+    // The steps of installRepositorySkill that can be undone, each added to `undo`; what they
+    // replace is moved aside and listed in `replaced`.
+    RepositoryInstallBinding placeInstall(const GitRepositorySkill& skill,
+                                          const QList<SkillRoot>& roots,
+                                          const std::optional<RepositoryInstallBinding>& binding,
+                                          Rollback& undo, QStringList& replaced) const;
     void validateManagedDestination(const QString& copy,
                                     const std::optional<RepositoryInstallBinding>& binding) const;
     bool liesInsideManagedLibrary(const QString& path) const;

@@ -1,5 +1,6 @@
 #include "library/FileHelpers.h"
 
+#include "library/Rollback.h"
 #include "library/VeskError.h"
 
 #include <QCryptographicHash>
@@ -246,6 +247,27 @@ void ensureDirectoryExists(const QString& folder) {
     check(folder, ec);
 }
 
+void ensureDirectoryExists(const QString& folder, Rollback& rollback) {
+    QStringList missing;
+    for (QString path = standardizedPath(folder);
+         path != u"/" && !isSymbolicLink(path) && !itemExists(path); path = parentFolder(path))
+        missing.prepend(path);
+    for (const QString& path : std::as_const(missing)) {
+        std::error_code ec;
+        const bool made = fs::create_directory(toFs(path), ec);
+        check(path, ec);
+        if (!made)
+            continue;
+        rollback.add(QStringLiteral("The folder ") + path + QStringLiteral(" could not be removed"),
+                     [path] {
+                         // Only while empty: anything inside came from elsewhere.
+                         if (::rmdir(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+                             throwErrno(path, errno);
+                     });
+    }
+    ensureDirectoryExists(folder);
+}
+
 void removeItemIfPresent(const QString& path) {
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(toFs(path), ec);
@@ -376,6 +398,10 @@ void writeFileAtomically(const QString& file, const QByteArray& bytes) {
         ::unlink(QFile::encodeName(temporary).constData());
         throwErrno(file, error);
     }
+}
+
+QString unusedHiddenSibling(const QString& path, const QString& purpose) {
+    return temporarySibling(path, purpose);
 }
 
 void moveItem(const QString& source, const QString& destination) {

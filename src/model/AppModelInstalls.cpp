@@ -104,18 +104,15 @@ QCoro::Task<> AppModel::installSelectedRepositorySkill(QList<ToolKind> tools) {
         co_return;
     const GitRepositorySkill skill = *current;
 
-    QList<SkillRoot> roots = m_roots;
-    QList<SkillRoot> installRoots;
+    PreparedInstallDirectories prepared;
     try {
-        installRoots =
-            ensureManagedInstallDirectories(roots, tools, *m_services.rootDiscovery, m_collator);
+        prepared =
+            ensureManagedInstallDirectories(m_roots, tools, *m_services.rootDiscovery, m_collator);
     } catch (const VeskError& error) {
-        // Directories made before the failure stay tracked.
-        setRoots(roots);
         setErrorMessage(error.message());
         co_return;
     }
-    setRoots(roots);
+    const QList<SkillRoot> installRoots = prepared.installRoots;
     std::optional<RepositoryInstallBinding> existing;
     for (const RepositoryInstallBinding& binding : std::as_const(m_repositoryBindings)) {
         if (binding.repositorySkillID == skillID) {
@@ -125,10 +122,12 @@ QCoro::Task<> AppModel::installSelectedRepositorySkill(QList<ToolKind> tools) {
     }
     RepositoryInstallBinding installed;
     try {
-        QCoro::Task<RepositoryInstallBinding> installing =
-            runInBackground(workerThreads(), [store = m_services.repositoryInstallStore, skill,
-                                              installRoots, existing] {
-                return store->installRepositorySkill(skill, installRoots, existing);
+        // A failed install also removes the directories made for it.
+        QCoro::Task<RepositoryInstallBinding> installing = runInBackground(
+            workerThreads(), [store = m_services.repositoryInstallStore, skill, installRoots,
+                              existing, undo = std::move(prepared.undo)]() mutable {
+                return store->installRepositorySkill(skill, installRoots, existing,
+                                                     std::move(undo));
             });
         installed = co_await installing;
     } catch (const VeskError& error) {
@@ -138,6 +137,8 @@ QCoro::Task<> AppModel::installSelectedRepositorySkill(QList<ToolKind> tools) {
     }
     if (!self)
         co_return;
+    // The directories made for the install are tracked once it succeeded.
+    setRoots(m_roots + prepared.addedRoots);
     upsertRepositoryBinding(installed);
     co_await runRefreshSteps(repositoryInstalledMessage(skill, installRoots, installed), false,
                              false);

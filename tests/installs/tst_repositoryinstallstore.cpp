@@ -49,6 +49,11 @@ QString destinationExistsText(const QString& path) {
            QStringLiteral(". Choose another directory or remove the existing folder first.");
 }
 
+// The text of a failed install that undid everything it had made.
+QString nothingKept(const QString& failure) {
+    return failure + QStringLiteral("\n\nNothing of the install was kept.");
+}
+
 // Every file and link below the folder, hidden ones included: files by their bytes and
 // whether they are executable, links by what they store.
 QMap<QString, QByteArray> treeContents(const QString& folder) {
@@ -69,6 +74,11 @@ QMap<QString, QByteArray> treeContents(const QString& folder) {
     return contents;
 }
 
+QStringList entriesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
+
 } // namespace
 
 class TestRepositoryInstallStore : public QObject {
@@ -84,7 +94,10 @@ private slots:
     void installWithoutWritableRootsFails();
     void installRefusesLibraryFolderOfAnotherInstall_data();
     void installRefusesLibraryFolderOfAnotherInstall();
-    void installStopsAtForeignFolderAndKeepsEarlierLinks();
+    void failedInstallLeavesNothingBehind_data();
+    void failedInstallLeavesNothingBehind();
+    void failedInstallSaysWhatCouldNotBeUndone();
+    void failedReinstallKeepsThePreviousInstall();
     void reinstallReplacesCopyAndKeepsSyncSetting();
     void reinstallUnderNewSlugRemovesOldCopyAndLinks();
     void reinstallRemovesLinkInDisabledRoot();
@@ -262,8 +275,8 @@ void TestRepositoryInstallStore::installWithoutWritableRootsFails() {
         makeRoot(m_home + QStringLiteral("/.claude/commands"), SkillRootKind::claudeCommands)};
 
     QCOMPARE(failureText([&] { store().installRepositorySkill(m_skill, roots); }),
-             QStringLiteral("No writable Codex, Claude, or Cursor install directories are "
-                            "available for this GitHub skill yet."));
+             nothingKept(QStringLiteral("No writable Codex, Claude, or Cursor install directories "
+                                        "are available for this GitHub skill yet.")));
     QVERIFY(!anythingAt(m_home + QStringLiteral("/.vesk")));
 }
 
@@ -286,24 +299,102 @@ void TestRepositoryInstallStore::installRefusesLibraryFolderOfAnotherInstall() {
 
     QCOMPARE(
         failureText([&] { store().installRepositorySkill(m_skill, standardRoots(), binding); }),
-        destinationExistsText(copy));
+        nothingKept(destinationExistsText(copy)));
     QVERIFY(realFolderSurvived(copy));
     QVERIFY(!anythingAt(copy + QStringLiteral("/SKILL.md")));
     QVERIFY(!anythingAt(m_codex + QStringLiteral("/alpha")));
 }
 
-void TestRepositoryInstallStore::installStopsAtForeignFolderAndKeepsEarlierLinks() {
-    const QString foreign = m_cursor + QStringLiteral("/alpha");
-    makeRealFolder(foreign);
+void TestRepositoryInstallStore::failedInstallLeavesNothingBehind_data() {
+    QTest::addColumn<QString>("blocking");
+    QTest::addColumn<QString>("failure");
+    // Codex comes first in link order, then Claude, Cursor and the generic root.
+    QTest::newRow("refused at a real folder in Claude's place")
+        << "folder" << destinationExistsText("HOME/.claude/skills/alpha");
+    QTest::newRow("failing where Cursor's folder cannot be made")
+        << "file"
+        << "HOME/.cursor/skills: Not a directory";
+}
+
+void TestRepositoryInstallStore::failedInstallLeavesNothingBehind() {
+    QFETCH(QString, blocking);
+    QFETCH(QString, failure);
+    failure.replace(QStringLiteral("HOME"), m_home);
+    // Codex's folder is the user's already; the others are made by the install.
+    Fixtures::makeSkill(m_codex + QStringLiteral("/mine"), "Mine");
+    const QString foreign = m_claude + QStringLiteral("/alpha");
+    if (blocking == u"folder")
+        makeRealFolder(foreign);
+    else
+        Fixtures::writeFile(m_home + QStringLiteral("/.cursor"), "not a folder");
 
     QCOMPARE(failureText([&] { store().installRepositorySkill(m_skill, standardRoots()); }),
-             destinationExistsText(foreign));
-    const QString copy = copyOf(QStringLiteral("alpha"));
-    QVERIFY(QFileInfo(copy + QStringLiteral("/SKILL.md")).isFile());
-    QCOMPARE(storedLink(m_codex + QStringLiteral("/alpha")), copy);
-    QCOMPARE(storedLink(m_claude + QStringLiteral("/alpha")), copy);
-    QVERIFY(realFolderSurvived(foreign));
-    QVERIFY(!anythingAt(m_generic + QStringLiteral("/alpha")));
+             nothingKept(failure));
+
+    QVERIFY(!anythingAt(m_home + QStringLiteral("/.vesk")));
+    QCOMPARE(entriesOf(m_codex), QStringList{"mine"});
+    QVERIFY(!anythingAt(m_generic));
+    if (blocking == u"folder") {
+        QVERIFY(realFolderSurvived(foreign));
+        QCOMPARE(entriesOf(m_claude), QStringList{"alpha"});
+        QVERIFY(!anythingAt(m_home + QStringLiteral("/.cursor")));
+    } else {
+        QVERIFY(!anythingAt(m_home + QStringLiteral("/.claude")));
+        QCOMPARE(Fixtures::readFile(m_home + QStringLiteral("/.cursor")), "not a folder");
+    }
+}
+
+// Undo steps that fail are told, and the text no longer claims that nothing was kept.
+void TestRepositoryInstallStore::failedInstallSaysWhatCouldNotBeUndone() {
+    QVERIFY(QDir().mkpath(m_home + QStringLiteral("/.cursor")));
+    Rollback prepared;
+    ensureDirectoryExists(m_cursor, prepared);
+    // Something else puts a file into the folder made for the install.
+    Fixtures::writeFile(m_cursor + QStringLiteral("/notes.txt"), "not the install's");
+    makeRealFolder(m_claude + QStringLiteral("/alpha"));
+
+    QCOMPARE(failureText([&] {
+                 store().installRepositorySkill(m_skill, standardRoots(), std::nullopt,
+                                                std::move(prepared));
+             }),
+             destinationExistsText(m_claude + QStringLiteral("/alpha")) +
+                 QStringLiteral("\n\nThe folder ") + m_cursor +
+                 QStringLiteral(" could not be removed: ") + m_cursor +
+                 QStringLiteral(": Directory not empty"));
+    QCOMPARE(Fixtures::readFile(m_cursor + QStringLiteral("/notes.txt")), "not the install's");
+    QVERIFY(!anythingAt(m_home + QStringLiteral("/.vesk")));
+    QVERIFY(!anythingAt(m_codex + QStringLiteral("/alpha")));
+}
+
+void TestRepositoryInstallStore::failedReinstallKeepsThePreviousInstall() {
+    const RepositoryInstallBinding old = store().installRepositorySkill(m_skill, standardRoots());
+    const QString copy = old.localPath;
+    // The user's edits to the copy, and Claude's recorded link leading elsewhere.
+    Fixtures::writeFile(copy + QStringLiteral("/SKILL.md"), "local edit");
+    Fixtures::writeFile(copy + QStringLiteral("/scripts/run.sh"), "echo mine\n");
+    QVERIFY(QFile::setPermissions(copy + QStringLiteral("/scripts/run.sh"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    Fixtures::writeFile(copy + QStringLiteral("/notes.txt"), "local file");
+    const QString elsewhere = m_home + QStringLiteral("/elsewhere");
+    QVERIFY(QFile::remove(m_claude + QStringLiteral("/alpha")));
+    Fixtures::makeLink(elsewhere, m_claude + QStringLiteral("/alpha"));
+    const QMap<QString, QByteArray> before = treeContents(copy);
+    // A new root, last in link order, whose folder cannot be made.
+    QList<SkillRoot> roots = standardRoots();
+    roots.append(makeRoot(m_home + QStringLiteral("/zz/skills"), SkillRootKind::generic));
+    Fixtures::writeFile(m_home + QStringLiteral("/zz"), "not a folder");
+
+    QCOMPARE(failureText([&] { store().installRepositorySkill(m_skill, roots, old); }),
+             nothingKept(m_home + QStringLiteral("/zz/skills: Not a directory")));
+
+    QCOMPARE(treeContents(copy), before);
+    QCOMPARE(storedLink(m_claude + QStringLiteral("/alpha")), elsewhere);
+    for (const QString& root : {m_codex, m_cursor, m_generic})
+        QCOMPARE(storedLink(root + QStringLiteral("/alpha")), copy);
+    // Nothing built or moved aside is left over.
+    QCOMPARE(entriesOf(m_library), QStringList{"alpha"});
+    for (const QString& root : {m_codex, m_claude, m_cursor, m_generic})
+        QCOMPARE(entriesOf(root), QStringList{"alpha"});
 }
 
 void TestRepositoryInstallStore::reinstallReplacesCopyAndKeepsSyncSetting() {
@@ -586,7 +677,7 @@ void TestRepositoryInstallStore::reinstallRefusesOldCopyOutsideLibrary() {
 
     QCOMPARE(
         failureText([&] { store().installRepositorySkill(m_skill, standardRoots(), binding); }),
-        copyOutsideLibraryText(binding.localPath));
+        nothingKept(copyOutsideLibraryText(binding.localPath)));
     QVERIFY(QFileInfo(m_home + u'/' + survivor).isFile());
     QVERIFY(!anythingAt(copyOf(QStringLiteral("alpha"))));
     QVERIFY(!anythingAt(m_codex + QStringLiteral("/alpha")));
@@ -602,7 +693,7 @@ void TestRepositoryInstallStore::realFolderAtRecordedLinkSurvivesEveryOperation(
     makeRealFolder(recorded);
 
     QCOMPARE(failureText([&] { store().installRepositorySkill(m_skill, roots, binding); }),
-             destinationExistsText(recorded));
+             nothingKept(destinationExistsText(recorded)));
     QVERIFY(realFolderSurvived(recorded));
 
     QCOMPARE(failureText([&] { store().linkInstalls(copy, roots); }),
@@ -670,7 +761,7 @@ void TestRepositoryInstallStore::danglingLinkAtADestination() {
         QCOMPARE(failure, QStringLiteral("(no failure)"));
         QCOMPARE(storedLink(place), copy);
     } else {
-        QCOMPARE(failure, destinationExistsText(place));
+        QCOMPARE(failure, nothingKept(destinationExistsText(place)));
         QCOMPARE(storedLink(place), target);
     }
 }
