@@ -1,5 +1,6 @@
 #include "installs/FirstLaunchSkillMigrationService.h"
 
+#include "library/Rollback.h"
 #include "library/StorageLocations.h"
 #include "library/VeskError.h"
 
@@ -81,13 +82,13 @@ SkillMigrationResult FirstLaunchSkillMigrationService::migrateExistingSkills() c
             ++result.migrated;
             try {
                 m_makeLink(child, standardizedPath(destination));
-            } catch (const VeskError&) {
+            } catch (const VeskError& error) {
                 // Without its link the tool would lose the skill: put the folder back.
-                try {
-                    moveItem(destination, child);
-                } catch (const VeskError&) {
-                }
-                throw;
+                Rollback rollback;
+                rollback.add(QStringLiteral("The skill could not be moved back to ") + child +
+                                 QStringLiteral(" and stays at ") + destination,
+                             [&] { moveItem(destination, child); });
+                rollback.undoAndRethrow(error);
             }
             ++result.linked;
         }

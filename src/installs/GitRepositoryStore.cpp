@@ -2,6 +2,7 @@
 
 #include "library/BackgroundWork.h"
 #include "library/FileHelpers.h"
+#include "library/Rollback.h"
 #include "library/TextUtilities.h"
 
 #include <QFile>
@@ -211,10 +212,49 @@ GitRepositoryStore::approvePendingUpdate(GitRepositorySource source) const {
 QCoro::Task<> GitRepositoryStore::ensureCheckout(GitRepositorySource source) const {
     // Only the source's own folder is ever removed or cloned into.
     m_checkoutScanner.checkCheckoutPath(source);
-    if (GitCheckoutScanner::hasClone(source.checkoutPath))
+    const QString checkout = source.checkoutPath;
+    if (GitCheckoutScanner::hasClone(checkout)) {
+        QCoro::Task<bool> checking = hasHead(checkout);
+        if (co_await checking)
+            co_return;
+    }
+    co_await removeItemInBackground(checkout);
+    QCoro::Task<> cloning = m_commandRunner->clone(source.remoteURL, source.branch, checkout);
+    std::exception_ptr failure;
+    QString failureText;
+    try {
+        co_await cloning;
+    } catch (const VeskError& error) {
+        failure = std::current_exception();
+        failureText = error.message();
+    }
+    if (!failure)
         co_return;
-    co_await removeItemInBackground(source.checkoutPath);
-    co_await m_commandRunner->clone(source.remoteURL, source.branch, source.checkoutPath);
+    // A clone stopped part-way can leave a .git behind that every later refresh would take
+    // for a clone.
+    QCoro::Task<QString> undoing =
+        runInBackground(QThreadPool::globalInstance(), [checkout, failureText] {
+            Rollback rollback;
+            rollback.add(QStringLiteral("The checkout folder ") + checkout +
+                             QStringLiteral(" could not be removed"),
+                         [checkout] { removeItemIfPresent(checkout); });
+            return rollback.undo(failureText);
+        });
+    const QString text = co_await undoing;
+    if (text != failureText)
+        throw GitRepositoryStoreError::failedCloneLeftBehind(text);
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<bool> GitRepositoryStore::hasHead(QString checkout) const {
+    // A clone that was stopped, or broken since, has a .git but no commit at HEAD.
+    QCoro::Task<QString> resolving = m_commandRunner->revParse(checkout, kHead);
+    try {
+        co_await resolving;
+    } catch (const GitCommandRunnerError&) {
+        co_return false;
+    }
+    co_return true;
 }
 
 QCoro::Task<> GitRepositoryStore::ensureOriginURL(GitRepositorySource source) const {

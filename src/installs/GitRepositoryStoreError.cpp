@@ -45,3 +45,7 @@ GitRepositoryStoreError GitRepositoryStoreError::unexpectedCheckoutPath(const QS
                 QStringLiteral(" is not this source's own folder among the app-managed "
                                "checkouts, so it was left untouched.")};
 }
+
+GitRepositoryStoreError GitRepositoryStoreError::failedCloneLeftBehind(const QString& text) {
+    return {Kind::failedCloneLeftBehind, text};
+}

@@ -15,6 +15,7 @@ public:
         invalidTrackedSubpath,
         scanRootOutsideCheckout,
         unexpectedCheckoutPath,
+        failedCloneLeftBehind,
     };
 
     // The checkout has edits of its own, which a reset would destroy.
@@ -29,6 +30,8 @@ public:
     // The stored checkout path is not the source's own folder among the checkouts, so nothing
     // there is ever removed or cloned into.
     static GitRepositoryStoreError unexpectedCheckoutPath(const QString& path);
+    // A clone failed and what it left could not be removed: the clone's failure, then why.
+    static GitRepositoryStoreError failedCloneLeftBehind(const QString& text);
 
     Kind kind() const noexcept { return m_kind; }
 

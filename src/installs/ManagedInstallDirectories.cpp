@@ -120,34 +120,38 @@ SkillRoot managedInstallDirectory(const QString& folder, ToolKind tool) {
     return root;
 }
 
-QList<SkillRoot> ensureManagedInstallDirectories(QList<SkillRoot>& roots,
-                                                 const QList<ToolKind>& tools,
-                                                 const RootDiscoveryService& discovery,
-                                                 const QCollator& collator) {
-    QList<SkillRoot> installRoots;
-    for (ToolKind tool : tools) {
-        if (const std::optional<SkillRoot> preferred =
-                preferredInstallDirectory(roots, tool, discovery, collator)) {
-            installRoots.append(*preferred);
-            continue;
+PreparedInstallDirectories ensureManagedInstallDirectories(const QList<SkillRoot>& roots,
+                                                           const QList<ToolKind>& tools,
+                                                           const RootDiscoveryService& discovery,
+                                                           const QCollator& collator) {
+    PreparedInstallDirectories prepared;
+    try {
+        for (ToolKind tool : tools) {
+            if (const std::optional<SkillRoot> preferred =
+                    preferredInstallDirectory(roots, tool, discovery, collator)) {
+                prepared.installRoots.append(*preferred);
+                continue;
+            }
+            const std::optional<QString> folder = discovery.defaultRootPath(tool);
+            if (!folder)
+                continue;
+            ensureDirectoryExists(*folder, prepared.undo);
+            // Matched by the path text as stored, as a root the user adds is.
+            const auto registered =
+                std::find_if(roots.cbegin(), roots.cend(),
+                             [&](const SkillRoot& root) { return root.path == *folder; });
+            if (registered == roots.cend()) {
+                prepared.addedRoots.append(managedInstallDirectory(*folder, tool));
+                prepared.installRoots.append(prepared.addedRoots.constLast());
+            } else if (registered->isWritable) {
+                prepared.installRoots.append(*registered);
+            } else {
+                throw RepositoryInstallStoreError::destinationAlreadyExists(registered->path);
+            }
         }
-        const std::optional<QString> folder = discovery.defaultRootPath(tool);
-        if (!folder)
-            continue;
-        ensureDirectoryExists(*folder);
-        // Matched by the path text as stored, as a root the user adds is.
-        const auto registered =
-            std::find_if(roots.cbegin(), roots.cend(),
-                         [&](const SkillRoot& root) { return root.path == *folder; });
-        if (registered == roots.cend()) {
-            roots.append(managedInstallDirectory(*folder, tool));
-            installRoots.append(roots.constLast());
-        } else if (registered->isWritable) {
-            installRoots.append(*registered);
-        } else {
-            throw RepositoryInstallStoreError::destinationAlreadyExists(registered->path);
-        }
+    } catch (const VeskError& error) {
+        throw RepositoryInstallStoreError::undone(undoneInstall(prepared.undo, error.message()));
     }
-    sortRootsByPath(installRoots, collator);
-    return installRoots;
+    sortRootsByPath(prepared.installRoots, collator);
+    return prepared;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/CatalogEntry.h"
+#include "library/Rollback.h"
 #include "library/RootDiscoveryService.h"
 #include "library/SkillModels.h"
 
@@ -50,12 +51,22 @@ std::optional<QString> installDestinationPath(const std::optional<CatalogEntry>&
 // A new root the user owns for a tool's folder, its writability tested now.
 SkillRoot managedInstallDirectory(const QString& folder, ToolKind tool);
 
+// The install roots an install into the tools' directories uses, and what making them changed.
+struct PreparedInstallDirectories {
+    // Sorted by path.
+    QList<SkillRoot> installRoots;
+    // The new managed install directories, to be added to the roots once the install succeeds.
+    QList<SkillRoot> addedRoots;
+    // Removes the folders made for them while they are empty, should the install fail.
+    Rollback undo;
+};
+
 // The install root of each tool: its preferred directory, or else its default folder (created
-// when missing) as the root already registered there or as a new managed install directory
-// appended to `roots`. Generic without a directory gets none. Sorted by path. Throws the file
-// system's error when a folder cannot be made, and destinationAlreadyExists when the root at a
-// default folder is read-only; roots appended before that stay in `roots`.
-QList<SkillRoot> ensureManagedInstallDirectories(QList<SkillRoot>& roots,
-                                                 const QList<ToolKind>& tools,
-                                                 const RootDiscoveryService& discovery,
-                                                 const QCollator& collator);
+// when missing) as the root already registered there or as a new managed install directory.
+// Generic without a directory gets none. All or nothing: on failure (a folder that cannot be
+// made, or destinationAlreadyExists when the root at a default folder is read-only) the folders
+// made are removed again and RepositoryInstallStoreError::undone is thrown.
+PreparedInstallDirectories ensureManagedInstallDirectories(const QList<SkillRoot>& roots,
+                                                           const QList<ToolKind>& tools,
+                                                           const RootDiscoveryService& discovery,
+                                                           const QCollator& collator);

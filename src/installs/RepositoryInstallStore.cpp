@@ -54,16 +54,6 @@ int installRank(SkillRootKind kind) {
     return 3;
 }
 
-// Removes what this call linked, while the error that stopped it is on its way out.
-void removeLinksQuietly(const QStringList& links) {
-    for (const QString& link : links) {
-        try {
-            removeSymbolicLinkIfPresent(link);
-        } catch (const VeskError&) {
-        }
-    }
-}
-
 } // namespace
 
 RepositoryInstallStoreError::RepositoryInstallStoreError(Kind kind, QString path, QString message)
@@ -90,6 +80,21 @@ RepositoryInstallStoreError::copyOutsideManagedLibrary(const QString& path) {
             QStringLiteral("The installed copy at ") + path +
                 QStringLiteral(" is not inside the managed skill library, so nothing was "
                                "removed.")};
+}
+
+RepositoryInstallStoreError RepositoryInstallStoreError::undone(const QString& text) {
+    return {Kind::undone, QString(), text};
+}
+
+QString undoneInstall(Rollback& rollback, const QString& failure, bool keptPreviousInstall) {
+    const QString text = rollback.undo(failure);
+    // Each step that could not be undone added its paragraph saying what stays.
+    if (text != failure)
+        return text;
+    if (keptPreviousInstall)
+        return failure + QStringLiteral("\n\nNothing of the new install was kept; the previous "
+                                        "install stays as it was.");
+    return failure + QStringLiteral("\n\nNothing of the install was kept.");
 }
 
 RepositoryInstallStore::RepositoryInstallStore(QString homeDirectoryURL,
@@ -134,27 +139,31 @@ QStringList RepositoryInstallStore::linkDestinations(const QString& copy,
     return destinations;
 }
 
-void RepositoryInstallStore::clearLinkDestination(
+bool RepositoryInstallStore::isClearableLinkDestination(
     const QString& destination, const QString& copy,
     const std::optional<RepositoryInstallBinding>& binding) const {
     // A dangling link takes the place as much as a live one does.
     const bool isSymlink = isSymbolicLink(destination);
     if (!isSymlink && !itemExists(destination))
-        return;
+        return false;
     // Only a link is ever cleared away: a real folder or file here may be someone's work,
     // even at a place where this install once had its link.
     if (binding && (resolvedPath(destination) == resolvedPath(binding->localPath) ||
                     binding->linkedPaths.contains(standardizedPath(destination)))) {
         if (!isSymlink)
             throw RepositoryInstallStoreError::destinationAlreadyExists(destination);
-        removeItemIfPresent(destination);
-        return;
+        return true;
     }
-    if (linkTarget(destination) == standardizedPath(copy)) {
-        removeItemIfPresent(destination);
-        return;
-    }
+    if (linkTarget(destination) == standardizedPath(copy))
+        return true;
     throw RepositoryInstallStoreError::destinationAlreadyExists(destination);
+}
+
+void RepositoryInstallStore::clearLinkDestination(
+    const QString& destination, const QString& copy,
+    const std::optional<RepositoryInstallBinding>& binding) const {
+    if (isClearableLinkDestination(destination, copy, binding))
+        removeItemIfPresent(destination);
 }
 
 void RepositoryInstallStore::validateManagedDestination(
@@ -167,7 +176,32 @@ void RepositoryInstallStore::validateManagedDestination(
 
 RepositoryInstallBinding RepositoryInstallStore::installRepositorySkill(
     const GitRepositorySkill& skill, const QList<SkillRoot>& roots,
-    const std::optional<RepositoryInstallBinding>& binding) {
+    const std::optional<RepositoryInstallBinding>& binding, Rollback prepared) {
+    QStringList replaced;
+    RepositoryInstallBinding installed;
+    try {
+        installed = placeInstall(skill, roots, binding, prepared, replaced);
+    } catch (const VeskError& error) {
+        throw RepositoryInstallStoreError::undone(
+            undoneInstall(prepared, error.message(), binding.has_value()));
+    }
+    prepared.dismiss();
+    for (const QString& item : std::as_const(replaced)) {
+        try {
+            removeItemIfPresent(item);
+        } catch (const VeskError& error) {
+            // The install is whole; only a hidden leftover stays.
+            qCWarning(lcInstalls).noquote() << "Could not remove" << item << "after installing"
+                                            << skill.name << ":" << error.message();
+        }
+    }
+    return installed;
+}
+
+RepositoryInstallBinding
+RepositoryInstallStore::placeInstall(const GitRepositorySkill& skill, const QList<SkillRoot>& roots,
+                                     const std::optional<RepositoryInstallBinding>& binding,
+                                     Rollback& undo, QStringList& replaced) const {
     const QList<SkillRoot> installRoots = writableInstallRoots(roots);
     if (installRoots.isEmpty())
         throw RepositoryInstallStoreError::noInstallRoots();
@@ -176,31 +210,62 @@ RepositoryInstallBinding RepositoryInstallStore::installRepositorySkill(
     validateManagedDestination(copy, binding);
     // A new slug leaves the former copy behind, removed below; as with uninstall, never a copy
     // outside the library (a binding from an edited or damaged state file).
-    if (binding && standardizedPath(binding->localPath) != standardizedPath(copy) &&
-        (itemExists(binding->localPath) || isSymbolicLink(binding->localPath)) &&
-        !liesInsideManagedLibrary(binding->localPath))
+    const bool hasFormerCopy =
+        binding && standardizedPath(binding->localPath) != standardizedPath(copy) &&
+        (itemExists(binding->localPath) || isSymbolicLink(binding->localPath));
+    if (hasFormerCopy && !liesInsideManagedLibrary(binding->localPath))
         throw RepositoryInstallStoreError::copyOutsideManagedLibrary(binding->localPath);
-    ensureDirectoryExists(parentFolder(copy));
-    copySkillFolder(skill.containerPath, copy);
+
+    // Whatever stands in the way is moved aside rather than removed, so an undo can put it back.
+    const auto setAside = [&](const QString& path, const QString& leftBehind) {
+        const QString aside = unusedHiddenSibling(path, QStringLiteral("replaced"));
+        moveItem(path, aside);
+        undo.add(leftBehind + QStringLiteral(" and stays at ") + aside,
+                 [path, aside] { moveItem(aside, path); });
+        replaced.append(aside);
+    };
+    const auto previousLinkLeftBehind = [](const QString& link) {
+        return QStringLiteral("The previous link ") + link +
+               QStringLiteral(" could not be put back");
+    };
+
+    ensureDirectoryExists(parentFolder(copy), undo);
+    // Built beside the copy: a former copy at the same place stays in use until the end.
+    const QString staged = unusedHiddenSibling(copy, QStringLiteral("install"));
+    undo.add(QStringLiteral("The new copy at ") + staged + QStringLiteral(" could not be removed"),
+             [staged] { removeItemIfPresent(staged); });
+    const QString folderHash = copySkillFolder(skill.containerPath, staged);
 
     QStringList newLinks;
     for (const SkillRoot& root : installRoots) {
         const QString destination = childPath(root.path, skill.slug);
-        clearLinkDestination(destination, copy, binding);
-        makeLinkToCopy(destination, copy);
         newLinks.append(standardizedPath(destination));
+        if (isSymbolicLink(destination) && linkTarget(destination) == standardizedPath(copy))
+            continue;
+        if (isClearableLinkDestination(destination, copy, binding))
+            setAside(destination, previousLinkLeftBehind(destination));
+        ensureDirectoryExists(parentFolder(destination), undo);
+        createSymbolicLink(destination, standardizedPath(copy));
+        undo.add(QStringLiteral("The link ") + destination +
+                     QStringLiteral(" could not be removed"),
+                 [destination] { removeSymbolicLinkIfPresent(destination); });
     }
 
     if (binding) {
-        // A new slug leaves the former copy behind.
-        const QString oldCopy = standardizedPath(binding->localPath);
-        if (oldCopy != standardizedPath(copy) && !newLinks.contains(oldCopy))
-            removeItemIfPresent(oldCopy);
+        const QString formerCopy = standardizedPath(binding->localPath);
+        if (hasFormerCopy && !newLinks.contains(formerCopy))
+            setAside(formerCopy,
+                     QStringLiteral("The previous copy could not be moved back to ") + formerCopy);
         for (const QString& oldLink : binding->linkedPaths) {
-            if (!newLinks.contains(oldLink))
-                removeSymbolicLinkIfPresent(oldLink);
+            if (!newLinks.contains(oldLink) && isSymbolicLink(oldLink))
+                setAside(oldLink, previousLinkLeftBehind(oldLink));
         }
     }
+
+    if (isSymbolicLink(copy) || itemExists(copy))
+        setAside(copy, QStringLiteral("The previous copy could not be moved back to ") + copy);
+    // The last step: nothing after it can fail.
+    moveItem(staged, copy);
 
     RepositoryInstallBinding installed;
     installed.repositorySkillID = skill.id;
@@ -208,6 +273,7 @@ RepositoryInstallBinding RepositoryInstallStore::installRepositorySkill(
     installed.linkedPaths = sortedPaths(newLinks);
     installed.syncEnabled = binding ? binding->syncEnabled : true;
     installed.lastAppliedSourceHash = skill.contentHash;
+    installed.lastAppliedSourceFolderHash = folderHash;
     installed.lastAppliedSourceCommit = skill.appliedCommit;
     installed.lastSyncAt = m_clock->now();
     return installed;
@@ -219,15 +285,17 @@ QStringList RepositoryInstallStore::linkInstalls(const QString& copy,
     for (const QString& destination : destinations)
         clearLinkDestination(destination, copy, std::nullopt);
 
-    QStringList made;
+    Rollback rollback;
     try {
         for (const QString& destination : destinations) {
-            makeLinkToCopy(destination, copy);
-            made.append(destination);
+            ensureDirectoryExists(parentFolder(destination), rollback);
+            createSymbolicLink(destination, standardizedPath(copy));
+            rollback.add(QStringLiteral("The link ") + destination +
+                             QStringLiteral(" could not be removed"),
+                         [destination] { removeSymbolicLinkIfPresent(destination); });
         }
-    } catch (const VeskError&) {
-        removeLinksQuietly(made);
-        throw;
+    } catch (const VeskError& error) {
+        rollback.undoAndRethrow(error);
     }
     return sortedPaths(standardizedPaths(destinations));
 }
@@ -251,8 +319,7 @@ void RepositoryInstallStore::relinkInstalls(const QString& oldCopy, const QStrin
     for (const QString& destination : newDestinations)
         clearLinkDestination(destination, newCopy, std::nullopt);
 
-    QStringList unlinked;
-    QStringList linked;
+    Rollback rollback;
     try {
         // The old copy has normally moved already, so these links may lead nowhere: compare
         // what they store, not where they lead.
@@ -260,33 +327,35 @@ void RepositoryInstallStore::relinkInstalls(const QString& oldCopy, const QStrin
             if (linkTarget(destination) != standardizedPath(oldCopy))
                 continue;
             removeItemIfPresent(destination);
-            unlinked.append(destination);
+            rollback.add(QStringLiteral("The link ") + destination + QStringLiteral(" to ") +
+                             oldCopy + QStringLiteral(" could not be put back"),
+                         [destination, oldCopy] {
+                             // Its place may have been taken again meanwhile.
+                             if (!isSymbolicLink(destination) && !itemExists(destination))
+                                 makeLinkToCopy(destination, oldCopy);
+                         });
         }
         for (const QString& destination : newDestinations) {
-            makeLinkToCopy(destination, newCopy);
-            linked.append(destination);
+            ensureDirectoryExists(parentFolder(destination), rollback);
+            createSymbolicLink(destination, standardizedPath(newCopy));
+            rollback.add(QStringLiteral("The link ") + destination +
+                             QStringLiteral(" could not be removed"),
+                         [destination] { removeSymbolicLinkIfPresent(destination); });
         }
-    } catch (const VeskError&) {
-        removeLinksQuietly(linked);
-        for (const QString& destination : unlinked) {
-            if (itemExists(destination))
-                continue;
-            try {
-                makeLinkToCopy(destination, oldCopy);
-            } catch (const VeskError&) {
-            }
-        }
-        throw;
+    } catch (const VeskError& error) {
+        rollback.undoAndRethrow(error);
     }
 }
 
-void RepositoryInstallStore::copySkillFolder(const QString& source, const QString& copy) const {
+QString RepositoryInstallStore::copySkillFolder(const QString& source, const QString& copy) const {
     const QStringList leftOut = copyDirectoryTree(source, copy, {}, CopiedLinks::insideSource);
     for (const QString& link : leftOut) {
         qCWarning(lcInstalls).noquote()
             << "Left the link" << link << "of" << source
             << "out of the installed copy: it leads outside the skill's folder.";
     }
+    // The copy's own hash: exactly what it holds, whatever its folder is named.
+    return directoryTreeHash(copy, CopiedLinks::all);
 }
 
 bool RepositoryInstallStore::liesInsideManagedLibrary(const QString& path) const {
@@ -363,9 +432,11 @@ LinkRepair RepositoryInstallStore::repairLinks(const RepositoryInstallBinding& b
     return repair;
 }
 
-LinkedInstallRefresh RepositoryInstallStore::refreshLinkedInstalls(
-    const QList<RepositoryInstallBinding>& bindings, const QList<LocalSkill>& localSkills,
-    const QList<GitRepositorySkill>& repositorySkills) const {
+LinkedInstallRefresh
+RepositoryInstallStore::refreshLinkedInstalls(const QList<RepositoryInstallBinding>& bindings,
+                                              const QList<LocalSkill>& localSkills,
+                                              const QList<GitRepositorySkill>& repositorySkills,
+                                              const QSet<QString>& copiesWithUnsavedEdits) const {
     // The scanner keeps one skill per resolved folder and repository skill ids name a source
     // and a folder; should a list repeat a key all the same, its first record keeps it.
     QHash<QString, const LocalSkill*> localByFolder;
@@ -392,7 +463,10 @@ LinkedInstallRefresh RepositoryInstallStore::refreshLinkedInstalls(
         const LinkRepair repair = repairLinks(binding, binding.localPath);
         binding.linkedPaths = repair.linkedPaths;
         refresh.changed = refresh.changed || repair.repaired;
-        binding = synced(binding, *local, repositoryByID.value(binding.repositorySkillID), refresh);
+        const bool hasUnsavedEdits =
+            copiesWithUnsavedEdits.contains(resolvedPath(binding.localPath));
+        binding = synced(binding, *local, repositoryByID.value(binding.repositorySkillID),
+                         hasUnsavedEdits, refresh);
         if (repair.blockedPath && !binding.conflictSummary)
             binding.conflictSummary = blockedLinkSummary(*repair.blockedPath);
         refresh.bindings.append(binding);
@@ -403,6 +477,7 @@ LinkedInstallRefresh RepositoryInstallStore::refreshLinkedInstalls(
 RepositoryInstallBinding RepositoryInstallStore::synced(RepositoryInstallBinding binding,
                                                         const LocalSkill& local,
                                                         const GitRepositorySkill* repositorySkill,
+                                                        bool hasUnsavedEdits,
                                                         LinkedInstallRefresh& refresh) const {
     if (!binding.syncEnabled) {
         binding.conflictSummary.reset();
@@ -412,14 +487,27 @@ RepositoryInstallBinding RepositoryInstallStore::synced(RepositoryInstallBinding
         binding.conflictSummary = sourceNotIndexedSummary();
         return binding;
     }
-    const QString& copyHash = local.contentHash;
-    const QString& sourceHash = repositorySkill->contentHash;
-    const std::optional<QString>& baseline = binding.lastAppliedSourceHash;
+    // The real folder, never the link the scanned row may stand at.
+    const QString copy = resolvedPath(binding.localPath);
+    // Installs recorded before folder hashes compare SKILL.md alone until their copy is
+    // rewritten.
+    const bool comparesFolders = binding.lastAppliedSourceFolderHash.has_value();
+    const QString copyHash =
+        comparesFolders ? directoryTreeHash(copy, CopiedLinks::all) : local.contentHash;
+    const QString sourceHash = comparesFolders ? directoryTreeHash(repositorySkill->containerPath,
+                                                                   CopiedLinks::insideSource)
+                                               : repositorySkill->contentHash;
+    const std::optional<QString>& baseline =
+        comparesFolders ? binding.lastAppliedSourceFolderHash : binding.lastAppliedSourceHash;
+    // Edits still in the editor count as a change of the copy, whatever the disk holds.
+    const bool copyUnchanged = !hasUnsavedEdits && copyHash == baseline;
     const auto adoptSource = [&] {
-        binding.lastAppliedSourceHash = sourceHash;
+        binding.lastAppliedSourceHash = repositorySkill->contentHash;
+        if (comparesFolders)
+            binding.lastAppliedSourceFolderHash = sourceHash;
         binding.lastAppliedSourceCommit = repositorySkill->appliedCommit;
     };
-    if (copyHash == sourceHash) {
+    if (!hasUnsavedEdits && copyHash == sourceHash) {
         adoptSource();
         binding.conflictSummary.reset();
         binding.lastSyncAt = m_clock->now();
@@ -428,10 +516,10 @@ RepositoryInstallBinding RepositoryInstallStore::synced(RepositoryInstallBinding
     } else if (sourceHash == *baseline) {
         // Only the copy changed: the user's edits stay.
         binding.conflictSummary.reset();
-    } else if (copyHash == *baseline) {
-        // The real folder, never the link the scanned row may stand at.
-        copySkillFolder(repositorySkill->containerPath, resolvedPath(binding.localPath));
+    } else if (copyUnchanged) {
+        const QString copiedHash = copySkillFolder(repositorySkill->containerPath, copy);
         adoptSource();
+        binding.lastAppliedSourceFolderHash = copiedHash;
         binding.conflictSummary.reset();
         binding.lastSyncAt = m_clock->now();
         refresh.changed = true;

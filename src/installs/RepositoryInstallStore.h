@@ -4,11 +4,13 @@
 #include "library/GitRepositorySkill.h"
 #include "library/LocaleCollation.h"
 #include "library/RepositoryInstallBinding.h"
+#include "library/Rollback.h"
 #include "library/SkillModels.h"
 #include "library/VeskError.h"
 
 #include <QCollator>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -18,16 +20,23 @@
 // The failures of the install store that are not plain file system errors.
 class RepositoryInstallStoreError : public VeskError {
 public:
-    enum class Kind { destinationAlreadyExists, noInstallRoots, copyOutsideManagedLibrary };
+    enum class Kind {
+        destinationAlreadyExists,
+        noInstallRoots,
+        copyOutsideManagedLibrary,
+        undone,
+    };
 
     // Something other than this skill's link or copy stands at the path.
     static RepositoryInstallStoreError destinationAlreadyExists(const QString& path);
     static RepositoryInstallStoreError noInstallRoots();
     // A binding names a copy outside the managed library; it is never deleted.
     static RepositoryInstallStoreError copyOutsideManagedLibrary(const QString& path);
+    // An install that failed, once what it had made was undone: the text of undoneInstall.
+    static RepositoryInstallStoreError undone(const QString& text);
 
     Kind kind() const noexcept { return m_kind; }
-    // The path the error is about; empty for noInstallRoots.
+    // The path the error is about; empty for noInstallRoots and undone.
     const QString& path() const noexcept { return m_path; }
 
 private:
@@ -36,6 +45,11 @@ private:
     Kind m_kind;
     QString m_path;
 };
+
+// Undoes what a failed install had made and gives the text to show: the failure, then either
+// "Nothing of the install was kept." (for a reinstall: that the previous install stays) or,
+// one paragraph each, what could not be undone.
+QString undoneInstall(Rollback& rollback, const QString& failure, bool keptPreviousInstall = false);
 
 // The recorded installs after a refresh, in their order, with the activity lines it produced and
 // whether anything on disk changed.
@@ -76,13 +90,16 @@ public:
 
     const QString& homeDirectoryURL() const { return m_homeDirectoryURL; }
 
-    // Rebuilds the copy from the checkout and links it into every writable install root.
-    // Not transactional: after a failure the rebuilt copy and the links made so far stay.
-    // Refuses, changing nothing, when a new slug would remove a former copy outside the
-    // managed library.
+    // Rebuilds the copy from the checkout and links it into every writable install root, all
+    // or nothing: a failure undoes what the call made and throws undone. The new copy is built
+    // beside the binding's and takes its place last, so a failed reinstall leaves the former
+    // copy and links as they were. `prepared` holds the undo steps of what was made for this
+    // install beforehand (its tool folders): they are undone with the call's own. Refuses when
+    // a new slug would remove a former copy outside the managed library.
     RepositoryInstallBinding
     installRepositorySkill(const GitRepositorySkill& skill, const QList<SkillRoot>& roots,
-                           const std::optional<RepositoryInstallBinding>& binding = std::nullopt);
+                           const std::optional<RepositoryInstallBinding>& binding = std::nullopt,
+                           Rollback prepared = {});
 
     // Links the copy into every writable install root; on failure no link made by this call
     // remains. Returns the links' paths, sorted.
@@ -107,12 +124,15 @@ public:
     LinkRepair repairLinks(const RepositoryInstallBinding& binding, const QString& copy) const;
 
     // Repairs each binding's links and, while its sync is on, brings its copy up to date with
-    // its repository skill or says in its conflictSummary why it cannot. The first file system
+    // its repository skill or says in its conflictSummary why it cannot. A binding with a folder
+    // hash compares whole folders; one without compares SKILL.md only, and gains the hash once
+    // its copy is rewritten. A copy among `copiesWithUnsavedEdits` (resolved paths) counts as
+    // changed locally, so it is never overwritten under an open editor. The first file system
     // failure ends the whole refresh; what was done on disk by then stays.
-    LinkedInstallRefresh
-    refreshLinkedInstalls(const QList<RepositoryInstallBinding>& bindings,
-                          const QList<LocalSkill>& localSkills,
-                          const QList<GitRepositorySkill>& repositorySkills) const;
+    LinkedInstallRefresh refreshLinkedInstalls(const QList<RepositoryInstallBinding>& bindings,
+                                               const QList<LocalSkill>& localSkills,
+                                               const QList<GitRepositorySkill>& repositorySkills,
+                                               const QSet<QString>& copiesWithUnsavedEdits) const;
 
     // The conflict texts of a recorded install.
     static QString missingCopySummary();
@@ -128,16 +148,26 @@ public:
 
 private:
     QStringList linkDestinations(const QString& copy, const QList<SkillRoot>& roots) const;
+    // True when a link that may be cleared away stands at the destination; throws
+    // destinationAlreadyExists when anything else does.
+    bool isClearableLinkDestination(const QString& destination, const QString& copy,
+                                    const std::optional<RepositoryInstallBinding>& binding) const;
     void clearLinkDestination(const QString& destination, const QString& copy,
                               const std::optional<RepositoryInstallBinding>& binding) const;
+    // The steps of installRepositorySkill that can be undone, each added to `undo`; what they
+    // replace is moved aside and listed in `replaced`.
+    RepositoryInstallBinding placeInstall(const GitRepositorySkill& skill,
+                                          const QList<SkillRoot>& roots,
+                                          const std::optional<RepositoryInstallBinding>& binding,
+                                          Rollback& undo, QStringList& replaced) const;
     void validateManagedDestination(const QString& copy,
                                     const std::optional<RepositoryInstallBinding>& binding) const;
     bool liesInsideManagedLibrary(const QString& path) const;
-    // Rebuilds the copy from the skill's folder in the checkout.
-    void copySkillFolder(const QString& source, const QString& copy) const;
+    // Rebuilds the copy from the skill's folder in the checkout; returns the copy's folder hash.
+    QString copySkillFolder(const QString& source, const QString& copy) const;
     // The binding once its copy and the repository skill are compared.
     RepositoryInstallBinding synced(RepositoryInstallBinding binding, const LocalSkill& local,
-                                    const GitRepositorySkill* repositorySkill,
+                                    const GitRepositorySkill* repositorySkill, bool hasUnsavedEdits,
                                     LinkedInstallRefresh& refresh) const;
 
     QString m_homeDirectoryURL;

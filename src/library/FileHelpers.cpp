@@ -1,9 +1,10 @@
 #include "library/FileHelpers.h"
 
+#include "library/Rollback.h"
 #include "library/VeskError.h"
 
+#include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -16,6 +17,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -76,19 +82,23 @@ void refuseOverlap(const QString& source, const QString& destination) {
 
 // Copies one item as it is: a file with its content and permissions, a folder with
 // everything in it, a link as a link. The destination must not exist yet.
-void copyRaw(const QString& source, const QString& destination) {
+void copyRaw(const fs::path& source, const fs::path& destination) {
     std::error_code ec;
-    const fs::file_status status = fs::symlink_status(toFs(source), ec);
-    check(source, ec);
+    const fs::file_status status = fs::symlink_status(source, ec);
+    check(fromFs(source), ec);
     if (fs::is_symlink(status)) {
-        fs::copy_symlink(toFs(source), toFs(destination), ec);
+        fs::copy_symlink(source, destination, ec);
     } else if (fs::is_directory(status)) {
-        fs::copy(toFs(source), toFs(destination),
-                 fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+        fs::copy(source, destination, fs::copy_options::recursive | fs::copy_options::copy_symlinks,
+                 ec);
     } else {
-        fs::copy_file(toFs(source), toFs(destination), ec);
+        fs::copy_file(source, destination, ec);
     }
-    check(source, ec);
+    check(fromFs(source), ec);
+}
+
+void copyRaw(const QString& source, const QString& destination) {
+    copyRaw(toFs(source), toFs(destination));
 }
 
 // Puts the finished replacement in place of the destination. The old item is moved aside
@@ -126,24 +136,105 @@ template <typename Build> void replaceWithBuilt(const QString& destination, Buil
     }
 }
 
+// True when `path` is `folder` or lies below it, both taken as written.
+bool liesWithin(const fs::path& path, const fs::path& folder) {
+    const fs::path relative = path.lexically_relative(folder);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
 // A link inside `root` whose stored destination is relative and stays inside `root`, as
 // written (so its copy stays inside the copy) and resolved (so it does not leave through
 // another link).
-bool linksInside(const QString& link, const QString& root) {
+bool linksInside(const fs::path& link, const fs::path& root) {
     std::error_code ec;
-    const fs::path stored = fs::read_symlink(toFs(link), ec);
+    const fs::path stored = fs::read_symlink(link, ec);
     if (ec || stored.is_absolute())
         return false;
-    const QString written = QDir::cleanPath(parentOf(link) + u'/' + fromFs(stored));
-    return isSameOrInside(written, root) && isSameOrInside(resolvedPath(link), resolvedPath(root));
+    if (!liesWithin((link.parent_path() / stored).lexically_normal(), root.lexically_normal()))
+        return false;
+    const fs::path resolved = fs::weakly_canonical(link, ec);
+    if (ec)
+        return false;
+    const fs::path resolvedRoot = fs::weakly_canonical(root, ec);
+    return !ec && liesWithin(resolved, resolvedRoot);
 }
 
-bool hasExcludedComponent(const QString& relative, const QSet<QString>& excludedNames) {
-    if (excludedNames.isEmpty())
-        return false;
-    const QStringList components = relative.split(u'/');
-    return std::any_of(components.begin(), components.end(),
-                       [&](const QString& component) { return excludedNames.contains(component); });
+// One entry a copy of a tree takes, by its path relative to the tree.
+struct TreeEntry {
+    fs::path relative;
+    fs::file_type type;
+};
+
+// What a copy of the tree below `root` takes, as copyDirectoryTree describes it, each folder's
+// entries in the byte order of their names and each folder before its contents. Links that
+// `links` leaves out are added to `leftOutLinks`.
+class TreeWalk {
+public:
+    TreeWalk(fs::path root, const QSet<QString>& excludedNames, CopiedLinks links)
+        : m_root(std::move(root))
+        , m_links(links) {
+        for (const QString& name : excludedNames)
+            m_excludedNames.insert(QFile::encodeName(name).toStdString());
+        walk(fs::path());
+    }
+
+    const std::vector<TreeEntry>& entries() const { return m_entries; }
+    const QStringList& leftOutLinks() const { return m_leftOutLinks; }
+
+private:
+    void walk(const fs::path& folder) {
+        std::vector<fs::path> names;
+        std::error_code ec;
+        for (fs::directory_iterator listing(m_root / folder, ec), end; !ec && listing != end;
+             listing.increment(ec)) {
+            const fs::path name = listing->path().filename();
+            if (!name.native().starts_with('.') && !m_excludedNames.contains(name.native()))
+                names.push_back(name);
+        }
+        // An unreadable folder, or one that went away meanwhile, is left out.
+        if (ec)
+            return;
+        std::sort(names.begin(), names.end(),
+                  [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
+        for (const fs::path& name : names) {
+            const fs::path relative = folder / name;
+            const fs::file_status status = fs::symlink_status(m_root / relative, ec);
+            if (ec)
+                throw FileSystemError(fromFs(m_root / relative), ec);
+            if (fs::is_symlink(status) && m_links == CopiedLinks::insideSource &&
+                !linksInside(m_root / relative, m_root)) {
+                m_leftOutLinks.append(fromFs(relative));
+                continue;
+            }
+            // Sockets, pipes and devices are no part of a skill and are left out.
+            if (!fs::is_directory(status) && !fs::is_symlink(status) &&
+                !fs::is_regular_file(status))
+                continue;
+            m_entries.push_back({relative, status.type()});
+            if (fs::is_directory(status))
+                walk(relative);
+        }
+    }
+
+    fs::path m_root;
+    CopiedLinks m_links;
+    std::set<std::string> m_excludedNames;
+    std::vector<TreeEntry> m_entries;
+    QStringList m_leftOutLinks;
+};
+
+// The SHA-256 of the file's bytes; the file is read by its byte path, so any name will do.
+QByteArray fileDigest(const fs::path& file) {
+    std::ifstream reading(file, std::ios::binary);
+    if (!reading)
+        throwErrno(fromFs(file), errno ? errno : EIO);
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    std::array<char, 64 * 1024> buffer;
+    while (reading.read(buffer.data(), buffer.size()) || reading.gcount() > 0)
+        digest.addData(QByteArrayView(buffer.data(), reading.gcount()));
+    if (reading.bad())
+        throwErrno(fromFs(file), EIO);
+    return digest.result();
 }
 
 } // namespace
@@ -154,6 +245,27 @@ void ensureDirectoryExists(const QString& folder) {
     if (!ec && !fs::is_directory(toFs(folder), ec))
         ec = std::make_error_code(std::errc::not_a_directory);
     check(folder, ec);
+}
+
+void ensureDirectoryExists(const QString& folder, Rollback& rollback) {
+    QStringList missing;
+    for (QString path = standardizedPath(folder);
+         path != u"/" && !isSymbolicLink(path) && !itemExists(path); path = parentFolder(path))
+        missing.prepend(path);
+    for (const QString& path : std::as_const(missing)) {
+        std::error_code ec;
+        const bool made = fs::create_directory(toFs(path), ec);
+        check(path, ec);
+        if (!made)
+            continue;
+        rollback.add(QStringLiteral("The folder ") + path + QStringLiteral(" could not be removed"),
+                     [path] {
+                         // Only while empty: anything inside came from elsewhere.
+                         if (::rmdir(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+                             throwErrno(path, errno);
+                     });
+    }
+    ensureDirectoryExists(folder);
 }
 
 void removeItemIfPresent(const QString& path) {
@@ -176,37 +288,60 @@ void copyItemReplacing(const QString& source, const QString& destination) {
 QStringList copyDirectoryTree(const QString& source, const QString& destination,
                               const QSet<QString>& excludedNames, CopiedLinks links) {
     refuseOverlap(source, destination);
-    const QString root = QDir::cleanPath(source);
-    QStringList leftOut;
+    const TreeWalk walk(toFs(QDir::cleanPath(source)), excludedNames, links);
     replaceWithBuilt(destination, [&](const QString& staging) {
         ensureDirectoryExists(staging);
-        // Without Hidden the walk neither reports nor enters hidden entries; without
-        // FollowSymlinks it reports links but does not descend through them. System keeps
-        // dangling links in the listing.
-        QDirIterator walk(root, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
-                          QDirIterator::Subdirectories);
-        while (walk.hasNext()) {
-            const QString entry = walk.next();
-            const QString relative = entry.mid(root.size() + 1);
-            if (hasExcludedComponent(relative, excludedNames))
-                continue;
-            const QString copy = staging + u'/' + relative;
-            std::error_code ec;
-            const fs::file_status status = fs::symlink_status(toFs(entry), ec);
-            check(entry, ec);
-            if (fs::is_directory(status)) {
-                ensureDirectoryExists(copy);
-            } else if (fs::is_symlink(status) && links == CopiedLinks::insideSource &&
-                       !linksInside(entry, root)) {
-                leftOut.append(relative);
-            } else if (fs::is_symlink(status) || fs::is_regular_file(status)) {
-                ensureDirectoryExists(parentOf(copy));
-                copyRaw(entry, copy);
+        const fs::path root = toFs(QDir::cleanPath(source));
+        const fs::path copy = toFs(staging);
+        for (const TreeEntry& entry : walk.entries()) {
+            if (entry.type == fs::file_type::directory) {
+                std::error_code ec;
+                fs::create_directory(copy / entry.relative, ec);
+                check(fromFs(copy / entry.relative), ec);
+            } else {
+                copyRaw(root / entry.relative, copy / entry.relative);
             }
-            // Sockets, pipes and devices are no part of a skill and are left out.
         }
     });
-    return leftOut;
+    return walk.leftOutLinks();
+}
+
+QString directoryTreeHash(const QString& folder, CopiedLinks links) {
+    const fs::path root = toFs(QDir::cleanPath(folder));
+    const TreeWalk walk(root, {}, links);
+    // Each entry is its kind, its path and a NUL, then for a file its owner's execute bit
+    // and its bytes' digest, for a link its stored destination and a NUL: no two trees give
+    // the same stream.
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const TreeEntry& entry : walk.entries()) {
+        const fs::path path = root / entry.relative;
+        const std::string& relative = entry.relative.native();
+        std::error_code ec;
+        switch (entry.type) {
+        case fs::file_type::directory:
+            hash.addData("d");
+            hash.addData(QByteArrayView(relative.data(), qsizetype(relative.size() + 1)));
+            break;
+        case fs::file_type::symlink: {
+            const fs::path stored = fs::read_symlink(path, ec);
+            check(fromFs(path), ec);
+            hash.addData("l");
+            hash.addData(QByteArrayView(relative.data(), qsizetype(relative.size() + 1)));
+            hash.addData(QByteArrayView(stored.c_str(), qsizetype(stored.native().size() + 1)));
+            break;
+        }
+        default: {
+            const fs::perms permissions = fs::status(path, ec).permissions();
+            check(fromFs(path), ec);
+            hash.addData("f");
+            hash.addData(QByteArrayView(relative.data(), qsizetype(relative.size() + 1)));
+            hash.addData((permissions & fs::perms::owner_exec) != fs::perms::none ? "x" : "-");
+            hash.addData(fileDigest(path));
+            break;
+        }
+        }
+    }
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 void writeText(const QString& text, const QString& file) {
@@ -263,6 +398,10 @@ void writeFileAtomically(const QString& file, const QByteArray& bytes) {
         ::unlink(QFile::encodeName(temporary).constData());
         throwErrno(file, error);
     }
+}
+
+QString unusedHiddenSibling(const QString& path, const QString& purpose) {
+    return temporarySibling(path, purpose);
 }
 
 void moveItem(const QString& source, const QString& destination) {

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class Rollback;
+
 // Small file operations shared by everything that writes to disk. Paths are absolute.
 // Failures throw FileSystemError carrying the platform's description of the error.
 // None of them ever follows a symbolic link when removing or replacing an item.
@@ -15,6 +17,10 @@
 // Creates the folder and every missing parent; an existing folder (or a link to one) is fine,
 // a file at the path or at a parent's path is an error.
 void ensureDirectoryExists(const QString& folder);
+
+// The same, and for each folder it makes a step in `rollback` that removes that folder again
+// while it is empty.
+void ensureDirectoryExists(const QString& folder, Rollback& rollback);
 
 // Removes whatever is at the path: a folder with its contents, a file, or a symbolic link
 // itself (dangling ones included, never the link's target). A missing path is no error.
@@ -37,13 +43,19 @@ enum class CopiedLinks {
 
 // Replaces the destination folder with a copy of the source tree, leaving out hidden entries
 // (names beginning with a dot), entries whose name is in `excludedNames` (a folder with its
-// contents) and entries that cannot be read. Links are copied as links, never followed; with
-// CopiedLinks::insideSource those that lead elsewhere are left out too. A missing source gives
-// an empty destination. Built beside the destination and swapped in. Returns the links left
-// out, as paths relative to the source.
+// contents) and folders that cannot be read. Names are copied byte for byte, UTF-8 or not.
+// Links are copied as links, never followed; with CopiedLinks::insideSource those that lead
+// elsewhere are left out too. A missing source gives an empty destination. Built beside the
+// destination and swapped in. Returns the links left out, as paths relative to the source.
 QStringList copyDirectoryTree(const QString& source, const QString& destination,
                               const QSet<QString>& excludedNames = {},
                               CopiedLinks links = CopiedLinks::all);
+
+// A SHA-256 (hexadecimal) of the tree as copyDirectoryTree(folder, …, {}, links) copies it, so
+// a copy hashes as its source did: every entry's name bytes and kind, each file's bytes and
+// whether its owner may execute it, each link's stored destination. Independent of the order
+// the folders list their entries in. A missing folder hashes as an empty one.
+QString directoryTreeHash(const QString& folder, CopiedLinks links);
 
 // Writes UTF-8 text (no byte-order mark) atomically, creating missing parent folders.
 void writeText(const QString& text, const QString& file);
@@ -52,6 +64,10 @@ void writeText(const QString& text, const QString& file);
 // one step: readers see the whole old or the whole new file, and a link at the path is
 // replaced rather than written through.
 void writeFileAtomically(const QString& file, const QByteArray& bytes);
+
+// A hidden name beside the path that nothing takes yet, for an item built or kept next to it
+// for a while.
+QString unusedHiddenSibling(const QString& path, const QString& purpose);
 
 // Moves an item without ever replacing what is at the destination; across file systems it
 // copies, then removes the source.

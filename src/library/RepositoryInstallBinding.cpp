@@ -20,6 +20,8 @@ QJsonObject RepositoryInstallBinding::toJson() const {
         {QStringLiteral("syncEnabled"), syncEnabled},
     };
     insertOptional(object, QStringLiteral("lastAppliedSourceHash"), lastAppliedSourceHash);
+    insertOptional(object, QStringLiteral("lastAppliedSourceFolderHash"),
+                   lastAppliedSourceFolderHash);
     insertOptional(object, QStringLiteral("lastAppliedSourceCommit"), lastAppliedSourceCommit);
     insertOptional(object, QStringLiteral("conflictSummary"), conflictSummary);
     insertOptional(object, QStringLiteral("lastSyncAt"), lastSyncAt);
@@ -34,6 +36,8 @@ RepositoryInstallBinding RepositoryInstallBinding::fromJson(const QJsonObject& o
     binding.linkedPaths = reader.stringList(QStringLiteral("linkedPaths"));
     binding.syncEnabled = reader.boolean(QStringLiteral("syncEnabled"));
     binding.lastAppliedSourceHash = reader.optionalString(QStringLiteral("lastAppliedSourceHash"));
+    binding.lastAppliedSourceFolderHash =
+        reader.optionalString(QStringLiteral("lastAppliedSourceFolderHash"));
     binding.lastAppliedSourceCommit =
         reader.optionalString(QStringLiteral("lastAppliedSourceCommit"));
     binding.conflictSummary = reader.optionalString(QStringLiteral("conflictSummary"));
@@ -45,6 +49,7 @@ size_t qHash(const RepositoryInstallBinding& binding, size_t seed) {
     seed = qHashMulti(seed, binding.repositorySkillID, binding.localPath, binding.linkedPaths,
                       binding.syncEnabled);
     seed = hashOptional(binding.lastAppliedSourceHash, seed);
+    seed = hashOptional(binding.lastAppliedSourceFolderHash, seed);
     seed = hashOptional(binding.lastAppliedSourceCommit, seed);
     seed = hashOptional(binding.conflictSummary, seed);
     return hashOptional(binding.lastSyncAt, seed);

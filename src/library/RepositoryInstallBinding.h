@@ -13,7 +13,11 @@ struct RepositoryInstallBinding {
     QString localPath;
     QStringList linkedPaths;
     bool syncEnabled = true;
+    // The SKILL.md hash of the source as last applied to the copy.
     std::optional<QString> lastAppliedSourceHash;
+    // The hash of the whole copy as last applied (directoryTreeHash); absent in installs
+    // recorded before it existed.
+    std::optional<QString> lastAppliedSourceFolderHash;
     std::optional<QString> lastAppliedSourceCommit;
     std::optional<QString> conflictSummary;
     std::optional<QDateTime> lastSyncAt;

@@ -23,6 +23,13 @@ QString Rollback::undo(const QString& failure) {
     return text;
 }
 
+void Rollback::undoAndRethrow(const VeskError& error) {
+    const QString text = undo(error.message());
+    if (text == error.message())
+        throw;
+    throw VeskError(text);
+}
+
 QString withLeftBehind(const QString& failure, const QString& leftBehind,
                        const QString& undoFailure) {
     return failure + QStringLiteral("\n\n") + leftBehind + QStringLiteral(": ") + undoFailure;

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class VeskError;
+
 // The undo steps of an operation that changes the disk in several steps, so that a failure
 // part-way leaves nothing of it behind. Each step names what stays on disk when it cannot be
 // undone: that is never dropped, the user reads it below the failure.
@@ -17,6 +19,10 @@ public:
     // Undoes the steps added so far, newest first, and gives `failure` followed by one
     // paragraph for each step that could not be undone. Nothing is left to undo afterwards.
     QString undo(const QString& failure);
+
+    // For a catch block: undoes the steps and rethrows the error being handled, unchanged when
+    // everything was undone, else as a VeskError whose text says what stays.
+    [[noreturn]] void undoAndRethrow(const VeskError& error);
 
     // The operation succeeded: its steps stay done.
     void dismiss() { m_steps.clear(); }

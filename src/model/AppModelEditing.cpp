@@ -123,7 +123,7 @@ QCoro::Task<bool> AppModel::createSkill(SkillEditorDraft draft) {
             try {
                 installs->linkInstalls(created, linkRoots);
             } catch (const VeskError& error) {
-                throw VeskError(rollback.undo(error.message()));
+                rollback.undoAndRethrow(error);
             }
             return created;
         });

@@ -6,7 +6,6 @@
 #include "installs/RepositoryInstallPlan.h"
 #include "installs/RepositoryInstallStore.h"
 #include "installs/SkillDirectories.h"
-#include "library/BackgroundWork.h"
 #include "library/DesktopServices.h"
 #include "library/SkillScanner.h"
 #include "library/VeskError.h"
@@ -14,7 +13,6 @@
 
 #include <QPointer>
 #include <QScopeGuard>
-#include <QThreadPool>
 
 namespace {
 
@@ -84,7 +82,6 @@ QCoro::Task<> AppModel::installSelectedRepositorySkill(QList<ToolKind> tools) {
     const std::optional<CatalogEntry> entry = catalogEntry(m_selectedEntryID);
     if (!entry || !entry->repositorySkill || m_installingRepositorySkillID)
         co_return;
-    setErrorMessage(std::nullopt);
     const QString skillID = entry->repositorySkill->id;
     // The key the row's extras are filed under until the install gives it a local copy.
     const QString repositoryKey = entry->featureKey();
@@ -94,8 +91,9 @@ QCoro::Task<> AppModel::installSelectedRepositorySkill(QList<ToolKind> tools) {
         if (self && self->m_installingRepositorySkillID == skillID)
             self->setInstallingRepositorySkillID(std::nullopt);
     });
-    const TurnQueue::Turn turn = co_await m_refreshTurns.take();
-    if (!turn)
+    QCoro::Task<ModelOperation> beginning = beginOperation();
+    ModelOperation operation = co_await beginning;
+    if (!operation)
         co_return;
     // A refresh may have moved the checkout on while this waited: install what it holds now.
     const auto current =
@@ -105,18 +103,15 @@ QCoro::Task<> AppModel::installSelectedRepositorySkill(QList<ToolKind> tools) {
         co_return;
     const GitRepositorySkill skill = *current;
 
-    QList<SkillRoot> roots = m_roots;
-    QList<SkillRoot> installRoots;
+    PreparedInstallDirectories prepared;
     try {
-        installRoots =
-            ensureManagedInstallDirectories(roots, tools, *m_services.rootDiscovery, m_collator);
+        prepared =
+            ensureManagedInstallDirectories(m_roots, tools, *m_services.rootDiscovery, m_collator);
     } catch (const VeskError& error) {
-        // Directories made before the failure stay tracked.
-        setRoots(roots);
-        setErrorMessage(error.message());
+        operation.fail(error.message());
         co_return;
     }
-    setRoots(roots);
+    const QList<SkillRoot> installRoots = prepared.installRoots;
     std::optional<RepositoryInstallBinding> existing;
     for (const RepositoryInstallBinding& binding : std::as_const(m_repositoryBindings)) {
         if (binding.repositorySkillID == skillID) {
@@ -124,25 +119,21 @@ QCoro::Task<> AppModel::installSelectedRepositorySkill(QList<ToolKind> tools) {
             break;
         }
     }
-    RepositoryInstallBinding installed;
-    try {
-        QCoro::Task<RepositoryInstallBinding> installing =
-            runInBackground(workerThreads(), [store = m_services.repositoryInstallStore, skill,
-                                              installRoots, existing] {
-                return store->installRepositorySkill(skill, installRoots, existing);
-            });
-        installed = co_await installing;
-    } catch (const VeskError& error) {
-        if (self)
-            setErrorMessage(error.message());
+    // A failed install also removes the directories made for it.
+    QCoro::Task<StepResult<RepositoryInstallBinding>> installing =
+        operation.onWorker([store = m_services.repositoryInstallStore, skill, installRoots,
+                            existing, undo = std::move(prepared.undo)]() mutable {
+            return store->installRepositorySkill(skill, installRoots, existing, std::move(undo));
+        });
+    const StepResult<RepositoryInstallBinding> installed = co_await installing;
+    if (!installed)
         co_return;
-    }
-    if (!self)
-        co_return;
-    upsertRepositoryBinding(installed);
-    co_await runRefreshSteps(repositoryInstalledMessage(skill, installRoots, installed), false,
-                             false);
-    if (!self)
+    // The directories made for the install are tracked once it succeeded.
+    setRoots(m_roots + prepared.addedRoots);
+    upsertRepositoryBinding(*installed);
+    QCoro::Task<bool> finishing =
+        operation.finish(repositoryInstalledMessage(skill, installRoots, *installed), false);
+    if (!co_await finishing)
         co_return;
 
     // The notes, snapshots, marks and memberships the user gave the repository row follow it to
@@ -182,11 +173,16 @@ QCoro::Task<> AppModel::reconcileRepositoryInstalls() {
     // A step of the refresh, which holds the turn already.
     ModelOperation step(this, TurnQueue::Turn());
     const QList<RepositoryInstallBinding> bindings = m_repositoryBindings;
+    // An update never replaces a copy under an editor holding unsaved edits of it: the user's
+    // save would then either be refused or write over the update unseen.
+    QSet<QString> edited;
+    if (const std::optional<LocalSkill> skill = selectedLocalSkill(); skill && hasUnsavedChanges())
+        edited.insert(resolvedPath(skill->containerPath));
     // Copies and link repairs touch the disk: a worker thread does them.
     QCoro::Task<StepResult<LinkedInstallRefresh>> refreshing =
-        step.onWorker([store = m_services.repositoryInstallStore, bindings,
+        step.onWorker([store = m_services.repositoryInstallStore, bindings, edited,
                        localSkills = m_localSkills, repositorySkills = m_gitRepositorySkills] {
-            return store->refreshLinkedInstalls(bindings, localSkills, repositorySkills);
+            return store->refreshLinkedInstalls(bindings, localSkills, repositorySkills, edited);
         });
     const StepResult<LinkedInstallRefresh> refreshed = co_await refreshing;
     if (!refreshed)

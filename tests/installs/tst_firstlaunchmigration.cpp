@@ -59,6 +59,7 @@ private slots:
     void libraryLinkPointingBackIsReplacedByTheFolder();
     void childLinkMovesAsALink();
     void folderMovesBackWhenItsLinkCannotBeMade();
+    void folderThatCannotMoveBackIsReported();
     void libraryReachedThroughAToolFolderKeepsTheSkills();
     void movesAcrossFileSystems();
 
@@ -259,6 +260,33 @@ void TestFirstLaunchMigration::folderMovesBackWhenItsLinkCannotBeMade() {
     QCOMPARE(skillText(m_codex + QStringLiteral("/a")),
              Fixtures::skillDocument("A", "A test skill"));
     QCOMPARE(entriesOf(m_library), QStringList());
+}
+
+// The link fails and something takes the folder's old place meanwhile: the message says where
+// the skill is now.
+void TestFirstLaunchMigration::folderThatCannotMoveBackIsReported() {
+    const QString child = m_codex + QStringLiteral("/a");
+    Fixtures::makeSkill(child, "A");
+    FirstLaunchSkillMigrationService service(m_home, [](const QString& link, const QString&) {
+        Fixtures::writeFile(link, "in the way");
+        throw FileSystemError(link, QStringLiteral("Operation not permitted"));
+    });
+
+    QString message;
+    try {
+        service.migrateExistingSkills();
+        QFAIL("the migration succeeded");
+    } catch (const VeskError& error) {
+        message = error.message();
+    }
+    const QString moved = m_library + QStringLiteral("/a");
+    QVERIFY2(message.startsWith(child +
+                                QStringLiteral(": Operation not permitted\n\nThe skill "
+                                               "could not be moved back to ") +
+                                child + QStringLiteral(" and stays at ") + moved +
+                                QStringLiteral(": ")),
+             qPrintable(message));
+    QCOMPARE(skillText(moved), Fixtures::skillDocument("A", "A test skill"));
 }
 
 void TestFirstLaunchMigration::libraryReachedThroughAToolFolderKeepsTheSkills() {

@@ -55,6 +55,9 @@ private slots:
     void autoAppliesAStoredUpdateWithoutFetching();
     void repairsTheOrigin();
     void replacesLeftoversWithAClone();
+    void stoppedCloneLeavesNothingBehind();
+    void cloneWithoutAHeadIsClonedAgain_data();
+    void cloneWithoutAHeadIsClonedAgain();
     void refusesBadSources_data();
     void refusesBadSources();
     void trackedFolderLinkingOutIsNeverRead_data();
@@ -409,6 +412,55 @@ void TestGitRepositoryStore::replacesLeftoversWithAClone() {
     refresh(source);
     QVERIFY(!QFileInfo::exists(source.checkoutPath + "/half-cloned.txt"));
     QCOMPARE(headOf(source), firstCommit);
+}
+
+void TestGitRepositoryStore::stoppedCloneLeavesNothingBehind() {
+    // A stand-in for git whose clone makes the repository, then hangs until it is stopped.
+    const QString script = env->path("hanging-clone.sh");
+    writeFile(script, "#!/bin/sh\n"
+                      "if [ \"$1\" = clone ]; then git init --quiet \"$7\" && sleep 600; fi\n"
+                      "exec git \"$@\"\n");
+    GitCommandRunnerOptions options;
+    options.program = "/bin/sh";
+    options.programArguments = {script};
+    options.networkTimeLimit = std::chrono::seconds(1);
+    const GitRepositoryStore stopping(std::make_shared<GitCommandRunner>(options), env->home(),
+                                      store->checkoutScanner().repositoriesDirectory(), clock);
+    const GitRepositorySource source = makeSource();
+
+    QCOMPARE(failureText(stopping.refresh(source, true, false)),
+             "Git command failed (git clone --branch main --single-branch -- " +
+                 remote->githubURL() + " " + source.checkoutPath +
+                 "): Git did not finish within 1 second and was stopped.");
+    QVERIFY(!QFileInfo::exists(source.checkoutPath));
+    QVERIFY(QFileInfo(store->checkoutScanner().repositoriesDirectory()).isDir());
+
+    // The next refresh clones afresh.
+    const GitRepositoryRefreshResult result = refresh(source);
+    QCOMPARE(headOf(source), firstCommit);
+    QCOMPARE(result.source.lastAppliedCommit, std::optional(firstCommit));
+}
+
+void TestGitRepositoryStore::cloneWithoutAHeadIsClonedAgain_data() {
+    QTest::addColumn<QString>("leftover");
+    QTest::newRow("a repository without a commit") << "unborn";
+    QTest::newRow("an empty .git folder") << "empty";
+}
+
+// What an older clone stopped part-way left: a .git that is no clone.
+void TestGitRepositoryStore::cloneWithoutAHeadIsClonedAgain() {
+    QFETCH(QString, leftover);
+    const GitRepositorySource source = makeSource();
+    QVERIFY(QDir().mkpath(source.checkoutPath + "/.git"));
+    if (leftover == "unborn")
+        git({"init", "--quiet"}, source.checkoutPath);
+    writeFile(source.checkoutPath + "/half-cloned.txt", "left over");
+
+    const GitRepositoryRefreshResult result = refresh(source);
+
+    QCOMPARE(headOf(source), firstCommit);
+    QCOMPARE(result.source.lastAppliedCommit, std::optional(firstCommit));
+    QVERIFY(!QFileInfo::exists(source.checkoutPath + "/half-cloned.txt"));
 }
 
 void TestGitRepositoryStore::refusesBadSources_data() {

@@ -7,6 +7,7 @@
 #include "support/RecordFixtures.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTest>
 
@@ -46,6 +47,7 @@ private slots:
     void ensureKeepsServedToolsAsTheyAre();
     void ensureRegistersDefaultFolders();
     void ensureTakesARootAlreadyAtTheDefaultFolder();
+    void ensureUndoRemovesTheFoldersItMade();
     void ensureFailures_data();
     void ensureFailures();
     void installMessage_data();
@@ -168,30 +170,29 @@ void TestManagedInstallDirectories::installDestinationsByName() {
 }
 
 void TestManagedInstallDirectories::ensureKeepsServedToolsAsTheyAre() {
-    const QList<SkillRoot> given{
+    const QList<SkillRoot> roots{
         makeRoot(cursor(), SkillRootKind::cursorSkills),
         makeRoot("/work/codex", SkillRootKind::codexSkills, {.isAutoDetected = false}),
         makeRoot(claude(), SkillRootKind::claudeSkills, {.isAutoDetected = false})};
-    QList<SkillRoot> roots = given;
 
-    const QList<SkillRoot> installRoots = ensureManagedInstallDirectories(
+    const PreparedInstallDirectories prepared = ensureManagedInstallDirectories(
         roots, {ToolKind::codex, ToolKind::claude, ToolKind::cursor, ToolKind::generic},
         *m_discovery, m_collator);
 
-    QCOMPARE(roots, given);
-    QCOMPARE(pathsOf(installRoots), (QStringList{claude(), "/work/codex", cursor()}));
+    QVERIFY(prepared.addedRoots.isEmpty());
+    QCOMPARE(pathsOf(prepared.installRoots), (QStringList{claude(), "/work/codex", cursor()}));
     QVERIFY(!QFileInfo::exists(codex()));
 }
 
 void TestManagedInstallDirectories::ensureRegistersDefaultFolders() {
-    QList<SkillRoot> roots;
-    const QList<SkillRoot> installRoots = ensureManagedInstallDirectories(
-        roots, {ToolKind::codex, ToolKind::claude, ToolKind::cursor, ToolKind::generic},
-        *m_discovery, m_collator);
+    const PreparedInstallDirectories prepared = ensureManagedInstallDirectories(
+        {}, {ToolKind::codex, ToolKind::claude, ToolKind::cursor, ToolKind::generic}, *m_discovery,
+        m_collator);
 
+    const QList<SkillRoot>& roots = prepared.addedRoots;
     QCOMPARE(pathsOf(roots), (QStringList{codex(), claude(), cursor()}));
     // Equal rank: by path, so Claude comes first.
-    QCOMPARE(pathsOf(installRoots), (QStringList{claude(), codex(), cursor()}));
+    QCOMPARE(pathsOf(prepared.installRoots), (QStringList{claude(), codex(), cursor()}));
     const QList<std::pair<SkillRootKind, QString>> expected{
         {SkillRootKind::codexSkills, "Codex"},
         {SkillRootKind::claudeSkills, "Claude"},
@@ -212,16 +213,31 @@ void TestManagedInstallDirectories::ensureRegistersDefaultFolders() {
 void TestManagedInstallDirectories::ensureTakesARootAlreadyAtTheDefaultFolder() {
     const SkillRoot generic =
         makeRoot(claude(), SkillRootKind::generic, {.isAutoDetected = false, .name = "mine"});
-    QList<SkillRoot> roots{generic};
+    const QList<SkillRoot> roots{generic};
     QCOMPARE(preferredInstallDirectory(roots, ToolKind::claude, *m_discovery, m_collator),
              std::nullopt);
 
-    const QList<SkillRoot> installRoots =
+    const PreparedInstallDirectories prepared =
         ensureManagedInstallDirectories(roots, {ToolKind::claude}, *m_discovery, m_collator);
 
-    QCOMPARE(roots, QList<SkillRoot>{generic});
-    QCOMPARE(installRoots, QList<SkillRoot>{generic});
+    QVERIFY(prepared.addedRoots.isEmpty());
+    QCOMPARE(prepared.installRoots, QList<SkillRoot>{generic});
     QVERIFY(QFileInfo(claude()).isDir());
+}
+
+// Undoing removes the folders made, innermost first, and only those.
+void TestManagedInstallDirectories::ensureUndoRemovesTheFoldersItMade() {
+    QVERIFY(QDir().mkpath(home(QStringLiteral(".claude"))));
+    PreparedInstallDirectories prepared = ensureManagedInstallDirectories(
+        {}, {ToolKind::codex, ToolKind::claude}, *m_discovery, m_collator);
+    QVERIFY(QFileInfo(codex()).isDir());
+    QVERIFY(QFileInfo(claude()).isDir());
+
+    QCOMPARE(prepared.undo.undo("Install failed."), QString("Install failed."));
+
+    QVERIFY(!QFileInfo::exists(home(QStringLiteral(".codex"))));
+    QVERIFY(!QFileInfo::exists(claude()));
+    QVERIFY(QFileInfo(home(QStringLiteral(".claude"))).isDir());
 }
 
 void TestManagedInstallDirectories::ensureFailures_data() {
@@ -242,20 +258,18 @@ void TestManagedInstallDirectories::ensureFailures() {
         expected = "A different skill already exists at " + claude() +
                    ". Choose another directory or remove the existing folder first.";
     }
-    const QList<SkillRoot> given = roots;
 
     QCOMPARE(failureText([&] {
                  ensureManagedInstallDirectories(
                      roots, {ToolKind::codex, ToolKind::claude, ToolKind::cursor}, *m_discovery,
                      m_collator);
              }),
-             expected);
-    // Codex's directory, made before the failure, stays made and tracked; Cursor's never came.
-    QCOMPARE(pathsOf(roots), pathsOf(given) + QStringList{codex()});
-    QVERIFY(QFileInfo(codex()).isDir());
-    QVERIFY(!QFileInfo::exists(cursor()));
-    // The read-only root's folder was made before its root was found.
-    QCOMPARE(QFileInfo(claude()).isDir(), blocking != u"file");
+             expected + "\n\nNothing of the install was kept.");
+    // Codex's directory, made before the failure, is gone again; Cursor's never came.
+    QVERIFY(!QFileInfo::exists(home(QStringLiteral(".codex"))));
+    QVERIFY(!QFileInfo::exists(home(QStringLiteral(".cursor"))));
+    // The read-only root's folder was made before its root was found, and removed again.
+    QCOMPARE(QFileInfo::exists(home(QStringLiteral(".claude"))), blocking == u"file");
 }
 
 void TestManagedInstallDirectories::installMessage_data() {

@@ -5,6 +5,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTest>
 
@@ -48,6 +49,43 @@ QString destinationExistsText(const QString& path) {
            QStringLiteral(". Choose another directory or remove the existing folder first.");
 }
 
+// The text of a failed install that undid everything it had made.
+QString nothingKept(const QString& failure) {
+    return failure + QStringLiteral("\n\nNothing of the install was kept.");
+}
+
+// The same for a failed reinstall, which leaves the install it was to replace as it was.
+QString previousKept(const QString& failure) {
+    return failure +
+           QStringLiteral("\n\nNothing of the new install was kept; the previous install stays "
+                          "as it was.");
+}
+
+// Every file and link below the folder, hidden ones included: files by their bytes and
+// whether they are executable, links by what they store.
+QMap<QString, QByteArray> treeContents(const QString& folder) {
+    QMap<QString, QByteArray> contents;
+    QDirIterator walk(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QString path = walk.next();
+        const QString relative = path.mid(folder.size() + 1);
+        if (isSymbolicLink(path))
+            contents.insert(relative, "-> " + storedLink(path).toUtf8());
+        else if (QFileInfo(path).isFile())
+            contents.insert(relative, (QFileInfo(path).isExecutable() ? "x " : "- ") +
+                                          Fixtures::readFile(path));
+        else
+            contents.insert(relative, "folder");
+    }
+    return contents;
+}
+
+QStringList entriesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
+
 } // namespace
 
 class TestRepositoryInstallStore : public QObject {
@@ -63,7 +101,10 @@ private slots:
     void installWithoutWritableRootsFails();
     void installRefusesLibraryFolderOfAnotherInstall_data();
     void installRefusesLibraryFolderOfAnotherInstall();
-    void installStopsAtForeignFolderAndKeepsEarlierLinks();
+    void failedInstallLeavesNothingBehind_data();
+    void failedInstallLeavesNothingBehind();
+    void failedInstallSaysWhatCouldNotBeUndone();
+    void failedReinstallKeepsThePreviousInstall();
     void reinstallReplacesCopyAndKeepsSyncSetting();
     void reinstallUnderNewSlugRemovesOldCopyAndLinks();
     void reinstallRemovesLinkInDisabledRoot();
@@ -92,6 +133,8 @@ private slots:
     void refreshWithoutSyncOrSource();
     void refreshComparesCopySourceAndBaseline_data();
     void refreshComparesCopySourceAndBaseline();
+    void refreshComparesWholeFolders_data();
+    void refreshComparesWholeFolders();
 
 private:
     RepositoryInstallStore store() const { return RepositoryInstallStore(m_home, m_clock); }
@@ -181,6 +224,9 @@ void TestRepositoryInstallStore::installCopiesAndLinksIntoEveryWritableRoot() {
                             m_generic + QStringLiteral("/alpha")};
     expected.syncEnabled = true;
     expected.lastAppliedSourceHash = m_skill.contentHash;
+    // What the copy holds: the hidden file is no part of it.
+    expected.lastAppliedSourceFolderHash =
+        directoryTreeHash(m_skill.containerPath, CopiedLinks::insideSource);
     expected.lastAppliedSourceCommit = m_skill.appliedCommit;
     expected.lastSyncAt = m_clock->now();
     QCOMPARE(binding, expected);
@@ -236,8 +282,8 @@ void TestRepositoryInstallStore::installWithoutWritableRootsFails() {
         makeRoot(m_home + QStringLiteral("/.claude/commands"), SkillRootKind::claudeCommands)};
 
     QCOMPARE(failureText([&] { store().installRepositorySkill(m_skill, roots); }),
-             QStringLiteral("No writable Codex, Claude, or Cursor install directories are "
-                            "available for this GitHub skill yet."));
+             nothingKept(QStringLiteral("No writable Codex, Claude, or Cursor install directories "
+                                        "are available for this GitHub skill yet.")));
     QVERIFY(!anythingAt(m_home + QStringLiteral("/.vesk")));
 }
 
@@ -260,24 +306,103 @@ void TestRepositoryInstallStore::installRefusesLibraryFolderOfAnotherInstall() {
 
     QCOMPARE(
         failureText([&] { store().installRepositorySkill(m_skill, standardRoots(), binding); }),
-        destinationExistsText(copy));
+        withBinding ? previousKept(destinationExistsText(copy))
+                    : nothingKept(destinationExistsText(copy)));
     QVERIFY(realFolderSurvived(copy));
     QVERIFY(!anythingAt(copy + QStringLiteral("/SKILL.md")));
     QVERIFY(!anythingAt(m_codex + QStringLiteral("/alpha")));
 }
 
-void TestRepositoryInstallStore::installStopsAtForeignFolderAndKeepsEarlierLinks() {
-    const QString foreign = m_cursor + QStringLiteral("/alpha");
-    makeRealFolder(foreign);
+void TestRepositoryInstallStore::failedInstallLeavesNothingBehind_data() {
+    QTest::addColumn<QString>("blocking");
+    QTest::addColumn<QString>("failure");
+    // Codex comes first in link order, then Claude, Cursor and the generic root.
+    QTest::newRow("refused at a real folder in Claude's place")
+        << "folder" << destinationExistsText("HOME/.claude/skills/alpha");
+    QTest::newRow("failing where Cursor's folder cannot be made")
+        << "file"
+        << "HOME/.cursor/skills: Not a directory";
+}
+
+void TestRepositoryInstallStore::failedInstallLeavesNothingBehind() {
+    QFETCH(QString, blocking);
+    QFETCH(QString, failure);
+    failure.replace(QStringLiteral("HOME"), m_home);
+    // Codex's folder is the user's already; the others are made by the install.
+    Fixtures::makeSkill(m_codex + QStringLiteral("/mine"), "Mine");
+    const QString foreign = m_claude + QStringLiteral("/alpha");
+    if (blocking == u"folder")
+        makeRealFolder(foreign);
+    else
+        Fixtures::writeFile(m_home + QStringLiteral("/.cursor"), "not a folder");
 
     QCOMPARE(failureText([&] { store().installRepositorySkill(m_skill, standardRoots()); }),
-             destinationExistsText(foreign));
-    const QString copy = copyOf(QStringLiteral("alpha"));
-    QVERIFY(QFileInfo(copy + QStringLiteral("/SKILL.md")).isFile());
-    QCOMPARE(storedLink(m_codex + QStringLiteral("/alpha")), copy);
-    QCOMPARE(storedLink(m_claude + QStringLiteral("/alpha")), copy);
-    QVERIFY(realFolderSurvived(foreign));
-    QVERIFY(!anythingAt(m_generic + QStringLiteral("/alpha")));
+             nothingKept(failure));
+
+    QVERIFY(!anythingAt(m_home + QStringLiteral("/.vesk")));
+    QCOMPARE(entriesOf(m_codex), QStringList{"mine"});
+    QVERIFY(!anythingAt(m_generic));
+    if (blocking == u"folder") {
+        QVERIFY(realFolderSurvived(foreign));
+        QCOMPARE(entriesOf(m_claude), QStringList{"alpha"});
+        QVERIFY(!anythingAt(m_home + QStringLiteral("/.cursor")));
+    } else {
+        QVERIFY(!anythingAt(m_home + QStringLiteral("/.claude")));
+        QCOMPARE(Fixtures::readFile(m_home + QStringLiteral("/.cursor")), "not a folder");
+    }
+}
+
+// Undo steps that fail are told, and the text no longer claims that nothing was kept.
+void TestRepositoryInstallStore::failedInstallSaysWhatCouldNotBeUndone() {
+    QVERIFY(QDir().mkpath(m_home + QStringLiteral("/.cursor")));
+    Rollback prepared;
+    ensureDirectoryExists(m_cursor, prepared);
+    // Something else puts a file into the folder made for the install.
+    Fixtures::writeFile(m_cursor + QStringLiteral("/notes.txt"), "not the install's");
+    makeRealFolder(m_claude + QStringLiteral("/alpha"));
+
+    QCOMPARE(failureText([&] {
+                 store().installRepositorySkill(m_skill, standardRoots(), std::nullopt,
+                                                std::move(prepared));
+             }),
+             destinationExistsText(m_claude + QStringLiteral("/alpha")) +
+                 QStringLiteral("\n\nThe folder ") + m_cursor +
+                 QStringLiteral(" could not be removed: ") + m_cursor +
+                 QStringLiteral(": Directory not empty"));
+    QCOMPARE(Fixtures::readFile(m_cursor + QStringLiteral("/notes.txt")), "not the install's");
+    QVERIFY(!anythingAt(m_home + QStringLiteral("/.vesk")));
+    QVERIFY(!anythingAt(m_codex + QStringLiteral("/alpha")));
+}
+
+void TestRepositoryInstallStore::failedReinstallKeepsThePreviousInstall() {
+    const RepositoryInstallBinding old = store().installRepositorySkill(m_skill, standardRoots());
+    const QString copy = old.localPath;
+    // The user's edits to the copy, and Claude's recorded link leading elsewhere.
+    Fixtures::writeFile(copy + QStringLiteral("/SKILL.md"), "local edit");
+    Fixtures::writeFile(copy + QStringLiteral("/scripts/run.sh"), "echo mine\n");
+    QVERIFY(QFile::setPermissions(copy + QStringLiteral("/scripts/run.sh"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    Fixtures::writeFile(copy + QStringLiteral("/notes.txt"), "local file");
+    const QString elsewhere = m_home + QStringLiteral("/elsewhere");
+    QVERIFY(QFile::remove(m_claude + QStringLiteral("/alpha")));
+    Fixtures::makeLink(elsewhere, m_claude + QStringLiteral("/alpha"));
+    const QMap<QString, QByteArray> before = treeContents(copy);
+    // A new root, last in link order, whose folder cannot be made.
+    QList<SkillRoot> roots = standardRoots();
+    roots.append(makeRoot(m_home + QStringLiteral("/zz/skills"), SkillRootKind::generic));
+    Fixtures::writeFile(m_home + QStringLiteral("/zz"), "not a folder");
+
+    QCOMPARE(failureText([&] { store().installRepositorySkill(m_skill, roots, old); }),
+             previousKept(m_home + QStringLiteral("/zz/skills: Not a directory")));
+
+    QCOMPARE(treeContents(copy), before);
+    QCOMPARE(storedLink(m_claude + QStringLiteral("/alpha")), elsewhere);
+    for (const QString& root : {m_codex, m_cursor, m_generic})
+        QCOMPARE(storedLink(root + QStringLiteral("/alpha")), copy);
+    // Nothing built or moved aside is left over.
+    QCOMPARE(entriesOf(m_library), QStringList{"alpha"});
+    for (const QString& root : {m_codex, m_claude, m_cursor, m_generic})
+        QCOMPARE(entriesOf(root), QStringList{"alpha"});
 }
 
 void TestRepositoryInstallStore::reinstallReplacesCopyAndKeepsSyncSetting() {
@@ -560,7 +685,7 @@ void TestRepositoryInstallStore::reinstallRefusesOldCopyOutsideLibrary() {
 
     QCOMPARE(
         failureText([&] { store().installRepositorySkill(m_skill, standardRoots(), binding); }),
-        copyOutsideLibraryText(binding.localPath));
+        previousKept(copyOutsideLibraryText(binding.localPath)));
     QVERIFY(QFileInfo(m_home + u'/' + survivor).isFile());
     QVERIFY(!anythingAt(copyOf(QStringLiteral("alpha"))));
     QVERIFY(!anythingAt(m_codex + QStringLiteral("/alpha")));
@@ -576,7 +701,7 @@ void TestRepositoryInstallStore::realFolderAtRecordedLinkSurvivesEveryOperation(
     makeRealFolder(recorded);
 
     QCOMPARE(failureText([&] { store().installRepositorySkill(m_skill, roots, binding); }),
-             destinationExistsText(recorded));
+             previousKept(destinationExistsText(recorded)));
     QVERIFY(realFolderSurvived(recorded));
 
     QCOMPARE(failureText([&] { store().linkInstalls(copy, roots); }),
@@ -644,7 +769,7 @@ void TestRepositoryInstallStore::danglingLinkAtADestination() {
         QCOMPARE(failure, QStringLiteral("(no failure)"));
         QCOMPARE(storedLink(place), copy);
     } else {
-        QCOMPARE(failure, destinationExistsText(place));
+        QCOMPARE(failure, previousKept(destinationExistsText(place)));
         QCOMPARE(storedLink(place), target);
     }
 }
@@ -682,7 +807,7 @@ void TestRepositoryInstallStore::refreshRepairsLinksWhereTheirFolderStays() {
     QVERIFY(QDir(m_cursor).removeRecursively());
 
     const LinkedInstallRefresh refreshed =
-        store().refreshLinkedInstalls({binding}, {row}, {m_skill});
+        store().refreshLinkedInstalls({binding}, {row}, {m_skill}, {});
 
     QVERIFY(refreshed.changed);
     QVERIFY(refreshed.activityMessages.isEmpty());
@@ -694,7 +819,7 @@ void TestRepositoryInstallStore::refreshRepairsLinksWhereTheirFolderStays() {
     QVERIFY(!anythingAt(m_cursor));
 
     // Nothing left to repair: nothing changes.
-    QVERIFY(!store().refreshLinkedInstalls(refreshed.bindings, {row}, {m_skill}).changed);
+    QVERIFY(!store().refreshLinkedInstalls(refreshed.bindings, {row}, {m_skill}, {}).changed);
 }
 
 void TestRepositoryInstallStore::refreshLeavesARealFolderWithAConflict() {
@@ -705,7 +830,7 @@ void TestRepositoryInstallStore::refreshLeavesARealFolderWithAConflict() {
     makeRealFolder(recorded);
     LocalSkill row = copyRow(m_skill.contentHash);
 
-    LinkedInstallRefresh refreshed = store().refreshLinkedInstalls({binding}, {row}, {m_skill});
+    LinkedInstallRefresh refreshed = store().refreshLinkedInstalls({binding}, {row}, {m_skill}, {});
     QVERIFY(realFolderSurvived(recorded));
     QVERIFY(!refreshed.changed);
     QCOMPARE(refreshed.bindings[0].linkedPaths, binding.linkedPaths);
@@ -719,12 +844,12 @@ void TestRepositoryInstallStore::refreshLeavesARealFolderWithAConflict() {
     // Sync off clears the sync conflicts, not this one.
     RepositoryInstallBinding unsynced = binding;
     unsynced.syncEnabled = false;
-    refreshed = store().refreshLinkedInstalls({unsynced}, {row}, {m_skill});
+    refreshed = store().refreshLinkedInstalls({unsynced}, {row}, {m_skill}, {});
     QCOMPARE(refreshed.bindings[0].conflictSummary, blocked);
 
     // Once the folder is gone the link comes back and the conflict goes.
     QVERIFY(QDir(recorded).removeRecursively());
-    refreshed = store().refreshLinkedInstalls(refreshed.bindings, {row}, {m_skill});
+    refreshed = store().refreshLinkedInstalls(refreshed.bindings, {row}, {m_skill}, {});
     QVERIFY(refreshed.changed);
     QCOMPARE(storedLink(recorded), binding.localPath);
     QCOMPARE(refreshed.bindings[0].conflictSummary, std::nullopt);
@@ -738,7 +863,7 @@ void TestRepositoryInstallStore::refreshOfAMissingCopyTouchesNothing() {
     elsewhere.contentHash = m_skill.contentHash;
 
     const LinkedInstallRefresh refreshed =
-        store().refreshLinkedInstalls({binding}, {elsewhere}, {m_skill});
+        store().refreshLinkedInstalls({binding}, {elsewhere}, {m_skill}, {});
 
     binding.conflictSummary =
         QStringLiteral("The installed editable copy is missing from its primary local directory.");
@@ -772,7 +897,7 @@ void TestRepositoryInstallStore::refreshWithoutSyncOrSource() {
 
     const LinkedInstallRefresh refreshed = store().refreshLinkedInstalls(
         {binding}, {copyRow(m_skill.contentHash)},
-        indexed ? QList<GitRepositorySkill>{advanced} : QList<GitRepositorySkill>{});
+        indexed ? QList<GitRepositorySkill>{advanced} : QList<GitRepositorySkill>{}, {});
 
     RepositoryInstallBinding expected = binding;
     expected.conflictSummary = conflict.isEmpty() ? std::nullopt : std::optional<QString>(conflict);
@@ -827,6 +952,8 @@ void TestRepositoryInstallStore::refreshComparesCopySourceAndBaseline() {
 
     RepositoryInstallBinding binding = store().installRepositorySkill(m_skill, standardRoots());
     const QDateTime installedAt = m_clock->now();
+    // Recorded before folder hashes: SKILL.md hashes decide.
+    binding.lastAppliedSourceFolderHash.reset();
     binding.lastAppliedSourceHash =
         baseline.isEmpty() ? std::nullopt : std::optional<QString>(hash(baseline));
     binding.lastAppliedSourceCommit = QStringLiteral("old commit");
@@ -842,7 +969,7 @@ void TestRepositoryInstallStore::refreshComparesCopySourceAndBaseline() {
     m_clock->advance(3600);
 
     const LinkedInstallRefresh refreshed =
-        store().refreshLinkedInstalls({binding}, {copyRow(hash(copy))}, {repositorySkill});
+        store().refreshLinkedInstalls({binding}, {copyRow(hash(copy))}, {repositorySkill}, {});
 
     const RepositoryInstallBinding& result = refreshed.bindings.at(0);
     QCOMPARE(result.lastAppliedSourceHash, hash(newBaseline));
@@ -859,6 +986,106 @@ void TestRepositoryInstallStore::refreshComparesCopySourceAndBaseline() {
              copied ? QByteArray("new upstream text") : installedText);
     QCOMPARE(anythingAt(binding.localPath + QStringLiteral("/added.md")), copied);
     QCOMPARE(storedLink(m_claude + QStringLiteral("/alpha")), binding.localPath);
+    // A rewritten copy gains its folder hash.
+    QCOMPARE(result.lastAppliedSourceFolderHash,
+             copied ? std::optional(directoryTreeHash(binding.localPath, CopiedLinks::all))
+                    : std::nullopt);
+}
+
+void TestRepositoryInstallStore::refreshComparesWholeFolders_data() {
+    // What changed upstream and in the copy ("script" is scripts/run.sh, "document" SKILL.md),
+    // whether the binding has a folder hash and whether an editor holds unsaved edits of the
+    // copy; then whether the copy is rewritten and whether both count as changed.
+    QTest::addColumn<QString>("upstream");
+    QTest::addColumn<QString>("local");
+    QTest::addColumn<bool>("folderHash");
+    QTest::addColumn<bool>("unsaved");
+    QTest::addColumn<bool>("copied");
+    QTest::addColumn<bool>("conflict");
+
+    QTest::newRow("only a supporting file advanced") << "script"
+                                                     << "" << true << false << true << false;
+    QTest::newRow("a supporting file edited here and upstream")
+        << "script"
+        << "script" << true << false << false << true;
+    QTest::newRow("a supporting file edited here only")
+        << ""
+        << "script" << true << false << false << false;
+    QTest::newRow("an executable bit changed here, a file upstream")
+        << "script"
+        << "mode" << true << false << false << true;
+    QTest::newRow("unsaved edits while the source advanced") << "script"
+                                                             << "" << true << true << false << true;
+    QTest::newRow("unsaved edits, source as applied") << ""
+                                                      << "" << true << true << false << false;
+    QTest::newRow("no folder hash, only a supporting file advanced")
+        << "script"
+        << "" << false << false << false << false;
+    QTest::newRow("no folder hash, the document advanced") << "document"
+                                                           << "" << false << false << true << false;
+    QTest::newRow("no folder hash, unsaved edits while the document advanced")
+        << "document"
+        << "" << false << true << false << true;
+}
+
+void TestRepositoryInstallStore::refreshComparesWholeFolders() {
+    QFETCH(QString, upstream);
+    QFETCH(QString, local);
+    QFETCH(bool, folderHash);
+    QFETCH(bool, unsaved);
+    QFETCH(bool, copied);
+    QFETCH(bool, conflict);
+
+    RepositoryInstallBinding binding = store().installRepositorySkill(m_skill, standardRoots());
+    const QString copy = binding.localPath;
+    if (!folderHash)
+        binding.lastAppliedSourceFolderHash.reset();
+    const RepositoryInstallBinding before = binding;
+    GitRepositorySkill repositorySkill = m_skill;
+    if (upstream == u"script") {
+        Fixtures::writeFile(m_skill.containerPath + QStringLiteral("/scripts/run.sh"),
+                            "echo new\n");
+    } else if (upstream == u"document") {
+        Fixtures::writeFile(m_skill.documentPath, "new upstream text");
+        repositorySkill.contentHash = QStringLiteral("2b2b").repeated(16);
+    }
+    if (local == u"script")
+        Fixtures::writeFile(copy + QStringLiteral("/scripts/run.sh"), "echo mine\n");
+    else if (local == u"mode")
+        QVERIFY(QFile::setPermissions(copy + QStringLiteral("/scripts/run.sh"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QMap<QString, QByteArray> copyBefore = treeContents(copy);
+    const QSet<QString> edited = unsaved ? QSet<QString>{resolvedPath(copy)} : QSet<QString>{};
+    m_clock->advance(60);
+
+    // The copy's SKILL.md is as installed in every row.
+    const LinkedInstallRefresh refreshed = store().refreshLinkedInstalls(
+        {binding}, {copyRow(m_skill.contentHash)}, {repositorySkill}, edited);
+
+    const RepositoryInstallBinding& result = refreshed.bindings.at(0);
+    QCOMPARE(refreshed.changed, copied);
+    QCOMPARE(refreshed.activityMessages,
+             copied ? QStringList{"Updated linked install for Alpha"} : QStringList());
+    QCOMPARE(result.conflictSummary,
+             conflict ? std::optional(RepositoryInstallStore::bothChangedSummary()) : std::nullopt);
+    if (copied) {
+        QCOMPARE(Fixtures::readFile(copy + QStringLiteral("/scripts/run.sh")),
+                 Fixtures::readFile(m_skill.containerPath + QStringLiteral("/scripts/run.sh")));
+        QCOMPARE(Fixtures::readFile(copy + QStringLiteral("/SKILL.md")),
+                 Fixtures::readFile(m_skill.documentPath));
+        const QString sourceHash =
+            directoryTreeHash(m_skill.containerPath, CopiedLinks::insideSource);
+        QCOMPARE(directoryTreeHash(copy, CopiedLinks::all), sourceHash);
+        QCOMPARE(result.lastAppliedSourceFolderHash, sourceHash);
+        QCOMPARE(result.lastAppliedSourceHash, repositorySkill.contentHash);
+        QCOMPARE(result.lastSyncAt, m_clock->now());
+    } else {
+        QCOMPARE(treeContents(copy), copyBefore);
+        QCOMPARE(result.lastAppliedSourceFolderHash, before.lastAppliedSourceFolderHash);
+        QCOMPARE(result.lastAppliedSourceHash, before.lastAppliedSourceHash);
+        if (conflict)
+            QCOMPARE(result.lastSyncAt, before.lastSyncAt);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRepositoryInstallStore)

@@ -10,6 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -40,6 +45,9 @@ private slots:
     void copyTreeLeavesOutLinksThatLeaveTheSource();
     void copyTreeFromMissingSourceGivesEmptyFolder();
     void copyTreeFailingPartWayKeepsOldDestination();
+    void copyTreeCopiesNamesThatAreNotUtf8();
+    void treeHashFollowsWhatACopyHolds_data();
+    void treeHashFollowsWhatACopyHolds();
     void writeTextCreatesParentsAndReplaces();
     void writeTextReplacesALinkInsteadOfWritingThrough();
     void writeTextKeepsPermissions();
@@ -247,6 +255,94 @@ void TestFileHelpers::copyTreeFailingPartWayKeepsOldDestination() {
     QVERIFY_THROWS_EXCEPTION(FileSystemError, copyDirectoryTree(path("s"), destination));
     QCOMPARE(readFile(destination + "/old.md"), QByteArray("old"));
     QVERIFY(!QFileInfo::exists(destination + "/first.md"));
+}
+
+// Names are bytes on Linux: one that is not UTF-8 is copied as it is.
+void TestFileHelpers::copyTreeCopiesNamesThatAreNotUtf8() {
+    namespace fs = std::filesystem;
+    const fs::path source = QFile::encodeName(path("source")).toStdString();
+    const std::string latin1 = "caf\xE9";
+    fs::create_directories(source / (latin1 + "-folder"));
+    std::ofstream(source / (latin1 + ".md")) << "caf\xE9 au lait";
+    std::ofstream(source / (latin1 + "-folder") / "inner.md") << "inner";
+    writeFile(path("source/SKILL.md"), "skill");
+    const QString before = directoryTreeHash(path("source"), CopiedLinks::insideSource);
+
+    QVERIFY(copyDirectoryTree(path("source"), path("destination"), {}, CopiedLinks::insideSource)
+                .isEmpty());
+
+    const fs::path destination = QFile::encodeName(path("destination")).toStdString();
+    std::ifstream copied(destination / (latin1 + ".md"));
+    std::string text;
+    std::getline(copied, text);
+    QCOMPARE(QByteArray::fromStdString(text), QByteArray("caf\xE9 au lait"));
+    QVERIFY(fs::is_regular_file(destination / (latin1 + "-folder") / "inner.md"));
+    QCOMPARE(directoryTreeHash(path("destination"), CopiedLinks::all), before);
+
+    // The file counts in the hash like any other.
+    std::ofstream(source / (latin1 + ".md")) << "th\xE9";
+    QVERIFY(directoryTreeHash(path("source"), CopiedLinks::insideSource) != before);
+}
+
+void TestFileHelpers::treeHashFollowsWhatACopyHolds_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("nothing") << "" << true;
+    QTest::newRow("the same files made in another order") << "reordered" << true;
+    QTest::newRow("a hidden file added") << "hidden" << true;
+    QTest::newRow("a link out of the tree added") << "link out" << true;
+    QTest::newRow("a group permission changed") << "group" << true;
+    QTest::newRow("a file's bytes changed") << "bytes" << false;
+    QTest::newRow("a file renamed") << "renamed" << false;
+    QTest::newRow("a file made executable") << "executable" << false;
+    QTest::newRow("an empty folder added") << "folder" << false;
+    QTest::newRow("a link inside changed") << "link" << false;
+}
+
+// Two trees built alike, the second changed: the hashes are equal exactly when a copy of one
+// holds what a copy of the other holds.
+void TestFileHelpers::treeHashFollowsWhatACopyHolds() {
+    QFETCH(QString, change);
+    QFETCH(bool, same);
+    const auto build = [&](const QString& root, bool reversed) {
+        QStringList names{"SKILL.md", "a", "b.md", "scripts/run.sh", "scripts/z.txt"};
+        if (reversed)
+            std::reverse(names.begin(), names.end());
+        for (const QString& name : names)
+            writeFile(root + "/" + name, name.toUtf8());
+        QVERIFY(QFile::link("scripts/run.sh", root + "/run"));
+    };
+    build(path("one"), false);
+    build(path("two"), change == u"reordered");
+    const QString two = path("two");
+    if (change == u"hidden") {
+        writeFile(two + "/.cache", "x");
+    } else if (change == u"link out") {
+        QVERIFY(QFile::link("../one/SKILL.md", two + "/outside"));
+    } else if (change == u"group") {
+        QVERIFY(QFile::setPermissions(two + "/b.md",
+                                      QFile::permissions(two + "/b.md") ^ QFile::WriteGroup));
+    } else if (change == u"bytes") {
+        writeFile(two + "/b.md", "B.md");
+    } else if (change == u"renamed") {
+        QVERIFY(QFile::rename(two + "/b.md", two + "/c.md"));
+    } else if (change == u"executable") {
+        const QString script = two + "/scripts/run.sh";
+        QVERIFY(QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner));
+    } else if (change == u"folder") {
+        QVERIFY(QDir().mkpath(two + "/empty"));
+    } else if (change == u"link") {
+        QVERIFY(QFile::remove(two + "/run"));
+        QVERIFY(QFile::link("scripts/z.txt", two + "/run"));
+    }
+
+    QCOMPARE(directoryTreeHash(path("one"), CopiedLinks::insideSource) ==
+                 directoryTreeHash(two, CopiedLinks::insideSource),
+             same);
+    // A copy hashes as its source, wherever it lies.
+    copyDirectoryTree(two, path("elsewhere/copy"), {}, CopiedLinks::insideSource);
+    QCOMPARE(directoryTreeHash(path("elsewhere/copy"), CopiedLinks::all),
+             directoryTreeHash(two, CopiedLinks::insideSource));
 }
 
 void TestFileHelpers::writeTextCreatesParentsAndReplaces() {

@@ -80,6 +80,7 @@ void TestPersistedAppState::fullStateHoldsEveryField() {
     QCOMPARE(binding.pendingWorkspaceReview->detectedAt, utc("2026-03-02T10:15:30Z"));
     QVERIFY(!binding.pendingWorkspaceReview->isUnread);
     QCOMPARE(state.repositoryBindings[0].linkedPaths.size(), 2);
+    QCOMPARE(state.repositoryBindings[0].lastAppliedSourceFolderHash, QString("cc33"));
     QVERIFY(state.isSyncPaused);
     QCOMPARE(state.experimentOverrides.value("githubSources"), true);
     QCOMPARE(toString(state.gitSources[0].syncPolicy), QString("autoApply"));

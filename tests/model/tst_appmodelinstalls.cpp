@@ -30,6 +30,7 @@ private slots:
     void secondInstallWhileOneRunsIsIgnored();
     void installFailures_data();
     void installFailures();
+    void refusedInstallLeavesNothingBehind();
     void extrasFollowTheInstall();
     void deletedToolLinkComesBack();
     void realFolderAtALinkSurvivesWithAConflict();
@@ -194,24 +195,49 @@ void TestAppModelInstalls::installFailures() {
     }
     startWithSource(roots);
     const QStringList before = activityMessages(*model);
+    const QList<SkillRoot> rootsBefore = model->roots();
 
     awaitTask(model->installSelectedRepositorySkill(
         {ToolKind::codex, ToolKind::claude, ToolKind::cursor}));
 
-    QCOMPARE(model->errorMessage().value_or(QString()), failure);
+    QCOMPARE(model->errorMessage().value_or(QString()),
+             failure + "\n\nNothing of the install was kept.");
     QVERIFY(model->repositoryBindings().isEmpty());
     QVERIFY(!model->installingRepositorySkillID());
     QCOMPARE(activityMessages(*model), before);
     QVERIFY(!QFileInfo::exists(copy()));
-    if (blocking == u"file") {
-        // The directories made before the failure stay, and stay tracked.
-        for (const char* tool : {".codex", ".claude"}) {
-            const QString folder = home(tool + QString("/skills"));
-            QVERIFY(QFileInfo(folder).isDir());
-            QVERIFY(std::any_of(model->roots().cbegin(), model->roots().cend(),
-                                [&](const SkillRoot& root) { return root.path == folder; }));
-        }
-    }
+    // The directories made before the failure are gone, and were never tracked.
+    QCOMPARE(model->roots(), rootsBefore);
+    QVERIFY(!QFileInfo::exists(home(".codex")));
+    QVERIFY(!QFileInfo::exists(home(".claude")));
+}
+
+// Refused at Claude's folder after the install had made Cursor's directory, the copy and the
+// Codex link: all of it goes again.
+void TestAppModelInstalls::refusedInstallLeavesNothingBehind() {
+    QVERIFY(QDir().mkpath(home(".codex/skills")));
+    writeFile(home(".claude/skills/review/notes.md"), "my own notes");
+    startWithSource();
+    const QList<SkillRoot> roots = model->roots();
+    const bool libraryExisted = QFileInfo::exists(home(".vesk/skills"));
+
+    awaitTask(model->installSelectedRepositorySkill(
+        {ToolKind::codex, ToolKind::claude, ToolKind::cursor}));
+
+    QCOMPARE(model->errorMessage().value_or(QString()),
+             "A different skill already exists at " + home(".claude/skills/review") +
+                 ". Choose another directory or remove the existing folder first.\n\n"
+                 "Nothing of the install was kept.");
+    QVERIFY(!QFileInfo::exists(copy()));
+    QCOMPARE(QFileInfo::exists(home(".vesk/skills")), libraryExisted);
+    QVERIFY(!isSymbolicLink(home(".codex/skills/review")));
+    QVERIFY(!QFileInfo::exists(home(".codex/skills/review")));
+    QVERIFY(QFileInfo(home(".codex/skills")).isDir());
+    QVERIFY(!QFileInfo::exists(home(".cursor")));
+    QCOMPARE(readFile(home(".claude/skills/review/notes.md")), QByteArray("my own notes"));
+    QCOMPARE(model->roots(), roots);
+    QVERIFY(model->repositoryBindings().isEmpty());
+    QVERIFY(!model->installingRepositorySkillID());
 }
 
 void TestAppModelInstalls::extrasFollowTheInstall() {

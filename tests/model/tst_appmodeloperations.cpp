@@ -1,7 +1,9 @@
 #include "model/AppModel.h"
 
+#include "installs/RepositoryInstallStore.h"
 #include "library/FileHelpers.h"
 #include "support/Fixtures.h"
+#include "support/GitFixtures.h"
 #include "support/ModelFixture.h"
 #include "support/RecordFixtures.h"
 #include "support/RecordingDesktopServices.h"
@@ -40,10 +42,12 @@ private slots:
     void operationsWaitForARunningRefresh_data();
     void operationsWaitForARunningRefresh();
     void typingWhileASaveWaitsIsKept();
+    void saveDuringTheGitStepKeepsTheEditAgainstAnAdvancedSource();
 
 private:
     QString home(const QString& relative) const { return env->home() + "/" + relative; }
     void startModel(std::function<void(RefreshStep)> hook, const QStringList& experiments = {});
+    std::optional<CatalogEntry> installedCopyRow() const;
 
     std::unique_ptr<TestEnvironment> env;
     std::shared_ptr<FixedClock> clock;
@@ -71,6 +75,14 @@ void TestAppModelOperations::startModel(std::function<void(RefreshStep)> hook,
     writeStateFile(*env, state);
     model = makeTestModel(*env, clock, std::chrono::seconds(300), false, std::move(hook), desktop);
     awaitTask(model->start());
+}
+
+std::optional<CatalogEntry> TestAppModelOperations::installedCopyRow() const {
+    for (const CatalogEntry& entry : model->catalogEntries()) {
+        if (entry.localSkill && entry.repositoryBinding)
+            return entry;
+    }
+    return std::nullopt;
 }
 
 void TestAppModelOperations::operationsWaitForARunningRefresh_data() {
@@ -192,6 +204,57 @@ void TestAppModelOperations::typingWhileASaveWaitsIsKept() {
     QCOMPARE(model->editorDraft().body, QString("Saved text\nand more"));
     QVERIFY(model->hasUnsavedChanges());
     QCOMPARE(activityMessages(*model).first(), QString("Saved notes"));
+}
+
+// A user saves the installed copy of a GitHub skill while a refresh is fetching an update of it
+// that applies at once. The refresh leaves the copy alone while the editor holds edits of it,
+// the save then writes them, and the install reports that both sides changed: the user's text
+// is on disk and the update waits in the checkout.
+void TestAppModelOperations::saveDuringTheGitStepKeepsTheEditAgainstAnAdvancedSource() {
+    GitRemote remote(*env, "tools");
+    remote.writeSkill("skills/review", "review");
+    remote.commit("First");
+
+    bool armed = false;
+    StartedOperation started;
+    startModel(
+        [&](RefreshStep step) {
+            if (armed && step == RefreshStep::refreshGitSources) {
+                armed = false;
+                started.task = ignoringResult(model->saveEditorDraft());
+            }
+        },
+        {"githubSources", "githubAutoApply"});
+    QVERIFY(
+        awaitTask(model->addGitHubSource("", remote.githubURL().chopped(4) + "/tree/main/skills",
+                                         "main", GitRepositorySyncPolicy::autoApply)));
+    model->selectEntry(repositoryEntry(*model, "review"));
+    awaitTask(model->installSelectedRepositorySkill({ToolKind::codex}));
+    QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
+    const QString copy = home(".vesk/skills/review");
+    const std::optional<CatalogEntry> row = installedCopyRow();
+    QVERIFY(row);
+    model->selectEntry(row);
+
+    const QByteArray upstream = skillDocument("review", "review skill", "Upstream body\n");
+    remote.write("skills/review/SKILL.md", upstream);
+    remote.commit("Improve review");
+    SkillEditorDraft draft = model->editorDraft();
+    draft.body = "My local body\n";
+    model->setEditorDraft(draft);
+
+    armed = true;
+    awaitTask(model->refresh(std::nullopt, true, true));
+    QVERIFY(started.task);
+    awaitTask(std::move(*started.task));
+
+    QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
+    QVERIFY(readFile(copy + "/SKILL.md").endsWith("My local body\n"));
+    QCOMPARE(readFile(model->gitSources().constFirst().checkoutPath + "/skills/review/SKILL.md"),
+             upstream);
+    QCOMPARE(model->repositoryBindings().size(), 1);
+    QCOMPARE(model->repositoryBindings().constFirst().conflictSummary,
+             std::optional<QString>(RepositoryInstallStore::bothChangedSummary()));
 }
 
 QTEST_GUILESS_MAIN(TestAppModelOperations)
