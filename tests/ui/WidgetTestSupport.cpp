@@ -2,14 +2,18 @@
 
 #include "support/Fixtures.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/FitRow.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLayout>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
+
+#include <algorithm>
 
 namespace WidgetTest {
 
@@ -67,6 +71,90 @@ QString saveShot(QWidget* widget, const QString& name) {
     QCoreApplication::processEvents();
     widget->grab().save(path);
     return path;
+}
+
+namespace {
+
+// The row's widgets that show, in layout order.
+QList<QWidget*> shownInRow(const FitRow& row) {
+    QList<QWidget*> widgets;
+    for (int i = 0; i < row.layout()->count(); ++i) {
+        QWidget* widget = row.layout()->itemAt(i)->widget();
+        if (widget && !widget->isHidden())
+            widgets.append(widget);
+    }
+    return widgets;
+}
+
+// Lets every level of nested layouts take its turn, as a moment later on screen.
+void settle() {
+    for (int level = 0; level < 12; ++level) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace
+
+int sideBySideWidth(const FitRow& row) {
+    const QList<QWidget*> widgets = shownInRow(row);
+    int width = 0;
+    for (const QWidget* widget : widgets)
+        width += widget->sizeHint().width();
+    return width + row.layout()->spacing() * std::max<int>(0, int(widgets.size()) - 1);
+}
+
+bool standsInOneLine(const FitRow& row) {
+    const QList<QWidget*> widgets = shownInRow(row);
+    for (qsizetype i = 1; i < widgets.size(); ++i) {
+        const QRect before = widgets.at(i - 1)->geometry();
+        const QRect current = widgets.at(i)->geometry();
+        if (current.top() != before.top() || current.left() <= before.right())
+            return false;
+    }
+    return true;
+}
+
+bool standsInOneColumn(const FitRow& row) {
+    const QList<QWidget*> widgets = shownInRow(row);
+    for (qsizetype i = 1; i < widgets.size(); ++i) {
+        const QRect before = widgets.at(i - 1)->geometry();
+        const QRect current = widgets.at(i)->geometry();
+        if (current.left() != before.left() || current.top() <= before.bottom())
+            return false;
+    }
+    return true;
+}
+
+bool resizeUntilWidth(QWidget& window, const QWidget& child, int width) {
+    const auto childWidthAt = [&](int windowWidth) {
+        window.resize(std::max(1, windowWidth), window.height());
+        settle();
+        return child.width();
+    };
+    // The child mostly follows the window one for one: try that first.
+    settle();
+    if (child.width() == width || childWidthAt(window.width() + width - child.width()) == width)
+        return true;
+    // Else the child stops following somewhere (its own width reached, a scroll bar, another
+    // column count), but it never narrows as the window widens: look for the narrowest window
+    // that makes it at least `width` wide.
+    int narrow = window.width();
+    int wide = window.width();
+    for (int step = 64; child.width() >= width && narrow > 1; step *= 2)
+        childWidthAt(narrow = std::max(1, narrow - step));
+    for (int step = 64; childWidthAt(wide) < width; step *= 2) {
+        if (wide > 20000)
+            return false;
+        wide += step;
+    }
+    if (childWidthAt(narrow) >= width)
+        return child.width() == width;
+    while (wide - narrow > 1) {
+        const int middle = narrow + (wide - narrow) / 2;
+        (childWidthAt(middle) >= width ? wide : narrow) = middle;
+    }
+    return childWidthAt(wide) == width;
 }
 
 void start(AppModel& model) {

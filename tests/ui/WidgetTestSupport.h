@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class FitRow;
 class QWidget;
 
 // What every widget test shares: the same style, fonts, locale and palette on every machine,
@@ -28,6 +29,18 @@ void usePalette(const QPalette& palette);
 
 // Saves the widget as it paints into the build tree's screenshots folder; returns the path.
 QString saveShot(QWidget* widget, const QString& name);
+
+// The width the row's shown widgets need side by side: their own size hints, measured from their
+// texts in whatever fonts the machine has, and the row's spacing between them. Tests of how a
+// row folds compare the row's width with this, never with a number of pixels that holds for one
+// font only.
+int sideBySideWidth(const FitRow& row);
+// True when the row's shown widgets stand in one line, left to right; in one column, top to
+// bottom at the same leading edge.
+bool standsInOneLine(const FitRow& row);
+bool standsInOneColumn(const FitRow& row);
+// Resizes `window` until `child` is `width` wide; false when no window width gives it that.
+[[nodiscard]] bool resizeUntilWidth(QWidget& window, const QWidget& child, int width);
 
 // A started model over the test's home: waits for its first refresh.
 std::unique_ptr<AppModel> startedModel(const TestEnvironment& env,

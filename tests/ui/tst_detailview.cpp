@@ -35,6 +35,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -88,6 +89,27 @@ template <typename T> QList<T*> shown(const QWidget& parent) {
         return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y();
     });
     return visible;
+}
+
+// The document position of an index of `text` that starts one of its characters: a text
+// document holds each line break, a CR LF pair too, as one character.
+int documentPosition(const QString& text, qsizetype index) {
+    QTextDocument document;
+    document.setPlainText(text.left(index));
+    return document.characterCount() - 1;
+}
+
+// The text with its control characters and the characters above ASCII as code points, so a
+// failed comparison shows which one differs.
+QString codePoints(const QString& text) {
+    QString out;
+    for (QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            out += QStringLiteral("<U+%1>").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
 }
 
 QList<ExperimentFlag> flagsNamed(const QStringList& names) {
@@ -150,7 +172,12 @@ private slots:
     void repositoryOnlyEntryIsReadOnly();
     void actionsOfALocalSkill();
     void typingKeepsFocusAndFollowsTheDraft();
+    void bodyKeepsCaretAndScrollWhileTheModelPublishes_data();
     void bodyKeepsCaretAndScrollWhileTheModelPublishes();
+    void untouchedBodySurvivesAnEdit_data();
+    void untouchedBodySurvivesAnEdit();
+    void untouchedFieldsSurviveAnEdit_data();
+    void untouchedFieldsSurviveAnEdit();
     void saveWritesTheDocument();
     void failedSaveKeepsTheDraft();
     void revertRestoresTheSavedText();
@@ -177,6 +204,9 @@ private slots:
 private:
     std::unique_ptr<AppModel> startModel();
     void selectLocal(AppModel& model, const QString& folder);
+    // Gives the selected skill these texts, as a reader that keeps every character would load
+    // them (the file reader turns CR LF into LF), and selects it again, so the editor loads them.
+    void loadTexts(AppModel& model, const QString& description, const QString& body);
     // A repository-only entry with its own name, description and body, selected.
     GitRepositorySkill selectRepositorySkill(AppModel& model);
     void enable(AppModel& model, const QList<ExperimentFlag>& flags);
@@ -213,6 +243,19 @@ void TestDetailView::selectLocal(AppModel& model, const QString& folder) {
     const std::optional<CatalogEntry> entry = localEntry(model, folder);
     QVERIFY(entry);
     model.selectEntry(entry);
+}
+
+void TestDetailView::loadTexts(AppModel& model, const QString& description, const QString& body) {
+    QList<LocalSkill> skills = model.localSkills();
+    for (LocalSkill& skill : skills) {
+        if (skill.containerPath == alpha) {
+            skill.summary = description;
+            skill.body = body;
+        }
+    }
+    model.setLocalSkills(skills);
+    model.rebuildCatalog();
+    selectLocal(model, alpha);
 }
 
 GitRepositorySkill TestDetailView::selectRepositorySkill(AppModel& model) {
@@ -536,35 +579,167 @@ void TestDetailView::typingKeepsFocusAndFollowsTheDraft() {
     QCOMPARE(QApplication::focusWidget(), name);
 }
 
+void TestDetailView::bodyKeepsCaretAndScrollWhileTheModelPublishes_data() {
+    QTest::addColumn<QString>("lineEnding");
+    QTest::addColumn<QString>("space");
+    QTest::newRow("LF") << "\n"
+                        << " ";
+    QTest::newRow("CR LF and no-break spaces") << "\r\n" << QString(QChar(0x00A0));
+    QTest::newRow("lone CR") << "\r"
+                             << " ";
+    QTest::newRow("line separators") << QString(QChar(0x2028)) << " ";
+}
+
+// Whatever the model publishes while the user types, the body editor keeps its caret, its
+// selection, its scroll position and the focus, also for texts a text document cannot hold as
+// they are.
 void TestDetailView::bodyKeepsCaretAndScrollWhileTheModelPublishes() {
+    QFETCH(QString, lineEnding);
+    QFETCH(QString, space);
     QStringList lines;
     for (int i = 1; i <= 60; ++i)
         lines.append(QStringLiteral("Step %1 of the release checklist.").arg(i));
+    const QString text = lines.join(lineEnding).replace(u' ', space) + lineEnding;
     Fixtures::writeFile(alpha + "/SKILL.md",
-                        Fixtures::skillDocument("alpha", "Formats changelogs", lines.join(u'\n')));
+                        Fixtures::skillDocument("alpha", "Formats changelogs", text));
     auto model = startModel();
+    loadTexts(*model, QStringLiteral("Formats changelogs"), text);
+    QCOMPARE(codePoints(model->editorDraft().body), codePoints(text));
     enable(*model, {ExperimentFlag::skillQualityScore, ExperimentFlag::skillSnapshotHistory});
     auto view = shownView(*model);
     view->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(view.get()));
     auto* body = find<QPlainTextEdit>(*view, "bodyEditor");
     body->setFocus();
+    const qsizetype line41 = text.indexOf(QStringLiteral("Step") + space + QStringLiteral("41"));
     QTextCursor cursor = body->textCursor();
-    cursor.setPosition(body->document()->findBlockByNumber(40).position());
+    cursor.setPosition(documentPosition(text, line41));
     body->setTextCursor(cursor);
     body->ensureCursorVisible();
+    // Each keystroke goes through the model and back.
     QTest::keyClicks(body, "Now ");
+    QCOMPARE(codePoints(model->editorDraft().body),
+             codePoints(text.left(line41) + QStringLiteral("Now ") + text.mid(line41)));
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(body, Qt::Key_Right, Qt::ShiftModifier);
+    const int anchor = body->textCursor().anchor();
     const int position = body->textCursor().position();
+    QCOMPARE(position, anchor + 4);
     const int scrolled = body->verticalScrollBar()->value();
     QVERIFY(scrolled > 0);
-    QVERIFY(model->editorDraft().body.contains(QStringLiteral("Now Step 41")));
 
     model->saveSnapshot(model->catalogEntry(model->selectedEntryID()));
     model->markReviewed(*model->catalogEntry(model->selectedEntryID()));
     model->rebuildCatalog();
+    QCoro::waitFor(model->refreshAll());
     QCOMPARE(QApplication::focusWidget(), body);
+    QCOMPARE(body->textCursor().anchor(), anchor);
     QCOMPARE(body->textCursor().position(), position);
     QCOMPARE(body->verticalScrollBar()->value(), scrolled);
+    QCOMPARE(codePoints(model->editorDraft().body),
+             codePoints(text.left(line41) + QStringLiteral("Now ") + text.mid(line41)));
+}
+
+void TestDetailView::untouchedBodySurvivesAnEdit_data() {
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<int>("index"); // where the user types, an index of the body
+    const auto text = [](const char16_t* units) { return QString::fromUtf16(units); };
+    QTest::newRow("no-break spaces") << text(u"Keep\u00a0this\u00a0spacing.\n") << 4;
+    QTest::newRow("line separators") << text(u"First\u2028second\u2028third\n") << 6;
+    QTest::newRow("paragraph separators") << text(u"One\u2029Two\u2029") << 4;
+    QTest::newRow("CR LF") << text(u"# Title\r\n\r\nStep one.\r\nStep two.\r\n") << 9;
+    QTest::newRow("lone CR") << text(u"Old\rMac\rlines\r") << 4;
+    QTest::newRow("mixed line breaks") << text(u"a\r\nb\nc\rd\u2029e\u2028f\u00a0g") << 5;
+    QTest::newRow("tabs and trailing spaces") << text(u"\tIndented  \n\t\tDeeper\t \n   ") << 12;
+    QTest::newRow("no final newline") << text(u"Ends here") << 9;
+    QTest::newRow("empty") << QString() << 0;
+    QTest::newRow("only line breaks") << text(u"\r\n\r\n\n\r\u2029") << 4;
+    QTest::newRow("outside the BMP") << QStringLiteral("Ship it \U0001F680\u00a0now\r\n") << 10;
+}
+
+// Loading a body and typing a character and deleting it again leaves the draft as loaded, code
+// point for code point, and "Unsaved changes" goes away; the typed character alone changes
+// the draft. An edit of another field leaves the body alone too.
+void TestDetailView::untouchedBodySurvivesAnEdit() {
+    QFETCH(QString, body);
+    QFETCH(int, index);
+    auto model = startModel();
+    loadTexts(*model, QStringLiteral("Formats changelogs"), body);
+    const SkillEditorDraft loaded = model->editorDraft();
+    QCOMPARE(codePoints(loaded.body), codePoints(body));
+    auto view = shownView(*model);
+    auto* editor = find<QPlainTextEdit>(*view, "bodyEditor");
+    auto* name = find<QLineEdit>(*view, "skillNameField");
+    QCOMPARE(labelText(*view, "editorSaveState"), QStringLiteral("Saved"));
+
+    editor->setFocus();
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(documentPosition(body, index));
+    editor->setTextCursor(cursor);
+    QTest::keyClick(editor, Qt::Key_X);
+    QCOMPARE(codePoints(model->editorDraft().body),
+             codePoints(body.left(index) + u'x' + body.mid(index)));
+    QCOMPARE(model->editorDraft().name, loaded.name);
+    QCOMPARE(model->editorDraft().description, loaded.description);
+    QCOMPARE(labelText(*view, "editorSaveState"), QStringLiteral("Unsaved changes"));
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QCOMPARE(codePoints(model->editorDraft().body), codePoints(body));
+    QVERIFY(model->editorDraft() == loaded);
+    QVERIFY(!model->hasUnsavedChanges());
+    QCOMPARE(labelText(*view, "editorSaveState"), QStringLiteral("Saved"));
+
+    // A line break typed and deleted, and a typed word undone, leave it as loaded too.
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, "word");
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(codePoints(model->editorDraft().body), codePoints(body));
+    QCOMPARE(labelText(*view, "editorSaveState"), QStringLiteral("Saved"));
+
+    // The name edited keeps the body as loaded.
+    QTest::keyClicks(name, "-notes");
+    QCOMPARE(model->editorDraft().name, loaded.name + QStringLiteral("-notes"));
+    QCOMPARE(codePoints(model->editorDraft().body), codePoints(body));
+}
+
+void TestDetailView::untouchedFieldsSurviveAnEdit_data() {
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("field"); // the field the user types in
+    const QString awkward = QString::fromUtf16(u"Formats\u00a0change\tlogs  twice");
+    const QString longDescription = QStringLiteral(" Formats changelogs.").repeated(2000);
+    QTest::newRow("awkward description, body edited") << awkward << "bodyEditor";
+    QTest::newRow("awkward description, name edited") << awkward << "skillNameField";
+    QTest::newRow("awkward description, itself edited") << awkward << "descriptionField";
+    const QString lines = QString::fromUtf16(u"First line\nsecond\u2028third\r\nfourth\r");
+    QTest::newRow("lines in the description, name edited") << lines << "skillNameField";
+    QTest::newRow("lines in the description, itself edited") << lines << "descriptionField";
+    QTest::newRow("long description, body edited") << longDescription << "bodyEditor";
+    QTest::newRow("long description, itself edited") << longDescription << "descriptionField";
+}
+
+// The name and description reach the draft as loaded, whatever field the user edits; a line
+// edit would cut a text longer than its limit the moment it shows it.
+void TestDetailView::untouchedFieldsSurviveAnEdit() {
+    QFETCH(QString, description);
+    QFETCH(QString, field);
+    auto model = startModel();
+    loadTexts(*model, description, QString::fromUtf16(u"Body\u00a0text\r\n"));
+    const SkillEditorDraft loaded = model->editorDraft();
+    QCOMPARE(codePoints(loaded.description), codePoints(description));
+    auto view = shownView(*model);
+    auto* edited = find<QWidget>(*view, field.toLatin1().constData());
+    edited->setFocus();
+    QTest::keyClick(edited, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(edited, Qt::Key_X);
+    QVERIFY(model->hasUnsavedChanges());
+    if (field != QStringLiteral("descriptionField"))
+        QCOMPARE(codePoints(model->editorDraft().description), codePoints(description));
+    else
+        QCOMPARE(codePoints(model->editorDraft().description), codePoints(description + u'x'));
+    QTest::keyClick(edited, Qt::Key_Backspace);
+    QVERIFY(model->editorDraft() == loaded);
+    QVERIFY(!model->hasUnsavedChanges());
+    QCOMPARE(labelText(*view, "editorSaveState"), QStringLiteral("Saved"));
 }
 
 void TestDetailView::saveWritesTheDocument() {
@@ -704,7 +879,13 @@ void TestDetailView::bodyEditorShowsTheGivenLines() {
         const int line = int(std::ceil(metrics.ascent() + metrics.descent() + metrics.leading()));
         QCOMPARE(box->height(), line * lines + 24);
         QCOMPARE(editorHeight(editor->font(), lines), line * lines + 24);
-        QVERIFY(QFontInfo(editor->font()).fixedPitch());
+        // Fixed-pitch as the user sees it: narrow and wide letters take the same room, whatever
+        // the face's metadata says (Noto Sans Mono claims no fixed pitch).
+        const QFontMetrics advances(editor->font());
+        QCOMPARE(advances.horizontalAdvance(QStringLiteral("iiii")),
+                 advances.horizontalAdvance(QStringLiteral("WWWW")));
+        QCOMPARE(advances.horizontalAdvance(QStringLiteral(".")),
+                 advances.horizontalAdvance(QStringLiteral("m")));
         QCOMPARE(editor->font().pointSizeF(), Theme::font(Theme::TextStyle::body).pointSizeF());
 
         // That many lines show without scrolling; one more scrolls.
@@ -719,31 +900,49 @@ void TestDetailView::bodyEditorShowsTheGivenLines() {
     }
 }
 
+// The actions fold into one column exactly when their row is narrower than the buttons side by
+// side, measured in the fonts at hand.
 void TestDetailView::actionsStackInOneColumnWhenNarrow() {
     auto model = startModel();
     auto view = shownView(*model, 420);
     auto* buttons = find<FitRow>(*view, "actionButtons");
     const QList<QPushButton*> visible = shown<QPushButton>(*buttons);
     QCOMPARE(visible.size(), 5);
+    const int needed = WidgetTest::sideBySideWidth(*buttons);
+    settleLayouts();
+    // Narrower still where the fonts make five buttons fit beside each other in 420 points.
+    if (buttons->width() >= needed)
+        QVERIFY(WidgetTest::resizeUntilWidth(*view, *buttons, needed - 1));
     QTRY_VERIFY(buttons->isFolded());
+    QVERIFY(WidgetTest::standsInOneColumn(*buttons));
     for (qsizetype i = 1; i < visible.size(); ++i) {
         QCOMPARE(visible.at(i)->x(), visible.first()->x());
         QVERIFY(visible.at(i)->y() > visible.at(i - 1)->y());
     }
     // The content never needs a sideways scroll.
-    QVERIFY(find<QWidget>(*view, "detailColumn")->width() <= 420 - 2 * 24);
+    QVERIFY(find<QWidget>(*view, "detailColumn")->width() <= view->width() - 2 * 24);
     settleLayouts();
     // The card holds the whole column of buttons.
     auto* card = find<QWidget>(*view, "detail.slot.02.actions");
     QVERIFY(visible.last()->mapTo(card, QPoint(0, visible.last()->height())).y() <= card->height());
     WidgetTest::saveShot(view.get(), QStringLiteral("detail-narrow"));
 
-    view->resize(1200, 900);
+    // As wide as the buttons side by side: one line; a point less: one column again.
+    QVERIFY(WidgetTest::resizeUntilWidth(*view, *buttons, needed));
     QTRY_VERIFY(!buttons->isFolded());
-    QTRY_COMPARE(visible.last()->y(), visible.first()->y());
+    QTRY_VERIFY(WidgetTest::standsInOneLine(*buttons));
+    QVERIFY(WidgetTest::resizeUntilWidth(*view, *buttons, needed - 1));
+    QTRY_VERIFY(buttons->isFolded());
+    QTRY_VERIFY(WidgetTest::standsInOneColumn(*buttons));
+
+    view->resize(1200, 900);
+    settleLayouts();
     // At most 980 wide, at the leading edge.
-    QCOMPARE(find<QWidget>(*view, "detailColumn")->width(), 980);
+    QTRY_COMPARE(find<QWidget>(*view, "detailColumn")->width(), 980);
     QCOMPARE(find<QWidget>(*view, "detailColumn")->x(), 24);
+    QTRY_COMPARE(buttons->isFolded(), buttons->width() < needed);
+    QVERIFY(buttons->isFolded() ? WidgetTest::standsInOneColumn(*buttons)
+                                : WidgetTest::standsInOneLine(*buttons));
 }
 
 void TestDetailView::qualityScorePill() {

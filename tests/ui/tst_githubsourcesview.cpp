@@ -544,9 +544,20 @@ void TestGitHubSourcesView::narrowCardStacksItsButtons() {
     auto view = shownView();
     GitRepositoryCard* card = view->cards().constFirst();
     auto* row = card->findChild<FitRow*>("sourceButtons");
+    // Measured in the fonts at hand: as wide as the buttons side by side, the row is one line;
+    // a point narrower, one column.
+    const int needed = WidgetTest::sideBySideWidth(*row);
+    QVERIFY(WidgetTest::resizeUntilWidth(*view, *row, needed));
     QTRY_VERIFY(!row->isFolded());
+    QTRY_VERIFY(WidgetTest::standsInOneLine(*row));
+    QVERIFY(WidgetTest::resizeUntilWidth(*view, *row, needed - 1));
+    QTRY_VERIFY(row->isFolded());
+    QTRY_VERIFY(WidgetTest::standsInOneColumn(*row));
 
     view->resize(400, 900);
+    // Narrower still where the fonts make the buttons fit beside each other in 400 points.
+    if (row->width() >= needed)
+        QVERIFY(WidgetTest::resizeUntilWidth(*view, *row, needed - 1));
     QTRY_VERIFY(row->isFolded());
     QTRY_COMPARE(button(card, "removeSourceButton")->x(), button(card, "refreshSourceButton")->x());
     // One column at the leading edge, in the same order, 10 apart.
@@ -567,7 +578,7 @@ void TestGitHubSourcesView::narrowCardStacksItsButtons() {
     QVERIFY(row->geometry().right() <= card->width() - 18);
     for (const char* name : {"sourceBranchPill", "sourceAppliedPill", "sourceFetchedPill"}) {
         auto* pill = card->findChild<GitHubMetaPill*>(name);
-        QCOMPARE(pill->width(), pill->sizeHint().width());
+        QTRY_COMPARE(pill->width(), pill->sizeHint().width());
         QVERIFY(pill->mapTo(card, QPoint(pill->width(), 0)).x() <= card->width() - 18);
     }
 }

@@ -13,10 +13,13 @@
 #include "ui/kit/Theme.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+
+Q_DECLARE_METATYPE(Theme::TextStyle)
 
 Q_DECLARE_METATYPE(GridColumns)
 
@@ -34,6 +37,9 @@ private slots:
     void relativeTime_data();
     void relativeTime();
     void fitRowFoldsWhenNarrow();
+    void monospacedFontHasFixedAdvances_data();
+    void monospacedFontHasFixedAdvances();
+    void proportionalFaceGivesWayToAFixedPitchOne();
     void buttonRoleIsReadable();
     void textToneFollowsThePalette();
     void pillPadding();
@@ -70,11 +76,13 @@ void TestViewKit::dataLabelElidesAndKeepsTheWholeText() {
     const QString text = QStringLiteral("A very long skill name that does not fit in the row");
     label.setText(text);
     label.show();
-    label.resize(80, 20);
+    // Half the text's measured width cuts it short; a little more than all of it does not.
+    const int textWidth = label.fontMetrics().horizontalAdvance(text);
+    label.resize(textWidth / 2, 20);
     QVERIFY(label.text().endsWith(QChar(0x2026)));
     QCOMPARE(label.fullText(), text);
     QCOMPARE(label.toolTip(), text);
-    label.resize(1000, 20);
+    label.resize(textWidth + 20, 20);
     QCOMPARE(label.text(), text);
 }
 
@@ -156,6 +164,8 @@ void TestViewKit::relativeTime() {
     QCOMPARE(DateText::relative(now.addSecs(-secondsAgo), now), phrase);
 }
 
+// Measured against the buttons' own widths in the fonts at hand: one pixel short of them
+// side by side folds the row, their width keeps it in one line.
 void TestViewKit::fitRowFoldsWhenNarrow() {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
@@ -166,25 +176,73 @@ void TestViewKit::fitRowFoldsWhenNarrow() {
     row->addWidget(second);
     layout->addWidget(row, 0, Qt::AlignHCenter);
     layout->addStretch();
-    const int needed = first->sizeHint().width() + second->sizeHint().width() + 12;
+    const int needed = WidgetTest::sideBySideWidth(*row);
+    QCOMPARE(needed, first->sizeHint().width() + second->sizeHint().width() + 12);
     const int margins = layout->contentsMargins().left() + layout->contentsMargins().right();
     window.resize(needed + margins + 20, 300);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTRY_VERIFY(!row->isFolded());
+    QVERIFY(WidgetTest::standsInOneLine(*row));
     QCOMPARE(first->y(), second->y());
     const int rowHeight = row->height();
 
-    window.resize(needed + margins - 20, 300);
+    QVERIFY(WidgetTest::resizeUntilWidth(window, *row, needed - 1));
     QTRY_VERIFY(row->isFolded());
     // The same buttons, one above the other, and the row as tall as both.
-    QTRY_VERIFY(second->y() > first->y());
+    QTRY_VERIFY(WidgetTest::standsInOneColumn(*row));
+    QVERIFY(second->y() > first->y());
     QVERIFY(row->height() > rowHeight);
     QCOMPARE(first->x(), second->x());
 
-    window.resize(needed + margins + 20, 300);
+    QVERIFY(WidgetTest::resizeUntilWidth(window, *row, needed));
     QTRY_VERIFY(!row->isFolded());
-    QTRY_COMPARE(first->y(), second->y());
+    QTRY_VERIFY(WidgetTest::standsInOneLine(*row));
+    QCOMPARE(first->y(), second->y());
+}
+
+void TestViewKit::monospacedFontHasFixedAdvances_data() {
+    QTest::addColumn<Theme::TextStyle>("style");
+    QTest::newRow("body") << Theme::TextStyle::body;
+    QTest::newRow("caption") << Theme::TextStyle::caption;
+    QTest::newRow("caption2") << Theme::TextStyle::caption2;
+}
+
+// Whatever face the system's fixed font resolves to, code and paths show in one whose narrow and
+// wide letters take the same room, at the style's size.
+void TestViewKit::monospacedFontHasFixedAdvances() {
+    QFETCH(Theme::TextStyle, style);
+    // Run once more with the system's fixed font made proportional (tests/ui/CMakeLists.txt).
+    if (qEnvironmentVariableIsSet("VESK_PROPORTIONAL_MONOSPACE"))
+        QVERIFY(!Theme::hasFixedAdvances(QFontDatabase::systemFont(QFontDatabase::FixedFont)));
+    const QFont font = Theme::monospacedFont(style);
+    const QFontMetrics metrics(font);
+    QCOMPARE(metrics.horizontalAdvance(QStringLiteral("iiii")),
+             metrics.horizontalAdvance(QStringLiteral("WWWW")));
+    QCOMPARE(metrics.horizontalAdvance(QStringLiteral("..")),
+             metrics.horizontalAdvance(QStringLiteral("mm")));
+    QVERIFY(Theme::hasFixedAdvances(font));
+    QCOMPARE(font.pointSizeF(), Theme::font(style).pointSizeF());
+}
+
+void TestViewKit::proportionalFaceGivesWayToAFixedPitchOne() {
+    QFont proportional(QStringLiteral("DejaVu Sans"));
+    proportional.setPointSizeF(11.5);
+    proportional.setWeight(QFont::DemiBold);
+    const QFontMetrics proportionalMetrics(proportional);
+    QVERIFY(proportionalMetrics.horizontalAdvance(u'i') <
+            proportionalMetrics.horizontalAdvance(u'W'));
+    QVERIFY(!Theme::hasFixedAdvances(proportional));
+
+    // The test machine has DejaVu Sans Mono at least (scripts/install-deps).
+    const QFont fixed = Theme::fixedPitchFace(proportional);
+    const QFontMetrics metrics(fixed);
+    QCOMPARE(metrics.horizontalAdvance(QStringLiteral("iiii")),
+             metrics.horizontalAdvance(QStringLiteral("WWWW")));
+    QCOMPARE(fixed.pointSizeF(), 11.5);
+    QCOMPARE(fixed.weight(), QFont::DemiBold);
+    // A fixed-pitch face stays as it is.
+    QCOMPARE(Theme::fixedPitchFace(fixed), fixed);
 }
 
 void TestViewKit::buttonRoleIsReadable() {

@@ -3,10 +3,10 @@
 #include "model/AppModel.h"
 #include "ui/kit/BorderedTextEditor.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/ExactPlainText.h"
 #include "ui/kit/PaletteFollower.h"
 #include "ui/kit/Theme.h"
 
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -27,17 +28,10 @@ void showText(QLineEdit* field, const QString& text) {
     field->setText(text);
 }
 
-void showText(QPlainTextEdit* editor, const QString& text) {
-    if (editor->toPlainText() == text)
-        return;
-    const QSignalBlocker blocker(editor);
-    editor->setPlainText(text);
-}
-
-QFont bodyFont() {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(Theme::font(Theme::TextStyle::body).pointSizeF());
-    return font;
+// A line edit for a draft's text: it keeps any text whole, where its own limit would cut a
+// text longer than 32767 characters as soon as it is shown.
+void keepWholeText(QLineEdit* field) {
+    field->setMaxLength(std::numeric_limits<int>::max());
 }
 
 } // namespace
@@ -90,6 +84,7 @@ SkillEditorCard::SkillEditorCard(AppModel& model, qreal visibleLineCount, QWidge
     , m_description(new QLineEdit(body()))
     , m_bodyBox(new BorderedTextEditor(body()))
     , m_body(m_bodyBox->editor())
+    , m_bodyText(new ExactPlainText(m_body))
     , m_message(makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, body()))
     , m_renameTarget(makeTextLabel(Theme::TextStyle::caption2, TextTone::secondary, body())) {
     auto* header = new QHBoxLayout;
@@ -103,15 +98,17 @@ SkillEditorCard::SkillEditorCard(AppModel& model, qreal visibleLineCount, QWidge
     m_name->setObjectName(QStringLiteral("skillNameField"));
     m_name->setPlaceholderText(QStringLiteral("Skill name"));
     keepFieldOutlineVisible(m_name);
+    keepWholeText(m_name);
     rows()->addWidget(m_name);
     m_description->setObjectName(QStringLiteral("descriptionField"));
     m_description->setPlaceholderText(QStringLiteral("Description"));
     keepFieldOutlineVisible(m_description);
+    keepWholeText(m_description);
     rows()->addWidget(m_description);
 
     m_bodyBox->setObjectName(QStringLiteral("bodyEditorBox"));
     m_body->setObjectName(QStringLiteral("bodyEditor"));
-    const QFont font = bodyFont();
+    const QFont font = Theme::monospacedFont(Theme::TextStyle::body);
     m_body->setFont(font);
     m_bodyBox->setFixedHeight(editorHeight(font, visibleLineCount));
     rows()->addWidget(m_bodyBox);
@@ -124,14 +121,14 @@ SkillEditorCard::SkillEditorCard(AppModel& model, qreal visibleLineCount, QWidge
 
     connect(m_name, &QLineEdit::textEdited, this, &SkillEditorCard::writeDraft);
     connect(m_description, &QLineEdit::textEdited, this, &SkillEditorCard::writeDraft);
-    connect(m_body, &QPlainTextEdit::textChanged, this, &SkillEditorCard::writeDraft);
+    connect(m_bodyText, &ExactPlainText::edited, this, &SkillEditorCard::writeDraft);
 }
 
 void SkillEditorCard::writeDraft() {
     if (!m_showsDraft)
         return;
     m_model.setEditorDraft(
-        SkillEditorDraft{m_name->text(), m_description->text(), m_body->toPlainText()});
+        SkillEditorDraft{m_name->text(), m_description->text(), m_bodyText->text()});
 }
 
 void SkillEditorCard::sync(const CatalogEntry& entry) {
@@ -148,7 +145,7 @@ void SkillEditorCard::sync(const CatalogEntry& entry) {
         state.editable ? m_model.editorDraft() : m_model.effectiveContent(entry);
     showText(m_name, shown.name);
     showText(m_description, shown.description);
-    showText(m_body, shown.body);
+    m_bodyText->show(shown.body);
     m_name->setEnabled(state.editable);
     m_description->setEnabled(state.editable);
     m_body->setEnabled(state.editable);

@@ -8,6 +8,7 @@
 class AppModel;
 class BorderedTextEditor;
 class DataLabel;
+class ExactPlainText;
 class QFont;
 class QLineEdit;
 class QPlainTextEdit;
@@ -40,7 +41,8 @@ int editorHeight(const QFont& font, qreal lineCount);
 
 // The editor card: the selected skill's name, description and body, written through to the
 // model's draft at every keystroke, with the draft's save state, a message and the rename target.
-// An entry without a local skill shows its own texts in disabled fields.
+// Every character the user did not touch reaches the draft as it was loaded. An entry without a
+// local skill shows its own texts in disabled fields.
 class SkillEditorCard : public DetailSection {
     Q_OBJECT
 
@@ -58,6 +60,8 @@ private:
     QLineEdit* m_description;
     BorderedTextEditor* m_bodyBox;
     QPlainTextEdit* m_body;
+    // The body exactly as loaded, with the user's edits: what the draft gets.
+    ExactPlainText* m_bodyText;
     DataLabel* m_message;
     DataLabel* m_renameTarget;
     // False while the card shows texts that are not the draft (a read-only entry's own texts).

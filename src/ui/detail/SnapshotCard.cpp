@@ -3,8 +3,8 @@
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DateText.h"
+#include "ui/kit/Theme.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -51,9 +51,7 @@ SnapshotCard::SnapshotCard(QWidget* parent)
     previewLayout->setContentsMargins(10, 10, 10, 10);
     m_body = new DataLabel(preview);
     m_body->setObjectName(QStringLiteral("snapshotBody"));
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(Theme::font(Theme::TextStyle::caption).pointSizeF());
-    m_body->setFont(mono);
+    m_body->setFont(Theme::monospacedFont(Theme::TextStyle::caption));
     m_body->setMaximumLineCount(kPreviewLines);
     previewLayout->addWidget(m_body);
     layout->addWidget(preview);

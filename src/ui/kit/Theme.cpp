@@ -2,8 +2,12 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QHash>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 namespace Theme {
 
@@ -41,6 +45,9 @@ StyleSize styleSize(TextStyle style) {
     }
     return {13, QFont::Normal};
 }
+
+// Characters a proportional face gives very different advances, against "W".
+constexpr char16_t kNarrowAndWide[] = {u'i', u'l', u'.', u'm', u' ', u'0', u'_'};
 
 // Small styles never go below this many points of the application font, so captions stay
 // legible at the usual 9- and 10-point desktop fonts.
@@ -95,6 +102,55 @@ QFont monospacedFont(TextStyle style, std::optional<QFont::Weight> weight) {
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setPointSizeF(styled.pointSizeF());
     fixed.setWeight(styled.weight());
+    return fixedPitchFace(fixed);
+}
+
+bool hasFixedAdvances(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const qreal wide = metrics.horizontalAdvance(u'W');
+    if (wide <= 0)
+        return false;
+    return std::all_of(std::begin(kNarrowAndWide), std::end(kNarrowAndWide), [&](char16_t c) {
+        return std::abs(metrics.horizontalAdvance(QChar(c)) - wide) <= wide / 100;
+    });
+}
+
+QFont fixedPitchFace(const QFont& font) {
+    if (hasFixedAdvances(font))
+        return font;
+    // The search measures fonts one by one; its answer holds for the process's fonts.
+    static QHash<QString, QString> found;
+    const QString key = font.key();
+    auto known = found.constFind(key);
+    if (known == found.constEnd()) {
+        const QStringList families = QFontDatabase::families();
+        // Families that say they are fixed-pitch first, then those named so.
+        QStringList candidates;
+        for (const QString& family : families) {
+            if (QFontDatabase::isFixedPitch(family) && !QFontDatabase::isPrivateFamily(family))
+                candidates.append(family);
+        }
+        for (const QString& family : families) {
+            if (!candidates.contains(family) && !QFontDatabase::isPrivateFamily(family) &&
+                (family.contains(u"mono", Qt::CaseInsensitive) ||
+                 family.contains(u"courier", Qt::CaseInsensitive)))
+                candidates.append(family);
+        }
+        QString chosen;
+        for (const QString& family : std::as_const(candidates)) {
+            QFont candidate = font;
+            candidate.setFamilies({family});
+            if (hasFixedAdvances(candidate)) {
+                chosen = family;
+                break;
+            }
+        }
+        known = found.insert(key, chosen);
+    }
+    if (known->isEmpty())
+        return font;
+    QFont fixed = font;
+    fixed.setFamilies({*known});
     return fixed;
 }
 

@@ -28,8 +28,16 @@ enum class TextStyle {
 
 // The style's font; `weight` overrides the style's own weight.
 QFont font(TextStyle style, std::optional<QFont::Weight> weight = std::nullopt);
-// The style's size and weight in the system's fixed-pitch family, for paths and code.
+// The style's size and weight in the system's fixed-pitch family, for paths and code; in an
+// installed fixed-pitch family instead when the system's resolves to a proportional face.
 QFont monospacedFont(TextStyle style, std::optional<QFont::Weight> weight = std::nullopt);
+// True when the font's face gives narrow and wide characters the same advance, as a fixed-pitch
+// face does. Measured, since QFontInfo::fixedPitch() only repeats what the face's metadata says,
+// and some monospaced faces (Noto Sans Mono) say nothing.
+bool hasFixedAdvances(const QFont& font);
+// `font` when it has fixed advances, else the same size and weight in the first installed
+// family that has them; `font` when none has.
+QFont fixedPitchFace(const QFont& font);
 // A font of `designPoints` (measured against a 13-point body) in the given weight.
 QFont fontOfSize(qreal designPoints, QFont::Weight weight = QFont::Normal);
 
