@@ -33,6 +33,14 @@ void makeLinkToCopy(const QString& destination, const QString& copy) {
     createSymbolicLink(destination, standardizedPath(copy));
 }
 
+// The same, undone by `undo` together with any folder it made for the link.
+void makeLinkToCopy(const QString& destination, const QString& copy, Rollback& undo) {
+    ensureDirectoryExists(parentFolder(destination), undo);
+    createSymbolicLink(destination, standardizedPath(copy));
+    undo.add(QStringLiteral("The link ") + destination + QStringLiteral(" could not be removed"),
+             [destination] { removeSymbolicLinkIfPresent(destination); });
+}
+
 // A live link at the path that leads straight to the copy.
 bool isLink(const QString& path, const QString& copy) {
     return itemExists(path) && linkTarget(path) == standardizedPath(copy);
@@ -244,11 +252,7 @@ RepositoryInstallStore::placeInstall(const GitRepositorySkill& skill, const QLis
             continue;
         if (isClearableLinkDestination(destination, copy, binding))
             setAside(destination, previousLinkLeftBehind(destination));
-        ensureDirectoryExists(parentFolder(destination), undo);
-        createSymbolicLink(destination, standardizedPath(copy));
-        undo.add(QStringLiteral("The link ") + destination +
-                     QStringLiteral(" could not be removed"),
-                 [destination] { removeSymbolicLinkIfPresent(destination); });
+        makeLinkToCopy(destination, copy, undo);
     }
 
     if (binding) {
@@ -288,11 +292,7 @@ QStringList RepositoryInstallStore::linkInstalls(const QString& copy,
     Rollback rollback;
     try {
         for (const QString& destination : destinations) {
-            ensureDirectoryExists(parentFolder(destination), rollback);
-            createSymbolicLink(destination, standardizedPath(copy));
-            rollback.add(QStringLiteral("The link ") + destination +
-                             QStringLiteral(" could not be removed"),
-                         [destination] { removeSymbolicLinkIfPresent(destination); });
+            makeLinkToCopy(destination, copy, rollback);
         }
     } catch (const VeskError& error) {
         rollback.undoAndRethrow(error);
@@ -336,11 +336,7 @@ void RepositoryInstallStore::relinkInstalls(const QString& oldCopy, const QStrin
                          });
         }
         for (const QString& destination : newDestinations) {
-            ensureDirectoryExists(parentFolder(destination), rollback);
-            createSymbolicLink(destination, standardizedPath(newCopy));
-            rollback.add(QStringLiteral("The link ") + destination +
-                             QStringLiteral(" could not be removed"),
-                         [destination] { removeSymbolicLinkIfPresent(destination); });
+            makeLinkToCopy(destination, newCopy, rollback);
         }
     } catch (const VeskError& error) {
         rollback.undoAndRethrow(error);

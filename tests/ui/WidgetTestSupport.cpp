@@ -9,6 +9,7 @@
 #include <QLayout>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTextDocument>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -197,6 +198,23 @@ draftingService(const FakeAppServer& server, std::shared_ptr<const Clock> clock,
     return std::make_unique<SkillDraftingService>(
         [configuration] { return configuration; }, std::move(desktop),
         SkillDraftingEnvironment{std::move(clock), QLocale(QLocale::English), {}});
+}
+
+int documentPosition(const QString& text, qsizetype index) {
+    QTextDocument document;
+    document.setPlainText(text.left(index));
+    return document.characterCount() - 1;
+}
+
+QString codePoints(const QString& text) {
+    QString out;
+    for (QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            out += QStringLiteral("<U+%1>").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
 }
 
 } // namespace WidgetTest

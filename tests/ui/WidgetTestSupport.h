@@ -66,4 +66,12 @@ std::unique_ptr<SkillDraftingService>
 draftingService(const FakeAppServer& server, std::shared_ptr<const Clock> clock,
                 std::shared_ptr<RecordingDesktopServices> desktop);
 
+// The document position of an index of `text` that starts one of its characters: a text
+// document holds each line break, a CR LF pair too, as one character.
+int documentPosition(const QString& text, qsizetype index);
+
+// The text with its control characters and the characters above ASCII as code points, so a
+// failed comparison shows which one differs.
+QString codePoints(const QString& text);
+
 } // namespace WidgetTest

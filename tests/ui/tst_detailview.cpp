@@ -41,6 +41,8 @@
 #include <cmath>
 
 using Fixtures::makeSkill;
+using WidgetTest::codePoints;
+using WidgetTest::documentPosition;
 
 namespace {
 
@@ -89,27 +91,6 @@ template <typename T> QList<T*> shown(const QWidget& parent) {
         return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y();
     });
     return visible;
-}
-
-// The document position of an index of `text` that starts one of its characters: a text
-// document holds each line break, a CR LF pair too, as one character.
-int documentPosition(const QString& text, qsizetype index) {
-    QTextDocument document;
-    document.setPlainText(text.left(index));
-    return document.characterCount() - 1;
-}
-
-// The text with its control characters and the characters above ASCII as code points, so a
-// failed comparison shows which one differs.
-QString codePoints(const QString& text) {
-    QString out;
-    for (QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
-            out += QStringLiteral("<U+%1>").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
 }
 
 QList<ExperimentFlag> flagsNamed(const QStringList& names) {

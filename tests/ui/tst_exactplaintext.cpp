@@ -10,6 +10,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+using WidgetTest::codePoints;
+using WidgetTest::documentPosition;
+
 namespace {
 
 // Texts spelled with these characters come out of a QPlainTextEdit changed.
@@ -33,24 +36,6 @@ QString seen(const QString& text) {
     QTextDocument document;
     document.setPlainText(text);
     return document.toPlainText();
-}
-
-// The document position of a text index that starts a character of the document.
-int positionOf(const QString& text, qsizetype index) {
-    QTextDocument document;
-    document.setPlainText(text.left(index));
-    return document.characterCount() - 1;
-}
-
-QString escaped(const QString& text) {
-    QString out;
-    for (QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
-            out += QStringLiteral("<%1>").arg(c.unicode(), 0, 16);
-        else
-            out += c;
-    }
-    return out;
 }
 
 } // namespace
@@ -79,10 +64,10 @@ void TestExactPlainText::documentImageIsWhatTheDocumentHolds() {
         const QString text = randomText(random, 12);
         QTextDocument document;
         document.setPlainText(text);
-        QCOMPARE(escaped(ExactText::documentImage(text)), escaped(document.toRawText()));
+        QCOMPARE(codePoints(ExactText::documentImage(text)), codePoints(document.toRawText()));
         for (int position = 0; position < document.characterCount(); ++position) {
             const qsizetype index = ExactText::textIndex(text, position);
-            QCOMPARE(positionOf(text, index), position);
+            QCOMPARE(documentPosition(text, index), position);
         }
     }
 }
@@ -148,36 +133,36 @@ void TestExactPlainText::typedAndDeletedLeavesTheText() {
     ExactPlainText exact(&editor);
     exact.show(text);
     QTextCursor cursor = editor.textCursor();
-    cursor.setPosition(positionOf(text, index));
+    cursor.setPosition(documentPosition(text, index));
     editor.setTextCursor(cursor);
 
     QTest::keyClick(&editor, Qt::Key_X);
-    QCOMPARE(escaped(exact.text()), escaped(text.left(index) + u'x' + text.mid(index)));
+    QCOMPARE(codePoints(exact.text()), codePoints(text.left(index) + u'x' + text.mid(index)));
     QTest::keyClick(&editor, Qt::Key_Backspace);
-    QCOMPARE(escaped(exact.text()), escaped(text));
+    QCOMPARE(codePoints(exact.text()), codePoints(text));
 
     // A line break typed and deleted; typed again after it was deleted.
     QTest::keyClick(&editor, Qt::Key_Return);
     QCOMPARE(seen(exact.text()), editor.toPlainText());
     QTest::keyClick(&editor, Qt::Key_Backspace);
-    QCOMPARE(escaped(exact.text()), escaped(text));
+    QCOMPARE(codePoints(exact.text()), codePoints(text));
     const bool afterLineBreak =
         index > 0 && ExactText::documentImage(text.mid(index - 1, 1)) == QString(QChar(0x2029));
     if (afterLineBreak) {
         QTest::keyClick(&editor, Qt::Key_Backspace);
         QCOMPARE(seen(exact.text()), editor.toPlainText());
         QTest::keyClick(&editor, Qt::Key_Return);
-        QCOMPARE(escaped(exact.text()), escaped(text));
+        QCOMPARE(codePoints(exact.text()), codePoints(text));
     }
 
     // Undo and redo of typing.
     QTest::keyClicks(&editor, "yz");
     editor.undo();
-    QCOMPARE(escaped(exact.text()), escaped(text));
+    QCOMPARE(codePoints(exact.text()), codePoints(text));
     editor.redo();
     QCOMPARE(seen(exact.text()), editor.toPlainText());
     editor.undo();
-    QCOMPARE(escaped(exact.text()), escaped(text));
+    QCOMPARE(codePoints(exact.text()), codePoints(text));
 }
 
 void TestExactPlainText::undoBringsBackTheRemovedLineBreaks() {
@@ -191,7 +176,7 @@ void TestExactPlainText::undoBringsBackTheRemovedLineBreaks() {
     QTest::keyClicks(&editor, "new");
     QCOMPARE(exact.text(), QStringLiteral("new"));
     editor.undo();
-    QCOMPARE(escaped(exact.text()), escaped(text));
+    QCOMPARE(codePoints(exact.text()), codePoints(text));
 
     // A middle part deleted and undone; cut and pasted back.
     QTextCursor cursor = editor.textCursor();
@@ -199,13 +184,13 @@ void TestExactPlainText::undoBringsBackTheRemovedLineBreaks() {
     cursor.setPosition(11, QTextCursor::KeepAnchor);
     editor.setTextCursor(cursor);
     QTest::keyClick(&editor, Qt::Key_Delete);
-    QCOMPARE(escaped(exact.text()), escaped(QString::fromUtf16(u"a\u00a0g\r\n")));
+    QCOMPARE(codePoints(exact.text()), codePoints(QString::fromUtf16(u"a\u00a0g\r\n")));
     editor.undo();
-    QCOMPARE(escaped(exact.text()), escaped(text));
+    QCOMPARE(codePoints(exact.text()), codePoints(text));
     editor.setTextCursor(cursor);
     editor.cut();
     editor.paste();
-    QCOMPARE(escaped(exact.text()), escaped(text));
+    QCOMPARE(codePoints(exact.text()), codePoints(text));
 }
 
 void TestExactPlainText::lineBreaksNeverJoinALoneCarriageReturn_data() {
@@ -234,7 +219,7 @@ void TestExactPlainText::lineBreaksNeverJoinALoneCarriageReturn() {
         cursor.removeSelectedText();
     else
         cursor.insertText(typed);
-    QCOMPARE(escaped(seen(exact.text())), escaped(editor.toPlainText()));
+    QCOMPARE(codePoints(seen(exact.text())), codePoints(editor.toPlainText()));
     // Every character that was there still is.
     QVERIFY(exact.text().startsWith(text.left(from)));
     QVERIFY(exact.text().endsWith(text.mid(to)));
@@ -255,7 +240,7 @@ void TestExactPlainText::inputMethodCommitsReachTheText() {
     QInputMethodEvent committing;
     committing.setCommitString(QString(QChar(0x00E9)));
     QApplication::sendEvent(&editor, &committing);
-    QCOMPARE(escaped(exact.text()), escaped(QString::fromUtf16(u"caf\u00e9\r\n\u00a0end")));
+    QCOMPARE(codePoints(exact.text()), codePoints(QString::fromUtf16(u"caf\u00e9\r\n\u00a0end")));
     QVERIFY(edited.count() >= 1);
 }
 
@@ -312,13 +297,14 @@ void TestExactPlainText::randomEditsKeepWhatTheUserSees() {
                 break;
             }
             const QString after = exact.text();
-            QCOMPARE(escaped(seen(after)), escaped(editor.toPlainText()));
+            QCOMPARE(codePoints(seen(after)), codePoints(editor.toPlainText()));
             QCOMPARE(ExactText::documentImage(after).size(), editor.document()->toRawText().size());
             if (keptBefore >= 0) {
                 const QString start = before.left(ExactText::textIndex(before, keptBefore));
                 const QString end = before.mid(ExactText::textIndex(before, keptAfter));
-                QVERIFY2(after.startsWith(start) && after.endsWith(end),
-                         qPrintable(escaped(before) + QStringLiteral(" -> ") + escaped(after)));
+                QVERIFY2(
+                    after.startsWith(start) && after.endsWith(end),
+                    qPrintable(codePoints(before) + QStringLiteral(" -> ") + codePoints(after)));
             }
         }
     }
