@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "support/Fixtures.h"
+#include "support/TaskSupport.h"
 #include "ui/kit/DataLabel.h"
 
 #include <QApplication>
@@ -8,8 +9,6 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
-
-#include <qcoro/qcorotask.h>
 
 namespace WidgetTest {
 
@@ -70,7 +69,7 @@ QString saveShot(QWidget* widget, const QString& name) {
 }
 
 void start(AppModel& model) {
-    QCoro::waitFor(model.start());
+    Fixtures::awaitTask(model.start());
 }
 
 std::unique_ptr<AppModel> startedModel(const TestEnvironment& env,

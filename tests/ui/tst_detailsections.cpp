@@ -3,6 +3,7 @@
 #include "library/JsonSupport.h"
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
+#include "support/TaskSupport.h"
 #include "ui/detail/DetailView.h"
 #include "ui/detail/PrivateNotesSection.h"
 #include "ui/detail/SharedUpdateReviewSection.h"
@@ -945,7 +946,7 @@ void TestDetailSections::approveFailures() {
     const QByteArray document = Fixtures::readFile(alpha + "/SKILL.md");
     const QStringList before = activityMessages(*model);
 
-    QCoro::waitFor(model->approveWorkspaceUpdate(selected(*model)));
+    Fixtures::awaitTask(model->approveWorkspaceUpdate(selected(*model)));
     QVERIFY(model->errorMessage());
     if (!error.isEmpty())
         QCOMPARE(*model->errorMessage(), error);
@@ -1077,7 +1078,7 @@ void TestDetailSections::discoverabilityFailures() {
     auto model = startWithSharedSkill(metadata, QStringLiteral("m1"));
     const QStringList before = activityMessages(*model);
 
-    QCoro::waitFor(model->setDiscoverableToMembers(*selected(*model).workspaceSkill, false));
+    Fixtures::awaitTask(model->setDiscoverableToMembers(*selected(*model).workspaceSkill, false));
     QVERIFY(model->errorMessage());
     if (!error.isEmpty())
         QCOMPARE(*model->errorMessage(), error);
