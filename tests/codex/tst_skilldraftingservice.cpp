@@ -3,6 +3,7 @@
 #include "support/Fixtures.h"
 #include "support/RecordingDesktopServices.h"
 #include "support/TestEnvironment.h"
+#include "support/WaitLimit.h"
 
 #include "codex/DraftingPrompt.h"
 #include "codex/SkillDraftingService.h"
@@ -164,7 +165,8 @@ void TestSkillDraftingService::refreshReadsAccountAndUsageThenPrewarmsTheDraftTh
     QCOMPARE(service->rateLimitBuckets()[1].limitId, QString("weekly"));
     QCOMPARE(service->rateLimitsLastUpdatedAt(), std::optional(m_clock->now()));
     QVERIFY(!service->lastErrorMessage());
-    QTRY_COMPARE(methods(server.transcript()).last(), QString("thread/start"));
+    QTRY_COMPARE_WITH_TIMEOUT(methods(server.transcript()).last(), QString("thread/start"),
+                              Fixtures::kWaitLimitMs);
 }
 
 void TestSkillDraftingService::refreshWhileOneRunsReturnsAtOnce() {
@@ -177,8 +179,10 @@ void TestSkillDraftingService::refreshWhileOneRunsReturnsAtOnce() {
     QVERIFY(second.isReady());
     run(std::move(first));
     QCOMPARE(service->helperState(), CodexHelperState::ready());
-    QTRY_COMPARE(methods(server.transcript()),
-                 QStringList({"initialize", "initialized", "account/read", "thread/start"}));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        methods(server.transcript()),
+        QStringList({"initialize", "initialized", "account/read", "thread/start"}),
+        Fixtures::kWaitLimitMs);
 }
 
 void TestSkillDraftingService::apiKeyAccountSendsNoUsageRequest() {
@@ -192,7 +196,8 @@ void TestSkillDraftingService::apiKeyAccountSendsNoUsageRequest() {
     QVERIFY(service->rateLimitBuckets().isEmpty());
     QVERIFY(!service->rateLimitsLastUpdatedAt());
     QVERIFY(service->canGenerate());
-    QTRY_VERIFY(methods(server.transcript()).contains("thread/start"));
+    QTRY_VERIFY_WITH_TIMEOUT(methods(server.transcript()).contains("thread/start"),
+                             Fixtures::kWaitLimitMs);
     QVERIFY(!methods(server.transcript()).contains("account/rateLimits/read"));
 }
 
@@ -263,7 +268,8 @@ void TestSkillDraftingService::failedUsageReadInARefreshClearsTheBucketsQuietly(
 
     run(service->refreshState());
     QCOMPARE(service->rateLimitBuckets().size(), 1);
-    QTRY_COMPARE(server.transcript().size(), 5); // the prewarm has asked for its thread
+    // The prewarm has asked for its thread.
+    QTRY_COMPARE_WITH_TIMEOUT(server.transcript().size(), 5, Fixtures::kWaitLimitMs);
     run(service->refreshState());
     QVERIFY(service->rateLimitBuckets().isEmpty());
     QVERIFY(!service->rateLimitsLastUpdatedAt());
@@ -332,11 +338,11 @@ void TestSkillDraftingService::signInOpensThePageAndCompletes() {
 
     SkillDraftingService::forwardingEventsTo(service.get())(
         CodexAppServerEvent::accountLoginCompleted(QString("login-1"), true, std::nullopt));
-    QTRY_VERIFY(service->account());
+    QTRY_VERIFY_WITH_TIMEOUT(service->account(), Fixtures::kWaitLimitMs);
     QVERIFY(!service->isLoginInFlight());
     QVERIFY(!service->pendingAuthURL());
     QCOMPARE(service->accountStatusMessage(), QString("ada@example.com (Plus)"));
-    QTRY_COMPARE(server.transcript().size(), 6);
+    QTRY_COMPARE_WITH_TIMEOUT(server.transcript().size(), 6, Fixtures::kWaitLimitMs);
     QVERIFY(!capture.messages().join('\n').contains("secret-state"));
 }
 
@@ -410,7 +416,8 @@ void TestSkillDraftingService::failedSignInCompletion() {
 
     SkillDraftingService::forwardingEventsTo(service.get())(
         CodexAppServerEvent::accountLoginCompleted(QString("login-1"), false, error));
-    QTRY_COMPARE(service->lastErrorMessage(), std::optional(message));
+    QTRY_COMPARE_WITH_TIMEOUT(service->lastErrorMessage(), std::optional(message),
+                              Fixtures::kWaitLimitMs);
     QVERIFY(!service->isLoginInFlight());
     QVERIFY(!service->pendingAuthURL());
     QCOMPARE(service->helperState(), CodexHelperState::ready());
@@ -426,7 +433,7 @@ void TestSkillDraftingService::helperStopEndsAWaitingSignIn() {
     auto service = makeService(server);
 
     run(service->startChatGPTLogin());
-    QTRY_VERIFY(!service->isLoginInFlight());
+    QTRY_VERIFY_WITH_TIMEOUT(!service->isLoginInFlight(), Fixtures::kWaitLimitMs);
     QVERIFY(!service->pendingAuthURL());
     QCOMPARE(service->lastErrorMessage(),
              std::optional<QString>("The ChatGPT sign-in did not finish because the Codex "
@@ -489,7 +496,7 @@ void TestSkillDraftingService::logoutClearsTheAccount() {
     run(service->refreshState());
     QVERIFY(service->account());
     QVERIFY(!service->rateLimitBuckets().isEmpty());
-    QTRY_COMPARE(server.transcript().size(), 5);
+    QTRY_COMPARE_WITH_TIMEOUT(server.transcript().size(), 5, Fixtures::kWaitLimitMs);
 
     run(service->logout());
     QVERIFY(!service->account());
@@ -499,7 +506,7 @@ void TestSkillDraftingService::logoutClearsTheAccount() {
     QVERIFY(!service->rateLimitsLastUpdatedAt());
     QVERIFY(!service->lastErrorMessage());
     QCOMPARE(service->helperState(), CodexHelperState::ready());
-    QTRY_COMPARE(server.transcript().size(), 7);
+    QTRY_COMPARE_WITH_TIMEOUT(server.transcript().size(), 7, Fixtures::kWaitLimitMs);
 }
 
 void TestSkillDraftingService::failedLogoutOnlySetsTheMessage() {
@@ -509,7 +516,7 @@ void TestSkillDraftingService::failedLogoutOnlySetsTheMessage() {
         .sendLine({{"id", 4}, {"error", QJsonObject{{"message", "Cannot sign out now"}}}});
     auto service = makeService(server);
     run(service->refreshState());
-    QTRY_COMPARE(server.transcript().size(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(server.transcript().size(), 4, Fixtures::kWaitLimitMs);
 
     run(service->logout());
     QCOMPARE(service->lastErrorMessage(), std::optional<QString>("Cannot sign out now"));
@@ -525,10 +532,10 @@ void TestSkillDraftingService::eventsAndAnswersAfterTheServiceIsGoneAreIgnored()
         SkillDraftingService::forwardingEventsTo(service.get());
 
     handler(CodexAppServerEvent::accountLoginCompleted(std::nullopt, false, std::nullopt));
-    QTRY_VERIFY(service->lastErrorMessage());
+    QTRY_VERIFY_WITH_TIMEOUT(service->lastErrorMessage(), Fixtures::kWaitLimitMs);
 
     QCoro::Task<> refresh = service->refreshState();
-    QTRY_COMPARE(server.transcript().size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(server.transcript().size(), 3, Fixtures::kWaitLimitMs);
     handler(CodexAppServerEvent::accountUpdated(QString("chatgpt")));
     service.reset();
     // The refresh ends with the client, and neither it nor the event touches the service.
@@ -555,7 +562,8 @@ void TestSkillDraftingService::generationNeedsABriefAndAnAccount() {
     // Nothing is sent for a generation that cannot start.
     run(service->generateDraft({}, std::nullopt));
     QVERIFY(!service->isGenerating());
-    QTRY_VERIFY(methods(server.transcript()).contains("thread/start"));
+    QTRY_VERIFY_WITH_TIMEOUT(methods(server.transcript()).contains("thread/start"),
+                             Fixtures::kWaitLimitMs);
     QVERIFY(!methods(server.transcript()).contains("turn/start"));
 }
 
@@ -674,7 +682,8 @@ void TestSkillDraftingService::resetDuringAGenerationDropsTheLateAnswer() {
 
     QCoro::Task<> generation = service->generateDraft({}, std::nullopt);
     QVERIFY(service->isGenerating());
-    QTRY_VERIFY(methods(server.transcript()).contains("turn/start"));
+    QTRY_VERIFY_WITH_TIMEOUT(methods(server.transcript()).contains("turn/start"),
+                             Fixtures::kWaitLimitMs);
     service->resetDraft(true);
     QVERIFY(!service->isGenerating());
     QCOMPARE(service->brief(), QString());

@@ -4,6 +4,7 @@
 #include "support/GitFixtures.h"
 #include "support/TaskSupport.h"
 #include "support/TestEnvironment.h"
+#include "support/WaitLimit.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -297,7 +298,7 @@ void TestGitCommandRunner::slowNetworkCommandIsStopped() {
     QVERIFY(!sleeper.isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists("/proc/" + sleeper + "/cmdline") ||
                                  readFile("/proc/" + sleeper + "/stat").contains(") Z "),
-                             30000);
+                             kWaitLimitMs);
 }
 
 void TestGitCommandRunner::injectionsRunNothing_data() {

@@ -5,6 +5,7 @@
 #include "support/ModelFixture.h"
 #include "support/TaskSupport.h"
 #include "support/TestEnvironment.h"
+#include "support/WaitLimit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -154,7 +155,8 @@ void TestAppModel::backgroundRefreshKeepsUnsavedEdits() {
     model->setEditorDraft(draft);
 
     QSignalSpy refreshing(model.get(), &AppModel::isRefreshingChanged);
-    QTRY_VERIFY_WITH_TIMEOUT(refreshing.count() >= 4, 5000); // two background refreshes
+    // Two background refreshes.
+    QTRY_VERIFY_WITH_TIMEOUT(refreshing.count() >= 4, Fixtures::kWaitLimitMs);
     QCOMPARE(model->editorDraft().body, QString("Edited but not saved\n"));
     QVERIFY(model->hasUnsavedChanges());
 }
@@ -415,7 +417,8 @@ void TestAppModel::destroyingTheModelStopsTheBackgroundRefresh() {
             ++refreshes;
     });
     awaitTask(model->start());
-    QTRY_VERIFY_WITH_TIMEOUT(refreshes >= 2, 5000); // the background refresh is running
+    // The background refresh is running.
+    QTRY_VERIFY_WITH_TIMEOUT(refreshes >= 2, Fixtures::kWaitLimitMs);
     // A refresh started by the timer and still waiting for its turn ends without a step.
     QCoro::Task<> waiting = model->refresh(std::nullopt, true, false);
     model.reset();

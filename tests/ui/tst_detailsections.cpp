@@ -4,6 +4,7 @@
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/TaskSupport.h"
+#include "support/WaitLimit.h"
 #include "ui/detail/DetailView.h"
 #include "ui/detail/PrivateNotesSection.h"
 #include "ui/detail/SharedUpdateReviewSection.h"
@@ -453,7 +454,7 @@ void TestDetailSections::noteKeepsCaretAndFocusWhileTheModelPublishes() {
     auto* editor = find<QPlainTextEdit>(*view, "privateNoteText");
     editor->setFocus();
     QTest::keyClicks(editor, "Check the logs");
-    QTRY_VERIFY_WITH_TIMEOUT(editor->hasFocus(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(editor->hasFocus(), Fixtures::kWaitLimitMs);
 
     // The caret after "Check", then the model publishes other changes.
     QTextCursor cursor = editor->textCursor();
@@ -905,7 +906,8 @@ void TestDetailSections::approveAppliesTheSharedRevision() {
 
     approve->click();
     QTRY_COMPARE_WITH_TIMEOUT(activityMessages(*model).value(0),
-                              QStringLiteral("Approved workspace update for alpha"), 30000);
+                              QStringLiteral("Approved workspace update for alpha"),
+                              Fixtures::kWaitLimitMs);
     QVERIFY(!model->errorMessage());
     QVERIFY(Fixtures::readFile(alpha + "/SKILL.md").contains("Shared revision 7."));
     // The copy is the package's, with its own install marker kept and no package record.
@@ -917,7 +919,7 @@ void TestDetailSections::approveAppliesTheSharedRevision() {
     QVERIFY(!stored.pendingWorkspaceReview);
     QCOMPARE(stored.lastSyncedRevision, std::optional<qint64>(7));
     QCOMPARE(stored.lastSyncedHash, std::optional<QString>(QStringLiteral("hash-7")));
-    QTRY_VERIFY_WITH_TIMEOUT(!find<QWidget>(*view, kReview)->isVisible(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!find<QWidget>(*view, kReview)->isVisible(), Fixtures::kWaitLimitMs);
 }
 
 void TestDetailSections::approveFailures_data() {
@@ -1049,7 +1051,7 @@ void TestDetailSections::discoverabilityRewritesThePackageRecord() {
     find<QPushButton>(*view, "discoverabilityButton")->click();
     QTRY_COMPARE_WITH_TIMEOUT(activityMessages(*model).value(0),
                               QStringLiteral("Hidden alpha pack from other workspace members"),
-                              30000);
+                              Fixtures::kWaitLimitMs);
     QVERIFY(!model->errorMessage());
     const QJsonObject stored = decodeJsonObject(Fixtures::readFile(record));
     QCOMPARE(stored.value("isDiscoverableToMembers").toBool(true), false);
