@@ -244,17 +244,20 @@ void TestSkillDraftingService::failedAccountReadFailsTheRefresh() {
     FakeAppServer server = fake();
     server.handshake(1)
         .expectRequest("account/read", 2)
-        .sendLine({{"id", 2}, {"error", QJsonObject{{"message", "Auth storage is locked"}}}});
+        .sendLine({{"id", 2}, {"error", QJsonObject{{"message", "Auth storage is locked"}}}})
+        .expectRequest("account/logout", 3)
+        .reply(3, QJsonObject());
     auto service = makeService(server);
 
     run(service->refreshState());
     QCOMPARE(service->helperState(), CodexHelperState::failed("Auth storage is locked"));
     QCOMPARE(service->lastErrorMessage(), std::optional<QString>("Auth storage is locked"));
     QVERIFY(!service->account());
-    // No thread is prepared after a failed refresh.
-    QTest::qWait(100);
+    // No thread is prepared after a failed refresh: the helper reads the requests in the order
+    // they were made, and the next one it reads is the sign-out that follows.
+    run(service->logout());
     QCOMPARE(methods(server.transcript()),
-             QStringList({"initialize", "initialized", "account/read"}));
+             QStringList({"initialize", "initialized", "account/read", "account/logout"}));
 }
 
 void TestSkillDraftingService::failedUsageReadInARefreshClearsTheBucketsQuietly() {
@@ -541,7 +544,12 @@ void TestSkillDraftingService::eventsAndAnswersAfterTheServiceIsGoneAreIgnored()
     // The refresh ends with the client, and neither it nor the event touches the service.
     QVERIFY(!finish(std::move(refresh)).error);
     handler(CodexAppServerEvent::helperStopped());
-    QTest::qWait(50);
+    // Calls queued on the application run in order: once this one has run, so has the
+    // forwarded event, which found no service.
+    bool forwarded = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&forwarded] { forwarded = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(forwarded);
 }
 
 void TestSkillDraftingService::generationNeedsABriefAndAnAccount() {

@@ -417,13 +417,17 @@ void TestAppModel::destroyingTheModelStopsTheBackgroundRefresh() {
             ++refreshes;
     });
     awaitTask(model->start());
-    // The background refresh is running.
-    QTRY_VERIFY_WITH_TIMEOUT(refreshes >= 2, Fixtures::kWaitLimitMs);
-    // A refresh started by the timer and still waiting for its turn ends without a step.
+    // The background refresh has run, and the next one waits for the timer: the two refreshes
+    // below are then the only ones alive.
+    QTRY_VERIFY_WITH_TIMEOUT(refreshes >= 2 && !model->isRefreshing(), Fixtures::kWaitLimitMs);
+    QCoro::Task<> running = model->refresh(std::nullopt, true, false);
     QCoro::Task<> waiting = model->refresh(std::nullopt, true, false);
-    model.reset();
     const int atDestruction = refreshes;
-    QTest::qWait(100);
+    model.reset();
+    // Both end without another step: the running one where it resumes, the waiting one without
+    // taking its turn.
+    awaitTask(std::move(running));
+    awaitTask(std::move(waiting));
     QCOMPARE(refreshes, atDestruction);
 }
 
