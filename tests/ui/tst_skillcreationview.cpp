@@ -88,8 +88,9 @@ private:
     std::unique_ptr<SkillCreationModalView> readySheet(const FakeAppServer& server);
     // Opens the sheet with an API-key account and a request typed, ready to draft.
     std::unique_ptr<SkillCreationModalView> sheetWithRequest(const FakeAppServer& server);
-    // The fake knows an API-key account and answers the first draft of `brief` with `drafted`.
-    void scriptFirstDraft(FakeAppServer& server);
+    // The fake knows an API-key account and answers the first draft of `brief` with `drafted`;
+    // given a name, only once the test releases it, so the draft is still running until then.
+    void scriptFirstDraft(FakeAppServer& server, const QString& heldUntil = {});
     // Drafts from the typed request.
     void draft(SkillCreationModalView& sheet);
 
@@ -142,10 +143,12 @@ TestSkillCreationView::sheetWithRequest(const FakeAppServer& server) {
     return sheet;
 }
 
-void TestSkillCreationView::scriptFirstDraft(FakeAppServer& server) {
+void TestSkillCreationView::scriptFirstDraft(FakeAppServer& server, const QString& heldUntil) {
     server.answerStateRefresh(nextID, apiKeyAccount, {}, "T1");
-    server.startTurn(nextID++, "T1", makeDraftingPrompt({}, brief, std::nullopt, std::nullopt))
-        .answerTurn("T1", answer(drafted));
+    server.startTurn(nextID++, "T1", makeDraftingPrompt({}, brief, std::nullopt, std::nullopt));
+    if (!heldUntil.isEmpty())
+        server.waitForRelease(heldUntil);
+    server.answerTurn("T1", answer(drafted));
 }
 
 void TestSkillCreationView::draft(SkillCreationModalView& sheet) {
@@ -220,10 +223,7 @@ void TestSkillCreationView::signedOutAccountNeedsSetup() {
 
 void TestSkillCreationView::draftShowsTheSecondStep() {
     FakeAppServer server = fake();
-    server.answerStateRefresh(nextID, apiKeyAccount, {}, "T1");
-    server.startTurn(nextID++, "T1", makeDraftingPrompt({}, brief, std::nullopt, std::nullopt))
-        .waitForRelease("draft")
-        .answerTurn("T1", answer(drafted));
+    scriptFirstDraft(server, "draft");
     auto sheet = sheetWithRequest(server);
     SkillCreationView* view = sheet->creationView();
 
@@ -291,7 +291,7 @@ void TestSkillCreationView::draftShowsTheSecondStep() {
 
 void TestSkillCreationView::controlReturnInTheRequestDrafts() {
     FakeAppServer server = fake();
-    scriptFirstDraft(server);
+    scriptFirstDraft(server, "draft");
     auto sheet = sheetWithRequest(server);
     SkillCreationView* view = sheet->creationView();
     QPlainTextEdit* request = view->requestEditor()->editor();
@@ -302,6 +302,7 @@ void TestSkillCreationView::controlReturnInTheRequestDrafts() {
     // The keys drafted instead of adding a line to the request.
     QCOMPARE(drafting->brief(), brief);
     QVERIFY(drafting->isGenerating());
+    server.release("draft");
     QTRY_VERIFY_WITH_TIMEOUT(drafting->hasGeneratedDraft(), Fixtures::kWaitLimitMs);
 
     // In step 2 the same keys draft nothing.
