@@ -1,6 +1,7 @@
 #pragma once
 
 #include "codex/CodexAppServerClient.h"
+#include "support/WaitLimit.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -45,8 +46,9 @@ QCoro::Task<void> collectVoid(QCoro::Task<void> task, std::shared_ptr<Ended<Noth
 
 } // namespace detail
 
-// Runs the event loop until the operation has ended (by default at most 30 seconds).
-template <typename T> Ended<T> finish(QCoro::Task<T>&& task, int timeoutMilliseconds = 30000) {
+// Runs the event loop until the operation has ended, by default at most for the wait limit.
+template <typename T>
+Ended<T> finish(QCoro::Task<T>&& task, int timeoutMilliseconds = Fixtures::kWaitLimitMs) {
     auto ended = std::make_shared<Ended<T>>();
     auto done = std::make_shared<bool>(false);
     detail::collect(std::move(task), ended, done);
@@ -55,7 +57,7 @@ template <typename T> Ended<T> finish(QCoro::Task<T>&& task, int timeoutMillisec
     return *ended;
 }
 
-Ended<Nothing> finish(QCoro::Task<void>&& task, int timeoutMilliseconds = 30000);
+Ended<Nothing> finish(QCoro::Task<void>&& task, int timeoutMilliseconds = Fixtures::kWaitLimitMs);
 
 // Collects the client's events from its thread.
 class EventRecorder {

@@ -2,6 +2,7 @@
 #include "support/FakeAppServer.h"
 #include "support/Fixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/WaitLimit.h"
 
 #include "codex/CodexAppServerClient.h"
 
@@ -540,7 +541,7 @@ void TestCodexAppServerClient::standardErrorIsLoggedAsPlainText() {
     const QStringList expected{"Vesk Codex stderr: first", "Vesk Codex stderr: second",
                                "Vesk Codex stderr: red text", "Vesk Codex stderr: tab here",
                                "Vesk Codex stderr: plain"};
-    QTRY_COMPARE(capture.messages(), expected);
+    QTRY_COMPARE_WITH_TIMEOUT(capture.messages(), expected, Fixtures::kWaitLimitMs);
     // What the helper writes on standard output carries account data and is never logged.
     QVERIFY(!capture.messages().join(u'\n').contains("secret@example.com"));
 }
@@ -584,7 +585,7 @@ void TestCodexAppServerClient::destroyingTheClientFailsWaitingOperations() {
     auto client = makeClient(server.configuration());
 
     QCoro::Task<AccountReadResponse> waiting = client->readAccount(false);
-    QTRY_COMPARE(server.transcript().size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(server.transcript().size(), 3, Fixtures::kWaitLimitMs);
     client.reset();
 
     const Ended<AccountReadResponse> ended = finish(std::move(waiting));

@@ -1,6 +1,7 @@
 #include "ClientTestSupport.h"
 #include "support/FakeAppServer.h"
 #include "support/TestEnvironment.h"
+#include "support/WaitLimit.h"
 
 #include "codex/CodexAppServerClient.h"
 
@@ -327,13 +328,15 @@ void TestCodexDraftingTurns::helperExitDuringATurnFailsTheDraftAndDropsThePrepar
     auto client = makeClient(server.configuration(), &recorder);
 
     QCoro::Task<QString> first = client->generateSkillDraft("first", "B", "D");
-    QTRY_COMPARE_WITH_TIMEOUT(server.transcript().size(), 4, 30000); // the turn has started
+    // The turn has started.
+    QTRY_COMPARE_WITH_TIMEOUT(server.transcript().size(), 4, Fixtures::kWaitLimitMs);
     QCOMPARE(finish(client->prewarmSkillDraftThread("B", "D")).errorText(), QString());
 
     const Ended<QString> failed = finish(std::move(first));
     QCOMPARE(failed.errorKind(), toString(Kind::serverExited));
     QCOMPARE(failed.errorText(), QString("The Codex helper stopped unexpectedly. Exit code 1."));
-    QTRY_COMPARE(recorder.events(), QList{CodexAppServerEvent::helperStopped()});
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.events(), QList{CodexAppServerEvent::helperStopped()},
+                              Fixtures::kWaitLimitMs);
 
     // A turn on T2, the thread of the helper that ended, would not match the script.
     const Ended<QString> second = finish(client->generateSkillDraft("second", "B", "D"));
@@ -417,7 +420,7 @@ void TestCodexDraftingTurns::destroyingTheClientFailsARunningDraft() {
     auto client = makeClient(server.configuration());
 
     QCoro::Task<QString> draft = client->generateSkillDraft("P", "B", "D");
-    QTRY_COMPARE(server.transcript().size(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(server.transcript().size(), 4, Fixtures::kWaitLimitMs);
     client.reset();
 
     const Ended<QString> ended = finish(std::move(draft));

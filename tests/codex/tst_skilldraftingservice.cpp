@@ -3,6 +3,7 @@
 #include "support/Fixtures.h"
 #include "support/RecordingDesktopServices.h"
 #include "support/TestEnvironment.h"
+#include "support/WaitLimit.h"
 
 #include "codex/DraftingPrompt.h"
 #include "codex/SkillDraftingService.h"
@@ -164,7 +165,8 @@ void TestSkillDraftingService::refreshReadsAccountAndUsageThenPrewarmsTheDraftTh
     QCOMPARE(service->rateLimitBuckets()[1].limitId, QString("weekly"));
     QCOMPARE(service->rateLimitsLastUpdatedAt(), std::optional(m_clock->now()));
     QVERIFY(!service->lastErrorMessage());
-    QTRY_COMPARE(methods(server.transcript()).last(), QString("thread/start"));
+    QTRY_COMPARE_WITH_TIMEOUT(methods(server.transcript()).last(), QString("thread/start"),
+                              Fixtures::kWaitLimitMs);
 }
 
 void TestSkillDraftingService::refreshWhileOneRunsReturnsAtOnce() {
@@ -177,8 +179,10 @@ void TestSkillDraftingService::refreshWhileOneRunsReturnsAtOnce() {
     QVERIFY(second.isReady());
     run(std::move(first));
     QCOMPARE(service->helperState(), CodexHelperState::ready());
-    QTRY_COMPARE(methods(server.transcript()),
-                 QStringList({"initialize", "initialized", "account/read", "thread/start"}));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        methods(server.transcript()),
+        QStringList({"initialize", "initialized", "account/read", "thread/start"}),
+        Fixtures::kWaitLimitMs);
 }
 
 void TestSkillDraftingService::apiKeyAccountSendsNoUsageRequest() {
@@ -192,7 +196,8 @@ void TestSkillDraftingService::apiKeyAccountSendsNoUsageRequest() {
     QVERIFY(service->rateLimitBuckets().isEmpty());
     QVERIFY(!service->rateLimitsLastUpdatedAt());
     QVERIFY(service->canGenerate());
-    QTRY_VERIFY(methods(server.transcript()).contains("thread/start"));
+    QTRY_VERIFY_WITH_TIMEOUT(methods(server.transcript()).contains("thread/start"),
+                             Fixtures::kWaitLimitMs);
     QVERIFY(!methods(server.transcript()).contains("account/rateLimits/read"));
 }
 
@@ -239,17 +244,20 @@ void TestSkillDraftingService::failedAccountReadFailsTheRefresh() {
     FakeAppServer server = fake();
     server.handshake(1)
         .expectRequest("account/read", 2)
-        .sendLine({{"id", 2}, {"error", QJsonObject{{"message", "Auth storage is locked"}}}});
+        .sendLine({{"id", 2}, {"error", QJsonObject{{"message", "Auth storage is locked"}}}})
+        .expectRequest("account/logout", 3)
+        .reply(3, QJsonObject());
     auto service = makeService(server);
 
     run(service->refreshState());
     QCOMPARE(service->helperState(), CodexHelperState::failed("Auth storage is locked"));
     QCOMPARE(service->lastErrorMessage(), std::optional<QString>("Auth storage is locked"));
     QVERIFY(!service->account());
-    // No thread is prepared after a failed refresh.
-    QTest::qWait(100);
+    // No thread is prepared after a failed refresh: the helper reads the requests in the order
+    // they were made, and the next one it reads is the sign-out that follows.
+    run(service->logout());
     QCOMPARE(methods(server.transcript()),
-             QStringList({"initialize", "initialized", "account/read"}));
+             QStringList({"initialize", "initialized", "account/read", "account/logout"}));
 }
 
 void TestSkillDraftingService::failedUsageReadInARefreshClearsTheBucketsQuietly() {
@@ -263,7 +271,8 @@ void TestSkillDraftingService::failedUsageReadInARefreshClearsTheBucketsQuietly(
 
     run(service->refreshState());
     QCOMPARE(service->rateLimitBuckets().size(), 1);
-    QTRY_COMPARE(server.transcript().size(), 5); // the prewarm has asked for its thread
+    // The prewarm has asked for its thread.
+    QTRY_COMPARE_WITH_TIMEOUT(server.transcript().size(), 5, Fixtures::kWaitLimitMs);
     run(service->refreshState());
     QVERIFY(service->rateLimitBuckets().isEmpty());
     QVERIFY(!service->rateLimitsLastUpdatedAt());
@@ -332,11 +341,11 @@ void TestSkillDraftingService::signInOpensThePageAndCompletes() {
 
     SkillDraftingService::forwardingEventsTo(service.get())(
         CodexAppServerEvent::accountLoginCompleted(QString("login-1"), true, std::nullopt));
-    QTRY_VERIFY(service->account());
+    QTRY_VERIFY_WITH_TIMEOUT(service->account(), Fixtures::kWaitLimitMs);
     QVERIFY(!service->isLoginInFlight());
     QVERIFY(!service->pendingAuthURL());
     QCOMPARE(service->accountStatusMessage(), QString("ada@example.com (Plus)"));
-    QTRY_COMPARE(server.transcript().size(), 6);
+    QTRY_COMPARE_WITH_TIMEOUT(server.transcript().size(), 6, Fixtures::kWaitLimitMs);
     QVERIFY(!capture.messages().join('\n').contains("secret-state"));
 }
 
@@ -410,7 +419,8 @@ void TestSkillDraftingService::failedSignInCompletion() {
 
     SkillDraftingService::forwardingEventsTo(service.get())(
         CodexAppServerEvent::accountLoginCompleted(QString("login-1"), false, error));
-    QTRY_COMPARE(service->lastErrorMessage(), std::optional(message));
+    QTRY_COMPARE_WITH_TIMEOUT(service->lastErrorMessage(), std::optional(message),
+                              Fixtures::kWaitLimitMs);
     QVERIFY(!service->isLoginInFlight());
     QVERIFY(!service->pendingAuthURL());
     QCOMPARE(service->helperState(), CodexHelperState::ready());
@@ -426,7 +436,7 @@ void TestSkillDraftingService::helperStopEndsAWaitingSignIn() {
     auto service = makeService(server);
 
     run(service->startChatGPTLogin());
-    QTRY_VERIFY(!service->isLoginInFlight());
+    QTRY_VERIFY_WITH_TIMEOUT(!service->isLoginInFlight(), Fixtures::kWaitLimitMs);
     QVERIFY(!service->pendingAuthURL());
     QCOMPARE(service->lastErrorMessage(),
              std::optional<QString>("The ChatGPT sign-in did not finish because the Codex "
@@ -489,7 +499,7 @@ void TestSkillDraftingService::logoutClearsTheAccount() {
     run(service->refreshState());
     QVERIFY(service->account());
     QVERIFY(!service->rateLimitBuckets().isEmpty());
-    QTRY_COMPARE(server.transcript().size(), 5);
+    QTRY_COMPARE_WITH_TIMEOUT(server.transcript().size(), 5, Fixtures::kWaitLimitMs);
 
     run(service->logout());
     QVERIFY(!service->account());
@@ -499,7 +509,7 @@ void TestSkillDraftingService::logoutClearsTheAccount() {
     QVERIFY(!service->rateLimitsLastUpdatedAt());
     QVERIFY(!service->lastErrorMessage());
     QCOMPARE(service->helperState(), CodexHelperState::ready());
-    QTRY_COMPARE(server.transcript().size(), 7);
+    QTRY_COMPARE_WITH_TIMEOUT(server.transcript().size(), 7, Fixtures::kWaitLimitMs);
 }
 
 void TestSkillDraftingService::failedLogoutOnlySetsTheMessage() {
@@ -509,7 +519,7 @@ void TestSkillDraftingService::failedLogoutOnlySetsTheMessage() {
         .sendLine({{"id", 4}, {"error", QJsonObject{{"message", "Cannot sign out now"}}}});
     auto service = makeService(server);
     run(service->refreshState());
-    QTRY_COMPARE(server.transcript().size(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(server.transcript().size(), 4, Fixtures::kWaitLimitMs);
 
     run(service->logout());
     QCOMPARE(service->lastErrorMessage(), std::optional<QString>("Cannot sign out now"));
@@ -525,16 +535,21 @@ void TestSkillDraftingService::eventsAndAnswersAfterTheServiceIsGoneAreIgnored()
         SkillDraftingService::forwardingEventsTo(service.get());
 
     handler(CodexAppServerEvent::accountLoginCompleted(std::nullopt, false, std::nullopt));
-    QTRY_VERIFY(service->lastErrorMessage());
+    QTRY_VERIFY_WITH_TIMEOUT(service->lastErrorMessage(), Fixtures::kWaitLimitMs);
 
     QCoro::Task<> refresh = service->refreshState();
-    QTRY_COMPARE(server.transcript().size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(server.transcript().size(), 3, Fixtures::kWaitLimitMs);
     handler(CodexAppServerEvent::accountUpdated(QString("chatgpt")));
     service.reset();
     // The refresh ends with the client, and neither it nor the event touches the service.
     QVERIFY(!finish(std::move(refresh)).error);
     handler(CodexAppServerEvent::helperStopped());
-    QTest::qWait(50);
+    // Calls queued on the application run in order: once this one has run, so has the
+    // forwarded event, which found no service.
+    bool forwarded = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&forwarded] { forwarded = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(forwarded);
 }
 
 void TestSkillDraftingService::generationNeedsABriefAndAnAccount() {
@@ -555,7 +570,8 @@ void TestSkillDraftingService::generationNeedsABriefAndAnAccount() {
     // Nothing is sent for a generation that cannot start.
     run(service->generateDraft({}, std::nullopt));
     QVERIFY(!service->isGenerating());
-    QTRY_VERIFY(methods(server.transcript()).contains("thread/start"));
+    QTRY_VERIFY_WITH_TIMEOUT(methods(server.transcript()).contains("thread/start"),
+                             Fixtures::kWaitLimitMs);
     QVERIFY(!methods(server.transcript()).contains("turn/start"));
 }
 
@@ -674,7 +690,8 @@ void TestSkillDraftingService::resetDuringAGenerationDropsTheLateAnswer() {
 
     QCoro::Task<> generation = service->generateDraft({}, std::nullopt);
     QVERIFY(service->isGenerating());
-    QTRY_VERIFY(methods(server.transcript()).contains("turn/start"));
+    QTRY_VERIFY_WITH_TIMEOUT(methods(server.transcript()).contains("turn/start"),
+                             Fixtures::kWaitLimitMs);
     service->resetDraft(true);
     QVERIFY(!service->isGenerating());
     QCOMPARE(service->brief(), QString());

@@ -4,6 +4,7 @@
 #include "support/GitFixtures.h"
 #include "support/TaskSupport.h"
 #include "support/TestEnvironment.h"
+#include "support/WaitLimit.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -281,23 +282,34 @@ void TestGitCommandRunner::gitMissingFromPath() {
     QVERIFY2(error->endsWith("No such file or directory"), qPrintable(*error));
 }
 
-// The stand-in accepts the branch check, then never ends on its own.
+// The stand-in accepts the branch check, then starts a helper, names it in a file it moves into
+// place whole, and never ends on its own. On a loaded machine the limit may stop the stand-in
+// before it has named its helper; the test then tries again with twice the limit, and checks
+// the helper once it knows its name.
 void TestGitCommandRunner::slowNetworkCommandIsStopped() {
     const QString pidFile = env->path("sleeper.pid");
-    const GitCommandRunner slow =
-        fakeGit(QString("if [ \"$1\" = check-ref-format ]; then echo \"$3\"; exit 0; fi\n"
-                        "sleep 600 & echo $! > '%1'; wait")
-                    .arg(pidFile),
-                1s);
+    const QString script =
+        QString("if [ \"$1\" = check-ref-format ]; then echo \"$3\"; exit 0; fi\n"
+                "sleep 600 & echo $! > '%1.new' && mv '%1.new' '%1'; wait")
+            .arg(pidFile);
+    const GitCommandRunner slow = fakeGit(script, 1s);
     QCOMPARE(failureText(slow.fetch("main", env->root())),
              QString("Git command failed (git fetch --prune -- origin main): Git did not finish "
                      "within 1 second and was stopped."));
+    for (std::chrono::seconds limit = 2s; !QFileInfo::exists(pidFile); limit *= 2) {
+        QVERIFY2(limit < std::chrono::milliseconds(kWaitLimitMs),
+                 "the stand-in never started its helper");
+        const GitCommandRunner slower = fakeGit(script, limit);
+        QVERIFY(failureText(slower.fetch("main", env->root()))
+                    .value_or(QString())
+                    .endsWith(" and was stopped."));
+    }
     // The helper the command started went down with it.
     const QByteArray sleeper = readFile(pidFile).trimmed();
     QVERIFY(!sleeper.isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists("/proc/" + sleeper + "/cmdline") ||
                                  readFile("/proc/" + sleeper + "/stat").contains(") Z "),
-                             30000);
+                             kWaitLimitMs);
 }
 
 void TestGitCommandRunner::injectionsRunNothing_data() {

@@ -3,7 +3,9 @@
 
 #include "support/Fixtures.h"
 #include "support/ModelFixture.h"
+#include "support/TaskSupport.h"
 #include "support/TestEnvironment.h"
+#include "support/WaitLimit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,6 +17,7 @@
 #include <stdexcept>
 
 using namespace std::chrono_literals;
+using Fixtures::awaitTask;
 using Fixtures::makeLink;
 using Fixtures::makeSkill;
 using Fixtures::readFile;
@@ -54,20 +57,6 @@ private:
     QString home(const QString& relative) const { return env->home() + "/" + relative; }
     QString stateFile() const { return env->dataDirectory() + "/Vesk/state.json"; }
     QJsonObject storedState() const { return decodeJsonObject(readFile(stateFile())); }
-    static void wait(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
-    // QCoro::waitFor never returns from a task that throws; this gives the exception instead.
-    static std::exception_ptr failureOf(QCoro::Task<> task) {
-        std::exception_ptr failure;
-        QCoro::waitFor(catching(std::move(task), &failure));
-        return failure;
-    }
-    static QCoro::Task<> catching(QCoro::Task<> task, std::exception_ptr* failure) {
-        try {
-            co_await task;
-        } catch (...) {
-            *failure = std::current_exception();
-        }
-    }
 
     std::unique_ptr<TestEnvironment> env;
     std::shared_ptr<FixedClock> clock;
@@ -118,7 +107,7 @@ void TestAppModel::startReconcilesScansAndWrites() {
                                .toUtf8());
 
     auto model = makeModel();
-    wait(model->start());
+    awaitTask(model->start());
 
     const QList<SkillRoot> roots = model->roots();
     QCOMPARE(roots.size(), 3);
@@ -151,22 +140,23 @@ void TestAppModel::secondStartDoesNothing() {
     makeSkill(home(".codex/skills/alpha"), "alpha");
     auto model = makeModel();
     QSignalSpy refreshing(model.get(), &AppModel::isRefreshingChanged);
-    wait(model->start());
+    awaitTask(model->start());
     QCOMPARE(refreshing.count(), 2);
-    wait(model->start());
+    awaitTask(model->start());
     QCOMPARE(refreshing.count(), 2);
 }
 
 void TestAppModel::backgroundRefreshKeepsUnsavedEdits() {
     makeSkill(home(".codex/skills/alpha"), "alpha", "First");
     auto model = makeModel(20ms);
-    wait(model->start());
+    awaitTask(model->start());
     SkillEditorDraft draft = model->editorDraft();
     draft.body = "Edited but not saved\n";
     model->setEditorDraft(draft);
 
     QSignalSpy refreshing(model.get(), &AppModel::isRefreshingChanged);
-    QTRY_VERIFY_WITH_TIMEOUT(refreshing.count() >= 4, 5000); // two background refreshes
+    // Two background refreshes.
+    QTRY_VERIFY_WITH_TIMEOUT(refreshing.count() >= 4, Fixtures::kWaitLimitMs);
     QCOMPARE(model->editorDraft().body, QString("Edited but not saved\n"));
     QVERIFY(model->hasUnsavedChanges());
 }
@@ -174,13 +164,13 @@ void TestAppModel::backgroundRefreshKeepsUnsavedEdits() {
 void TestAppModel::refreshWithoutPreservingDropsEdits() {
     makeSkill(home(".codex/skills/alpha"), "alpha", "First");
     auto model = makeModel();
-    wait(model->start());
+    awaitTask(model->start());
     SkillEditorDraft draft = model->editorDraft();
     draft.body = "Edited\n";
     model->setEditorDraft(draft);
-    wait(model->refresh(std::nullopt, true, false));
+    awaitTask(model->refresh(std::nullopt, true, false));
     QCOMPARE(model->editorDraft().body, QString("Edited\n"));
-    wait(model->refresh(std::nullopt, false, false));
+    awaitTask(model->refresh(std::nullopt, false, false));
     QCOMPARE(model->editorDraft().body, QString("Body\n"));
     QVERIFY(!model->hasUnsavedChanges());
 }
@@ -198,8 +188,8 @@ void TestAppModel::refreshesTakeTurns() {
             [&] { transitions.append(model->isRefreshing()); });
     QCoro::Task<> first = model->refresh(QStringLiteral("first"), true, false);
     QCoro::Task<> second = model->refresh(QStringLiteral("second"), true, false);
-    wait(std::move(first));
-    wait(std::move(second));
+    awaitTask(std::move(first));
+    awaitTask(std::move(second));
 
     QCOMPARE(transitions, QList<bool>({true, false, true, false}));
     QCOMPARE(steps.size(), 26);
@@ -229,9 +219,9 @@ void TestAppModel::typingDuringARefreshIsKept() {
             typingInto->setEditorDraft(draft);
         }
     });
-    wait(model->start());
+    awaitTask(model->start());
     typingInto = model.get();
-    wait(model->refresh(std::nullopt, preserveDraft, false));
+    awaitTask(model->refresh(std::nullopt, preserveDraft, false));
     QCOMPARE(model->editorDraft().name, QString("alpha-typed"));
     QVERIFY(model->hasUnsavedChanges());
 }
@@ -271,7 +261,7 @@ void TestAppModel::selectionWithUnsavedEditsAsksFirst() {
     makeSkill(home(".codex/skills/beta"), "beta");
     auto model = makeModel();
     model->setSortOrder(CatalogSortOrder::alphabeticalAscending);
-    wait(model->start());
+    awaitTask(model->start());
     const QList<CatalogEntry> rows = model->filteredEntries();
     model->requestSelection(rows[0]);
     QCOMPARE(model->selectedEntryID(), rows[0].id);
@@ -307,16 +297,16 @@ void TestAppModel::selectionFallsBackToFirstVisibleRow() {
     writeFile(stateFile(), R"({"lastSelectedEntryID": "/no/longer/there"})");
     auto model = makeModel();
     model->setSortOrder(CatalogSortOrder::alphabeticalDescending);
-    wait(model->start());
+    awaitTask(model->start());
     QCOMPARE(model->selectedEntryID(), home(".codex/skills/beta"));
 
     // A row the search hides stays selected.
     model->setSearchText("alpha");
-    wait(model->refresh(std::nullopt, true, false));
+    awaitTask(model->refresh(std::nullopt, true, false));
     QCOMPARE(model->selectedEntryID(), home(".codex/skills/beta"));
 
     QVERIFY(QDir(home(".codex/skills/beta")).removeRecursively());
-    wait(model->refresh(std::nullopt, true, false));
+    awaitTask(model->refresh(std::nullopt, true, false));
     QCOMPARE(model->selectedEntryID(), home(".codex/skills/alpha"));
 }
 
@@ -339,7 +329,7 @@ void TestAppModel::collaborationDataIsNeverTouched() {
     makeSkill(home(".codex/skills/alpha"), "alpha");
 
     auto model = makeModel();
-    wait(model->start());
+    awaitTask(model->start());
     model->setExperiment(ExperimentFlag::skillCollections, true);
     WorkspaceMemberProfile member;
     member.memberID = "m-1";
@@ -348,7 +338,7 @@ void TestAppModel::collaborationDataIsNeverTouched() {
     joined.id = "a-1";
     model->setWorkspaceActivities({joined});
     QSignalSpy membersCleared(model.get(), &AppModel::workspaceMembersChanged);
-    wait(model->refreshAll());
+    awaitTask(model->refreshAll());
 
     const QJsonObject stored = storedState();
     QCOMPARE(stored.value("workspace").toObject(), decodeJsonObject(workspaceJson));
@@ -376,7 +366,7 @@ void TestAppModel::unreadableStateIsReported() {
                      ".unreadable-20261201T100000Z\" and continued without it. Reason: The file is "
                      "not valid JSON (unterminated object at offset 3)."));
     model->setErrorMessage(std::nullopt);
-    wait(model->start());
+    awaitTask(model->start());
     QVERIFY(!model->errorMessage());
 }
 
@@ -384,10 +374,10 @@ void TestAppModel::firstLaunchMigration() {
     makeSkill(home(".codex/skills/alpha"), "alpha");
     makeSkill(home(".claude/skills/beta"), "beta");
     auto model = makeModel();
-    wait(model->start());
+    awaitTask(model->start());
     QVERIFY(model->isShowingFirstLaunchModal());
 
-    wait(model->runFirstLaunchMigration());
+    awaitTask(model->runFirstLaunchMigration());
 
     QVERIFY(!model->errorMessage());
     QVERIFY(QFileInfo(home(".vesk/skills/alpha/SKILL.md")).isFile());
@@ -411,8 +401,8 @@ void TestAppModel::failedFirstLaunchMigrationKeepsTheWelcome() {
     makeSkill(home(".codex/skills/alpha"), "alpha");
     writeFile(home(".vesk"), "a file where the library's parent folder belongs");
     auto model = makeModel();
-    wait(model->start());
-    wait(model->runFirstLaunchMigration());
+    awaitTask(model->start());
+    awaitTask(model->runFirstLaunchMigration());
     QCOMPARE(model->errorMessage().value_or(QString()), home(".vesk/skills") + ": Not a directory");
     QVERIFY(model->isShowingFirstLaunchModal());
     QVERIFY(!model->isRunningFirstLaunchMigration());
@@ -426,13 +416,18 @@ void TestAppModel::destroyingTheModelStopsTheBackgroundRefresh() {
         if (step == RefreshStep::reconcileRoots)
             ++refreshes;
     });
-    wait(model->start());
-    QTRY_VERIFY_WITH_TIMEOUT(refreshes >= 2, 5000); // the background refresh is running
-    // A refresh started by the timer and still waiting for its turn ends without a step.
+    awaitTask(model->start());
+    // The background refresh has run, and the next one waits for the timer: the two refreshes
+    // below are then the only ones alive.
+    QTRY_VERIFY_WITH_TIMEOUT(refreshes >= 2 && !model->isRefreshing(), Fixtures::kWaitLimitMs);
+    QCoro::Task<> running = model->refresh(std::nullopt, true, false);
     QCoro::Task<> waiting = model->refresh(std::nullopt, true, false);
-    model.reset();
     const int atDestruction = refreshes;
-    QTest::qWait(100);
+    model.reset();
+    // Both end without another step: the running one where it resumes, the waiting one without
+    // taking its turn.
+    awaitTask(std::move(running));
+    awaitTask(std::move(waiting));
     QCOMPARE(refreshes, atDestruction);
 }
 
@@ -449,9 +444,8 @@ void TestAppModel::failingStepLeavesTheTurnToTheNextRefresh() {
     });
     QCoro::Task<> failing = model->refresh(QStringLiteral("failing"), true, false);
     QCoro::Task<> next = model->refresh(QStringLiteral("next"), true, false);
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                             std::rethrow_exception(failureOf(std::move(failing))));
-    wait(std::move(next));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, awaitTask(std::move(failing)));
+    awaitTask(std::move(next));
 
     QVERIFY(!model->isRefreshing());
     QCOMPARE(steps.count(RefreshStep::recordActivity), 1);
@@ -465,12 +459,12 @@ void TestAppModel::failingStepLeavesTheTurnToTheNextRefresh() {
 void TestAppModel::refreshDuringMigrationWaitsForIt() {
     makeSkill(home(".codex/skills/alpha"), "alpha");
     auto model = makeModel();
-    wait(model->start());
+    awaitTask(model->start());
 
     QCoro::Task<> migrating = model->runFirstLaunchMigration();
     QCoro::Task<> background = model->refresh(QStringLiteral("Background"), true, false);
-    wait(std::move(migrating));
-    wait(std::move(background));
+    awaitTask(std::move(migrating));
+    awaitTask(std::move(background));
 
     QCOMPARE(activityMessages(*model),
              QStringList({"Background",

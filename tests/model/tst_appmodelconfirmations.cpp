@@ -5,14 +5,14 @@
 #include "support/Fixtures.h"
 #include "support/ModelFixture.h"
 #include "support/RecordFixtures.h"
+#include "support/TaskSupport.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
 
-#include <qcoro/qcorotask.h>
-
+using Fixtures::awaitTask;
 using Fixtures::makeSkill;
 using Fixtures::readFile;
 using Fixtures::writeFile;
@@ -37,7 +37,7 @@ private:
     // Starts a model over two skills, alpha and beta, with alpha selected.
     void startWithAlphaSelected();
     void confirm(const PendingConfirmation& confirmation) {
-        QCoro::waitFor(model->confirmPendingConfirmation(confirmation));
+        awaitTask(model->confirmPendingConfirmation(confirmation));
         QVERIFY(!model->pendingConfirmation());
     }
     PendingConfirmation publishConfirmation() const {
@@ -71,7 +71,7 @@ void TestAppModelConfirmations::cleanup() {
 
 void TestAppModelConfirmations::startWithAlphaSelected() {
     model = makeTestModel(*env, clock);
-    QCoro::waitFor(model->start());
+    awaitTask(model->start());
     model->selectEntry(localEntry(*model, alpha));
 }
 
@@ -90,7 +90,7 @@ void TestAppModelConfirmations::discardSelectsTheTargetOrClearsWhenItLeft() {
     model->requestSelection(localEntry(*model, alpha));
     const PendingConfirmation asked = *model->pendingConfirmation();
     QVERIFY(QDir(alpha).removeRecursively());
-    QCoro::waitFor(model->refresh(std::nullopt, true, false));
+    awaitTask(model->refresh(std::nullopt, true, false));
     confirm(asked);
     QVERIFY(!model->selectedEntryID());
     QCOMPARE(model->editorDraft(), SkillEditorDraft());

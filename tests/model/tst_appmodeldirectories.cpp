@@ -5,6 +5,7 @@
 #include "support/ModelFixture.h"
 #include "support/RecordFixtures.h"
 #include "support/RecordingDesktopServices.h"
+#include "support/TaskSupport.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -12,8 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <qcoro/qcorotask.h>
-
+using Fixtures::awaitTask;
 using Fixtures::makeSkill;
 using Fixtures::readFile;
 using Fixtures::writeFile;
@@ -51,9 +51,7 @@ private:
     }
     // Starts a model over a Codex skill and a user-added directory "Docs" holding one skill.
     void start();
-    void confirm() {
-        QCoro::waitFor(model->confirmPendingConfirmation(*model->pendingConfirmation()));
-    }
+    void confirm() { awaitTask(model->confirmPendingConfirmation(*model->pendingConfirmation())); }
 
     std::unique_ptr<TestEnvironment> env;
     std::shared_ptr<RecordingDesktopServices> desktop;
@@ -84,7 +82,7 @@ void TestAppModelDirectories::start() {
     const auto clock =
         std::make_shared<FixedClock>(QDateTime(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC));
     model = makeTestModel(*env, clock, std::chrono::seconds(300), false, {}, desktop);
-    QCoro::waitFor(model->start());
+    awaitTask(model->start());
 }
 
 void TestAppModelDirectories::locationsAreDescribedByTheirRoot() {
@@ -99,7 +97,7 @@ void TestAppModelDirectories::addRootTracksTheChosenFolder() {
     const QString notes = makeSkill(home("notes/todo"), "todo");
     desktop->chosenDirectory = home("notes");
 
-    QCoro::waitFor(model->addRoot());
+    awaitTask(model->addRoot());
 
     QCOMPARE(desktop->chooserRequests, QList<RecordingDesktopServices::ChooserRequest>(
                                            {{"Choose a skill directory", "Upload"}}));
@@ -120,11 +118,11 @@ void TestAppModelDirectories::addRootRefusesATrackedFolderAndHonoursCancel() {
     const QList<SkillRoot> roots = model->roots();
     QSignalSpy refreshing(model.get(), &AppModel::isRefreshingChanged);
 
-    QCoro::waitFor(model->addRoot());
+    awaitTask(model->addRoot());
     QVERIFY(!model->errorMessage());
 
     desktop->chosenDirectory = home(".codex/skills");
-    QCoro::waitFor(model->addRoot());
+    awaitTask(model->addRoot());
     QCOMPARE(model->errorMessage().value_or(QString()),
              QString("That directory is already being tracked."));
 
@@ -172,7 +170,7 @@ void TestAppModelDirectories::removingAUserRootAndTurningOffAnAutoDetectedOne() 
     const SkillRoot codex = *rootAt(model->roots(), home(".codex/skills"));
     model->requestRemoveRoot(codex);
     confirm();
-    QCoro::waitFor(model->refresh(std::nullopt, true, false));
+    awaitTask(model->refresh(std::nullopt, true, false));
     const std::optional<SkillRoot> kept = rootAt(model->roots(), home(".codex/skills"));
     QVERIFY(kept);
     QCOMPARE(kept->id, codex.id);

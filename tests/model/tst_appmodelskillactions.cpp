@@ -7,6 +7,7 @@
 #include "support/ModelFixture.h"
 #include "support/RecordFixtures.h"
 #include "support/RecordingDesktopServices.h"
+#include "support/TaskSupport.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -14,8 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <qcoro/qcorotask.h>
-
+using Fixtures::awaitTask;
 using Fixtures::makeLink;
 using Fixtures::makeSkill;
 using Fixtures::readFile;
@@ -103,7 +103,7 @@ std::unique_ptr<AppModel> TestAppModelSkillActions::makeModel() {
 
 void TestAppModelSkillActions::startWithSelected(const QString& folder) {
     model = makeModel();
-    QCoro::waitFor(model->start());
+    awaitTask(model->start());
     const std::optional<CatalogEntry> entry = localEntry(*model, folder);
     QVERIFY2(entry, qPrintable("no catalog row for " + folder));
     model->selectEntry(entry);
@@ -118,7 +118,7 @@ void TestAppModelSkillActions::editDraft(const std::function<void(SkillEditorDra
 void TestAppModelSkillActions::confirm() {
     const std::optional<PendingConfirmation> pending = model->pendingConfirmation();
     QVERIFY(pending);
-    QCoro::waitFor(model->confirmPendingConfirmation(*pending));
+    awaitTask(model->confirmPendingConfirmation(*pending));
     QVERIFY(!model->pendingConfirmation());
 }
 
@@ -131,8 +131,8 @@ void TestAppModelSkillActions::createLinksIntoToolDirectoriesAndSelects() {
     startWithSelected(home(".codex/skills/alpha"));
     editDraft([](SkillEditorDraft& draft) { draft.body = "Unsaved edit\n"; });
 
-    const bool created = QCoro::waitFor(
-        model->createSkill(SkillEditorDraft{"My Skill", " Helps with X\n", "Hello"}));
+    const bool created =
+        awaitTask(model->createSkill(SkillEditorDraft{"My Skill", " Helps with X\n", "Hello"}));
 
     QVERIFY(created);
     QVERIFY(!model->errorMessage());
@@ -153,11 +153,11 @@ void TestAppModelSkillActions::createBlockedInAToolDirectoryLeavesNothing() {
     QVERIFY(QDir().mkpath(home(".codex/skills")));
     writeFile(home(".claude/skills/my-skill/notes.txt"), "someone's work");
     model = makeModel();
-    QCoro::waitFor(model->start());
+    awaitTask(model->start());
     const QStringList before = activityMessages(*model);
 
     const bool created =
-        QCoro::waitFor(model->createSkill(SkillEditorDraft{"My Skill", "Helps", "Hello"}));
+        awaitTask(model->createSkill(SkillEditorDraft{"My Skill", "Helps", "Hello"}));
 
     QVERIFY(!created);
     QCOMPARE(model->errorMessage().value_or(QString()),
@@ -216,10 +216,9 @@ void TestAppModelSkillActions::createWithAwkwardNames() {
     if (!existing.isEmpty())
         makeSkill(library(existing), existing, "Already here");
     model = makeModel();
-    QCoro::waitFor(model->start());
+    awaitTask(model->start());
 
-    const bool created =
-        QCoro::waitFor(model->createSkill(SkillEditorDraft{name, description, ""}));
+    const bool created = awaitTask(model->createSkill(SkillEditorDraft{name, description, ""}));
 
     if (!failure.isEmpty()) {
         QVERIFY(!created);
@@ -254,7 +253,7 @@ void TestAppModelSkillActions::saveTakesAPreSaveSnapshotFirst() {
         draft.body = "Edited\n";
     });
 
-    QVERIFY(QCoro::waitFor(model->saveEditorDraft()));
+    QVERIFY(awaitTask(model->saveEditorDraft()));
 
     QCOMPARE(readFile(folder + "/SKILL.md"),
              QByteArray("---\nname: alpha\ndescription: First\n---\nEdited\n"));
@@ -277,7 +276,7 @@ void TestAppModelSkillActions::saveTakesAPreSaveSnapshotFirst() {
 
     // A save without changes writes and refreshes, and takes no snapshot.
     clock->advance(60);
-    QVERIFY(QCoro::waitFor(model->saveEditorDraft()));
+    QVERIFY(awaitTask(model->saveEditorDraft()));
     QCOMPARE(activityMessages(*model).mid(0, 2), QStringList({"Saved alpha", "Saved alpha"}));
     QCOMPARE(model->snapshots(entry).size(), 1);
 }
@@ -291,7 +290,7 @@ void TestAppModelSkillActions::saveLeavesAFileChangedOnDisk() {
     writeFile(document, theirs);
     const QStringList before = activityMessages(*model);
 
-    QVERIFY(!QCoro::waitFor(model->saveEditorDraft()));
+    QVERIFY(!awaitTask(model->saveEditorDraft()));
 
     QCOMPARE(model->errorMessage().value_or(QString()), changedOnDiskText(document));
     QCOMPARE(readFile(document), theirs);
@@ -299,9 +298,9 @@ void TestAppModelSkillActions::saveLeavesAFileChangedOnDisk() {
     QCOMPARE(activityMessages(*model), before);
 
     // The refresh keeps the edits; the next save writes them over the version it now knows.
-    QCoro::waitFor(model->refresh(std::nullopt, true, false));
+    awaitTask(model->refresh(std::nullopt, true, false));
     QCOMPARE(model->editorDraft().body, QString("Mine\n"));
-    QVERIFY(QCoro::waitFor(model->saveEditorDraft()));
+    QVERIFY(awaitTask(model->saveEditorDraft()));
     QVERIFY(!model->errorMessage());
     QCOMPARE(readFile(document), QByteArray("---\nname: alpha\ndescription: First\n---\nMine\n"));
 }
@@ -383,9 +382,9 @@ void TestAppModelSkillActions::renameRefusesToMoveASkillDirectory() {
     state.roots = {Fixtures::makeRoot(solo, SkillRootKind::generic, {.isAutoDetected = false})};
     writeState(state);
     startWithSelected(solo);
-    QVERIFY(QCoro::waitFor(model->saveEditorDraft()));
+    QVERIFY(awaitTask(model->saveEditorDraft()));
     editDraft([](SkillEditorDraft& draft) { draft.name = "Other"; });
-    QVERIFY(QCoro::waitFor(model->saveEditorDraft()));
+    QVERIFY(awaitTask(model->saveEditorDraft()));
 
     model->requestRenameSelectedSkill();
     confirm();
@@ -504,7 +503,7 @@ void TestAppModelSkillActions::deleteActsOnlyOnTheRowTheUserSaw() {
     model->requestDeleteSelectedSkill();
     const PendingConfirmation asked = *model->pendingConfirmation();
     model->selectEntry(localEntry(*model, beta));
-    QCoro::waitFor(model->confirmPendingConfirmation(asked));
+    awaitTask(model->confirmPendingConfirmation(asked));
     QVERIFY(!model->pendingConfirmation());
     QVERIFY(QFileInfo(alpha).isDir() && QFileInfo(beta).isDir());
 
@@ -512,7 +511,7 @@ void TestAppModelSkillActions::deleteActsOnlyOnTheRowTheUserSaw() {
     model->selectEntry(localEntry(*model, alpha));
     model->requestDeleteSelectedSkill();
     QVERIFY(QDir(alpha).removeRecursively());
-    QCoro::waitFor(model->refresh(std::nullopt, true, false));
+    awaitTask(model->refresh(std::nullopt, true, false));
     QCOMPARE(model->selectedEntryID(), beta);
     confirm();
     QVERIFY(QFileInfo(beta).isDir());

@@ -1,6 +1,7 @@
 #include "support/GitFixtures.h"
 
 #include "support/Fixtures.h"
+#include "support/WaitLimit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,7 +15,7 @@ QString git(const QStringList& arguments, const QString& workingDirectory) {
     process.setWorkingDirectory(workingDirectory);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(QStringLiteral("git"), arguments);
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
+    if (!process.waitForFinished(kWaitLimitMs) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
         QTest::qFail(qPrintable(QStringLiteral("git %1 failed: %2")
                                     .arg(arguments.join(u' '),

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "library/VeskError.h"
+#include "support/WaitLimit.h"
 
 #include <QString>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -11,10 +13,21 @@
 #include <type_traits>
 
 // Runs coroutines to their end from a test. QCoro::waitFor never returns when the awaited task
-// throws (QCoro 0.8), so the failure is caught inside the coroutine and rethrown here.
+// throws (QCoro 0.8), so the failure is caught inside the coroutine and rethrown here. A task
+// that has not ended within the wait limit stops the test program with a message, rather than
+// leaving it to CTest's limit.
 namespace Fixtures {
 
 namespace detail {
+
+inline void waitWithinTheLimit(QCoro::Task<> settling) {
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout,
+                     [] { qFatal("A task did not end within %d seconds.", kWaitLimitMs / 1000); });
+    limit.start(kWaitLimitMs);
+    QCoro::waitFor(std::move(settling));
+}
 
 template <typename T>
 QCoro::Task<> settle(QCoro::Task<T> task, std::optional<T>* result, std::exception_ptr* failure) {
@@ -39,7 +52,7 @@ inline QCoro::Task<> settle(QCoro::Task<> task, std::exception_ptr* failure) {
 template <typename T> T awaitTask(QCoro::Task<T> task) {
     std::optional<T> result;
     std::exception_ptr failure;
-    QCoro::waitFor(detail::settle(std::move(task), &result, &failure));
+    detail::waitWithinTheLimit(detail::settle(std::move(task), &result, &failure));
     if (failure)
         std::rethrow_exception(failure);
     return std::move(*result);
@@ -47,7 +60,7 @@ template <typename T> T awaitTask(QCoro::Task<T> task) {
 
 inline void awaitTask(QCoro::Task<> task) {
     std::exception_ptr failure;
-    QCoro::waitFor(detail::settle(std::move(task), &failure));
+    detail::waitWithinTheLimit(detail::settle(std::move(task), &failure));
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "support/Fixtures.h"
+#include "support/TaskSupport.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/FitRow.h"
 
@@ -11,8 +12,6 @@
 #include <QStyleFactory>
 #include <QTextDocument>
 #include <QWidget>
-
-#include <qcoro/qcorotask.h>
 
 #include <algorithm>
 
@@ -159,7 +158,7 @@ bool resizeUntilWidth(QWidget& window, const QWidget& child, int width) {
 }
 
 void start(AppModel& model) {
-    QCoro::waitFor(model.start());
+    Fixtures::awaitTask(model.start());
 }
 
 std::unique_ptr<AppModel> startedModel(const TestEnvironment& env,

@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "support/Fixtures.h"
+#include "support/WaitLimit.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/screens/DirectoriesView.h"
@@ -140,7 +141,7 @@ void TestContentView::migrationDisablesTheWelcome() {
     QVERIFY(welcome->findChild<QPushButton*>("syncDetailsLink")->isEnabled());
     WidgetTest::saveShot(welcome, QStringLiteral("welcome-migrating"));
 
-    QTRY_VERIFY_WITH_TIMEOUT(!model->isShowingFirstLaunchModal(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model->isShowingFirstLaunchModal(), Fixtures::kWaitLimitMs);
     QTRY_VERIFY(!welcome->isVisible());
     QVERIFY(shown->content()->sidebar()->isEnabled());
     QCOMPARE(sync->text(), QStringLiteral("Sync Existing Skills"));
@@ -336,7 +337,8 @@ void TestContentView::confirmingRunsTheShownAction() {
     QMessageBox* box = shown->content()->alert();
     QVERIFY(box);
     QTest::mouseClick(button(box, "Discard Changes"), Qt::LeftButton);
-    QTRY_COMPARE(model->selectedEntryID(), std::optional<QString>(beta->id));
+    QTRY_COMPARE_WITH_TIMEOUT(model->selectedEntryID(), std::optional<QString>(beta->id),
+                              Fixtures::kWaitLimitMs);
     QVERIFY(!model->pendingConfirmation());
     QVERIFY(!model->hasUnsavedChanges());
 }

@@ -3,6 +3,7 @@
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/RecordingDesktopServices.h"
+#include "support/TaskSupport.h"
 #include "ui/detail/DetailSlots.h"
 #include "ui/detail/DetailView.h"
 #include "ui/detail/ExamplePromptsSection.h"
@@ -176,7 +177,7 @@ QJsonObject TestDetailExtras::storedFeatures() const {
 
 // A whole refresh, as the app runs one in the background: it republishes everything.
 void TestDetailExtras::refresh(AppModel& model) {
-    QCoro::waitFor(model.refresh(std::nullopt, true, false));
+    Fixtures::awaitTask(model.refresh(std::nullopt, true, false));
 }
 
 void TestDetailExtras::addItem(AppModel& model, const QString& list) {

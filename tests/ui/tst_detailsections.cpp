@@ -3,6 +3,8 @@
 #include "library/JsonSupport.h"
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
+#include "support/TaskSupport.h"
+#include "support/WaitLimit.h"
 #include "ui/detail/DetailView.h"
 #include "ui/detail/PrivateNotesSection.h"
 #include "ui/detail/SharedUpdateReviewSection.h"
@@ -452,7 +454,7 @@ void TestDetailSections::noteKeepsCaretAndFocusWhileTheModelPublishes() {
     auto* editor = find<QPlainTextEdit>(*view, "privateNoteText");
     editor->setFocus();
     QTest::keyClicks(editor, "Check the logs");
-    QTRY_VERIFY_WITH_TIMEOUT(editor->hasFocus(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(editor->hasFocus(), Fixtures::kWaitLimitMs);
 
     // The caret after "Check", then the model publishes other changes.
     QTextCursor cursor = editor->textCursor();
@@ -904,7 +906,8 @@ void TestDetailSections::approveAppliesTheSharedRevision() {
 
     approve->click();
     QTRY_COMPARE_WITH_TIMEOUT(activityMessages(*model).value(0),
-                              QStringLiteral("Approved workspace update for alpha"), 30000);
+                              QStringLiteral("Approved workspace update for alpha"),
+                              Fixtures::kWaitLimitMs);
     QVERIFY(!model->errorMessage());
     QVERIFY(Fixtures::readFile(alpha + "/SKILL.md").contains("Shared revision 7."));
     // The copy is the package's, with its own install marker kept and no package record.
@@ -916,7 +919,7 @@ void TestDetailSections::approveAppliesTheSharedRevision() {
     QVERIFY(!stored.pendingWorkspaceReview);
     QCOMPARE(stored.lastSyncedRevision, std::optional<qint64>(7));
     QCOMPARE(stored.lastSyncedHash, std::optional<QString>(QStringLiteral("hash-7")));
-    QTRY_VERIFY_WITH_TIMEOUT(!find<QWidget>(*view, kReview)->isVisible(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!find<QWidget>(*view, kReview)->isVisible(), Fixtures::kWaitLimitMs);
 }
 
 void TestDetailSections::approveFailures_data() {
@@ -945,7 +948,7 @@ void TestDetailSections::approveFailures() {
     const QByteArray document = Fixtures::readFile(alpha + "/SKILL.md");
     const QStringList before = activityMessages(*model);
 
-    QCoro::waitFor(model->approveWorkspaceUpdate(selected(*model)));
+    Fixtures::awaitTask(model->approveWorkspaceUpdate(selected(*model)));
     QVERIFY(model->errorMessage());
     if (!error.isEmpty())
         QCOMPARE(*model->errorMessage(), error);
@@ -1048,7 +1051,7 @@ void TestDetailSections::discoverabilityRewritesThePackageRecord() {
     find<QPushButton>(*view, "discoverabilityButton")->click();
     QTRY_COMPARE_WITH_TIMEOUT(activityMessages(*model).value(0),
                               QStringLiteral("Hidden alpha pack from other workspace members"),
-                              30000);
+                              Fixtures::kWaitLimitMs);
     QVERIFY(!model->errorMessage());
     const QJsonObject stored = decodeJsonObject(Fixtures::readFile(record));
     QCOMPARE(stored.value("isDiscoverableToMembers").toBool(true), false);
@@ -1077,7 +1080,7 @@ void TestDetailSections::discoverabilityFailures() {
     auto model = startWithSharedSkill(metadata, QStringLiteral("m1"));
     const QStringList before = activityMessages(*model);
 
-    QCoro::waitFor(model->setDiscoverableToMembers(*selected(*model).workspaceSkill, false));
+    Fixtures::awaitTask(model->setDiscoverableToMembers(*selected(*model).workspaceSkill, false));
     QVERIFY(model->errorMessage());
     if (!error.isEmpty())
         QCOMPARE(*model->errorMessage(), error);

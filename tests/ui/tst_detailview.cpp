@@ -3,6 +3,8 @@
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/RecordingDesktopServices.h"
+#include "support/TaskSupport.h"
+#include "support/WaitLimit.h"
 #include "ui/detail/DetailSlots.h"
 #include "ui/detail/DetailView.h"
 #include "ui/detail/InstallMenuButton.h"
@@ -612,7 +614,7 @@ void TestDetailView::bodyKeepsCaretAndScrollWhileTheModelPublishes() {
     model->saveSnapshot(model->catalogEntry(model->selectedEntryID()));
     model->markReviewed(*model->catalogEntry(model->selectedEntryID()));
     model->rebuildCatalog();
-    QCoro::waitFor(model->refreshAll());
+    Fixtures::awaitTask(model->refreshAll());
     QCOMPARE(QApplication::focusWidget(), body);
     QCOMPARE(body->textCursor().anchor(), anchor);
     QCOMPARE(body->textCursor().position(), position);
@@ -736,9 +738,10 @@ void TestDetailView::saveWritesTheDocument() {
     save->click();
     // A second click cannot start another save while this one runs.
     QVERIFY(!save->isEnabled());
-    QTRY_COMPARE_WITH_TIMEOUT(labelText(*view, "editorSaveState"), QStringLiteral("Saved"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(labelText(*view, "editorSaveState"), QStringLiteral("Saved"),
+                              Fixtures::kWaitLimitMs);
     QTRY_VERIFY_WITH_TIMEOUT(activityMessages(*model).contains(QStringLiteral("Saved alpha")),
-                             10000);
+                             Fixtures::kWaitLimitMs);
     QVERIFY(Fixtures::readFile(alpha + "/SKILL.md").contains("Writes release notes"));
     QCOMPARE(description->text(), QStringLiteral("Writes release notes"));
     QCOMPARE(labelText(*view, "skillSummary"), QStringLiteral("Writes release notes"));
@@ -756,12 +759,12 @@ void TestDetailView::failedSaveKeepsTheDraft() {
     Fixtures::writeFile(alpha + "/SKILL.md", Fixtures::skillDocument("alpha", "Edited elsewhere"));
 
     save->click();
-    QTRY_VERIFY(model->errorMessage());
+    QTRY_VERIFY_WITH_TIMEOUT(model->errorMessage(), Fixtures::kWaitLimitMs);
     QCOMPARE(*model->errorMessage(),
              alpha + "/SKILL.md changed on disk since it was loaded, so nothing was saved. Refresh "
                      "to see the change; your edits stay in the editor.");
     // The draft stays, and Save can be tried again.
-    QTRY_VERIFY(save->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(save->isEnabled(), Fixtures::kWaitLimitMs);
     QCOMPARE(description->text(), QStringLiteral("Formats changelogs and tags"));
     QCOMPARE(labelText(*view, "editorSaveState"), QStringLiteral("Unsaved changes"));
 }

@@ -4,6 +4,7 @@
 #include "support/Fixtures.h"
 #include "support/GitFixtures.h"
 #include "support/TaskSupport.h"
+#include "support/WaitLimit.h"
 #include "ui/detail/DetailSlots.h"
 #include "ui/detail/DetailView.h"
 #include "ui/detail/DiffInspectorSection.h"
@@ -313,7 +314,7 @@ void TestDiffInspector::unsavedEditsAreComparedWithTheSavedFile() {
              (QStringList{" Gather the changes.", "-Group them.", "+Sort them.", "  "}));
     awaitTask(model->saveEditorDraft());
     QVERIFY(!model->errorMessage());
-    QTRY_VERIFY_WITH_TIMEOUT(!draft->isVisible(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!draft->isVisible(), Fixtures::kWaitLimitMs);
     edited.body += QStringLiteral("Done.\n");
     model->setEditorDraft(edited);
     QCOMPARE(writtenRows(*draft),
@@ -422,7 +423,7 @@ void TestDiffInspector::gitHubUpdateFilesAreListedWithTheirDiffs() {
                           "skills/review/c.md", "skills/review/d.md"}));
 
     auto* panel = view->findChild<GitRepositoryDiffPanel*>();
-    QTRY_COMPARE_WITH_TIMEOUT(panel->filePreviews().size(), 3, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(panel->filePreviews().size(), 3, Fixtures::kWaitLimitMs);
     QCOMPARE(fileTitles(*panel), (QStringList{"GitHub Update Review: skills/review/SKILL.md",
                                               "GitHub Update Review: skills/review/a.md",
                                               "GitHub Update Review: skills/review/b.md"}));
@@ -446,7 +447,7 @@ void TestDiffInspector::gitHubUpdateWithoutLoadableFiles() {
     auto* panel = view->findChild<GitRepositoryDiffPanel*>();
     QVERIFY(panel->isVisible());
     auto* notLoaded = panel->findChild<DataLabel*>("gitDiffsNotLoaded");
-    QTRY_VERIFY_WITH_TIMEOUT(notLoaded->isVisible(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(notLoaded->isVisible(), Fixtures::kWaitLimitMs);
     QCOMPARE(notLoaded->fullText(),
              QStringLiteral("Vesk could not load inline text diffs for this repo update. The "
                             "changed file list is still available below."));
@@ -474,15 +475,18 @@ void TestDiffInspector::gitHubPanelFollowsTheSkillAndItsUpdate() {
     };
 
     selectRepositorySkill(*model, "review");
-    QTRY_COMPARE_WITH_TIMEOUT(changedLines(), (QStringList{"-Body", "+Review v2"}), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(changedLines(), (QStringList{"-Body", "+Review v2"}),
+                              Fixtures::kWaitLimitMs);
     // Leaving the column drops what was loaded; coming back loads again.
     model->setExperiment(ExperimentFlag::updateDiffInspector, false);
     QVERIFY(panel->filePreviews().isEmpty());
     model->setExperiment(ExperimentFlag::updateDiffInspector, true);
-    QTRY_COMPARE_WITH_TIMEOUT(changedLines(), (QStringList{"-Body", "+Review v2"}), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(changedLines(), (QStringList{"-Body", "+Review v2"}),
+                              Fixtures::kWaitLimitMs);
     // Another skill in the same place loads its own files.
     selectRepositorySkill(*model, "writing");
-    QTRY_COMPARE_WITH_TIMEOUT(changedLines(), (QStringList{"-Body", "+Writing v2"}), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(changedLines(), (QStringList{"-Body", "+Writing v2"}),
+                              Fixtures::kWaitLimitMs);
     QCOMPARE(fileTitles(*panel), QStringList{"GitHub Update Review: skills/writing/SKILL.md"});
 
     // A newer fetch while the update still waits changes the same file again: the panel shows
@@ -491,7 +495,8 @@ void TestDiffInspector::gitHubPanelFollowsTheSkillAndItsUpdate() {
                   Fixtures::skillDocument("writing", "writing skill", "Writing v2.1\n"));
     remote->commit("Once more");
     awaitTask(model->refreshGitHubSource(model->gitSources().constLast()));
-    QTRY_COMPARE_WITH_TIMEOUT(changedLines(), (QStringList{"-Body", "+Writing v2.1"}), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(changedLines(), (QStringList{"-Body", "+Writing v2.1"}),
+                              Fixtures::kWaitLimitMs);
 
     // Approved: no pending update, nothing shown, whatever was loaded.
     awaitTask(model->approveGitHubUpdate(model->gitSources().constLast()));
@@ -506,7 +511,8 @@ void TestDiffInspector::gitHubPanelFollowsTheSkillAndItsUpdate() {
     remote->commit("Again");
     awaitTask(model->refreshGitHubSource(model->gitSources().constLast()));
     QVERIFY(repositoryEntry(*model, "writing")->repositorySkill->hasPendingSourceUpdate);
-    QTRY_COMPARE_WITH_TIMEOUT(changedLines(), (QStringList{"-Writing v2.1", "+Writing v3"}), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(changedLines(), (QStringList{"-Writing v2.1", "+Writing v3"}),
+                              Fixtures::kWaitLimitMs);
 
     // The source gone while the skill still reports its update: nothing can be loaded.
     GitRepositorySkill orphan = *repositoryEntry(*model, "writing")->repositorySkill;
@@ -516,7 +522,8 @@ void TestDiffInspector::gitHubPanelFollowsTheSkillAndItsUpdate() {
     model->rebuildCatalog();
     model->selectEntry(model->catalogEntry(orphan.id));
     QVERIFY(panel->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(panel->findChild<QWidget*>("gitDiffsNotLoaded")->isVisible(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->findChild<QWidget*>("gitDiffsNotLoaded")->isVisible(),
+                             Fixtures::kWaitLimitMs);
     QVERIFY(panel->filePreviews().isEmpty());
 }
 
@@ -557,7 +564,7 @@ void TestDiffInspector::screenshots() {
     });
     selectRepositorySkill(*model, "review");
     auto* panel = view->findChild<GitRepositoryDiffPanel*>();
-    QTRY_COMPARE_WITH_TIMEOUT(panel->filePreviews().size(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(panel->filePreviews().size(), 1, Fixtures::kWaitLimitMs);
     shoot("diffinspector-github");
 }
 

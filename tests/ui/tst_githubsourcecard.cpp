@@ -4,6 +4,7 @@
 #include "support/Fixtures.h"
 #include "support/GitFixtures.h"
 #include "support/TaskSupport.h"
+#include "support/WaitLimit.h"
 #include "ui/detail/DetailView.h"
 #include "ui/detail/GitHubSourceCard.h"
 #include "ui/kit/DataLabel.h"
@@ -372,9 +373,9 @@ void TestGitHubSourceCard::approvingUpdatesTheCardInPlace() {
     QVERIFY(approve->isVisible());
 
     approve->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!approve->isVisible(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!approve->isVisible(), Fixtures::kWaitLimitMs);
     QTRY_VERIFY_WITH_TIMEOUT(activityMessages(*model).contains("Approved GitHub update for skills"),
-                             30000);
+                             Fixtures::kWaitLimitMs);
     QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
     QCOMPARE(git({"rev-parse", "HEAD"}, source.checkoutPath), next);
     QCOMPARE(&card(), shownCard);
@@ -503,7 +504,7 @@ void TestGitHubSourceCard::failedApprovalGoesToTheModelsError() {
     auto* approve = card().findChild<QPushButton*>("approveSourceUpdateButton");
     QVERIFY(approve->isVisible());
     approve->click();
-    QTRY_VERIFY_WITH_TIMEOUT(model->errorMessage(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(model->errorMessage(), Fixtures::kWaitLimitMs);
     QCOMPARE(*model->errorMessage(),
              "The app-managed checkout at " + source.checkoutPath +
                  " has local changes. Review or remove those checkout edits before approving the "

@@ -4,6 +4,7 @@
 #include "support/GitFixtures.h"
 #include "support/RecordFixtures.h"
 #include "support/TaskSupport.h"
+#include "support/WaitLimit.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/CatalogBadges.h"
 #include "ui/kit/DataLabel.h"
@@ -601,7 +602,7 @@ void TestGitHubSourcesView::buttonsRunTheModelOperations() {
     remote->write("skills/review/SKILL.md", skillDocument("review", "review skill", "Better\n"));
     const QString next = remote->commit("Improve review");
     QTest::mouseClick(button(card, "refreshSourceButton"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(shows(card, "sourcePendingBox"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(shows(card, "sourcePendingBox"), Fixtures::kWaitLimitMs);
     QCOMPARE(view->cards().constFirst(), card);
     QVERIFY(shows(card, "sourceNewBadge"));
     QCOMPARE(card->findChild<StatusPill*>("sourceStatusPill")->text(),
@@ -611,7 +612,7 @@ void TestGitHubSourcesView::buttonsRunTheModelOperations() {
     QCOMPARE(pillValue(card, "sourceFetchedPill"), next.left(7));
     // The activity is recorded when the whole refresh is done.
     QTRY_VERIFY_WITH_TIMEOUT(activityMessages(*model).contains("Refreshed GitHub source skills"),
-                             30000);
+                             Fixtures::kWaitLimitMs);
 
     // Later marks it read and deferred, at once.
     QTest::mouseClick(button(card, "laterSourceButton"), Qt::LeftButton);
@@ -626,9 +627,10 @@ void TestGitHubSourcesView::buttonsRunTheModelOperations() {
 
     // Approve brings the checkout to the fetched commit.
     QTest::mouseClick(button(card, "approveSourceButton"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(shows(card, "sourceUpToDate"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(shows(card, "sourceUpToDate"), Fixtures::kWaitLimitMs);
     QTRY_COMPARE_WITH_TIMEOUT(activityMessages(*model).first(),
-                              QStringLiteral("Approved GitHub update for skills"), 30000);
+                              QStringLiteral("Approved GitHub update for skills"),
+                              Fixtures::kWaitLimitMs);
     QCOMPARE(git({"rev-parse", "HEAD"}, added.checkoutPath), next);
     QCOMPARE(card->findChild<StatusPill*>("sourceStatusPill")->text(), QStringLiteral("Synced"));
     QCOMPARE(pillValue(card, "sourceAppliedPill"), next.left(7));
@@ -641,17 +643,18 @@ void TestGitHubSourcesView::buttonsRunTheModelOperations() {
     QCOMPARE(toString(listed(added.id).syncPolicy), toString(GitRepositorySyncPolicy::autoApply));
     QCOMPARE(policy->currentText(), QStringLiteral("Auto Apply"));
     QTRY_COMPARE_WITH_TIMEOUT(activityMessages(*model).first(),
-                              QStringLiteral("Set skills to auto apply"), 30000);
+                              QStringLiteral("Set skills to auto apply"), Fixtures::kWaitLimitMs);
 
     // Remove deletes the checkout and the card, without asking.
     QTest::mouseClick(button(card, "removeSourceButton"), Qt::LeftButton);
     QVERIFY(!model->pendingConfirmation());
-    QTRY_VERIFY_WITH_TIMEOUT(view->cards().isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(view->cards().isEmpty(), Fixtures::kWaitLimitMs);
     QVERIFY(model->gitSources().isEmpty());
     QVERIFY(!QFileInfo::exists(added.checkoutPath));
     QVERIFY(view->emptyState()->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(activityMessages(*model).first(),
-                              QStringLiteral("Removed GitHub source skills"), 30000);
+                              QStringLiteral("Removed GitHub source skills"),
+                              Fixtures::kWaitLimitMs);
     QVERIFY(!model->errorMessage());
 }
 
@@ -701,8 +704,9 @@ void TestGitHubSourcesView::uploadFromComputer() {
                                          [&](const SkillRoot& root) {
                                              return root.path == folder && !root.isAutoDetected;
                                          }),
-                             30000);
-    QTRY_VERIFY_WITH_TIMEOUT(localEntry(*model, folder + "/changelog").has_value(), 30000);
+                             Fixtures::kWaitLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(localEntry(*model, folder + "/changelog").has_value(),
+                             Fixtures::kWaitLimitMs);
     // Sources are another matter: the screen still has none.
     QVERIFY(view->emptyState()->isVisible());
 }
@@ -765,7 +769,7 @@ void TestGitHubSourcesView::quickAddAddsTheSource() {
     QVERIFY(!popover->saveButton()->isEnabled());
     QTest::keyClick(popover->urlField(), Qt::Key_Return);
 
-    QTRY_VERIFY_WITH_TIMEOUT(!popover->isVisible(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!popover->isVisible(), Fixtures::kWaitLimitMs);
     QVERIFY(!open->isPresentingPopover());
     QVERIFY(!popover->isSaving());
     QCOMPARE(popover->urlField()->text(), QString());
@@ -804,7 +808,7 @@ void TestGitHubSourcesView::quickAddKeepsTheTextWhenRefused() {
     QTest::keyClicks(popover->urlField(), typed);
     QTest::mouseClick(popover->saveButton(), Qt::LeftButton);
 
-    QTRY_VERIFY_WITH_TIMEOUT(!popover->isSaving(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!popover->isSaving(), Fixtures::kWaitLimitMs);
     QCOMPARE(model->errorMessage(), std::optional<QString>(QStringLiteral(
                                         "That GitHub source is already being tracked.")));
     QVERIFY(popover->isVisible());

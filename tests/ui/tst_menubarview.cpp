@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "support/Fixtures.h"
+#include "support/WaitLimit.h"
 #include "ui/kit/CatalogBadges.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/shell/MenuBarView.h"
@@ -188,7 +189,7 @@ void TestMenuBarView::gitHubReviewButtonsActOnTheirRow() {
                                   QStringLiteral(" is not this source's own folder among the "
                                                  "app-managed checkouts, so it was left "
                                                  "untouched."),
-                              30000);
+                              Fixtures::kWaitLimitMs);
     QVERIFY(model->gitSources()[1].pendingUpdate);
     QCOMPARE(opened.size(), 1);
 }

@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "support/Fixtures.h"
+#include "support/WaitLimit.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/HeroCard.h"
@@ -218,7 +219,8 @@ void TestSettingsView::maintenanceButtonsWaitForTheRefresh() {
                                                                 : QStringLiteral(" off")));
     });
     QTest::mouseClick((sync ? view->syncRow() : view->refreshRow())->button(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!model->isRefreshing() && !whileRefreshing.isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model->isRefreshing() && !whileRefreshing.isEmpty(),
+                             Fixtures::kWaitLimitMs);
     QCOMPARE(whileRefreshing,
              QStringList({QStringLiteral("Syncing... off"), QStringLiteral("Refreshing... off"),
                           QStringLiteral("Show Welcome Modal on")}));
@@ -367,7 +369,8 @@ void TestSettingsView::showingTheScreenRefreshesTheAccount() {
     QCOMPARE(drafting->helperState(), CodexHelperState::starting());
     QCOMPARE(chipValues(*panel).constFirst(), QStringLiteral("Helper: Starting Codex helper"));
 
-    QTRY_COMPARE(drafting->helperState(), CodexHelperState::ready());
+    QTRY_COMPARE_WITH_TIMEOUT(drafting->helperState(), CodexHelperState::ready(),
+                              Fixtures::kWaitLimitMs);
     QCOMPARE(panel->accountHeader()->accountSummary()->fullText(),
              QStringLiteral("Sign in with ChatGPT or use an existing Codex account before "
                             "creating a skill."));
@@ -402,7 +405,7 @@ void TestSettingsView::threeBucketsGiveThreeCards() {
     auto drafting = service(server);
     auto view = shownView(*drafting);
     CodexSettingsSection* panel = view->codexSection();
-    QTRY_COMPARE(panel->bucketCards().size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(panel->bucketCards().size(), 3, Fixtures::kWaitLimitMs);
 
     QCOMPARE(panel->accountHeader()->accountSummary()->fullText(),
              QStringLiteral("ada@example.com (Plus)"));
@@ -449,7 +452,8 @@ void TestSettingsView::signInShowsTheLoginLink() {
     auto drafting = service(server);
     auto view = shownView(*drafting);
     CodexSettingsSection* panel = view->codexSection();
-    QTRY_COMPARE(drafting->helperState(), CodexHelperState::ready());
+    QTRY_COMPARE_WITH_TIMEOUT(drafting->helperState(), CodexHelperState::ready(),
+                              Fixtures::kWaitLimitMs);
 
     QTest::mouseClick(panel->signInButton(), Qt::LeftButton);
     QCOMPARE(panel->signInButton()->text(), QStringLiteral("Waiting for Login..."));
@@ -457,7 +461,7 @@ void TestSettingsView::signInShowsTheLoginLink() {
     QCOMPARE(chipValues(*panel).constFirst(), QStringLiteral("Helper: Starting Codex helper"));
     server.release("login");
 
-    QTRY_VERIFY(!panel->loginLinkButton()->isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->loginLinkButton()->isHidden(), Fixtures::kWaitLimitMs);
     QCOMPARE(panel->loginLinkButton()->text(), QStringLiteral("Open Login Link"));
     QCOMPARE(toString(buttonRole(panel->loginLinkButton())), toString(ButtonRole::link));
     QCOMPARE(chipValues(*panel).constFirst(), QStringLiteral("Helper: Ready"));
@@ -511,7 +515,7 @@ void TestSettingsView::failedAccountReadNeedsAttention() {
     auto drafting = service(server);
     auto view = shownView(*drafting);
     CodexSettingsSection* panel = view->codexSection();
-    QTRY_VERIFY(drafting->lastErrorMessage());
+    QTRY_VERIFY_WITH_TIMEOUT(drafting->lastErrorMessage(), Fixtures::kWaitLimitMs);
     QCOMPARE(panel->notice()->title(), QStringLiteral("Codex needs attention"));
     QCOMPARE(panel->notice()->message(), QStringLiteral("Codex could not read the account."));
     QCOMPARE(chipValues(*panel).constFirst(),
@@ -536,7 +540,8 @@ void TestSettingsView::screenshots() {
     model->setExperiment(ExperimentFlag::skillDraftingAssistant, true);
     auto drafting = service(server);
     auto view = shownView(*drafting);
-    QTRY_COMPARE(view->codexSection()->bucketCards().size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(view->codexSection()->bucketCards().size(), 3,
+                              Fixtures::kWaitLimitMs);
     view->resize(1120, 1700);
     WidgetTest::saveShot(view.get(), QStringLiteral("settings-codex-light"));
     WidgetTest::usePalette(WidgetTest::darkPalette());

@@ -3,6 +3,7 @@
 #include "codex/DraftingPrompt.h"
 #include "support/Fixtures.h"
 #include "support/TaskSupport.h"
+#include "support/WaitLimit.h"
 #include "ui/kit/BusyIndicator.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/SeparatorLine.h"
@@ -87,8 +88,9 @@ private:
     std::unique_ptr<SkillCreationModalView> readySheet(const FakeAppServer& server);
     // Opens the sheet with an API-key account and a request typed, ready to draft.
     std::unique_ptr<SkillCreationModalView> sheetWithRequest(const FakeAppServer& server);
-    // The fake knows an API-key account and answers the first draft of `brief` with `drafted`.
-    void scriptFirstDraft(FakeAppServer& server);
+    // The fake knows an API-key account and answers the first draft of `brief` with `drafted`;
+    // given a name, only once the test releases it, so the draft is still running until then.
+    void scriptFirstDraft(FakeAppServer& server, const QString& heldUntil = {});
     // Drafts from the typed request.
     void draft(SkillCreationModalView& sheet);
 
@@ -130,7 +132,7 @@ std::unique_ptr<SkillCreationModalView>
 TestSkillCreationView::readySheet(const FakeAppServer& server) {
     auto sheet = openSheet(server);
     SkillCreationView* view = sheet->creationView();
-    [&] { QTRY_VERIFY(!view->isCheckingAvailability()); }();
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(!view->isCheckingAvailability(), Fixtures::kWaitLimitMs); }();
     return sheet;
 }
 
@@ -141,17 +143,19 @@ TestSkillCreationView::sheetWithRequest(const FakeAppServer& server) {
     return sheet;
 }
 
-void TestSkillCreationView::scriptFirstDraft(FakeAppServer& server) {
+void TestSkillCreationView::scriptFirstDraft(FakeAppServer& server, const QString& heldUntil) {
     server.answerStateRefresh(nextID, apiKeyAccount, {}, "T1");
-    server.startTurn(nextID++, "T1", makeDraftingPrompt({}, brief, std::nullopt, std::nullopt))
-        .answerTurn("T1", answer(drafted));
+    server.startTurn(nextID++, "T1", makeDraftingPrompt({}, brief, std::nullopt, std::nullopt));
+    if (!heldUntil.isEmpty())
+        server.waitForRelease(heldUntil);
+    server.answerTurn("T1", answer(drafted));
 }
 
 void TestSkillCreationView::draft(SkillCreationModalView& sheet) {
     SkillCreationView* view = sheet.creationView();
     QVERIFY(view->draftButton()->isEnabled());
     QTest::mouseClick(view->draftButton(), Qt::LeftButton);
-    QTRY_VERIFY(drafting->hasGeneratedDraft());
+    QTRY_VERIFY_WITH_TIMEOUT(drafting->hasGeneratedDraft(), Fixtures::kWaitLimitMs);
 }
 
 void TestSkillCreationView::onlyTheSpinnerUntilTheAccountIsKnown() {
@@ -162,7 +166,7 @@ void TestSkillCreationView::onlyTheSpinnerUntilTheAccountIsKnown() {
     SkillCreationView* view = sheet->creationView();
     QVERIFY(view->isCheckingAvailability());
     // The helper has been asked and has not answered: still only the spinner.
-    QTRY_COMPARE(server.transcript().size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(server.transcript().size(), 3, Fixtures::kWaitLimitMs);
     QCoreApplication::processEvents();
     QVERIFY(view->isCheckingAvailability());
     QVERIFY(view->findChild<QWidget*>("availabilityCheck")->isVisible());
@@ -170,7 +174,7 @@ void TestSkillCreationView::onlyTheSpinnerUntilTheAccountIsKnown() {
     QVERIFY(!view->draftButton()->isVisible());
 
     server.release("account");
-    QTRY_VERIFY(!view->isCheckingAvailability());
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isCheckingAvailability(), Fixtures::kWaitLimitMs);
     QVERIFY(!view->findChild<QWidget*>("availabilityCheck")->isVisible());
     QVERIFY(view->requestStep()->isVisible());
     QCOMPARE(view->stepLabel()->fullText(), QStringLiteral("(Step 1)"));
@@ -219,10 +223,7 @@ void TestSkillCreationView::signedOutAccountNeedsSetup() {
 
 void TestSkillCreationView::draftShowsTheSecondStep() {
     FakeAppServer server = fake();
-    server.answerStateRefresh(nextID, apiKeyAccount, {}, "T1");
-    server.startTurn(nextID++, "T1", makeDraftingPrompt({}, brief, std::nullopt, std::nullopt))
-        .waitForRelease("draft")
-        .answerTurn("T1", answer(drafted));
+    scriptFirstDraft(server, "draft");
     auto sheet = sheetWithRequest(server);
     SkillCreationView* view = sheet->creationView();
 
@@ -234,7 +235,7 @@ void TestSkillCreationView::draftShowsTheSecondStep() {
     QVERIFY(view->cancelButton()->isEnabled());
     server.release("draft");
 
-    QTRY_VERIFY(drafting->hasGeneratedDraft());
+    QTRY_VERIFY_WITH_TIMEOUT(drafting->hasGeneratedDraft(), Fixtures::kWaitLimitMs);
     QCOMPARE(view->stepLabel()->fullText(), QStringLiteral("(Step 2)"));
     QVERIFY(view->draftStep()->isVisible());
     QVERIFY(!view->requestStep()->isVisible());
@@ -290,7 +291,7 @@ void TestSkillCreationView::draftShowsTheSecondStep() {
 
 void TestSkillCreationView::controlReturnInTheRequestDrafts() {
     FakeAppServer server = fake();
-    scriptFirstDraft(server);
+    scriptFirstDraft(server, "draft");
     auto sheet = sheetWithRequest(server);
     SkillCreationView* view = sheet->creationView();
     QPlainTextEdit* request = view->requestEditor()->editor();
@@ -301,7 +302,8 @@ void TestSkillCreationView::controlReturnInTheRequestDrafts() {
     // The keys drafted instead of adding a line to the request.
     QCOMPARE(drafting->brief(), brief);
     QVERIFY(drafting->isGenerating());
-    QTRY_VERIFY(drafting->hasGeneratedDraft());
+    server.release("draft");
+    QTRY_VERIFY_WITH_TIMEOUT(drafting->hasGeneratedDraft(), Fixtures::kWaitLimitMs);
 
     // In step 2 the same keys draft nothing.
     QTest::keyClick(view->instructionsEditor()->editor(), Qt::Key_Return, Qt::ControlModifier);
@@ -319,14 +321,14 @@ void TestSkillCreationView::failedDraftShowsWhy() {
     SkillCreationView* view = sheet->creationView();
     QTest::mouseClick(view->draftButton(), Qt::LeftButton);
 
-    QTRY_VERIFY(view->statusBanner()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(view->statusBanner()->isVisible(), Fixtures::kWaitLimitMs);
     QCOMPARE(view->statusTitle()->fullText(), QStringLiteral("Generation unavailable"));
     QCOMPARE(view->statusMessage()->fullText(), QStringLiteral("Quota reached"));
     QCOMPARE(view->statusSymbol()->symbol(), QStringLiteral("exclamationmark.triangle.fill"));
     QVERIFY(view->generationStatus()->color == Theme::NamedColor::red);
     QCOMPARE(view->stepLabel()->fullText(), QStringLiteral("(Step 1)"));
     QCOMPARE(drafting->brief(), brief);
-    QTRY_VERIFY(view->draftButton()->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(view->draftButton()->isEnabled(), Fixtures::kWaitLimitMs);
 }
 
 void TestSkillCreationView::refineSendsTheTrimmedPromptAndClearsIt() {
@@ -355,7 +357,8 @@ void TestSkillCreationView::refineSendsTheTrimmedPromptAndClearsIt() {
     QVERIFY(!view->saveButton()->isEnabled());
     server.release("refine");
 
-    QTRY_COMPARE(drafting->draftDescription(), refined.description);
+    QTRY_COMPARE_WITH_TIMEOUT(drafting->draftDescription(), refined.description,
+                              Fixtures::kWaitLimitMs);
     QCOMPARE(view->descriptionField()->text(), refined.description);
     QCOMPARE(view->refinementPrompt(), QString());
     QCOMPARE(view->refineEditor()->text(), QString());
@@ -385,7 +388,7 @@ void TestSkillCreationView::escapeAsksBeforeDiscardingTheDraft() {
     QCOMPARE(buttons, QStringList({"Discard Draft", "Keep Editing"}));
 
     QTest::mouseClick(confirmation->findChild<QPushButton*>("keepEditingButton"), Qt::LeftButton);
-    QTRY_VERIFY(!view->discardConfirmation());
+    QTRY_VERIFY_WITH_TIMEOUT(!view->discardConfirmation(), Fixtures::kWaitLimitMs);
     QVERIFY(sheet->isVisible());
     QVERIFY(drafting->hasGeneratedDraft());
     QCOMPARE(drafting->draftName(), drafted.name);
@@ -398,7 +401,7 @@ void TestSkillCreationView::escapeAsksBeforeDiscardingTheDraft() {
     confirmation = view->discardConfirmation();
     QVERIFY(confirmation);
     QTest::mouseClick(confirmation->findChild<QPushButton*>("discardDraftButton"), Qt::LeftButton);
-    QTRY_VERIFY(!sheet->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->isVisible(), Fixtures::kWaitLimitMs);
     QVERIFY(!drafting->hasGeneratedDraft());
     QCOMPARE(drafting->brief(), QString());
     QCOMPARE(drafting->draftName(), QString());
@@ -434,13 +437,13 @@ void TestSkillCreationView::savingCreatesSelectsAndCloses() {
     SkillCreationModalView* sheet = window.content()->skillCreationSheet();
     QVERIFY(sheet);
     SkillCreationView* view = sheet->creationView();
-    QTRY_VERIFY(!view->isCheckingAvailability());
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isCheckingAvailability(), Fixtures::kWaitLimitMs);
     drafting->setBrief(brief);
     draft(*sheet);
     // Ctrl+S from inside an editor saves.
     QTest::keyClick(view->instructionsEditor()->editor(), Qt::Key_S, Qt::ControlModifier);
 
-    QTRY_VERIFY(!window.content()->skillCreationSheet());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.content()->skillCreationSheet(), Fixtures::kWaitLimitMs);
     const QString folder = env->home() + "/.vesk/skills/release-notes";
     QVERIFY(QFileInfo::exists(folder + "/SKILL.md"));
     QVERIFY(Fixtures::readFile(folder + "/SKILL.md").contains("1. Read the changelog."));
@@ -464,11 +467,11 @@ void TestSkillCreationView::failedSaveKeepsTheDraft() {
     draft(*sheet);
     QTest::mouseClick(view->saveButton(), Qt::LeftButton);
 
-    QTRY_VERIFY(model->errorMessage());
+    QTRY_VERIFY_WITH_TIMEOUT(model->errorMessage(), Fixtures::kWaitLimitMs);
     QCOMPARE(*model->errorMessage(),
              QStringLiteral("Another skill in this directory already uses the slug "
                             "\"release-notes\"."));
-    QTRY_VERIFY(view->saveButton()->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(view->saveButton()->isEnabled(), Fixtures::kWaitLimitMs);
     QVERIFY(sheet->isVisible());
     QVERIFY(drafting->hasGeneratedDraft());
     QCOMPARE(view->nameField()->text(), drafted.name);
@@ -536,12 +539,12 @@ void TestSkillCreationView::screenshots() {
     auto sheet = openSheet(server);
     SkillCreationView* view = sheet->creationView();
     WidgetTest::saveShot(sheet.get(), QStringLiteral("skill-creation-checking"));
-    QTRY_VERIFY(!view->isCheckingAvailability());
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isCheckingAvailability(), Fixtures::kWaitLimitMs);
     WidgetTest::saveShot(sheet.get(), QStringLiteral("skill-creation-step1-setup"));
 
     // Signed in now: the status goes, and the request can be drafted.
     Fixtures::awaitTask(drafting->refreshState());
-    QTRY_VERIFY(!view->statusBanner()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!view->statusBanner()->isVisible(), Fixtures::kWaitLimitMs);
     drafting->setBrief(brief);
     WidgetTest::saveShot(sheet.get(), QStringLiteral("skill-creation-step1-light"));
     WidgetTest::usePalette(WidgetTest::darkPalette());

@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "support/Fixtures.h"
+#include "support/TaskSupport.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/shell/SkillsWorkspaceView.h"
@@ -9,8 +10,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
-
-#include <qcoro/qcorotask.h>
 
 using Fixtures::makeSkill;
 
@@ -61,7 +60,7 @@ void TestSkillsWorkspace::progressUntilTheFirstRefresh() {
     QVERIFY(!progress->isVisible());
     QVERIFY(view.findChild<QWidget*>(QStringLiteral("skillsWorkspaceHeader"))->isVisible());
     // A later refresh does not bring the indicator back.
-    QCoro::waitFor(model->refreshAll());
+    Fixtures::awaitTask(model->refreshAll());
     QVERIFY(!progress->isVisible());
 }
 

@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "support/Fixtures.h"
+#include "support/WaitLimit.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MenuBarView.h"
@@ -67,7 +68,7 @@ void TestVeskApp::windowStartsTheModel() {
     QVERIFY(app->model().hasStarted());
     QCOMPARE(window.size(), QSize(1400, 860));
     QCOMPARE(window.minimumSize(), QSize(1200, 760));
-    QTRY_VERIFY(app->model().hasCompletedInitialRefresh());
+    QTRY_VERIFY_WITH_TIMEOUT(app->model().hasCompletedInitialRefresh(), Fixtures::kWaitLimitMs);
     // Without a tray, closing the last window ends the run.
     QVERIFY(QApplication::quitOnLastWindowClosed());
     QVERIFY(window.close());
@@ -115,7 +116,7 @@ void TestVeskApp::refreshTitle() {
 void TestVeskApp::refreshIsDisabledWhileRefreshing() {
     app->showMainWindow();
     QVERIFY(QTest::qWaitForWindowActive(&app->mainWindow()));
-    QTRY_VERIFY(!app->model().isRefreshing());
+    QTRY_VERIFY_WITH_TIMEOUT(!app->model().isRefreshing(), Fixtures::kWaitLimitMs);
     auto* refresh = app->mainWindow().findChild<QAction*>(QStringLiteral("refreshAction"));
     QVERIFY(refresh->isEnabled());
     // What the item showed while the refresh ran.
@@ -125,8 +126,8 @@ void TestVeskApp::refreshIsDisabledWhileRefreshing() {
             enabledWhileRefreshing.append(refresh->isEnabled());
     });
     QTest::keyClick(&app->mainWindow(), Qt::Key_R, Qt::ControlModifier);
-    QTRY_COMPARE(enabledWhileRefreshing, QList<bool>{false});
-    QTRY_VERIFY(!app->model().isRefreshing());
+    QTRY_COMPARE_WITH_TIMEOUT(enabledWhileRefreshing, QList<bool>{false}, Fixtures::kWaitLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!app->model().isRefreshing(), Fixtures::kWaitLimitMs);
     QVERIFY(refresh->isEnabled());
     QCOMPARE(app->model().activity().constFirst().message, QStringLiteral("Manual refresh"));
 }

@@ -1,4 +1,5 @@
 #include "support/TestEnvironment.h"
+#include "support/WaitLimit.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -21,13 +22,13 @@ void TestVeskBinary::startsAndQuitsOnRequest() {
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     vesk.setProcessEnvironment(environment);
     vesk.start(QStringLiteral(VESK_BINARY), {});
-    QVERIFY(vesk.waitForStarted());
+    QVERIFY(vesk.waitForStarted(Fixtures::kWaitLimitMs));
     // The first refresh writes the state file.
     const QString state = env.dataDirectory() + QStringLiteral("/Vesk/state.json");
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(state), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(state), Fixtures::kWaitLimitMs);
     QCOMPARE(vesk.state(), QProcess::Running);
     vesk.terminate();
-    QVERIFY(vesk.waitForFinished(120000));
+    QVERIFY(vesk.waitForFinished(Fixtures::kWaitLimitMs));
     QCOMPARE(vesk.exitStatus(), QProcess::NormalExit);
     QCOMPARE(vesk.exitCode(), 0);
 }
@@ -40,7 +41,7 @@ void TestVeskBinary::withoutADisplayItSaysSo() {
         environment.remove(QString::fromLatin1(name));
     vesk.setProcessEnvironment(environment);
     vesk.start(QStringLiteral(VESK_BINARY), {});
-    QVERIFY(vesk.waitForFinished(120000));
+    QVERIFY(vesk.waitForFinished(Fixtures::kWaitLimitMs));
     QCOMPARE(vesk.exitCode(), 1);
     QCOMPARE(QString::fromUtf8(vesk.readAllStandardError()),
              QStringLiteral("Vesk needs a display to show its window; on a machine without one, "
