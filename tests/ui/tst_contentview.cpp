@@ -73,7 +73,8 @@ void TestContentView::cleanup() {
 std::unique_ptr<MainWindow> TestContentView::window(AppModel& model) {
     auto shown = std::make_unique<MainWindow>(model, *drafting, *settings);
     shown->show();
-    [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(shown.get());
+    [[maybe_unused]] const bool exposed =
+        QTest::qWaitForWindowExposed(shown.get(), Fixtures::kWaitLimitMs);
     return shown;
 }
 

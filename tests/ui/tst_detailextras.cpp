@@ -4,6 +4,7 @@
 #include "support/Fixtures.h"
 #include "support/RecordingDesktopServices.h"
 #include "support/TaskSupport.h"
+#include "support/WaitLimit.h"
 #include "ui/detail/DetailSlots.h"
 #include "ui/detail/DetailView.h"
 #include "ui/detail/ExamplePromptsSection.h"
@@ -150,10 +151,10 @@ std::unique_ptr<DetailView> TestDetailExtras::shownView(AppModel& model, int wid
     auto view = std::make_unique<DetailView>(model);
     view->resize(width, height);
     view->show();
-    if (!QTest::qWaitForWindowExposed(view.get()))
+    if (!QTest::qWaitForWindowExposed(view.get(), Fixtures::kWaitLimitMs))
         qFatal("the detail view was never shown");
     view->activateWindow();
-    if (!QTest::qWaitForWindowActive(view.get()))
+    if (!QTest::qWaitForWindowActive(view.get(), Fixtures::kWaitLimitMs))
         qFatal("the detail view never became active");
     return view;
 }

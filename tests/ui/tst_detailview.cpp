@@ -261,7 +261,7 @@ std::unique_ptr<DetailView> TestDetailView::shownView(AppModel& model, int width
     auto view = std::make_unique<DetailView>(model);
     view->resize(width, 900);
     view->show();
-    if (!QTest::qWaitForWindowExposed(view.get()))
+    if (!QTest::qWaitForWindowExposed(view.get(), Fixtures::kWaitLimitMs))
         qFatal("the detail view was never shown");
     return view;
 }
@@ -500,7 +500,7 @@ void TestDetailView::typingKeepsFocusAndFollowsTheDraft() {
     auto model = startModel();
     auto view = shownView(*model);
     view->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    QVERIFY(QTest::qWaitForWindowActive(view.get(), Fixtures::kWaitLimitMs));
     auto* name = find<QLineEdit>(*view, "skillNameField");
     auto* save = find<QPushButton>(*view, "saveButton");
     auto* revert = find<QPushButton>(*view, "revertButton");
@@ -591,7 +591,7 @@ void TestDetailView::bodyKeepsCaretAndScrollWhileTheModelPublishes() {
     enable(*model, {ExperimentFlag::skillQualityScore, ExperimentFlag::skillSnapshotHistory});
     auto view = shownView(*model);
     view->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    QVERIFY(QTest::qWaitForWindowActive(view.get(), Fixtures::kWaitLimitMs));
     auto* body = find<QPlainTextEdit>(*view, "bodyEditor");
     body->setFocus();
     const qsizetype line41 = text.indexOf(QStringLiteral("Step") + space + QStringLiteral("41"));
@@ -856,7 +856,7 @@ void TestDetailView::bodyEditorShowsTheGivenLines() {
         DetailView view(*model, lines);
         view.resize(1200, 900);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(QTest::qWaitForWindowExposed(&view, Fixtures::kWaitLimitMs));
         auto* box = find<BorderedTextEditor>(view, "bodyEditorBox");
         QPlainTextEdit* editor = box->editor();
         const QFontMetricsF metrics(editor->font());

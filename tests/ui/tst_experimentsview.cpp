@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "support/Fixtures.h"
+#include "support/WaitLimit.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/PillLabel.h"
 #include "ui/kit/SeparatorLine.h"
@@ -76,7 +77,8 @@ std::unique_ptr<ExperimentsView> TestExperimentsView::shownView() {
     auto view = std::make_unique<ExperimentsView>(*model);
     view->resize(1120, 860);
     view->show();
-    [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(view.get());
+    [[maybe_unused]] const bool exposed =
+        QTest::qWaitForWindowExposed(view.get(), Fixtures::kWaitLimitMs);
     return view;
 }
 
@@ -180,7 +182,7 @@ void TestExperimentsView::gatedViewsFollowAtOnce() {
     auto drafting = WidgetTest::draftingServiceWithoutHelper();
     MainWindow window(*model, *drafting, *settings);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, Fixtures::kWaitLimitMs));
     model->setSelectedSidebarDestination(SidebarDestination::experiments);
     ContentView* content = window.content();
     auto* createSkill = content->findChild<QPushButton*>("createSkillButton");

@@ -167,7 +167,8 @@ std::unique_ptr<GitHubSourcesView> TestGitHubSourcesView::shownView(int width, i
     auto view = std::make_unique<GitHubSourcesView>(*model, ContentView::sourceGridColumns());
     view->resize(width, height);
     view->show();
-    [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(view.get());
+    [[maybe_unused]] const bool exposed =
+        QTest::qWaitForWindowExposed(view.get(), Fixtures::kWaitLimitMs);
     return view;
 }
 

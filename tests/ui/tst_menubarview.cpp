@@ -303,7 +303,7 @@ void TestMenuBarView::screenshot() {
     model->recordActivity(QStringLiteral("Manual refresh"));
     MenuBarView view(*model);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, Fixtures::kWaitLimitMs));
     WidgetTest::saveShot(&view, QStringLiteral("menubar-panel-light"));
     WidgetTest::usePalette(WidgetTest::darkPalette());
     WidgetTest::saveShot(&view, QStringLiteral("menubar-panel-dark"));

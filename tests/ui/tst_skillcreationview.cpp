@@ -123,8 +123,9 @@ TestSkillCreationView::openSheet(const FakeAppServer& server) {
     auto sheet = std::make_unique<SkillCreationModalView>(*model, *drafting, nullptr);
     sheet->show();
     sheet->activateWindow();
-    // The window's keys work only in the active window.
-    [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(sheet.get());
+    // The window's keys work only in the active window, which a loaded machine may take a
+    // while to report.
+    [&] { QVERIFY(QTest::qWaitForWindowActive(sheet.get(), Fixtures::kWaitLimitMs)); }();
     return sheet;
 }
 

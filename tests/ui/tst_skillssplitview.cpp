@@ -1,5 +1,7 @@
 #include "WidgetTestSupport.h"
 
+#include "support/WaitLimit.h"
+
 #include "ui/shell/SkillsSplitView.h"
 
 #include <QSplitterHandle>
@@ -58,7 +60,8 @@ TestSkillsSplitView::Shown TestSkillsSplitView::show(int width) {
     shown.window->resize(width, 500);
     shown.split->resize(width, 500);
     shown.window->show();
-    [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(shown.window.get());
+    [[maybe_unused]] const bool exposed =
+        QTest::qWaitForWindowExposed(shown.window.get(), Fixtures::kWaitLimitMs);
     return shown;
 }
 
