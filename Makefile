@@ -1,6 +1,6 @@
 JOBS ?= $(shell nproc)
 
-.PHONY: test build dev run deps format clean
+.PHONY: test build dev run bench deps format clean
 
 deps:
 	bash scripts/install-deps
@@ -19,6 +19,10 @@ dev:
 # Without a display the application says so itself, before Qt would abort.
 run: deps dev
 	./build/dev/vesk
+
+bench: deps
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS)
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i
