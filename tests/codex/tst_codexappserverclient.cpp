@@ -631,7 +631,7 @@ void TestCodexAppServerClient::errorObjectTexts_data() {
 void TestCodexAppServerClient::errorObjectTexts() {
     QFETCH(QByteArray, error);
     QFETCH(QString, text);
-    QCOMPARE(CodexAppServerClient::makeErrorMessage(value(error)), text);
+    QCOMPARE(errorResponseMessage(value(error)), text);
 }
 
 QTEST_GUILESS_MAIN(TestCodexAppServerClient)
