@@ -341,14 +341,17 @@ void CodexAppServerChannel::handleMessage(const QByteArray& line) {
     }
 }
 
-// Parameters that do not decode make the notification count as never sent.
+// Parameters that do not decode make the notification count as never sent. Only the method
+// and the decoder's text, which names a member but never quotes a value, reach the log.
 void CodexAppServerChannel::handleNotification(const QString& method, const QJsonValue& params) {
     for (const NotificationRoute& route : m_notificationRoutes) {
         if (!method.startsWith(route.methodPrefix))
             continue;
         try {
             route.handler(method, params);
-        } catch (const JsonDecodeError&) {
+        } catch (const JsonDecodeError& error) {
+            qCWarning(lcCodex, "Vesk dropped a malformed Codex notification (%s): %s",
+                      qUtf8Printable(method), qUtf8Printable(error.message()));
         }
     }
 }

@@ -56,6 +56,8 @@ private slots:
     void responseForAnUnknownIdIsDropped();
     void undecodableResultFailsAndKeepsTheHelperReady();
     void accountNotificationsBecomeEvents();
+    void malformedNotificationsAreLoggedAndDropped_data();
+    void malformedNotificationsAreLoggedAndDropped();
     void helperExitFailsWaitingRequestsAndNextStartTakesNextId();
     void overlappingStartsShareOneStart();
     void failedHandshakeIsRestartedByTheNextOperation();
@@ -460,6 +462,49 @@ void TestCodexAppServerClient::accountNotificationsBecomeEvents() {
     };
     QCOMPARE(recorder.events(), expected);
     QVERIFY(recorder.calledOffThread());
+}
+
+void TestCodexAppServerClient::malformedNotificationsAreLoggedAndDropped_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("logged");
+    const QString dropped("Vesk dropped a malformed Codex notification ");
+
+    QTest::newRow("account update")
+        << QByteArray(R"({"method":"account/updated","params":{"authMode":3}})")
+        << dropped + R"((account/updated): The member "authMode" must be a string.)";
+    QTest::newRow("parameters that are no object")
+        << QByteArray(R"({"method":"account/login/completed","params":"secret@example.com"})")
+        << dropped + "(account/login/completed): The notification parameters must be a JSON "
+                     "object.";
+    QTest::newRow("usage update")
+        << QByteArray(R"({"method":"account/rateLimits/updated","params":{"rateLimits":5}})")
+        << dropped + R"((account/rateLimits/updated): The member "rateLimits" must be an object.)";
+    QTest::newRow("the text of an item stays out of the log")
+        << QByteArray(R"({"method":"item/completed","params":{"threadId":7,)"
+                      R"("item":{"type":"agentMessage","text":"A private draft"}}})")
+        << dropped + R"((item/completed): The member "threadId" must be a string.)";
+    QTest::newRow("turn completion")
+        << QByteArray(R"({"method":"turn/completed","params":{"threadId":"T"}})")
+        << dropped + R"((turn/completed): The member "turn" must be an object.)";
+}
+
+// Lines are handled in order, so the notification has been handled when the answer after it
+// ends the read.
+void TestCodexAppServerClient::malformedNotificationsAreLoggedAndDropped() {
+    QFETCH(QByteArray, line);
+    QFETCH(QString, logged);
+    CodexLogCapture capture;
+    FakeAppServer server = fake();
+    server.handshake(1)
+        .expectRequest("account/rateLimits/read", 2)
+        .send(line + '\n')
+        .reply(2, QJsonObject());
+    EventRecorder recorder;
+    auto client = makeClient(server.configuration(), &recorder);
+
+    QCOMPARE(finish(client->readRateLimits()).errorText(), QString());
+    QCOMPARE(capture.messages(), QStringList{logged});
+    QCOMPARE(recorder.events(), QList<CodexAppServerEvent>());
 }
 
 void TestCodexAppServerClient::helperExitFailsWaitingRequestsAndNextStartTakesNextId() {
