@@ -3,6 +3,7 @@
 #include "codex/CodexLogging.h"
 #include "library/FileHelpers.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -11,6 +12,8 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <chrono>
 
 using CodexThreadHop::awaitOutcome;
 using CodexThreadHop::Done;
@@ -21,6 +24,9 @@ namespace {
 // How long the helper may take to come up as a process; a launch that hangs past it (a stuck
 // file system, say) fails instead of blocking the client's thread for good.
 constexpr int kLaunchTimeoutMilliseconds = 30'000;
+
+// How long a helper that is asked to stop may take to exit on its own before it is killed.
+constexpr std::chrono::milliseconds kStopGraceLimit = std::chrono::seconds(3);
 
 // Cuts every complete line off the front of the buffer and hands it on without its line feed
 // and without one carriage return before it; empty lines are skipped. A partial last line
@@ -197,17 +203,21 @@ void CodexAppServerChannel::retire(QProcess* process) {
     connect(process, &QProcess::finished, process, &QObject::deleteLater);
     process->closeWriteChannel();
     process->terminate();
-    QTimer::singleShot(3000, process, &QProcess::kill);
+    QTimer::singleShot(kStopGraceLimit, process, &QProcess::kill);
 }
 
 void CodexAppServerChannel::shutDown() {
     m_shuttingDown = true;
     stop();
-    // Helpers that are still ending go now; their QProcess objects must die on this thread.
+    // Helpers that are still ending get what is left of one grace time, then go; their QProcess
+    // objects must die on this thread.
+    const QDeadlineTimer graceEnd(kStopGraceLimit);
     const QList<QProcess*> processes = findChildren<QProcess*>(Qt::FindDirectChildrenOnly);
     for (QProcess* process : processes) {
-        process->kill();
-        process->waitForFinished();
+        if (!process->waitForFinished(static_cast<int>(graceEnd.remainingTime()))) {
+            process->kill();
+            process->waitForFinished();
+        }
         delete process;
     }
 }

@@ -65,7 +65,8 @@ public:
         }
     }
 
-    // Stops the helper for good and fails whatever still waits on it.
+    // Stops the helper for good and fails whatever still waits on it. Helpers that are still
+    // ending get a bounded time to exit before they are killed.
     void shutDown();
 
 private:

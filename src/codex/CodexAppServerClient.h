@@ -83,7 +83,8 @@ public:
     CodexAppServerClient(EventHandler eventHandler,
                          ExecutableConfigurationProvider executableConfigurationProvider,
                          CodexAppServerClientTimeLimits timeLimits = {});
-    // Stops the helper and fails whatever still waits; call it from the creating thread.
+    // Stops the helper and fails whatever still waits; call it from the creating thread. A
+    // helper that does not exit within a short grace time is killed.
     ~CodexAppServerClient() override;
 
     QCoro::Task<AccountReadResponse> readAccount(bool refreshToken);

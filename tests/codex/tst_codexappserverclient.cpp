@@ -7,11 +7,15 @@
 #include "codex/CodexAppServerClient.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QThread>
 #include <QtTest>
+
+#include <cerrno>
+#include <signal.h>
 
 using Kind = CodexAppServerClientError::Kind;
 
@@ -66,6 +70,7 @@ private slots:
     void launchFailureCarriesThePlatformText();
     void executableIsResolvedOffTheCallingThread();
     void destroyingTheClientFailsWaitingOperations();
+    void destroyingTheClientKillsAHelperThatIgnoresTermination();
     void errorObjectTexts_data();
     void errorObjectTexts();
 
@@ -636,6 +641,35 @@ void TestCodexAppServerClient::destroyingTheClientFailsWaitingOperations() {
     const Ended<AccountReadResponse> ended = finish(std::move(waiting));
     QCOMPARE(ended.errorKind(), toString(Kind::processUnavailable));
     QCOMPARE(ended.errorText(), QString("The Codex helper is not available."));
+}
+
+// The helper ignores SIGTERM and never reads its input, so only a kill ends it.
+void TestCodexAppServerClient::destroyingTheClientKillsAHelperThatIgnoresTermination() {
+    const QString pidFile = m_environment->path("helper.pid");
+    const QString helper = m_environment->path("stubborn-codex");
+    const QString script("#!/bin/sh\n"
+                         "trap '' TERM\n"
+                         "echo $$ > '%1.part'\n"
+                         "mv '%1.part' '%1'\n"
+                         "exec sleep 600\n");
+    Fixtures::writeFile(helper, script.arg(pidFile).toUtf8());
+    QVERIFY(QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    auto client = makeClient(CodexExecutableConfiguration{
+        QUrl::fromLocalFile(helper), QProcessEnvironment::systemEnvironment()});
+
+    // Unlike the account reads, the sign-in start has no answer limit of its own.
+    QCoro::Task<ChatGPTLoginStartResponse> waiting = client->startChatGPTLogin();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pidFile), Fixtures::kWaitLimitMs);
+    const pid_t pid = Fixtures::readFile(pidFile).trimmed().toInt();
+    QVERIFY(pid > 0);
+    client.reset();
+
+    // Gone and reaped: no such process is left, not even a zombie.
+    const int signalled = ::kill(pid, 0);
+    const int signalError = errno;
+    QCOMPARE(signalled, -1);
+    QCOMPARE(signalError, ESRCH);
+    QCOMPARE(finish(std::move(waiting)).errorKind(), toString(Kind::processUnavailable));
 }
 
 void TestCodexAppServerClient::errorObjectTexts_data() {
