@@ -1,10 +1,12 @@
 #pragma once
 
+#include "codex/CodexAppServerChannel.h"
 #include "codex/CodexAppServerClientError.h"
+#include "codex/CodexDraftingThreads.h"
 #include "codex/CodexExecutableConfiguration.h"
+#include "codex/CodexThreadHop.h"
 #include "codex/CodexWireMessages.h"
 
-#include <QByteArray>
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -13,16 +15,10 @@
 
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <utility>
-#include <variant>
-#include <vector>
 
-class QProcess;
 class QThread;
-class QTimer;
 
 // An event that the client reports to its owner: an account event of the helper, or the end of
 // a helper that had finished its handshake (a sign-in it was running can no longer finish).
@@ -59,8 +55,7 @@ struct CodexAppServerClientTimeLimits {
 // The client lives on a thread of its own, and so does the helper's QProcess: finding the
 // executable may run login shells, and nothing of that may stall the caller's thread. Its code
 // runs one piece at a time on that thread; operations interleave while they wait for answers,
-// and a waiting operation is always resumed in a later turn of the thread's event loop, never
-// from inside the code that answers it.
+// and a waiting operation is never resumed from inside the code that answers it.
 //
 // The public operations may be called from any thread that runs an event loop (the GUI thread
 // in the application); their results come back on the caller's thread. They start the helper
@@ -71,6 +66,10 @@ struct CodexAppServerClientTimeLimits {
 // A skill draft is one turn on a thread started with the drafting instructions. The client keeps
 // at most one prepared thread: a prewarm starts it ahead of time, and the next draft with the
 // same instructions takes it, so that each prepared thread serves exactly one draft.
+//
+// The client joins three parts: the channel to the helper (CodexAppServerChannel), the drafting
+// threads built on it (CodexDraftingThreads), and the hop that brings each result back to its
+// caller's thread (CodexThreadHop). It turns the helper's account notifications into events.
 class CodexAppServerClient final : public QObject {
     Q_OBJECT
 
@@ -79,13 +78,13 @@ public:
     // block nor call into the client.
     using EventHandler = std::function<void(const CodexAppServerEvent&)>;
     // Called on the client's thread at every start of the helper.
-    using ExecutableConfigurationProvider =
-        std::function<std::optional<CodexExecutableConfiguration>()>;
+    using ExecutableConfigurationProvider = CodexAppServerChannel::ExecutableConfigurationProvider;
 
     CodexAppServerClient(EventHandler eventHandler,
                          ExecutableConfigurationProvider executableConfigurationProvider,
                          CodexAppServerClientTimeLimits timeLimits = {});
-    // Stops the helper and fails whatever still waits; call it from the creating thread.
+    // Stops the helper and fails whatever still waits; call it from the creating thread. A
+    // helper that does not exit within a short grace time is killed.
     ~CodexAppServerClient() override;
 
     QCoro::Task<AccountReadResponse> readAccount(bool refreshToken);
@@ -102,149 +101,23 @@ public:
     QCoro::Task<QString> generateSkillDraft(QString prompt, QString baseInstructions,
                                             QString developerInstructions);
 
-    // The text of a response's `error` member.
-    static QString makeErrorMessage(const QJsonValue& error);
-    // Follows error texts that are themselves JSON objects down to the innermost message.
-    static QString unwrapNestedErrorMessage(QString text);
-
 private:
-    template <typename T> using Outcome = std::variant<T, CodexAppServerClientError>;
-
-    // A continuation that is resumed exactly once, with a value or an error.
-    template <typename T> class OneShot {
-    public:
-        explicit OneShot(std::function<void(Outcome<T>)> resume)
-            : m_resume(std::move(resume)) {}
-
-        void resume(Outcome<T> outcome) {
-            if (std::function<void(Outcome<T>)> resume = std::exchange(m_resume, nullptr))
-                resume(std::move(outcome));
-        }
-
-    private:
-        std::function<void(Outcome<T>)> m_resume;
-    };
-
-    template <typename T> class Suspension;
-    template <typename T> class PendingReply;
-    struct Done {};
-    template <typename Result> using Operation = std::function<QCoro::Task<Result>()>;
-
-    // The instructions a drafting thread is started with.
-    struct ThreadConfiguration {
-        QString baseInstructions;
-        QString developerInstructions;
-        bool operator==(const ThreadConfiguration&) const = default;
-    };
-    // One "thread/start" for the prepared thread; every operation that needs its thread waits
-    // for the same outcome, the thread's id.
-    struct SharedPreparation {
-        std::vector<OneShot<QString>> waiters;
-        std::optional<Outcome<QString>> outcome;
-    };
-    struct StopAndDeleteLater {
-        void operator()(QTimer* timer) const;
-    };
-    // One running drafting turn.
-    struct PendingGeneration {
-        OneShot<QString> continuation;
-        std::optional<QString> latestOutputText;
-        QString streamedOutputText;
-        std::optional<QString> agentMessageItemID;
-        std::unique_ptr<QTimer, StopAndDeleteLater> inactivityTimer;
-    };
-
-    // Runs on the caller's thread: hands the operation to the client's thread and waits there,
-    // at most `answerLimit` when one is given (the operation then goes on, its answer unused).
+    // Hands the operation to the client's thread and waits for its result on the caller's.
     template <typename Result>
-    QCoro::Task<Result> call(Operation<Result> operation,
+    QCoro::Task<Result> call(CodexThreadHop::Operation<Result> operation,
                              std::optional<std::chrono::milliseconds> answerLimit = std::nullopt);
-    template <typename Result>
-    QCoro::Task<void> runOperation(std::shared_ptr<PendingReply<Result>> reply,
-                                   Operation<Result> operation);
+    // Runs on the client's thread.
     template <typename Result>
     QCoro::Task<Result> requestWhenReady(QString method, QJsonObject params);
-
-    // Everything below runs on the client's thread.
-    bool isReady() const;
-    QCoro::Task<void> ensureReady();
-    QCoro::Task<void> ensureStarted();
-    void launch(const CodexExecutableConfiguration& configuration);
-    template <typename Result> QCoro::Task<Result> request(QString method, QJsonObject params);
-    QCoro::Task<QJsonValue> requestResult(QString method, QJsonObject params);
-    void sendRequest(OneShot<QJsonValue> continuation, qint64 id, const QByteArray& bytes);
-    void sendNotification(const QString& method);
-    void writeLine(const QByteArray& json);
-
-    void readStandardOutput();
-    void readStandardError();
-    void handleTermination(int exitCode);
-    void failAllPending(const CodexAppServerClientError& error);
-    void reportHelperStopped();
-    void stop();
-    void retire(QProcess* process);
+    void handleAccountNotification(const QString& method, const QJsonValue& params);
     void shutDown();
 
-    void handleMessage(const QByteArray& line);
-    void handleNotification(const QString& method, const QJsonValue& params);
-    void handleServerRequest(const QString& method, const JSONRPCID& id);
-    void sendResult(const JSONRPCID& id, const QJsonObject& result);
-    void sendError(const JSONRPCID& id, int code, const QString& message);
-
-    // Drafting threads and turns.
-    QCoro::Task<Done> prewarm(ThreadConfiguration configuration);
-    QCoro::Task<QString> draft(QString prompt, ThreadConfiguration configuration);
-    QCoro::Task<QString> startThread(ThreadConfiguration configuration);
-    void resetPreparedSkillDraftThread();
-    QCoro::Task<void> prepareSkillDraftThread(ThreadConfiguration configuration);
-    QCoro::Task<void> runPreparation(std::shared_ptr<SharedPreparation> preparation,
-                                     ThreadConfiguration configuration);
-    QCoro::Task<void> awaitPreparedThreadTask(std::shared_ptr<SharedPreparation> preparation,
-                                              ThreadConfiguration configuration, qint64 token);
-    QCoro::Task<std::optional<QString>>
-    takePreparedSkillDraftThread(ThreadConfiguration configuration);
-    QCoro::Task<QString> threadIDForDraft(ThreadConfiguration configuration);
-    bool registerPendingGeneration(OneShot<QString> continuation, const QString& threadId);
-    QCoro::Task<void> startTurn(QString threadId, TurnStartParams params);
-    void failGeneration(const QString& threadId, const CodexAppServerClientError& error);
-    void noteTurnActivity(const QJsonValue& params);
-    PendingGeneration* pendingGeneration(const QString& threadId);
-    void handleItemStarted(const QJsonValue& params);
-    void handleAgentMessageDelta(const QJsonValue& params);
-    void handleItemCompleted(const QJsonValue& params);
-    void handleTurnCompleted(const QJsonValue& params);
-
     EventHandler m_eventHandler;
-    ExecutableConfigurationProvider m_executableConfigurationProvider;
     CodexAppServerClientTimeLimits m_timeLimits;
     std::unique_ptr<QThread> m_thread;
     QThread* m_ownerThread = nullptr;
-
-    QProcess* m_process = nullptr;
-    QByteArray m_stdoutBuffer;
-    QByteArray m_stderrBuffer;
-    bool m_isInitialized = false;
-    qint64 m_nextRequestID = 1;
-    std::map<qint64, OneShot<QJsonValue>> m_pendingResponses;
-
-    // Operations that find the helper not ready while a start waits for its handshake join
-    // that start instead of replacing it.
-    bool m_startInFlight = false;
-    std::vector<OneShot<Done>> m_startWaiters;
-
-    // Drafting: turns by thread id, and the prepared thread (empty, preparing or prepared) with
-    // the instructions it belongs to. The token changes whenever a preparation stops being the
-    // current one, so that one that ends later neither stores its thread nor clears newer state.
-    std::map<QString, PendingGeneration> m_pendingGenerations;
-    std::optional<QString> m_preparedSkillDraftThread;
-    std::shared_ptr<SharedPreparation> m_preparedSkillDraftThreadTask;
-    std::optional<ThreadConfiguration> m_preparedSkillDraftThreadConfiguration;
-    qint64 m_preparedSkillDraftThreadToken = 0;
-
-    bool m_shuttingDown = false;
-    int m_liveOperations = 0;
+    CodexThreadHop::LiveOperations m_liveOperations;
+    // Children of the client, so that they move between threads with it.
+    CodexAppServerChannel m_channel;
+    CodexDraftingThreads m_drafting;
 };
-
-// One level of `unwrapNestedErrorMessage`: the `error.message` or `message` text of a text
-// that is a JSON object; none otherwise.
-std::optional<QString> nestedErrorMessage(const QString& text);

@@ -2,7 +2,10 @@
 
 #include "library/VeskError.h"
 
+#include <QJsonValue>
 #include <QString>
+
+#include <optional>
 
 // The error of everything that talks to the Codex helper. Its message is the text the user
 // sees; `launchFailed` and `decodingFailed` carry the platform's or the decoder's own text.
@@ -40,3 +43,11 @@ private:
 };
 
 QString toString(CodexAppServerClientError::Kind kind);
+
+// The text of a response's `error` member.
+QString errorResponseMessage(const QJsonValue& error);
+// Follows error texts that are themselves JSON objects down to the innermost message.
+QString unwrapNestedErrorMessage(QString text);
+// One level of `unwrapNestedErrorMessage`: the `error.message` or `message` text of a text
+// that is a JSON object; none otherwise.
+std::optional<QString> nestedErrorMessage(const QString& text);

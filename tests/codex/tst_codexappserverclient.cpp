@@ -7,11 +7,15 @@
 #include "codex/CodexAppServerClient.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QThread>
 #include <QtTest>
+
+#include <cerrno>
+#include <signal.h>
 
 using Kind = CodexAppServerClientError::Kind;
 
@@ -56,6 +60,8 @@ private slots:
     void responseForAnUnknownIdIsDropped();
     void undecodableResultFailsAndKeepsTheHelperReady();
     void accountNotificationsBecomeEvents();
+    void malformedNotificationsAreLoggedAndDropped_data();
+    void malformedNotificationsAreLoggedAndDropped();
     void helperExitFailsWaitingRequestsAndNextStartTakesNextId();
     void overlappingStartsShareOneStart();
     void failedHandshakeIsRestartedByTheNextOperation();
@@ -64,6 +70,7 @@ private slots:
     void launchFailureCarriesThePlatformText();
     void executableIsResolvedOffTheCallingThread();
     void destroyingTheClientFailsWaitingOperations();
+    void destroyingTheClientKillsAHelperThatIgnoresTermination();
     void errorObjectTexts_data();
     void errorObjectTexts();
 
@@ -462,6 +469,49 @@ void TestCodexAppServerClient::accountNotificationsBecomeEvents() {
     QVERIFY(recorder.calledOffThread());
 }
 
+void TestCodexAppServerClient::malformedNotificationsAreLoggedAndDropped_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("logged");
+    const QString dropped("Vesk dropped a malformed Codex notification ");
+
+    QTest::newRow("account update")
+        << QByteArray(R"({"method":"account/updated","params":{"authMode":3}})")
+        << dropped + R"((account/updated): The member "authMode" must be a string.)";
+    QTest::newRow("parameters that are no object")
+        << QByteArray(R"({"method":"account/login/completed","params":"secret@example.com"})")
+        << dropped + "(account/login/completed): The notification parameters must be a JSON "
+                     "object.";
+    QTest::newRow("usage update")
+        << QByteArray(R"({"method":"account/rateLimits/updated","params":{"rateLimits":5}})")
+        << dropped + R"((account/rateLimits/updated): The member "rateLimits" must be an object.)";
+    QTest::newRow("the text of an item stays out of the log")
+        << QByteArray(R"({"method":"item/completed","params":{"threadId":7,)"
+                      R"("item":{"type":"agentMessage","text":"A private draft"}}})")
+        << dropped + R"((item/completed): The member "threadId" must be a string.)";
+    QTest::newRow("turn completion")
+        << QByteArray(R"({"method":"turn/completed","params":{"threadId":"T"}})")
+        << dropped + R"((turn/completed): The member "turn" must be an object.)";
+}
+
+// Lines are handled in order, so the notification has been handled when the answer after it
+// ends the read.
+void TestCodexAppServerClient::malformedNotificationsAreLoggedAndDropped() {
+    QFETCH(QByteArray, line);
+    QFETCH(QString, logged);
+    CodexLogCapture capture;
+    FakeAppServer server = fake();
+    server.handshake(1)
+        .expectRequest("account/rateLimits/read", 2)
+        .send(line + '\n')
+        .reply(2, QJsonObject());
+    EventRecorder recorder;
+    auto client = makeClient(server.configuration(), &recorder);
+
+    QCOMPARE(finish(client->readRateLimits()).errorText(), QString());
+    QCOMPARE(capture.messages(), QStringList{logged});
+    QCOMPARE(recorder.events(), QList<CodexAppServerEvent>());
+}
+
 void TestCodexAppServerClient::helperExitFailsWaitingRequestsAndNextStartTakesNextId() {
     FakeAppServer server = fake();
     server.handshake(1)
@@ -593,6 +643,35 @@ void TestCodexAppServerClient::destroyingTheClientFailsWaitingOperations() {
     QCOMPARE(ended.errorText(), QString("The Codex helper is not available."));
 }
 
+// The helper ignores SIGTERM and never reads its input, so only a kill ends it.
+void TestCodexAppServerClient::destroyingTheClientKillsAHelperThatIgnoresTermination() {
+    const QString pidFile = m_environment->path("helper.pid");
+    const QString helper = m_environment->path("stubborn-codex");
+    const QString script("#!/bin/sh\n"
+                         "trap '' TERM\n"
+                         "echo $$ > '%1.part'\n"
+                         "mv '%1.part' '%1'\n"
+                         "exec sleep 600\n");
+    Fixtures::writeFile(helper, script.arg(pidFile).toUtf8());
+    QVERIFY(QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    auto client = makeClient(CodexExecutableConfiguration{
+        QUrl::fromLocalFile(helper), QProcessEnvironment::systemEnvironment()});
+
+    // Unlike the account reads, the sign-in start has no answer limit of its own.
+    QCoro::Task<ChatGPTLoginStartResponse> waiting = client->startChatGPTLogin();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pidFile), Fixtures::kWaitLimitMs);
+    const pid_t pid = Fixtures::readFile(pidFile).trimmed().toInt();
+    QVERIFY(pid > 0);
+    client.reset();
+
+    // Gone and reaped: no such process is left, not even a zombie.
+    const int signalled = ::kill(pid, 0);
+    const int signalError = errno;
+    QCOMPARE(signalled, -1);
+    QCOMPARE(signalError, ESRCH);
+    QCOMPARE(finish(std::move(waiting)).errorKind(), toString(Kind::processUnavailable));
+}
+
 void TestCodexAppServerClient::errorObjectTexts_data() {
     QTest::addColumn<QByteArray>("error");
     QTest::addColumn<QString>("text");
@@ -631,7 +710,7 @@ void TestCodexAppServerClient::errorObjectTexts_data() {
 void TestCodexAppServerClient::errorObjectTexts() {
     QFETCH(QByteArray, error);
     QFETCH(QString, text);
-    QCOMPARE(CodexAppServerClient::makeErrorMessage(value(error)), text);
+    QCOMPARE(errorResponseMessage(value(error)), text);
 }
 
 QTEST_GUILESS_MAIN(TestCodexAppServerClient)
