@@ -119,32 +119,6 @@ CodexRateLimitBucket CodexRateLimitBucket::fromJson(const QJsonObject& object,
             optionalWindow(reader, QStringLiteral("secondary"), context)};
 }
 
-QString toString(SuggestedSkillSupportingFileKind kind) {
-    switch (kind) {
-    case SuggestedSkillSupportingFileKind::reference:
-        return QStringLiteral("reference");
-    case SuggestedSkillSupportingFileKind::script:
-        return QStringLiteral("script");
-    case SuggestedSkillSupportingFileKind::asset:
-        return QStringLiteral("asset");
-    }
-    Q_UNREACHABLE();
-}
-
-std::optional<SuggestedSkillSupportingFileKind>
-suggestedSkillSupportingFileKindFromString(const QString& text) {
-    for (SuggestedSkillSupportingFileKind kind : allSuggestedSkillSupportingFileKinds()) {
-        if (toString(kind) == text)
-            return kind;
-    }
-    return std::nullopt;
-}
-
-QList<SuggestedSkillSupportingFileKind> allSuggestedSkillSupportingFileKinds() {
-    return {SuggestedSkillSupportingFileKind::reference, SuggestedSkillSupportingFileKind::script,
-            SuggestedSkillSupportingFileKind::asset};
-}
-
 QString SuggestedSkillSupportingFile::id() const {
     return toString(kind) + u':' + path;
 }
@@ -160,7 +134,7 @@ SuggestedSkillSupportingFile SuggestedSkillSupportingFile::fromJson(const QJsonO
     const JsonReader reader(object, context);
     const QString path = reader.string(QStringLiteral("path"));
     const std::optional<SuggestedSkillSupportingFileKind> kind =
-        suggestedSkillSupportingFileKindFromString(reader.string(QStringLiteral("kind")));
+        enumFromString<SuggestedSkillSupportingFileKind>(reader.string(QStringLiteral("kind")));
     if (!kind)
         reader.fail(QStringLiteral("kind"), QStringLiteral("one of reference, script, asset"));
     return {path, *kind, reader.string(QStringLiteral("purpose"))};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/EnumTraits.h"
 #include "library/SkillEditorDraft.h"
 #include "library/SkillModels.h"
 
@@ -77,10 +78,13 @@ struct CodexHelperState {
 
 enum class SuggestedSkillSupportingFileKind { reference, script, asset };
 
-QString toString(SuggestedSkillSupportingFileKind kind);
-std::optional<SuggestedSkillSupportingFileKind>
-suggestedSkillSupportingFileKindFromString(const QString& text);
-QList<SuggestedSkillSupportingFileKind> allSuggestedSkillSupportingFileKinds();
+template <> struct EnumTraits<SuggestedSkillSupportingFileKind> {
+    static constexpr EnumName<SuggestedSkillSupportingFileKind> names[] = {
+        {SuggestedSkillSupportingFileKind::reference, u"reference"},
+        {SuggestedSkillSupportingFileKind::script, u"script"},
+        {SuggestedSkillSupportingFileKind::asset, u"asset"},
+    };
+};
 
 // A supporting file that a generated draft suggests.
 struct SuggestedSkillSupportingFile {

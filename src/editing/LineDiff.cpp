@@ -204,27 +204,6 @@ std::optional<QList<TextDiffLine>> shortestEdit(const QStringList& oldLines,
 
 } // namespace
 
-QString toString(TextDiffLine::Kind kind) {
-    switch (kind) {
-    case TextDiffLine::Kind::unchanged:
-        return QStringLiteral("unchanged");
-    case TextDiffLine::Kind::added:
-        return QStringLiteral("added");
-    case TextDiffLine::Kind::removed:
-        return QStringLiteral("removed");
-    }
-    return {};
-}
-
-std::optional<TextDiffLine::Kind> textDiffLineKindFromString(const QString& text) {
-    for (TextDiffLine::Kind kind :
-         {TextDiffLine::Kind::unchanged, TextDiffLine::Kind::added, TextDiffLine::Kind::removed}) {
-        if (toString(kind) == text)
-            return kind;
-    }
-    return std::nullopt;
-}
-
 QStringList diffLinesOf(const QString& text) {
     QStringList lines;
     qsizetype start = 0;

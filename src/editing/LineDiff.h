@@ -1,12 +1,13 @@
 #pragma once
 
+#include "library/EnumTraits.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 // One row of a line diff: a line both texts share, or one only the newer or the older has.
@@ -25,8 +26,13 @@ struct TextDiffLine {
     static QList<TextDiffLine> lines(const QString& oldText, const QString& newText);
 };
 
-QString toString(TextDiffLine::Kind kind);
-std::optional<TextDiffLine::Kind> textDiffLineKindFromString(const QString& text);
+template <> struct EnumTraits<TextDiffLine::Kind> {
+    static constexpr EnumName<TextDiffLine::Kind> names[] = {
+        {TextDiffLine::Kind::unchanged, u"unchanged"},
+        {TextDiffLine::Kind::added, u"added"},
+        {TextDiffLine::Kind::removed, u"removed"},
+    };
+};
 
 // The text's lines. Every line feed, carriage return, vertical tab, form feed, next-line,
 // line separator and paragraph separator ends a line by itself: a carriage return and line

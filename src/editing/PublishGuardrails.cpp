@@ -2,17 +2,11 @@
 
 #include "editing/SkillQuality.h"
 #include "editing/TemplateVariables.h"
-#include "library/RecordSupport.h"
 #include "library/TextUtilities.h"
 
 namespace {
 
 using Severity = PublishGuardrailSeverity;
-
-constexpr std::array<EnumName<PublishGuardrailSeverity>, 2> kSeverities{{
-    {Severity::warning, u"warning"},
-    {Severity::issue, u"issue"},
-}};
 
 std::optional<PublishGuardrailWarning> stalenessWarning(SkillStalenessState state) {
     switch (state) {
@@ -40,18 +34,6 @@ std::optional<PublishGuardrailWarning> stalenessWarning(SkillStalenessState stat
 }
 
 } // namespace
-
-QString toString(PublishGuardrailSeverity severity) {
-    return enumName(kSeverities, severity);
-}
-
-std::optional<PublishGuardrailSeverity> publishGuardrailSeverityFromString(const QString& text) {
-    return enumFromName(kSeverities, text);
-}
-
-QList<PublishGuardrailSeverity> allPublishGuardrailSeverities() {
-    return enumValues(kSeverities);
-}
 
 QString publishGuardrailSummary(qsizetype warningCount) {
     if (warningCount == 0)

@@ -2,6 +2,7 @@
 
 #include "editing/SkillFeatureState.h"
 #include "editing/SkillStaleness.h"
+#include "library/EnumTraits.h"
 
 #include <QList>
 #include <QString>
@@ -11,9 +12,12 @@
 
 enum class PublishGuardrailSeverity { warning, issue };
 
-QString toString(PublishGuardrailSeverity severity);
-std::optional<PublishGuardrailSeverity> publishGuardrailSeverityFromString(const QString& text);
-QList<PublishGuardrailSeverity> allPublishGuardrailSeverities();
+template <> struct EnumTraits<PublishGuardrailSeverity> {
+    static constexpr EnumName<PublishGuardrailSeverity> names[] = {
+        {PublishGuardrailSeverity::warning, u"warning"},
+        {PublishGuardrailSeverity::issue, u"issue"},
+    };
+};
 
 // One advisory shown before publishing; advisories are told apart by their title.
 struct PublishGuardrailWarning {

@@ -8,12 +8,6 @@
 
 namespace {
 
-constexpr std::array<EnumName<SkillDependencyKind>, 3> kDependencyKinds{{
-    {SkillDependencyKind::requires_, u"requires"},
-    {SkillDependencyKind::suggests, u"suggests"},
-    {SkillDependencyKind::delegatesTo, u"delegatesTo"},
-}};
-
 // Case and accents folded without a locale: decomposed, combining marks dropped, case-folded.
 QString foldedName(const QString& name) {
     QString stripped;
@@ -67,18 +61,6 @@ template <typename Record> auto recordListEntry() {
 }
 
 } // namespace
-
-QString toString(SkillDependencyKind kind) {
-    return enumName(kDependencyKinds, kind);
-}
-
-std::optional<SkillDependencyKind> skillDependencyKindFromString(const QString& text) {
-    return enumFromName(kDependencyKinds, text);
-}
-
-QList<SkillDependencyKind> allSkillDependencyKinds() {
-    return enumValues(kDependencyKinds);
-}
 
 QJsonObject SkillNote::toJson() const {
     return QJsonObject{
@@ -145,7 +127,7 @@ SkillDependency SkillDependency::fromJson(const QJsonObject& object) {
     return SkillDependency{
         reader.uuid(QStringLiteral("id")),
         reader.string(QStringLiteral("slug")),
-        readEnum(reader, QStringLiteral("kind"), kDependencyKinds),
+        readEnum<SkillDependencyKind>(reader, QStringLiteral("kind")),
         reader.string(QStringLiteral("notes")),
     };
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/EnumTraits.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
@@ -50,9 +52,13 @@ struct SkillRunbookItem {
 // `requires` is a C++ keyword, hence the underscore; the stored value is "requires".
 enum class SkillDependencyKind { requires_, suggests, delegatesTo };
 
-QString toString(SkillDependencyKind kind);
-std::optional<SkillDependencyKind> skillDependencyKindFromString(const QString& text);
-QList<SkillDependencyKind> allSkillDependencyKinds();
+template <> struct EnumTraits<SkillDependencyKind> {
+    static constexpr EnumName<SkillDependencyKind> names[] = {
+        {SkillDependencyKind::requires_, u"requires"},
+        {SkillDependencyKind::suggests, u"suggests"},
+        {SkillDependencyKind::delegatesTo, u"delegatesTo"},
+    };
+};
 
 struct SkillDependency {
     QUuid id;

@@ -1,7 +1,6 @@
 #include "editing/SkillQuality.h"
 
 #include "editing/TemplateVariables.h"
-#include "library/RecordSupport.h"
 #include "library/TextUtilities.h"
 
 #include <QTextBoundaryFinder>
@@ -9,12 +8,6 @@
 namespace {
 
 using Status = SkillQualitySignalStatus;
-
-constexpr std::array<EnumName<SkillQualitySignalStatus>, 3> kStatuses{{
-    {Status::positive, u"positive"},
-    {Status::warning, u"warning"},
-    {Status::issue, u"issue"},
-}};
 
 SkillQualitySignal summaryRow(const QString& description) {
     const QString title = QStringLiteral("Summary");
@@ -150,18 +143,6 @@ SkillQualitySignal templateInputsRow(const PlaceholderCoverage& coverage) {
 }
 
 } // namespace
-
-QString toString(SkillQualitySignalStatus status) {
-    return enumName(kStatuses, status);
-}
-
-std::optional<SkillQualitySignalStatus> skillQualitySignalStatusFromString(const QString& text) {
-    return enumFromName(kStatuses, text);
-}
-
-QList<SkillQualitySignalStatus> allSkillQualitySignalStatuses() {
-    return enumValues(kStatuses);
-}
 
 qsizetype userPerceivedLength(const QString& text) {
     const QString trimmed = trimmedWhitespaceAndNewlines(text);

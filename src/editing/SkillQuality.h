@@ -2,6 +2,7 @@
 
 #include "editing/SkillFeatureState.h"
 #include "editing/SkillStaleness.h"
+#include "library/EnumTraits.h"
 
 #include <QList>
 #include <QString>
@@ -11,9 +12,13 @@
 
 enum class SkillQualitySignalStatus { positive, warning, issue };
 
-QString toString(SkillQualitySignalStatus status);
-std::optional<SkillQualitySignalStatus> skillQualitySignalStatusFromString(const QString& text);
-QList<SkillQualitySignalStatus> allSkillQualitySignalStatuses();
+template <> struct EnumTraits<SkillQualitySignalStatus> {
+    static constexpr EnumName<SkillQualitySignalStatus> names[] = {
+        {SkillQualitySignalStatus::positive, u"positive"},
+        {SkillQualitySignalStatus::warning, u"warning"},
+        {SkillQualitySignalStatus::issue, u"issue"},
+    };
+};
 
 // One row of the quality card; rows are told apart by their title.
 struct SkillQualitySignal {

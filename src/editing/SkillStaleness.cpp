@@ -1,15 +1,6 @@
 #include "editing/SkillStaleness.h"
 
-#include "library/RecordSupport.h"
-
 namespace {
-
-constexpr std::array<EnumName<SkillStalenessState>, 4> kStates{{
-    {SkillStalenessState::current, u"current"},
-    {SkillStalenessState::needsReview, u"needsReview"},
-    {SkillStalenessState::stale, u"stale"},
-    {SkillStalenessState::updatePending, u"updatePending"},
-}};
 
 constexpr double kReviewSoonDays = 14;
 constexpr double kOverdueDays = 30;
@@ -34,18 +25,6 @@ SkillStalenessAssessment fresh() {
 }
 
 } // namespace
-
-QString toString(SkillStalenessState state) {
-    return enumName(kStates, state);
-}
-
-std::optional<SkillStalenessState> skillStalenessStateFromString(const QString& text) {
-    return enumFromName(kStates, text);
-}
-
-QList<SkillStalenessState> allSkillStalenessStates() {
-    return enumValues(kStates);
-}
 
 SkillStalenessAssessment assessStaleness(const CatalogEntry& entry,
                                          const SkillReviewMetadata& review, const QDateTime& now) {

@@ -2,18 +2,21 @@
 
 #include "editing/SkillFeatureState.h"
 #include "library/CatalogEntry.h"
+#include "library/EnumTraits.h"
 
 #include <QDateTime>
-#include <QList>
 #include <QString>
-
-#include <optional>
 
 enum class SkillStalenessState { current, needsReview, stale, updatePending };
 
-QString toString(SkillStalenessState state);
-std::optional<SkillStalenessState> skillStalenessStateFromString(const QString& text);
-QList<SkillStalenessState> allSkillStalenessStates();
+template <> struct EnumTraits<SkillStalenessState> {
+    static constexpr EnumName<SkillStalenessState> names[] = {
+        {SkillStalenessState::current, u"current"},
+        {SkillStalenessState::needsReview, u"needsReview"},
+        {SkillStalenessState::stale, u"stale"},
+        {SkillStalenessState::updatePending, u"updatePending"},
+    };
+};
 
 struct SkillStalenessAssessment {
     SkillStalenessState state = SkillStalenessState::current;

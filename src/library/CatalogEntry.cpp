@@ -4,15 +4,6 @@
 
 namespace {
 
-template <typename Enum>
-std::optional<Enum> fromName(const QList<Enum>& cases, const QString& text) {
-    for (Enum value : cases) {
-        if (toString(value) == text)
-            return value;
-    }
-    return std::nullopt;
-}
-
 const QString& emptyText() {
     static const QString text;
     return text;
@@ -23,106 +14,6 @@ bool mentionsMissing(const QString& summary) {
 }
 
 } // namespace
-
-QString toString(CatalogStatus status) {
-    switch (status) {
-    case CatalogStatus::localOnly:
-        return QStringLiteral("localOnly");
-    case CatalogStatus::synced:
-        return QStringLiteral("synced");
-    case CatalogStatus::remoteOnly:
-        return QStringLiteral("remoteOnly");
-    case CatalogStatus::installed:
-        return QStringLiteral("installed");
-    case CatalogStatus::modifiedLocally:
-        return QStringLiteral("modifiedLocally");
-    case CatalogStatus::updateAvailable:
-        return QStringLiteral("updateAvailable");
-    case CatalogStatus::conflict:
-        return QStringLiteral("conflict");
-    }
-    return {};
-}
-
-std::optional<CatalogStatus> catalogStatusFromString(const QString& text) {
-    return fromName(allCatalogStatuses(), text);
-}
-
-QList<CatalogStatus> allCatalogStatuses() {
-    return {CatalogStatus::localOnly,       CatalogStatus::synced,
-            CatalogStatus::remoteOnly,      CatalogStatus::installed,
-            CatalogStatus::modifiedLocally, CatalogStatus::updateAvailable,
-            CatalogStatus::conflict};
-}
-
-QString toString(CatalogFilter filter) {
-    switch (filter) {
-    case CatalogFilter::all:
-        return QStringLiteral("all");
-    case CatalogFilter::localOnly:
-        return QStringLiteral("localOnly");
-    case CatalogFilter::synced:
-        return QStringLiteral("synced");
-    case CatalogFilter::remoteOnly:
-        return QStringLiteral("remoteOnly");
-    case CatalogFilter::updateAvailable:
-        return QStringLiteral("updateAvailable");
-    case CatalogFilter::conflict:
-        return QStringLiteral("conflict");
-    }
-    return {};
-}
-
-std::optional<CatalogFilter> catalogFilterFromString(const QString& text) {
-    return fromName(allCatalogFilters(), text);
-}
-
-QList<CatalogFilter> allCatalogFilters() {
-    return {CatalogFilter::all,        CatalogFilter::localOnly,       CatalogFilter::synced,
-            CatalogFilter::remoteOnly, CatalogFilter::updateAvailable, CatalogFilter::conflict};
-}
-
-QString toString(CatalogSortOrder order) {
-    switch (order) {
-    case CatalogSortOrder::mostRecent:
-        return QStringLiteral("mostRecent");
-    case CatalogSortOrder::oldest:
-        return QStringLiteral("oldest");
-    case CatalogSortOrder::alphabeticalAscending:
-        return QStringLiteral("alphabeticalAscending");
-    case CatalogSortOrder::alphabeticalDescending:
-        return QStringLiteral("alphabeticalDescending");
-    }
-    return {};
-}
-
-std::optional<CatalogSortOrder> catalogSortOrderFromString(const QString& text) {
-    return fromName(allCatalogSortOrders(), text);
-}
-
-QList<CatalogSortOrder> allCatalogSortOrders() {
-    return {CatalogSortOrder::mostRecent, CatalogSortOrder::oldest,
-            CatalogSortOrder::alphabeticalAscending, CatalogSortOrder::alphabeticalDescending};
-}
-
-QString toString(CatalogSourceKind kind) {
-    switch (kind) {
-    case CatalogSourceKind::github:
-        return QStringLiteral("github");
-    case CatalogSourceKind::localRoot:
-        return QStringLiteral("localRoot");
-    case CatalogSourceKind::workspace:
-        return QStringLiteral("workspace");
-    }
-    return {};
-}
-
-std::optional<CatalogSourceKind> catalogSourceKindFromString(const QString& text) {
-    return fromName(QList<CatalogSourceKind>{CatalogSourceKind::github,
-                                             CatalogSourceKind::localRoot,
-                                             CatalogSourceKind::workspace},
-                    text);
-}
 
 const QString& CatalogEntry::displayName() const {
     static const QString untitled = QStringLiteral("Untitled Skill");

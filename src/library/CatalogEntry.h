@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/EnumTraits.h"
 #include "library/GitRepositorySkill.h"
 #include "library/PersistedAppState.h"
 #include "library/RepositoryInstallBinding.h"
@@ -8,7 +9,6 @@
 #include "library/WorkspaceSkill.h"
 
 #include <QDateTime>
-#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -24,26 +24,51 @@ enum class CatalogStatus {
     conflict
 };
 
-QString toString(CatalogStatus status);
-std::optional<CatalogStatus> catalogStatusFromString(const QString& text);
-QList<CatalogStatus> allCatalogStatuses();
+template <> struct EnumTraits<CatalogStatus> {
+    static constexpr EnumName<CatalogStatus> names[] = {
+        {CatalogStatus::localOnly, u"localOnly"},
+        {CatalogStatus::synced, u"synced"},
+        {CatalogStatus::remoteOnly, u"remoteOnly"},
+        {CatalogStatus::installed, u"installed"},
+        {CatalogStatus::modifiedLocally, u"modifiedLocally"},
+        {CatalogStatus::updateAvailable, u"updateAvailable"},
+        {CatalogStatus::conflict, u"conflict"},
+    };
+};
 
 enum class CatalogFilter { all, localOnly, synced, remoteOnly, updateAvailable, conflict };
 
-QString toString(CatalogFilter filter);
-std::optional<CatalogFilter> catalogFilterFromString(const QString& text);
-QList<CatalogFilter> allCatalogFilters();
+template <> struct EnumTraits<CatalogFilter> {
+    static constexpr EnumName<CatalogFilter> names[] = {
+        {CatalogFilter::all, u"all"},
+        {CatalogFilter::localOnly, u"localOnly"},
+        {CatalogFilter::synced, u"synced"},
+        {CatalogFilter::remoteOnly, u"remoteOnly"},
+        {CatalogFilter::updateAvailable, u"updateAvailable"},
+        {CatalogFilter::conflict, u"conflict"},
+    };
+};
 
 enum class CatalogSortOrder { mostRecent, oldest, alphabeticalAscending, alphabeticalDescending };
 
-QString toString(CatalogSortOrder order);
-std::optional<CatalogSortOrder> catalogSortOrderFromString(const QString& text);
-QList<CatalogSortOrder> allCatalogSortOrders();
+template <> struct EnumTraits<CatalogSortOrder> {
+    static constexpr EnumName<CatalogSortOrder> names[] = {
+        {CatalogSortOrder::mostRecent, u"mostRecent"},
+        {CatalogSortOrder::oldest, u"oldest"},
+        {CatalogSortOrder::alphabeticalAscending, u"alphabeticalAscending"},
+        {CatalogSortOrder::alphabeticalDescending, u"alphabeticalDescending"},
+    };
+};
 
 enum class CatalogSourceKind { github, localRoot, workspace };
 
-QString toString(CatalogSourceKind kind);
-std::optional<CatalogSourceKind> catalogSourceKindFromString(const QString& text);
+template <> struct EnumTraits<CatalogSourceKind> {
+    static constexpr EnumName<CatalogSourceKind> names[] = {
+        {CatalogSourceKind::github, u"github"},
+        {CatalogSourceKind::localRoot, u"localRoot"},
+        {CatalogSourceKind::workspace, u"workspace"},
+    };
+};
 
 // One catalog row: what is known of one skill locally, in the shared workspace and in a
 // GitHub source, with the links between them. Its derived values come from the first present

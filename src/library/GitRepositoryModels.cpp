@@ -5,11 +5,6 @@
 
 namespace {
 
-constexpr std::array<EnumName<GitRepositorySyncPolicy>, 2> kSyncPolicies{{
-    {GitRepositorySyncPolicy::manualApproval, u"manualApproval"},
-    {GitRepositorySyncPolicy::autoApply, u"autoApply"},
-}};
-
 QJsonArray toJsonArray(const QStringList& list) {
     return QJsonArray::fromStringList(list);
 }
@@ -19,18 +14,6 @@ QStringList stringListOrEmpty(const JsonReader& reader, const QString& key) {
 }
 
 } // namespace
-
-QString toString(GitRepositorySyncPolicy policy) {
-    return enumName(kSyncPolicies, policy);
-}
-
-std::optional<GitRepositorySyncPolicy> gitRepositorySyncPolicyFromString(const QString& text) {
-    return enumFromName(kSyncPolicies, text);
-}
-
-QList<GitRepositorySyncPolicy> allGitRepositorySyncPolicies() {
-    return enumValues(kSyncPolicies);
-}
 
 QString title(GitRepositorySyncPolicy policy) {
     switch (policy) {
@@ -157,7 +140,7 @@ GitRepositorySource GitRepositorySource::fromJson(const QJsonObject& object) {
     source.trackedSubpath = reader.optionalString(QStringLiteral("trackedSubpath"));
     source.checkoutPath = reader.string(QStringLiteral("checkoutPath"));
     source.authStrategyNote = reader.string(QStringLiteral("authStrategyNote"));
-    source.syncPolicy = readEnum(reader, QStringLiteral("syncPolicy"), kSyncPolicies);
+    source.syncPolicy = readEnum<GitRepositorySyncPolicy>(reader, QStringLiteral("syncPolicy"));
     source.lastFetchedCommit = reader.optionalString(QStringLiteral("lastFetchedCommit"));
     source.lastAppliedCommit = reader.optionalString(QStringLiteral("lastAppliedCommit"));
     source.lastFetchAt = reader.optionalDate(QStringLiteral("lastFetchAt"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/EnumTraits.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -12,9 +14,12 @@
 // Whether a fetched update waits for the user's approval or is applied at once.
 enum class GitRepositorySyncPolicy { manualApproval, autoApply };
 
-QString toString(GitRepositorySyncPolicy policy);
-std::optional<GitRepositorySyncPolicy> gitRepositorySyncPolicyFromString(const QString& text);
-QList<GitRepositorySyncPolicy> allGitRepositorySyncPolicies();
+template <> struct EnumTraits<GitRepositorySyncPolicy> {
+    static constexpr EnumName<GitRepositorySyncPolicy> names[] = {
+        {GitRepositorySyncPolicy::manualApproval, u"manualApproval"},
+        {GitRepositorySyncPolicy::autoApply, u"autoApply"},
+    };
+};
 // "Manual Review" or "Auto Apply".
 QString title(GitRepositorySyncPolicy policy);
 

@@ -3,88 +3,12 @@
 #include "library/JsonSupport.h"
 #include "library/RecordSupport.h"
 
-namespace {
-
-constexpr std::array<EnumName<HostedCollaborationProviderKind>, 3> kProviders{{
-    {HostedCollaborationProviderKind::supabase, u"supabase"},
-    {HostedCollaborationProviderKind::firebase, u"firebase"},
-    {HostedCollaborationProviderKind::custom, u"custom"},
-}};
-
-constexpr std::array<EnumName<HostedAuthStrategy>, 4> kAuthStrategies{{
-    {HostedAuthStrategy::emailMagicLink, u"emailMagicLink"},
-    {HostedAuthStrategy::emailPlusApple, u"emailPlusApple"},
-    {HostedAuthStrategy::appleOnly, u"appleOnly"},
-    {HostedAuthStrategy::phoneOTP, u"phoneOTP"},
-}};
-
-constexpr std::array<EnumName<HostedWorkspaceAccessMode>, 3> kAccessModes{{
-    {HostedWorkspaceAccessMode::workspaceMembersOnly, u"workspaceMembersOnly"},
-    {HostedWorkspaceAccessMode::inviteOnly, u"inviteOnly"},
-    {HostedWorkspaceAccessMode::trustedConnections, u"trustedConnections"},
-}};
-
-constexpr std::array<EnumName<HostedRuntimeMode>, 1> kRuntimeModes{{
-    {HostedRuntimeMode::directoryPreview, u"directoryPreview"},
-}};
-
-template <typename Enum>
-std::optional<Enum> threeCaseFromString(const std::array<EnumName<Enum>, 3>& table,
-                                        const QString& text) {
-    const int index = findThreeCaseRawValue(text, {QString::fromUtf16(table[0].name),
-                                                   QString::fromUtf16(table[1].name),
-                                                   QString::fromUtf16(table[2].name)});
-    if (index == 3)
-        return std::nullopt;
-    return table[static_cast<size_t>(index)].value;
-}
-
-} // namespace
-
 int findThreeCaseRawValue(const QString& text, const std::array<QString, 3>& rawValues) {
     for (int index = 0; index < 3; ++index) {
         if (text == rawValues[static_cast<size_t>(index)])
             return index;
     }
     return 3;
-}
-
-QString toString(HostedCollaborationProviderKind kind) {
-    return enumName(kProviders, kind);
-}
-std::optional<HostedCollaborationProviderKind>
-hostedCollaborationProviderKindFromString(const QString& text) {
-    return threeCaseFromString(kProviders, text);
-}
-QList<HostedCollaborationProviderKind> allHostedCollaborationProviderKinds() {
-    return enumValues(kProviders);
-}
-
-QString toString(HostedAuthStrategy strategy) {
-    return enumName(kAuthStrategies, strategy);
-}
-std::optional<HostedAuthStrategy> hostedAuthStrategyFromString(const QString& text) {
-    return enumFromName(kAuthStrategies, text);
-}
-QList<HostedAuthStrategy> allHostedAuthStrategies() {
-    return enumValues(kAuthStrategies);
-}
-
-QString toString(HostedWorkspaceAccessMode mode) {
-    return enumName(kAccessModes, mode);
-}
-std::optional<HostedWorkspaceAccessMode> hostedWorkspaceAccessModeFromString(const QString& text) {
-    return threeCaseFromString(kAccessModes, text);
-}
-QList<HostedWorkspaceAccessMode> allHostedWorkspaceAccessModes() {
-    return enumValues(kAccessModes);
-}
-
-QString toString(HostedRuntimeMode mode) {
-    return enumName(kRuntimeModes, mode);
-}
-std::optional<HostedRuntimeMode> hostedRuntimeModeFromString(const QString& text) {
-    return enumFromName(kRuntimeModes, text);
 }
 
 QJsonObject HostedCollaborationPlan::toJson() const {
@@ -102,9 +26,9 @@ QJsonObject HostedCollaborationPlan::toJson() const {
 HostedCollaborationPlan HostedCollaborationPlan::fromJson(const QJsonObject& object) {
     const JsonReader reader(object, QStringLiteral("HostedCollaborationPlan"));
     HostedCollaborationPlan plan;
-    plan.provider = readEnum(reader, QStringLiteral("provider"), kProviders);
-    plan.authStrategy = readEnum(reader, QStringLiteral("authStrategy"), kAuthStrategies);
-    plan.accessMode = readEnum(reader, QStringLiteral("accessMode"), kAccessModes);
+    plan.provider = readEnum<HostedCollaborationProviderKind>(reader, QStringLiteral("provider"));
+    plan.authStrategy = readEnum<HostedAuthStrategy>(reader, QStringLiteral("authStrategy"));
+    plan.accessMode = readEnum<HostedWorkspaceAccessMode>(reader, QStringLiteral("accessMode"));
     plan.projectURL = reader.string(QStringLiteral("projectURL"));
     plan.redirectScheme = reader.string(QStringLiteral("redirectScheme"));
     plan.workspaceSlug = reader.string(QStringLiteral("workspaceSlug"));
@@ -145,9 +69,10 @@ QJsonObject HostedSession::toJson() const {
 HostedSession HostedSession::fromJson(const QJsonObject& object) {
     const JsonReader reader(object, QStringLiteral("HostedSession"));
     HostedSession session;
-    session.runtimeMode = readEnum(reader, QStringLiteral("runtimeMode"), kRuntimeModes);
-    session.provider = readEnum(reader, QStringLiteral("provider"), kProviders);
-    session.authStrategy = readEnum(reader, QStringLiteral("authStrategy"), kAuthStrategies);
+    session.runtimeMode = readEnum<HostedRuntimeMode>(reader, QStringLiteral("runtimeMode"));
+    session.provider =
+        readEnum<HostedCollaborationProviderKind>(reader, QStringLiteral("provider"));
+    session.authStrategy = readEnum<HostedAuthStrategy>(reader, QStringLiteral("authStrategy"));
     session.account = HostedAccount::fromJson(reader.object(QStringLiteral("account")));
     session.signedInAt = reader.date(QStringLiteral("signedInAt"));
     session.lastValidatedAt = reader.date(QStringLiteral("lastValidatedAt"));
@@ -237,8 +162,9 @@ HostedWorkspaceDirectoryManifest::fromJson(const QJsonObject& object) {
     const JsonReader reader(object, QStringLiteral("HostedWorkspaceDirectoryManifest"));
     HostedWorkspaceDirectoryManifest manifest;
     manifest.schemaVersion = reader.integer(QStringLiteral("schemaVersion"));
-    manifest.provider = readEnum(reader, QStringLiteral("provider"), kProviders);
-    manifest.accessMode = readEnum(reader, QStringLiteral("accessMode"), kAccessModes);
+    manifest.provider =
+        readEnum<HostedCollaborationProviderKind>(reader, QStringLiteral("provider"));
+    manifest.accessMode = readEnum<HostedWorkspaceAccessMode>(reader, QStringLiteral("accessMode"));
     manifest.createdAt = reader.date(QStringLiteral("createdAt"));
     manifest.updatedAt = reader.date(QStringLiteral("updatedAt"));
     manifest.workspaces =

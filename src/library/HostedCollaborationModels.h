@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/EnumTraits.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -22,21 +24,36 @@ enum class HostedRuntimeMode { directoryPreview };
 // when none is.
 int findThreeCaseRawValue(const QString& text, const std::array<QString, 3>& rawValues);
 
-QString toString(HostedCollaborationProviderKind kind);
-std::optional<HostedCollaborationProviderKind>
-hostedCollaborationProviderKindFromString(const QString& text);
-QList<HostedCollaborationProviderKind> allHostedCollaborationProviderKinds();
+template <> struct EnumTraits<HostedCollaborationProviderKind> {
+    static constexpr EnumName<HostedCollaborationProviderKind> names[] = {
+        {HostedCollaborationProviderKind::supabase, u"supabase"},
+        {HostedCollaborationProviderKind::firebase, u"firebase"},
+        {HostedCollaborationProviderKind::custom, u"custom"},
+    };
+};
 
-QString toString(HostedAuthStrategy strategy);
-std::optional<HostedAuthStrategy> hostedAuthStrategyFromString(const QString& text);
-QList<HostedAuthStrategy> allHostedAuthStrategies();
+template <> struct EnumTraits<HostedAuthStrategy> {
+    static constexpr EnumName<HostedAuthStrategy> names[] = {
+        {HostedAuthStrategy::emailMagicLink, u"emailMagicLink"},
+        {HostedAuthStrategy::emailPlusApple, u"emailPlusApple"},
+        {HostedAuthStrategy::appleOnly, u"appleOnly"},
+        {HostedAuthStrategy::phoneOTP, u"phoneOTP"},
+    };
+};
 
-QString toString(HostedWorkspaceAccessMode mode);
-std::optional<HostedWorkspaceAccessMode> hostedWorkspaceAccessModeFromString(const QString& text);
-QList<HostedWorkspaceAccessMode> allHostedWorkspaceAccessModes();
+template <> struct EnumTraits<HostedWorkspaceAccessMode> {
+    static constexpr EnumName<HostedWorkspaceAccessMode> names[] = {
+        {HostedWorkspaceAccessMode::workspaceMembersOnly, u"workspaceMembersOnly"},
+        {HostedWorkspaceAccessMode::inviteOnly, u"inviteOnly"},
+        {HostedWorkspaceAccessMode::trustedConnections, u"trustedConnections"},
+    };
+};
 
-QString toString(HostedRuntimeMode mode);
-std::optional<HostedRuntimeMode> hostedRuntimeModeFromString(const QString& text);
+template <> struct EnumTraits<HostedRuntimeMode> {
+    static constexpr EnumName<HostedRuntimeMode> names[] = {
+        {HostedRuntimeMode::directoryPreview, u"directoryPreview"},
+    };
+};
 
 // Stored in state.json under "hostedCollaborationPlan"; a default-made plan is the default
 // plan.

@@ -3,45 +3,7 @@
 #include "library/JsonSupport.h"
 #include "library/RecordSupport.h"
 
-namespace {
-
-constexpr std::array<EnumName<ToolKind>, 4> kToolKinds{{
-    {ToolKind::codex, u"codex"},
-    {ToolKind::claude, u"claude"},
-    {ToolKind::cursor, u"cursor"},
-    {ToolKind::generic, u"generic"},
-}};
-
-constexpr std::array<EnumName<SkillRootKind>, 6> kRootKinds{{
-    {SkillRootKind::veskManaged, u"veskManaged"},
-    {SkillRootKind::codexSkills, u"codexSkills"},
-    {SkillRootKind::claudeSkills, u"claudeSkills"},
-    {SkillRootKind::claudeCommands, u"claudeCommands"},
-    {SkillRootKind::cursorSkills, u"cursorSkills"},
-    {SkillRootKind::generic, u"generic"},
-}};
-
-} // namespace
-
-QString toString(ToolKind kind) {
-    return enumName(kToolKinds, kind);
-}
-std::optional<ToolKind> toolKindFromString(const QString& text) {
-    return enumFromName(kToolKinds, text);
-}
-QList<ToolKind> allToolKinds() {
-    return enumValues(kToolKinds);
-}
-
-QString toString(SkillRootKind kind) {
-    return enumName(kRootKinds, kind);
-}
-std::optional<SkillRootKind> skillRootKindFromString(const QString& text) {
-    return enumFromName(kRootKinds, text);
-}
-QList<SkillRootKind> allSkillRootKinds() {
-    return enumValues(kRootKinds);
-}
+namespace {} // namespace
 
 ToolKind toolOf(SkillRootKind kind) {
     switch (kind) {
@@ -76,7 +38,7 @@ SkillRootKind standardRootKind(ToolKind tool) {
 SkillRootKind decodeSkillRootKind(const QString& text) {
     if (text == u"trellikManaged")
         return SkillRootKind::veskManaged;
-    if (const auto kind = skillRootKindFromString(text))
+    if (const auto kind = enumFromString<SkillRootKind>(text))
         return *kind;
     throw JsonDecodeError(QStringLiteral("Unknown SkillRootKind value: ") + text);
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "library/EnumTraits.h"
 #include "library/Frontmatter.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
-#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -14,9 +14,14 @@
 
 enum class ToolKind { codex, claude, cursor, generic };
 
-QString toString(ToolKind kind);
-std::optional<ToolKind> toolKindFromString(const QString& text);
-QList<ToolKind> allToolKinds();
+template <> struct EnumTraits<ToolKind> {
+    static constexpr EnumName<ToolKind> names[] = {
+        {ToolKind::codex, u"codex"},
+        {ToolKind::claude, u"claude"},
+        {ToolKind::cursor, u"cursor"},
+        {ToolKind::generic, u"generic"},
+    };
+};
 
 enum class SkillRootKind {
     veskManaged,
@@ -27,13 +32,20 @@ enum class SkillRootKind {
     generic
 };
 
-QString toString(SkillRootKind kind);
-// Accepts exactly the case names.
-std::optional<SkillRootKind> skillRootKindFromString(const QString& text);
+template <> struct EnumTraits<SkillRootKind> {
+    static constexpr EnumName<SkillRootKind> names[] = {
+        {SkillRootKind::veskManaged, u"veskManaged"},
+        {SkillRootKind::codexSkills, u"codexSkills"},
+        {SkillRootKind::claudeSkills, u"claudeSkills"},
+        {SkillRootKind::claudeCommands, u"claudeCommands"},
+        {SkillRootKind::cursorSkills, u"cursorSkills"},
+        {SkillRootKind::generic, u"generic"},
+    };
+};
+
 // The stored form's reader: also takes the former product's "trellikManaged"; throws
 // JsonDecodeError "Unknown SkillRootKind value: <text>" for anything else.
 SkillRootKind decodeSkillRootKind(const QString& text);
-QList<SkillRootKind> allSkillRootKinds();
 // The tool whose directory a root of this kind is; generic for the managed library and
 // generic directories.
 ToolKind toolOf(SkillRootKind kind);

@@ -3,35 +3,7 @@
 #include "library/JsonSupport.h"
 #include "library/RecordSupport.h"
 
-namespace {
-
-constexpr std::array<EnumName<WorkspaceTransportKind>, 2> kTransportKinds{{
-    {WorkspaceTransportKind::sharedFolder, u"sharedFolder"},
-    {WorkspaceTransportKind::hostedHub, u"hostedHub"},
-}};
-
-constexpr std::array<EnumName<WorkspaceActivityKind>, 6> kActivityKinds{{
-    {WorkspaceActivityKind::joinedWorkspace, u"joinedWorkspace"},
-    {WorkspaceActivityKind::publishedSkill, u"publishedSkill"},
-    {WorkspaceActivityKind::updatedSkill, u"updatedSkill"},
-    {WorkspaceActivityKind::installedSkill, u"installedSkill"},
-    {WorkspaceActivityKind::exportedInvite, u"exportedInvite"},
-    {WorkspaceActivityKind::changedDiscoverability, u"changedDiscoverability"},
-}};
-
-} // namespace
-
-QString toString(WorkspaceTransportKind kind) {
-    return enumName(kTransportKinds, kind);
-}
-
-std::optional<WorkspaceTransportKind> workspaceTransportKindFromString(const QString& text) {
-    return enumFromName(kTransportKinds, text);
-}
-
-QList<WorkspaceTransportKind> allWorkspaceTransportKinds() {
-    return enumValues(kTransportKinds);
-}
+namespace {} // namespace
 
 QJsonObject WorkspaceConfig::toJson() const {
     QJsonObject object{
@@ -54,22 +26,10 @@ WorkspaceConfig WorkspaceConfig::fromJson(const QJsonObject& object) {
     config.path = reader.string(QStringLiteral("path"));
     config.createdAt = reader.date(QStringLiteral("createdAt"));
     if (reader.has(QStringLiteral("transport")))
-        config.transport = readEnum(reader, QStringLiteral("transport"), kTransportKinds);
+        config.transport = readEnum<WorkspaceTransportKind>(reader, QStringLiteral("transport"));
     config.hostedHubPath = reader.optionalString(QStringLiteral("hostedHubPath"));
     config.hostedWorkspaceSlug = reader.optionalString(QStringLiteral("hostedWorkspaceSlug"));
     return config;
-}
-
-QString toString(WorkspaceActivityKind kind) {
-    return enumName(kActivityKinds, kind);
-}
-
-std::optional<WorkspaceActivityKind> workspaceActivityKindFromString(const QString& text) {
-    return enumFromName(kActivityKinds, text);
-}
-
-QList<WorkspaceActivityKind> allWorkspaceActivityKinds() {
-    return enumValues(kActivityKinds);
 }
 
 QJsonObject WorkspaceMemberProfile::toJson() const {
@@ -112,7 +72,7 @@ WorkspaceActivitySummary WorkspaceActivitySummary::fromJson(const QJsonObject& o
     const JsonReader reader(object, QStringLiteral("WorkspaceActivitySummary"));
     WorkspaceActivitySummary activity;
     activity.id = reader.string(QStringLiteral("id"));
-    activity.kind = readEnum(reader, QStringLiteral("kind"), kActivityKinds);
+    activity.kind = readEnum<WorkspaceActivityKind>(reader, QStringLiteral("kind"));
     activity.memberID = reader.optionalString(QStringLiteral("memberID"));
     activity.memberDisplayName = reader.optionalString(QStringLiteral("memberDisplayName"));
     activity.message = reader.string(QStringLiteral("message"));

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "library/EnumTraits.h"
+
 #include <QDateTime>
 #include <QJsonObject>
-#include <QList>
 #include <QString>
 #include <QUuid>
 
@@ -11,9 +12,12 @@
 // How the chosen workspace is reached.
 enum class WorkspaceTransportKind { sharedFolder, hostedHub };
 
-QString toString(WorkspaceTransportKind kind);
-std::optional<WorkspaceTransportKind> workspaceTransportKindFromString(const QString& text);
-QList<WorkspaceTransportKind> allWorkspaceTransportKinds();
+template <> struct EnumTraits<WorkspaceTransportKind> {
+    static constexpr EnumName<WorkspaceTransportKind> names[] = {
+        {WorkspaceTransportKind::sharedFolder, u"sharedFolder"},
+        {WorkspaceTransportKind::hostedHub, u"hostedHub"},
+    };
+};
 
 // The chosen workspace; stored in state.json under "workspace".
 struct WorkspaceConfig {
@@ -41,9 +45,16 @@ enum class WorkspaceActivityKind {
     changedDiscoverability
 };
 
-QString toString(WorkspaceActivityKind kind);
-std::optional<WorkspaceActivityKind> workspaceActivityKindFromString(const QString& text);
-QList<WorkspaceActivityKind> allWorkspaceActivityKinds();
+template <> struct EnumTraits<WorkspaceActivityKind> {
+    static constexpr EnumName<WorkspaceActivityKind> names[] = {
+        {WorkspaceActivityKind::joinedWorkspace, u"joinedWorkspace"},
+        {WorkspaceActivityKind::publishedSkill, u"publishedSkill"},
+        {WorkspaceActivityKind::updatedSkill, u"updatedSkill"},
+        {WorkspaceActivityKind::installedSkill, u"installedSkill"},
+        {WorkspaceActivityKind::exportedInvite, u"exportedInvite"},
+        {WorkspaceActivityKind::changedDiscoverability, u"changedDiscoverability"},
+    };
+};
 
 // A workspace member as the manifest lists them; also the local member's own profile file.
 struct WorkspaceMemberProfile {

@@ -5,7 +5,6 @@
 #include "library/AppStateStore.h"
 #include "library/FileHelpers.h"
 #include "library/LocaleCollation.h"
-#include "library/RecordSupport.h"
 #include "library/RootDiscoveryService.h"
 #include "library/SkillScanner.h"
 #include "library/VeskError.h"
@@ -27,14 +26,6 @@ namespace {
 
 constexpr int kActivityLimit = 12;
 constexpr int kRecentActivityCount = 5;
-
-constexpr std::array<EnumName<SidebarDestination>, 5> kDestinations{{
-    {SidebarDestination::skills, u"skills"},
-    {SidebarDestination::experiments, u"experiments"},
-    {SidebarDestination::directories, u"directories"},
-    {SidebarDestination::githubSources, u"githubSources"},
-    {SidebarDestination::settings, u"settings"},
-}};
 
 // A list rebuilt on a worker thread, and whether it differs from the list it would replace.
 template <typename T> struct Rebuilt {
@@ -87,18 +78,6 @@ QCoro::Task<ModelOperation> AppModel::beginOperation() {
         co_return ModelOperation();
     setErrorMessage(std::nullopt);
     co_return ModelOperation(self, std::move(turn));
-}
-
-QString toString(SidebarDestination destination) {
-    return enumName(kDestinations, destination);
-}
-
-std::optional<SidebarDestination> sidebarDestinationFromString(const QString& text) {
-    return enumFromName(kDestinations, text);
-}
-
-QList<SidebarDestination> allSidebarDestinations() {
-    return enumValues(kDestinations);
 }
 
 AppModel::AppModel(AppModelServices services, ProductSurfacePolicy surfacePolicy,

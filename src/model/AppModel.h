@@ -8,6 +8,7 @@
 #include "installs/GitReviewPrompt.h"
 #include "library/CatalogEntry.h"
 #include "library/Clock.h"
+#include "library/EnumTraits.h"
 #include "library/GitRepositoryModels.h"
 #include "library/GitRepositorySkill.h"
 #include "library/HostedCollaborationModels.h"
@@ -48,9 +49,15 @@ enum class SettingsScrollTarget { codexUsage };
 
 enum class SidebarDestination { skills, experiments, directories, githubSources, settings };
 
-QString toString(SidebarDestination destination);
-std::optional<SidebarDestination> sidebarDestinationFromString(const QString& text);
-QList<SidebarDestination> allSidebarDestinations();
+template <> struct EnumTraits<SidebarDestination> {
+    static constexpr EnumName<SidebarDestination> names[] = {
+        {SidebarDestination::skills, u"skills"},
+        {SidebarDestination::experiments, u"experiments"},
+        {SidebarDestination::directories, u"directories"},
+        {SidebarDestination::githubSources, u"githubSources"},
+        {SidebarDestination::settings, u"settings"},
+    };
+};
 
 // One line of the activity log; kept in memory only.
 struct ActivityItem {

@@ -6,7 +6,6 @@ namespace {
 
 struct FlagRow {
     ExperimentFlag flag;
-    const char16_t* name;
     ExperimentGroup group;
     const char16_t* title;
     const char16_t* description;
@@ -16,76 +15,66 @@ using G = ExperimentGroup;
 using F = ExperimentFlag;
 
 constexpr std::array<FlagRow, 21> kFlags{{
-    {F::githubSources, u"githubSources", G::github, u"GitHub Skill Sources",
+    {F::githubSources, G::github, u"GitHub Skill Sources",
      u"Track GitHub repos as skill sources inside the unified catalog."},
-    {F::githubReviewQueue, u"githubReviewQueue", G::github, u"GitHub Update Review Queue",
+    {F::githubReviewQueue, G::github, u"GitHub Update Review Queue",
      u"Review incoming repo-backed skill changes before applying them."},
-    {F::githubAutoApply, u"githubAutoApply", G::github, u"GitHub Auto-Apply",
+    {F::githubAutoApply, G::github, u"GitHub Auto-Apply",
      u"Allow opted-in repo sources to apply fetched updates automatically."},
-    {F::workspaceMemberProfiles, u"workspaceMemberProfiles", G::collaboration,
-     u"Workspace Member Profiles",
+    {F::workspaceMemberProfiles, G::collaboration, u"Workspace Member Profiles",
      u"Show shared workspace members and their activity inside the app."},
-    {F::workspaceInvites, u"workspaceInvites", G::collaboration, u"Workspace Invites",
+    {F::workspaceInvites, G::collaboration, u"Workspace Invites",
      u"Create and import invite bundles for collaborative shared workspaces."},
-    {F::workspaceDiscovery, u"workspaceDiscovery", G::collaboration, u"Workspace Discovery",
+    {F::workspaceDiscovery, G::collaboration, u"Workspace Discovery",
      u"Surface who shared a skill and make workspace-visible skills easier to browse."},
-    {F::hostedCollaborationPlanning, u"hostedCollaborationPlanning", G::collaboration,
-     u"Hosted Collaboration Planning",
+    {F::hostedCollaborationPlanning, G::collaboration, u"Hosted Collaboration Planning",
      u"Plan a future hosted workspace/auth stack without changing the shipped shared-folder "
      u"transport."},
-    {F::hostedCollaborationRuntime, u"hostedCollaborationRuntime", G::collaboration,
-     u"Hosted Collaboration Runtime",
+    {F::hostedCollaborationRuntime, G::collaboration, u"Hosted Collaboration Runtime",
      u"Sign into a hosted account, choose a shared hub directory, and prepare provider-backed "
      u"workspace sharing flows."},
-    {F::skillQualityScore, u"skillQualityScore", G::quality, u"Skill Quality Score",
+    {F::skillQualityScore, G::quality, u"Skill Quality Score",
      u"Score skills based on completeness, metadata quality, and supporting artifacts."},
-    {F::skillSnapshotHistory, u"skillSnapshotHistory", G::workflow, u"Skill Snapshot History",
+    {F::skillSnapshotHistory, G::workflow, u"Skill Snapshot History",
      u"Keep restorable local snapshots of edited skills."},
-    {F::skillCollections, u"skillCollections", G::workflow, u"Skill Collections",
+    {F::skillCollections, G::workflow, u"Skill Collections",
      u"Organize related skills into optional named groups."},
-    {F::skillDependencies, u"skillDependencies", G::workflow, u"Skill Dependencies",
+    {F::skillDependencies, G::workflow, u"Skill Dependencies",
      u"Declare related or delegated skills so larger workflows can compose narrower helpers."},
-    {F::skillExamplePrompts, u"skillExamplePrompts", G::workflow, u"Example Prompts",
+    {F::skillExamplePrompts, G::workflow, u"Example Prompts",
      u"Attach and browse example prompts or invocations for each skill."},
-    {F::skillRunbookChecklists, u"skillRunbookChecklists", G::quality, u"Runbook Checklists",
+    {F::skillRunbookChecklists, G::quality, u"Runbook Checklists",
      u"Attach lightweight review or verification checklists to skills."},
-    {F::skillTemplateVariables, u"skillTemplateVariables", G::workflow, u"Template Variables",
+    {F::skillTemplateVariables, G::workflow, u"Template Variables",
      u"Define reusable input variables and preview the rendered prompt before use or sharing."},
-    {F::updateDiffInspector, u"updateDiffInspector", G::quality, u"Update Diff Inspector",
+    {F::updateDiffInspector, G::quality, u"Update Diff Inspector",
      u"Inspect skill changes before accepting shared or repo-backed updates."},
-    {F::skillOwnershipInsights, u"skillOwnershipInsights", G::collaboration, u"Ownership Insights",
+    {F::skillOwnershipInsights, G::collaboration, u"Ownership Insights",
      u"Show ownership, last updater, and maintenance context on skills."},
-    {F::publishGuardrails, u"publishGuardrails", G::quality, u"Publish Guardrails",
+    {F::publishGuardrails, G::quality, u"Publish Guardrails",
      u"Run pre-publish validation checks before a skill is shared broadly."},
-    {F::skillStalenessAlerts, u"skillStalenessAlerts", G::quality, u"Staleness Alerts",
+    {F::skillStalenessAlerts, G::quality, u"Staleness Alerts",
      u"Flag skills that have gone stale compared with recent update activity."},
-    {F::skillNotes, u"skillNotes", G::workflow, u"Skill Notes",
+    {F::skillNotes, G::workflow, u"Skill Notes",
      u"Store private notes or reminders alongside a skill."},
-    {F::skillDraftingAssistant, u"skillDraftingAssistant", G::workflow, u"Skill Creation",
+    {F::skillDraftingAssistant, G::workflow, u"Skill Creation",
      u"Turn a natural-language request into a new editable SKILL.md using Codex app-server."},
 }};
 
 struct GroupRow {
     ExperimentGroup group;
-    const char16_t* name;
     const char16_t* title;
     const char16_t* description;
 };
 
 constexpr std::array<GroupRow, 4> kGroups{{
-    {G::github, u"github", u"GitHub",
-     u"Repo-backed skill sources, review queues, and update automation."},
-    {G::collaboration, u"collaboration", u"Collaboration",
+    {G::github, u"GitHub", u"Repo-backed skill sources, review queues, and update automation."},
+    {G::collaboration, u"Collaboration",
      u"Shared workspace visibility, invites, and future hosted collaboration."},
-    {G::quality, u"quality", u"Quality",
+    {G::quality, u"Quality",
      u"Review guardrails, diff inspection, and maintenance quality signals."},
-    {G::workflow, u"workflow", u"Workflow",
-     u"Authoring tools that support creation, organization, and reuse."},
+    {G::workflow, u"Workflow", u"Authoring tools that support creation, organization, and reuse."},
 }};
-
-const FlagRow& flagRow(ExperimentFlag flag) {
-    return kFlags[size_t(flag)];
-}
 
 const GroupRow& groupRow(ExperimentGroup group) {
     return kGroups[size_t(group)];
@@ -109,44 +98,6 @@ static_assert([] {
     }
     return true;
 }());
-
-QString toString(ExperimentFlag flag) {
-    return QString::fromUtf16(flagRow(flag).name);
-}
-
-std::optional<ExperimentFlag> experimentFlagFromString(const QString& text) {
-    for (const FlagRow& row : kFlags) {
-        if (text == QStringView(row.name))
-            return row.flag;
-    }
-    return std::nullopt;
-}
-
-QList<ExperimentFlag> allExperimentFlags() {
-    QList<ExperimentFlag> flags;
-    for (const FlagRow& row : kFlags)
-        flags.append(row.flag);
-    return flags;
-}
-
-QString toString(ExperimentGroup group) {
-    return QString::fromUtf16(groupRow(group).name);
-}
-
-std::optional<ExperimentGroup> experimentGroupFromString(const QString& text) {
-    for (const GroupRow& row : kGroups) {
-        if (text == QStringView(row.name))
-            return row.group;
-    }
-    return std::nullopt;
-}
-
-QList<ExperimentGroup> allExperimentGroups() {
-    QList<ExperimentGroup> groups;
-    for (const GroupRow& row : kGroups)
-        groups.append(row.group);
-    return groups;
-}
 
 QString experimentGroupTitle(ExperimentGroup group) {
     return QString::fromUtf16(groupRow(group).title);
@@ -197,7 +148,7 @@ QString experimentActivityMessage(ExperimentFlag flag, bool enabled) {
 
 QList<ExperimentGroup> visibleExperimentGroups(const ProductSurfacePolicy& policy) {
     QList<ExperimentGroup> groups;
-    for (ExperimentGroup group : allExperimentGroups()) {
+    for (ExperimentGroup group : enumValues<ExperimentGroup>()) {
         if (isVisible(group, policy))
             groups.append(group);
     }

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "library/EnumTraits.h"
 #include "workspace/ProductSurfacePolicy.h"
 
 #include <QList>
 #include <QMap>
 #include <QString>
-
-#include <optional>
 
 // Every optional feature sits behind one of these; all are off until the user switches them on.
 enum class ExperimentFlag {
@@ -33,15 +32,43 @@ enum class ExperimentFlag {
     skillDraftingAssistant
 };
 
-QString toString(ExperimentFlag flag);
-std::optional<ExperimentFlag> experimentFlagFromString(const QString& text);
-QList<ExperimentFlag> allExperimentFlags();
+template <> struct EnumTraits<ExperimentFlag> {
+    static constexpr EnumName<ExperimentFlag> names[] = {
+        {ExperimentFlag::githubSources, u"githubSources"},
+        {ExperimentFlag::githubReviewQueue, u"githubReviewQueue"},
+        {ExperimentFlag::githubAutoApply, u"githubAutoApply"},
+        {ExperimentFlag::workspaceMemberProfiles, u"workspaceMemberProfiles"},
+        {ExperimentFlag::workspaceInvites, u"workspaceInvites"},
+        {ExperimentFlag::workspaceDiscovery, u"workspaceDiscovery"},
+        {ExperimentFlag::hostedCollaborationPlanning, u"hostedCollaborationPlanning"},
+        {ExperimentFlag::hostedCollaborationRuntime, u"hostedCollaborationRuntime"},
+        {ExperimentFlag::skillQualityScore, u"skillQualityScore"},
+        {ExperimentFlag::skillSnapshotHistory, u"skillSnapshotHistory"},
+        {ExperimentFlag::skillCollections, u"skillCollections"},
+        {ExperimentFlag::skillDependencies, u"skillDependencies"},
+        {ExperimentFlag::skillExamplePrompts, u"skillExamplePrompts"},
+        {ExperimentFlag::skillRunbookChecklists, u"skillRunbookChecklists"},
+        {ExperimentFlag::skillTemplateVariables, u"skillTemplateVariables"},
+        {ExperimentFlag::updateDiffInspector, u"updateDiffInspector"},
+        {ExperimentFlag::skillOwnershipInsights, u"skillOwnershipInsights"},
+        {ExperimentFlag::publishGuardrails, u"publishGuardrails"},
+        {ExperimentFlag::skillStalenessAlerts, u"skillStalenessAlerts"},
+        {ExperimentFlag::skillNotes, u"skillNotes"},
+        {ExperimentFlag::skillDraftingAssistant, u"skillDraftingAssistant"},
+    };
+};
 
 enum class ExperimentGroup { github, collaboration, quality, workflow };
 
-QString toString(ExperimentGroup group);
-std::optional<ExperimentGroup> experimentGroupFromString(const QString& text);
-QList<ExperimentGroup> allExperimentGroups();
+template <> struct EnumTraits<ExperimentGroup> {
+    static constexpr EnumName<ExperimentGroup> names[] = {
+        {ExperimentGroup::github, u"github"},
+        {ExperimentGroup::collaboration, u"collaboration"},
+        {ExperimentGroup::quality, u"quality"},
+        {ExperimentGroup::workflow, u"workflow"},
+    };
+};
+
 // The heading and the one-line description of a group on the experiments screen.
 QString experimentGroupTitle(ExperimentGroup group);
 QString experimentGroupDescription(ExperimentGroup group);

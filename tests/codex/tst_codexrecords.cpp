@@ -230,9 +230,10 @@ void TestCodexRecords::supportingFileRoundTripsAndIdentity() {
     QCOMPARE(other.id(), file.id());
     QVERIFY(!(other == file));
 
-    QCOMPARE(allSuggestedSkillSupportingFileKinds().size(), 3);
-    for (SuggestedSkillSupportingFileKind kind : allSuggestedSkillSupportingFileKinds())
-        QCOMPARE(suggestedSkillSupportingFileKindFromString(toString(kind)), std::optional(kind));
+    QCOMPARE(enumValues<SuggestedSkillSupportingFileKind>().size(), 3);
+    for (SuggestedSkillSupportingFileKind kind : enumValues<SuggestedSkillSupportingFileKind>())
+        QCOMPARE(enumFromString<SuggestedSkillSupportingFileKind>(toString(kind)),
+                 std::optional(kind));
 }
 
 void TestCodexRecords::helperStateEquality() {

@@ -248,9 +248,9 @@ void TestLineDiff::everyRowHasItsOwnIdentity() {
 void TestLineDiff::kindNames() {
     for (TextDiffLine::Kind kind :
          {TextDiffLine::Kind::unchanged, TextDiffLine::Kind::added, TextDiffLine::Kind::removed})
-        QVERIFY(textDiffLineKindFromString(toString(kind)) == kind);
+        QVERIFY(enumFromString<TextDiffLine::Kind>(toString(kind)) == kind);
     QCOMPARE(toString(TextDiffLine::Kind::removed), QStringLiteral("removed"));
-    QVERIFY(!textDiffLineKindFromString("changed"));
+    QVERIFY(!enumFromString<TextDiffLine::Kind>("changed"));
 }
 
 void TestLineDiff::matchesTheWalkOverTheWholeTable_data() {

@@ -157,11 +157,11 @@ void TestSkillFeatureState::fractionOfASecondIsLost() {
 
 void TestSkillFeatureState::dependencyKinds() {
     QStringList names;
-    for (SkillDependencyKind kind : allSkillDependencyKinds())
+    for (SkillDependencyKind kind : enumValues<SkillDependencyKind>())
         names.append(toString(kind));
     QCOMPARE(names, QStringList({"requires", "suggests", "delegatesTo"}));
-    QVERIFY(skillDependencyKindFromString("requires") == SkillDependencyKind::requires_);
-    QVERIFY(!skillDependencyKindFromString("Suggests"));
+    QVERIFY(enumFromString<SkillDependencyKind>("requires") == SkillDependencyKind::requires_);
+    QVERIFY(!enumFromString<SkillDependencyKind>("Suggests"));
 }
 
 void TestSkillFeatureState::makeCollection_data() {

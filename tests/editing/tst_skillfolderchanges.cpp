@@ -90,7 +90,7 @@ void TestSkillFolderChanges::message() {
     std::optional<WorkspaceConfig> workspace;
     if (!transport.isEmpty()) {
         workspace = WorkspaceConfig();
-        workspace->transport = *workspaceTransportKindFromString(transport);
+        workspace->transport = *enumFromString<WorkspaceTransportKind>(transport);
     }
     QCOMPARE(deleteSkillMessage(entry, unsaved, workspace), message);
 }

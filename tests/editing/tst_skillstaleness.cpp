@@ -146,10 +146,10 @@ void TestSkillStaleness::pendingUpdatesComeFirst() {
 }
 
 void TestSkillStaleness::stateNames() {
-    for (SkillStalenessState state : allSkillStalenessStates())
-        QVERIFY(skillStalenessStateFromString(toString(state)) == state);
+    for (SkillStalenessState state : enumValues<SkillStalenessState>())
+        QVERIFY(enumFromString<SkillStalenessState>(toString(state)) == state);
     QCOMPARE(toString(SkillStalenessState::needsReview), QString("needsReview"));
-    QVERIFY(!skillStalenessStateFromString("Stale"));
+    QVERIFY(!enumFromString<SkillStalenessState>("Stale"));
 }
 
 QTEST_GUILESS_MAIN(TestSkillStaleness)

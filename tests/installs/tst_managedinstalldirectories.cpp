@@ -300,7 +300,7 @@ void TestManagedInstallDirectories::installMessage() {
     QFETCH(QStringList, suffixed);
     QList<SkillRoot> roots;
     for (const QString& tool : existing) {
-        const ToolKind kind = *toolKindFromString(tool);
+        const ToolKind kind = *enumFromString<ToolKind>(tool);
         roots.append(makeRoot(*m_discovery->defaultRootPath(kind), standardRootKind(kind)));
     }
     const auto linkLine = [&](const QString& tool, const QString& name) {

@@ -260,7 +260,7 @@ void TestRepositoryInstallStore::installRootOrder() {
     QList<SkillRoot> given;
     for (const QString& text : roots) {
         const QStringList parts = text.split(u' ');
-        given.append(makeRoot(parts[1], *skillRootKindFromString(parts[0]),
+        given.append(makeRoot(parts[1], *enumFromString<SkillRootKind>(parts[0]),
                               {.enabled = !parts.contains(QStringLiteral("disabled")),
                                .isWritable = !parts.contains(QStringLiteral("read-only"))}));
     }

@@ -75,7 +75,7 @@ void TestSkillDirectories::locationDescription() {
 
 void TestSkillDirectories::locationLabels() {
     QStringList labels;
-    for (SkillRootKind kind : allSkillRootKinds())
+    for (SkillRootKind kind : enumValues<SkillRootKind>())
         labels.append(locationLabel(kind));
     QCOMPARE(labels, QStringList({"Vesk Managed", "Codex", "Claude", "Claude", "Cursor",
                                   "Generic Directory"}));

@@ -22,20 +22,20 @@ private slots:
 };
 
 void TestCatalogEntry::enumerationsRoundTrip() {
-    QCOMPARE(allCatalogStatuses().size(), 7);
-    for (CatalogStatus status : allCatalogStatuses())
-        QVERIFY(catalogStatusFromString(toString(status)) == status);
-    QCOMPARE(allCatalogFilters().size(), 6);
-    for (CatalogFilter filter : allCatalogFilters())
-        QVERIFY(catalogFilterFromString(toString(filter)) == filter);
-    QCOMPARE(allCatalogSortOrders().size(), 4);
-    for (CatalogSortOrder order : allCatalogSortOrders())
-        QVERIFY(catalogSortOrderFromString(toString(order)) == order);
+    QCOMPARE(enumValues<CatalogStatus>().size(), 7);
+    for (CatalogStatus status : enumValues<CatalogStatus>())
+        QVERIFY(enumFromString<CatalogStatus>(toString(status)) == status);
+    QCOMPARE(enumValues<CatalogFilter>().size(), 6);
+    for (CatalogFilter filter : enumValues<CatalogFilter>())
+        QVERIFY(enumFromString<CatalogFilter>(toString(filter)) == filter);
+    QCOMPARE(enumValues<CatalogSortOrder>().size(), 4);
+    for (CatalogSortOrder order : enumValues<CatalogSortOrder>())
+        QVERIFY(enumFromString<CatalogSortOrder>(toString(order)) == order);
     QCOMPARE(toString(CatalogStatus::modifiedLocally), QString("modifiedLocally"));
     QCOMPARE(toString(CatalogSortOrder::alphabeticalDescending), QString("alphabeticalDescending"));
-    QVERIFY(catalogSourceKindFromString("localRoot") == CatalogSourceKind::localRoot);
-    QVERIFY(!catalogStatusFromString("Synced"));
-    QVERIFY(!catalogFilterFromString("installed"));
+    QVERIFY(enumFromString<CatalogSourceKind>("localRoot") == CatalogSourceKind::localRoot);
+    QVERIFY(!enumFromString<CatalogStatus>("Synced"));
+    QVERIFY(!enumFromString<CatalogFilter>("installed"));
 }
 
 void TestCatalogEntry::entryWithoutSides() {

@@ -40,14 +40,14 @@ static GitRepositorySource source(const QString& remote, std::optional<QString> 
 }
 
 void TestGitRepositoryModels::syncPolicies() {
-    QVERIFY(allGitRepositorySyncPolicies() ==
+    QVERIFY(enumValues<GitRepositorySyncPolicy>() ==
             QList<GitRepositorySyncPolicy>(
                 {GitRepositorySyncPolicy::manualApproval, GitRepositorySyncPolicy::autoApply}));
     QCOMPARE(title(GitRepositorySyncPolicy::manualApproval), QString("Manual Review"));
     QCOMPARE(title(GitRepositorySyncPolicy::autoApply), QString("Auto Apply"));
-    for (GitRepositorySyncPolicy policy : allGitRepositorySyncPolicies())
-        QVERIFY(gitRepositorySyncPolicyFromString(toString(policy)) == policy);
-    QVERIFY(!gitRepositorySyncPolicyFromString("AutoApply"));
+    for (GitRepositorySyncPolicy policy : enumValues<GitRepositorySyncPolicy>())
+        QVERIFY(enumFromString<GitRepositorySyncPolicy>(toString(policy)) == policy);
+    QVERIFY(!enumFromString<GitRepositorySyncPolicy>("AutoApply"));
 }
 
 void TestGitRepositoryModels::derivedAddresses_data() {

@@ -52,19 +52,19 @@ static HostedSession session() {
 }
 
 void TestHostedCollaborationModels::enumerations() {
-    QCOMPARE(allHostedCollaborationProviderKinds().size(), 3);
-    for (auto kind : allHostedCollaborationProviderKinds())
-        QVERIFY(hostedCollaborationProviderKindFromString(toString(kind)) == kind);
-    QCOMPARE(allHostedAuthStrategies().size(), 4);
-    for (auto strategy : allHostedAuthStrategies())
-        QVERIFY(hostedAuthStrategyFromString(toString(strategy)) == strategy);
-    QCOMPARE(allHostedWorkspaceAccessModes().size(), 3);
-    for (auto mode : allHostedWorkspaceAccessModes())
-        QVERIFY(hostedWorkspaceAccessModeFromString(toString(mode)) == mode);
+    QCOMPARE(enumValues<HostedCollaborationProviderKind>().size(), 3);
+    for (auto kind : enumValues<HostedCollaborationProviderKind>())
+        QVERIFY(enumFromString<HostedCollaborationProviderKind>(toString(kind)) == kind);
+    QCOMPARE(enumValues<HostedAuthStrategy>().size(), 4);
+    for (auto strategy : enumValues<HostedAuthStrategy>())
+        QVERIFY(enumFromString<HostedAuthStrategy>(toString(strategy)) == strategy);
+    QCOMPARE(enumValues<HostedWorkspaceAccessMode>().size(), 3);
+    for (auto mode : enumValues<HostedWorkspaceAccessMode>())
+        QVERIFY(enumFromString<HostedWorkspaceAccessMode>(toString(mode)) == mode);
     QCOMPARE(toString(HostedAuthStrategy::phoneOTP), QString("phoneOTP"));
-    QVERIFY(!hostedAuthStrategyFromString("phoneOtp"));
+    QVERIFY(!enumFromString<HostedAuthStrategy>("phoneOtp"));
     QCOMPARE(toString(HostedRuntimeMode::directoryPreview), QString("directoryPreview"));
-    QVERIFY(!hostedRuntimeModeFromString("live"));
+    QVERIFY(!enumFromString<HostedRuntimeMode>("live"));
 }
 
 void TestHostedCollaborationModels::threeCaseLookup_data() {
@@ -81,7 +81,7 @@ void TestHostedCollaborationModels::threeCaseLookup() {
     QFETCH(QString, text);
     QFETCH(int, position);
     QCOMPARE(findThreeCaseRawValue(text, {"supabase", "firebase", "custom"}), position);
-    const auto kind = hostedCollaborationProviderKindFromString(text);
+    const auto kind = enumFromString<HostedCollaborationProviderKind>(text);
     QCOMPARE(kind.has_value(), position < 3);
 }
 

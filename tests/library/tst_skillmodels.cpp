@@ -21,16 +21,16 @@ private slots:
 };
 
 void TestSkillModels::enumerationsRoundTrip() {
-    QCOMPARE(allToolKinds().size(), 4);
-    for (ToolKind kind : allToolKinds())
-        QVERIFY(toolKindFromString(toString(kind)) == kind);
-    QCOMPARE(allSkillRootKinds().size(), 6);
-    for (SkillRootKind kind : allSkillRootKinds())
-        QVERIFY(skillRootKindFromString(toString(kind)) == kind);
+    QCOMPARE(enumValues<ToolKind>().size(), 4);
+    for (ToolKind kind : enumValues<ToolKind>())
+        QVERIFY(enumFromString<ToolKind>(toString(kind)) == kind);
+    QCOMPARE(enumValues<SkillRootKind>().size(), 6);
+    for (SkillRootKind kind : enumValues<SkillRootKind>())
+        QVERIFY(enumFromString<SkillRootKind>(toString(kind)) == kind);
     QCOMPARE(toString(SkillRootKind::veskManaged), QString("veskManaged"));
-    QVERIFY(!toolKindFromString("Codex"));
+    QVERIFY(!enumFromString<ToolKind>("Codex"));
     // Only the stored form's reader knows the former product's name.
-    QVERIFY(!skillRootKindFromString("trellikManaged"));
+    QVERIFY(!enumFromString<SkillRootKind>("trellikManaged"));
 }
 
 void TestSkillModels::rootKindDecoding_data() {

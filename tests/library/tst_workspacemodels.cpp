@@ -33,10 +33,10 @@ static QJsonObject config(const QJsonValue& transport) {
 }
 
 void TestWorkspaceModels::transportKinds() {
-    QCOMPARE(allWorkspaceTransportKinds().size(), 2);
-    for (WorkspaceTransportKind kind : allWorkspaceTransportKinds())
-        QVERIFY(workspaceTransportKindFromString(toString(kind)) == kind);
-    QVERIFY(!workspaceTransportKindFromString(" sharedFolder"));
+    QCOMPARE(enumValues<WorkspaceTransportKind>().size(), 2);
+    for (WorkspaceTransportKind kind : enumValues<WorkspaceTransportKind>())
+        QVERIFY(enumFromString<WorkspaceTransportKind>(toString(kind)) == kind);
+    QVERIFY(!enumFromString<WorkspaceTransportKind>(" sharedFolder"));
 }
 
 void TestWorkspaceModels::configTransport_data() {
@@ -87,13 +87,13 @@ void TestWorkspaceModels::configWithoutOptionalsOmitsThem() {
 
 void TestWorkspaceModels::activityKinds() {
     QStringList names;
-    for (WorkspaceActivityKind kind : allWorkspaceActivityKinds())
+    for (WorkspaceActivityKind kind : enumValues<WorkspaceActivityKind>())
         names.append(toString(kind));
     QCOMPARE(names, QStringList({"joinedWorkspace", "publishedSkill", "updatedSkill",
                                  "installedSkill", "exportedInvite", "changedDiscoverability"}));
-    QVERIFY(workspaceActivityKindFromString("installedSkill") ==
+    QVERIFY(enumFromString<WorkspaceActivityKind>("installedSkill") ==
             WorkspaceActivityKind::installedSkill);
-    QVERIFY(!workspaceActivityKindFromString("InstalledSkill"));
+    QVERIFY(!enumFromString<WorkspaceActivityKind>("InstalledSkill"));
 }
 
 using Decoder = std::function<QJsonObject(const QJsonObject&)>;

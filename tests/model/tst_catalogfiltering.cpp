@@ -168,7 +168,7 @@ void TestCatalogFiltering::sortMatchesTheComparatorsOnAnyInput() {
     // Every row holds "/" in its path: the search keeps them all.
     for (const QString& search : {QString(), QStringLiteral("/")}) {
         for (const QList<CatalogEntry>& input : {entries, inNameOrder}) {
-            for (CatalogSortOrder order : allCatalogSortOrders()) {
+            for (CatalogSortOrder order : enumValues<CatalogSortOrder>()) {
                 const QList<CatalogEntry> expected = sortedByComparators(input, order, collator);
                 const QList<CatalogEntry> sorted =
                     filteredEntries(input, query(search, CatalogFilter::all, order), collator);

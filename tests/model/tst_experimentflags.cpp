@@ -37,12 +37,12 @@ private slots:
 void TestExperimentFlags::tableOrderAndTexts() {
     const QList<ExperimentDefinition>& all = ExperimentDefinition::all();
     QCOMPARE(all.size(), 21);
-    QCOMPARE(allExperimentFlags().size(), 21);
+    QCOMPARE(enumValues<ExperimentFlag>().size(), 21);
     for (qsizetype i = 0; i < all.size(); ++i) {
-        QVERIFY(all[i].flag == allExperimentFlags()[i]);
+        QVERIFY(all[i].flag == enumValues<ExperimentFlag>()[i]);
         QVERIFY(!all[i].defaultEnabled);
         QCOMPARE(definition(all[i].flag), all[i]);
-        QVERIFY(experimentFlagFromString(toString(all[i].flag)) == all[i].flag);
+        QVERIFY(enumFromString<ExperimentFlag>(toString(all[i].flag)) == all[i].flag);
     }
     QCOMPARE(toString(all.first().flag), QString("githubSources"));
     QCOMPARE(all.first().title, QString("GitHub Skill Sources"));
@@ -56,12 +56,12 @@ void TestExperimentFlags::tableOrderAndTexts() {
     QCOMPARE(all.last().description,
              QString("Turn a natural-language request into a new editable SKILL.md using Codex "
                      "app-server."));
-    QVERIFY(!experimentFlagFromString("GithubSources"));
+    QVERIFY(!enumFromString<ExperimentFlag>("GithubSources"));
     QCOMPARE(qHash(all[0]), qHash(definition(ExperimentFlag::githubSources)));
 }
 
 void TestExperimentFlags::groups() {
-    QCOMPARE(groupNames(allExperimentGroups()),
+    QCOMPARE(groupNames(enumValues<ExperimentGroup>()),
              QStringList({"github", "collaboration", "quality", "workflow"}));
     QCOMPARE(experimentGroupTitle(ExperimentGroup::github), QString("GitHub"));
     QCOMPARE(experimentGroupDescription(ExperimentGroup::workflow),
@@ -77,7 +77,7 @@ void TestExperimentFlags::groups() {
 
 void TestExperimentFlags::overrideRules() {
     ExperimentOverrides overrides;
-    for (ExperimentFlag flag : allExperimentFlags())
+    for (ExperimentFlag flag : enumValues<ExperimentFlag>())
         QVERIFY(!isExperimentEnabled(overrides, flag));
 
     overrides = overridesSetting(overrides, ExperimentFlag::githubSources, true);

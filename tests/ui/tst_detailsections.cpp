@@ -393,7 +393,7 @@ void TestDetailSections::sectionsShowUnderTheirConditions() {
                               ? std::optional<QString>(QStringLiteral("Both sides changed."))
                               : std::nullopt);
     for (const QString& flag : flags)
-        model->setExperiment(*experimentFlagFromString(flag), true);
+        model->setExperiment(*enumFromString<ExperimentFlag>(flag), true);
     auto view = shownView(*model);
     QCOMPARE(visibleSections(*view), expected);
 }
@@ -1006,7 +1006,7 @@ void TestDetailSections::workspaceContext() {
     auto model = startWithSharedSkill(
         metadata, localMember.isEmpty() ? std::nullopt : std::optional<QString>(localMember));
     for (const QString& flag : flags)
-        model->setExperiment(*experimentFlagFromString(flag), true);
+        model->setExperiment(*enumFromString<ExperimentFlag>(flag), true);
     auto view = shownView(*model);
     const QWidget& section = *find<QWidget>(*view, kContext);
     QVERIFY(section.isVisible());

@@ -98,7 +98,7 @@ template <typename T> QList<T*> shown(const QWidget& parent) {
 QList<ExperimentFlag> flagsNamed(const QStringList& names) {
     QList<ExperimentFlag> flags;
     for (const QString& name : names)
-        flags.append(*experimentFlagFromString(name));
+        flags.append(*enumFromString<ExperimentFlag>(name));
     return flags;
 }
 
@@ -275,7 +275,7 @@ void TestDetailView::slotConditions_data() {
 
     const QStringList every = [] {
         QStringList names;
-        for (ExperimentFlag flag : allExperimentFlags())
+        for (ExperimentFlag flag : enumValues<ExperimentFlag>())
             names.append(toString(flag));
         return names;
     }();

@@ -125,7 +125,7 @@ void DetailView::addSection(DetailSlot slot, DetailSection* section) {
 DetailSlotInputs DetailView::slotInputs(const CatalogEntry& entry) const {
     DetailSlotInputs inputs;
     inputs.hasInstallDestinations = !m_model.installDestinations(entry).isEmpty();
-    for (ExperimentFlag flag : allExperimentFlags()) {
+    for (ExperimentFlag flag : enumValues<ExperimentFlag>()) {
         if (m_model.isExperimentEnabled(flag))
             inputs.enabledFlags.append(flag);
     }

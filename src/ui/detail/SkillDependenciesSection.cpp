@@ -46,7 +46,7 @@ DependencyEditor::DependencyEditor(AppModel& model, QWidget* parent)
     firstRow->addWidget(m_slug, 1);
     m_kind->setObjectName(QStringLiteral("dependencyKindPicker"));
     m_kind->setAccessibleName(QStringLiteral("Kind"));
-    for (SkillDependencyKind kind : allSkillDependencyKinds())
+    for (SkillDependencyKind kind : enumValues<SkillDependencyKind>())
         m_kind->addItem(dependencyKindLabel(kind), QVariant::fromValue(int(kind)));
     firstRow->addWidget(m_kind);
     auto* remove = new QPushButton(QStringLiteral("Remove"), this);

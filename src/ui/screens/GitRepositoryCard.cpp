@@ -139,7 +139,7 @@ GitRepositoryCard::GitRepositoryCard(QWidget* parent)
     m_syncPolicy->setObjectName(QStringLiteral("sourceSyncPolicy"));
     m_syncPolicy->setAccessibleName(QStringLiteral("Sync Policy"));
     m_syncPolicy->setFont(Theme::font(Theme::TextStyle::subheadline));
-    for (GitRepositorySyncPolicy policy : allGitRepositorySyncPolicies())
+    for (GitRepositorySyncPolicy policy : enumValues<GitRepositorySyncPolicy>())
         m_syncPolicy->addItem(title(policy), QVariant::fromValue(int(policy)));
     policyRow->addWidget(m_syncPolicy);
     contentLayout()->addWidget(m_syncPolicyRow);
@@ -149,7 +149,7 @@ GitRepositoryCard::GitRepositoryCard(QWidget* parent)
         {
             const QSignalBlocker blocker(m_syncPolicy);
             m_syncPolicy->setCurrentIndex(
-                int(allGitRepositorySyncPolicies().indexOf(m_source.syncPolicy)));
+                int(enumValues<GitRepositorySyncPolicy>().indexOf(m_source.syncPolicy)));
         }
         Q_EMIT updateSyncPolicy(chosen);
     });
@@ -220,7 +220,7 @@ void GitRepositoryCard::display(const GitRepositorySource& source, bool autoAppl
     {
         const QSignalBlocker blocker(m_syncPolicy);
         m_syncPolicy->setCurrentIndex(
-            int(allGitRepositorySyncPolicies().indexOf(source.syncPolicy)));
+            int(enumValues<GitRepositorySyncPolicy>().indexOf(source.syncPolicy)));
     }
 
     // A fetch error stands in for the pending update until a refresh succeeds.

@@ -199,7 +199,7 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
     destinations->setContentsMargins(12, 6, 12, 0);
     destinations->setSpacing(6);
     m_destinations->setExclusive(true);
-    for (SidebarDestination destination : allSidebarDestinations()) {
+    for (SidebarDestination destination : enumValues<SidebarDestination>()) {
         auto* button = new SidebarDestinationButton(destination, this);
         m_destinations->addButton(button);
         destinations->addWidget(button);

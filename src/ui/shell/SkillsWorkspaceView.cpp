@@ -114,11 +114,11 @@ SkillsWorkspaceHeader::SkillsWorkspaceHeader(AppModel& model, const CatalogView&
 
     m_sortPicker->setObjectName(QStringLiteral("sortPicker"));
     m_sortPicker->setMinimumWidth(148);
-    for (CatalogSortOrder order : allCatalogSortOrders())
+    for (CatalogSortOrder order : enumValues<CatalogSortOrder>())
         m_sortPicker->addItem(sortLabel(order), int(order));
     m_statusPicker->setObjectName(QStringLiteral("statusPicker"));
     m_statusPicker->setMinimumWidth(110);
-    for (CatalogFilter filter : allCatalogFilters())
+    for (CatalogFilter filter : enumValues<CatalogFilter>())
         m_statusPicker->addItem(filterLabel(filter), int(filter));
     layout->addWidget(pickerWithLabel(QStringLiteral("Sort"), m_sortPicker, this));
     layout->addWidget(pickerWithLabel(QStringLiteral("Status"), m_statusPicker, this));
