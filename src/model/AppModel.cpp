@@ -107,22 +107,16 @@ AppModel::AppModel(AppModelServices services, ProductSurfacePolicy surfacePolicy
     , m_services(withInstallStore(std::move(services)))
     , m_surfacePolicy(surfacePolicy)
     , m_environment(std::move(environment))
-    , m_collator(m_environment.collationLocale) {
+    , m_collator(m_environment.collationLocale)
+    , m_persistedState(m_services.stateStore->load())
+    , m_stateWriter(m_services.stateStore->fileURL(), workerThreads(), this,
+                    [this](const QString& failure) { setErrorMessage(failure); }) {
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
-
-    const PersistedAppState stored = m_services.stateStore->load();
-    m_roots = stored.roots;
-    m_gitSources = stored.gitSources;
-    m_workspace = stored.workspace;
-    m_bindings = stored.bindings;
-    m_repositoryBindings = stored.repositoryBindings;
-    m_selectedEntryID = stored.lastSelectedEntryID;
-    m_experimentOverrides = stored.experimentOverrides;
-    m_hostedCollaborationPlan = stored.hostedCollaborationPlan;
-    m_hostedCollaborationRuntime = stored.hostedCollaborationRuntime;
+    // Nothing here pauses sync, so a pause stored by an earlier version is written off.
+    m_persistedState.isSyncPaused = false;
 
     m_skillFeatureState = m_services.skillFeatureStore->load();
-    m_isShowingFirstLaunchModal = !stored.completedFirstLaunchOnboarding;
+    m_isShowingFirstLaunchModal = !m_persistedState.completedFirstLaunchOnboarding;
     reportStoreWarnings();
 
     m_backgroundRefreshTimer.setSingleShot(true);
@@ -163,7 +157,7 @@ AppModel::~AppModel() = default;
 // Setters of the observable properties: each notifies only on a real change.
 
 void AppModel::setRoots(const QList<SkillRoot>& roots) {
-    publish(m_roots, roots, &AppModel::rootsChanged);
+    updatePersistedState(&PersistedAppState::roots, roots, *this, &AppModel::rootsChanged);
 }
 
 void AppModel::setLocalSkills(const QList<LocalSkill>& skills) {
@@ -179,7 +173,8 @@ void AppModel::setCatalogEntries(const QList<CatalogEntry>& entries) {
 }
 
 void AppModel::setSelectedEntryID(const std::optional<QString>& id) {
-    publish(m_selectedEntryID, id, &AppModel::selectedEntryIDChanged);
+    updatePersistedState(&PersistedAppState::lastSelectedEntryID, id, *this,
+                         &AppModel::selectedEntryIDChanged);
 }
 
 void AppModel::setSelectedSidebarDestination(SidebarDestination destination) {
@@ -224,7 +219,8 @@ void AppModel::setShowingSkillCreationModal(bool showing) {
 }
 
 void AppModel::setExperimentOverrides(const QMap<QString, bool>& overrides) {
-    publish(m_experimentOverrides, overrides, &AppModel::experimentOverridesChanged);
+    updatePersistedState(&PersistedAppState::experimentOverrides, overrides, *this,
+                         &AppModel::experimentOverridesChanged);
 }
 
 // Start-up and the refresh pipeline.
@@ -280,7 +276,7 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
             self->setRefreshing(false);
     });
 
-    const RefreshStart start{m_bindings, m_selectedEntryID, m_editorDraft,
+    const RefreshStart start{bindings(), selectedEntryID(), m_editorDraft,
                              preserveDraft && hasUnsavedChanges()};
 
     beginStep(RefreshStep::reconcileRoots);
@@ -294,7 +290,7 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
     beginStep(RefreshStep::scanRoots);
     QFuture<ScanOutcome> scanning = QtConcurrent::run(workerThreads(), [scanner =
                                                                             m_services.scanner,
-                                                                        roots = m_roots,
+                                                                        roots = roots(),
                                                                         previous = m_localSkills] {
         SkillScanResult result = scanner->scan(roots);
         return ScanOutcome{compared(std::move(result.skills), previous), std::move(result.errors)};
@@ -340,7 +336,7 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
         Q_EMIT catalogEntriesChanged();
 
     beginStep(RefreshStep::updateWorkspaceReviewPrompt);
-    updateWorkspaceReviewPrompt(start.bindings, m_bindings);
+    updateWorkspaceReviewPrompt(start.bindings, bindings());
 
     beginStep(RefreshStep::keepSelection);
     keepSelection();
@@ -348,8 +344,13 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
     beginStep(RefreshStep::loadEditorDraft);
     loadEditorDraft(start);
 
+    // An operation's closing refresh ends with its state on disk.
     beginStep(RefreshStep::persistState);
-    persistState();
+    writeState();
+    QCoro::Task<> writing = m_stateWriter.written();
+    co_await writing;
+    if (!self)
+        co_return;
 
     beginStep(RefreshStep::recordActivity);
     if (activityMessage)
@@ -360,7 +361,7 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
 
 void AppModel::stampRoots(const QHash<QUuid, QString>& scanErrors) {
     const QDateTime now = m_environment.clock->now();
-    QList<SkillRoot> stamped = m_roots;
+    QList<SkillRoot> stamped = roots();
     for (SkillRoot& root : stamped) {
         root.lastScannedAt = now;
         const auto error = scanErrors.constFind(root.id);
@@ -371,7 +372,7 @@ void AppModel::stampRoots(const QHash<QUuid, QString>& scanErrors) {
 
 // The selection stays while its entry exists; else the first visible entry is selected.
 void AppModel::keepSelection() {
-    if (catalogEntry(m_selectedEntryID))
+    if (catalogEntry(selectedEntryID()))
         return;
     const QList<CatalogEntry> visible = filteredEntries();
     setSelectedEntryID(visible.isEmpty() ? std::nullopt
@@ -384,7 +385,7 @@ void AppModel::keepSelection() {
 void AppModel::loadEditorDraft(const RefreshStart& start) {
     const bool editedMeanwhile = m_editorDraft != start.draft;
     const bool keepsDraft = start.hadUnsavedChanges || editedMeanwhile;
-    if (keepsDraft && m_selectedEntryID == start.selection && selectedLocalSkill())
+    if (keepsDraft && selectedEntryID() == start.selection && selectedLocalSkill())
         return;
     applySelection();
 }
@@ -401,7 +402,7 @@ void AppModel::reconcileRoots() {
     QHash<QString, SkillRoot> storedAutoDetected;
     QSet<QString> manualPaths;
     QList<SkillRoot> reconciled;
-    for (const SkillRoot& root : std::as_const(m_roots)) {
+    for (const SkillRoot& root : std::as_const(roots())) {
         const QString path = standardizedPath(root.path);
         if (root.isAutoDetected) {
             // A hand-edited list may repeat a path; the first root of that path speaks for it.
@@ -431,32 +432,13 @@ void AppModel::reconcileRoots() {
 
 // The state file and the activity log.
 
-void AppModel::persistState(std::optional<bool> completedFirstLaunchOnboarding,
-                            std::optional<bool> completedSkillDirectoryMigration) {
-    const PersistedAppState reloaded = m_services.stateStore->load();
-    reportStoreWarnings();
+void AppModel::writeState() {
+    m_stateWriter.write(
+        [store = m_services.stateStore, state = m_persistedState] { return store->encode(state); });
+}
 
-    PersistedAppState state;
-    state.roots = m_roots;
-    state.workspace = m_workspace;
-    state.bindings = m_bindings;
-    state.repositoryBindings = m_repositoryBindings;
-    state.isSyncPaused = false;
-    state.lastSelectedEntryID = m_selectedEntryID;
-    state.experimentOverrides = m_experimentOverrides;
-    state.gitSources = m_gitSources;
-    state.hostedCollaborationPlan = m_hostedCollaborationPlan;
-    state.hostedCollaborationRuntime = m_hostedCollaborationRuntime;
-    state.completedFirstLaunchOnboarding =
-        completedFirstLaunchOnboarding.value_or(reloaded.completedFirstLaunchOnboarding);
-    state.completedSkillDirectoryMigration =
-        completedSkillDirectoryMigration.value_or(reloaded.completedSkillDirectoryMigration);
-
-    try {
-        writeFileAtomically(m_services.stateStore->fileURL(), m_services.stateStore->encode(state));
-    } catch (const VeskError& error) {
-        setErrorMessage(error.message());
-    }
+void AppModel::setCompletedFirstLaunchOnboarding(bool completed) {
+    updatePersistedState(&PersistedAppState::completedFirstLaunchOnboarding, completed);
 }
 
 void AppModel::reportStoreWarnings() {
@@ -482,12 +464,11 @@ QList<ActivityItem> AppModel::recentActivity() const {
 // Experiments.
 
 bool AppModel::isExperimentEnabled(ExperimentFlag flag) const {
-    return ::isExperimentEnabled(m_experimentOverrides, flag);
+    return ::isExperimentEnabled(experimentOverrides(), flag);
 }
 
 void AppModel::setExperiment(ExperimentFlag flag, bool enabled) {
-    setExperimentOverrides(overridesSetting(m_experimentOverrides, flag, enabled));
-    persistState();
+    setExperimentOverrides(overridesSetting(experimentOverrides(), flag, enabled));
     recordActivity(experimentActivityMessage(flag, enabled));
 }
 
@@ -500,10 +481,10 @@ void AppModel::rebuildCatalog() {
 CatalogInputs AppModel::catalogInputs() const {
     CatalogInputs inputs;
     inputs.localSkills = m_localSkills;
-    inputs.roots = m_roots;
-    inputs.repositoryBindings = m_repositoryBindings;
+    inputs.roots = roots();
+    inputs.repositoryBindings = repositoryBindings();
     inputs.gitRepositorySkills = m_gitRepositorySkills;
-    inputs.bindings = m_bindings;
+    inputs.bindings = bindings();
     inputs.workspaceSkills = m_workspaceSkills;
     inputs.surfacePolicy = m_surfacePolicy;
     return inputs;
@@ -539,7 +520,7 @@ int AppModel::skillCountInRoot(const QUuid& rootID) const {
 void AppModel::requestSelection(const std::optional<CatalogEntry>& entry) {
     const std::optional<QString> id =
         entry ? std::optional<QString>(entry->id) : std::optional<QString>();
-    if (id == m_selectedEntryID)
+    if (id == selectedEntryID())
         return;
     if (!hasUnsavedChanges()) {
         selectEntry(entry);
@@ -553,11 +534,10 @@ void AppModel::selectEntry(const std::optional<CatalogEntry>& entry) {
     setSelectedEntryID(entry ? std::optional<QString>(entry->id) : std::nullopt);
     setSelectedSidebarDestination(SidebarDestination::skills);
     applySelection();
-    persistState();
 }
 
 void AppModel::applySelection() {
-    const std::optional<CatalogEntry> entry = catalogEntry(m_selectedEntryID);
+    const std::optional<CatalogEntry> entry = catalogEntry(selectedEntryID());
     if (entry && entry->localSkill)
         setEditorDraft(SkillEditorDraft{entry->localSkill->name, entry->localSkill->summary,
                                         entry->localSkill->body});

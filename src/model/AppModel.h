@@ -6,6 +6,7 @@
 #include "editing/SkillStaleness.h"
 #include "installs/GitRepositoryStore.h"
 #include "installs/GitReviewPrompt.h"
+#include "library/BackgroundFileWriter.h"
 #include "library/CatalogEntry.h"
 #include "library/Clock.h"
 #include "library/GitRepositoryModels.h"
@@ -41,6 +42,7 @@
 #include <utility>
 
 class ModelOperation;
+class ModelTestAccess;
 class QThreadPool;
 
 // Where the settings screen scrolls to when it opens.
@@ -107,14 +109,16 @@ public:
 
     // --- Core: catalog, selection, navigation, refresh state and errors ---
 
-    const QList<SkillRoot>& roots() const { return m_roots; }
+    const QList<SkillRoot>& roots() const { return m_persistedState.roots; }
     void setRoots(const QList<SkillRoot>& roots);
     const QList<LocalSkill>& localSkills() const { return m_localSkills; }
     void setLocalSkills(const QList<LocalSkill>& skills);
     const QList<CatalogEntry>& catalogEntries() const { return m_catalogEntries; }
     void setCatalogEntries(const QList<CatalogEntry>& entries);
     const QList<ActivityItem>& activity() const { return m_activity; }
-    const std::optional<QString>& selectedEntryID() const { return m_selectedEntryID; }
+    const std::optional<QString>& selectedEntryID() const {
+        return m_persistedState.lastSelectedEntryID;
+    }
     void setSelectedEntryID(const std::optional<QString>& id);
     SidebarDestination selectedSidebarDestination() const { return m_selectedSidebarDestination; }
     void setSelectedSidebarDestination(SidebarDestination destination);
@@ -142,7 +146,9 @@ public:
         return m_settingsScrollTarget;
     }
     void setSettingsScrollTarget(const std::optional<SettingsScrollTarget>& target);
-    const QMap<QString, bool>& experimentOverrides() const { return m_experimentOverrides; }
+    const QMap<QString, bool>& experimentOverrides() const {
+        return m_persistedState.experimentOverrides;
+    }
     bool hasStarted() const { return m_hasStarted; }
     const ProductSurfacePolicy& surfacePolicy() const { return m_surfacePolicy; }
     // The clock that stamps scans and activity, so views measure ages against the same time.
@@ -157,10 +163,27 @@ public:
     QCoro::Task<> refreshAll();
     void reconcileRoots();
 
-    // Every write of state.json reloads it first and keeps its two onboarding flags unless
-    // this write sets them.
-    void persistState(std::optional<bool> completedFirstLaunchOnboarding = std::nullopt,
-                      std::optional<bool> completedSkillDirectoryMigration = std::nullopt);
+    // The one value state.json holds; what the parts keep between runs is read from it.
+    const PersistedAppState& persistedState() const { return m_persistedState; }
+    // The one way to change that value: stores `value` in `field` and, on a real change, writes
+    // state.json in the background (see BackgroundFileWriter; a failed write puts its text in
+    // errorMessage) and emits `changed` of `owner`, the part that publishes the field.
+    template <typename T, typename Owner>
+    void updatePersistedState(T PersistedAppState::*field, const T& value, Owner& owner,
+                              void (Owner::*changed)()) {
+        if (updatePersistedState(field, value))
+            Q_EMIT(owner.*changed)();
+    }
+    // The same for a field nobody observes; true on a real change.
+    template <typename T> bool updatePersistedState(T PersistedAppState::*field, const T& value) {
+        if (m_persistedState.*field == value)
+            return false;
+        m_persistedState.*field = value;
+        writeState();
+        return true;
+    }
+    // Whether the first-launch welcome was finished (or skipped); kept in state.json.
+    void setCompletedFirstLaunchOnboarding(bool completed);
     void recordActivity(const QString& message);
     QList<ActivityItem> recentActivity() const;
 
@@ -284,7 +307,7 @@ public:
     // --- Installs: managed copies and links, the first-launch migration ---
 
     const QList<RepositoryInstallBinding>& repositoryBindings() const {
-        return m_repositoryBindings;
+        return m_persistedState.repositoryBindings;
     }
     const std::optional<QString>& installingRepositorySkillID() const {
         return m_installingRepositorySkillID;
@@ -324,7 +347,7 @@ public:
 
     // --- GitHub sources ---
 
-    const QList<GitRepositorySource>& gitSources() const { return m_gitSources; }
+    const QList<GitRepositorySource>& gitSources() const { return m_persistedState.gitSources; }
     void setGitSources(const QList<GitRepositorySource>& sources);
     const QList<GitRepositorySkill>& gitRepositorySkills() const { return m_gitRepositorySkills; }
     void setGitRepositorySkills(const QList<GitRepositorySkill>& skills);
@@ -373,7 +396,7 @@ public:
 
     // --- Workspace sharing and hosted collaboration ---
 
-    const std::optional<WorkspaceConfig>& workspace() const { return m_workspace; }
+    const std::optional<WorkspaceConfig>& workspace() const { return m_persistedState.workspace; }
     void setWorkspace(const std::optional<WorkspaceConfig>& workspace);
     const QList<WorkspaceSkill>& workspaceSkills() const { return m_workspaceSkills; }
     void setWorkspaceSkills(const QList<WorkspaceSkill>& skills);
@@ -387,7 +410,7 @@ public:
         return m_workspaceLocalMemberID;
     }
     void setWorkspaceLocalMemberID(const std::optional<QString>& id);
-    const QList<SkillBinding>& bindings() const { return m_bindings; }
+    const QList<SkillBinding>& bindings() const { return m_persistedState.bindings; }
     const std::optional<WorkspaceReviewPrompt>& pendingWorkspaceReviewPrompt() const {
         return m_pendingWorkspaceReviewPrompt;
     }
@@ -397,11 +420,11 @@ public:
     }
     void setPendingWorkspaceInvite(const std::optional<WorkspaceInvite>& invite);
     const HostedCollaborationPlan& hostedCollaborationPlan() const {
-        return m_hostedCollaborationPlan;
+        return m_persistedState.hostedCollaborationPlan;
     }
     void setHostedCollaborationPlan(const HostedCollaborationPlan& plan);
     const HostedCollaborationRuntimeState& hostedCollaborationRuntime() const {
-        return m_hostedCollaborationRuntime;
+        return m_persistedState.hostedCollaborationRuntime;
     }
     void setHostedCollaborationRuntime(const HostedCollaborationRuntimeState& runtime);
     const std::optional<HostedWorkspaceDirectoryManifest>& hostedDirectory() const {
@@ -525,6 +548,8 @@ private:
     // Every operation that changes the disk runs as a ModelOperation: it waits for the refresh
     // turn, clears errorMessage and holds the turn until its closing refresh has ended.
     friend class ModelOperation;
+    // Tests wait for the state file through it.
+    friend class ModelTestAccess;
     QCoro::Task<ModelOperation> beginOperation();
 
     // The refresh pipeline, run while holding the refresh turn.
@@ -571,6 +596,8 @@ private:
     // Drops the workspace review prompt when it asks about the workspace skill.
     void clearWorkspaceReviewPromptFor(const QString& workspaceSkillID);
     void reportStoreWarnings();
+    // Writes the persisted value as it is now; see updatePersistedState.
+    void writeState();
     void scheduleBackgroundRefresh();
     QCoro::Task<> runBackgroundRefresh();
 
@@ -580,12 +607,14 @@ private:
     const AppModelEnvironment m_environment;
     QCollator m_collator;
 
+    // What state.json holds; written whenever it changes and by every refresh.
+    PersistedAppState m_persistedState;
+    BackgroundFileWriter m_stateWriter;
+
     // Core.
-    QList<SkillRoot> m_roots;
     QList<LocalSkill> m_localSkills;
     QList<CatalogEntry> m_catalogEntries;
     QList<ActivityItem> m_activity;
-    std::optional<QString> m_selectedEntryID;
     SidebarDestination m_selectedSidebarDestination = SidebarDestination::skills;
     QString m_searchText;
     CatalogFilter m_filter = CatalogFilter::all;
@@ -598,7 +627,6 @@ private:
     bool m_isShowingFirstLaunchModal = true;
     bool m_isShowingSkillCreationModal = false;
     std::optional<SettingsScrollTarget> m_settingsScrollTarget;
-    QMap<QString, bool> m_experimentOverrides;
     bool m_hasStarted = false;
 
     // Editing.
@@ -606,26 +634,20 @@ private:
     SkillFeatureState m_skillFeatureState;
 
     // Installs.
-    QList<RepositoryInstallBinding> m_repositoryBindings;
     std::optional<QString> m_installingRepositorySkillID;
     bool m_isRunningFirstLaunchMigration = false;
 
     // GitHub sources.
-    QList<GitRepositorySource> m_gitSources;
     QList<GitRepositorySkill> m_gitRepositorySkills;
     std::optional<GitReviewPrompt> m_pendingGitReviewPrompt;
 
     // Workspace and hosted collaboration.
-    std::optional<WorkspaceConfig> m_workspace;
     QList<WorkspaceSkill> m_workspaceSkills;
     QList<WorkspaceMemberProfile> m_workspaceMembers;
     QList<WorkspaceActivitySummary> m_workspaceActivities;
     std::optional<QString> m_workspaceLocalMemberID;
-    QList<SkillBinding> m_bindings;
     std::optional<WorkspaceReviewPrompt> m_pendingWorkspaceReviewPrompt;
     std::optional<WorkspaceInvite> m_pendingWorkspaceInvite;
-    HostedCollaborationPlan m_hostedCollaborationPlan;
-    HostedCollaborationRuntimeState m_hostedCollaborationRuntime;
     std::optional<HostedWorkspaceDirectoryManifest> m_hostedDirectory;
     QString m_hostedWorkspaceDraftName;
     QString m_hostedWorkspaceDraftSummary;

@@ -3,7 +3,7 @@
 #include <QPointer>
 
 bool AppModel::isStillSelected(const ConfirmationTarget& target) const {
-    return target.isShownBy(catalogEntry(m_selectedEntryID));
+    return target.isShownBy(catalogEntry(selectedEntryID()));
 }
 
 QCoro::Task<bool> AppModel::readyToActOnSaved(ConfirmationTarget target) {

@@ -37,14 +37,14 @@ void AppModel::setSkillFeatureState(const SkillFeatureState& state) {
 }
 
 std::optional<CatalogEntry> AppModel::selectedLocalEntry() const {
-    std::optional<CatalogEntry> entry = catalogEntry(m_selectedEntryID);
+    std::optional<CatalogEntry> entry = catalogEntry(selectedEntryID());
     if (entry && !entry->localSkill)
         entry.reset();
     return entry;
 }
 
 std::optional<LocalSkill> AppModel::selectedLocalSkill() const {
-    const std::optional<CatalogEntry> entry = catalogEntry(m_selectedEntryID);
+    const std::optional<CatalogEntry> entry = catalogEntry(selectedEntryID());
     return entry ? entry->localSkill.toOptional() : std::nullopt;
 }
 
@@ -93,7 +93,7 @@ bool AppModel::canRenameSelectedSkill() const {
 }
 
 bool AppModel::canPublishSelectedSkill() const {
-    return m_surfacePolicy.showsCollaborationSurface && m_workspace && selectedLocalSkill() &&
+    return m_surfacePolicy.showsCollaborationSurface && workspace() && selectedLocalSkill() &&
            !draftValidationMessage();
 }
 
@@ -112,7 +112,7 @@ QCoro::Task<bool> AppModel::createSkill(SkillEditorDraft draft) {
     QCoro::Task<StepResult<QString>> creating = operation.onWorker(
         [files = m_services.skillFileService, installs = m_services.repositoryInstallStore, draft,
          library = managedLibraryDirectory(m_services.rootDiscovery->homeDirectoryURL()),
-         linkRoots = managedSkillLinkRoots(m_roots, *m_services.rootDiscovery),
+         linkRoots = managedSkillLinkRoots(roots(), *m_services.rootDiscovery),
          skills = m_localSkills] {
             const QString created =
                 files->createSkill(draft, library, SkillRootKind::veskManaged, skills);
@@ -202,7 +202,7 @@ QCoro::Task<> AppModel::renameSelectedSkill() {
     const LocalSkill skill = *entry->localSkill;
     const QString name = m_editorDraft.name;
     if (const std::optional<QString> refusal = folderChangeRefusal(
-            FolderChange::renaming, skill, m_roots, m_services.rootDiscovery->homeDirectoryURL())) {
+            FolderChange::renaming, skill, roots(), m_services.rootDiscovery->homeDirectoryURL())) {
         operation.fail(*refusal);
         co_return;
     }
@@ -211,15 +211,15 @@ QCoro::Task<> AppModel::renameSelectedSkill() {
     // still lead there.
     const QString folder = resolvedPath(skill.containerPath);
     const QString destination = m_services.skillFileService->destinationPath(skill, name);
-    const QList<SkillBinding> movedBindings = bindingsMovedTo(m_bindings, folder, destination);
+    const QList<SkillBinding> movedBindings = bindingsMovedTo(bindings(), folder, destination);
     const QList<RepositoryInstallBinding> movedInstalls =
-        bindingsMovedTo(m_repositoryBindings, folder, destination);
+        bindingsMovedTo(repositoryBindings(), folder, destination);
 
     const bool relinks = skill.rootKind == SkillRootKind::veskManaged && skill.isDirectoryBased;
     QCoro::Task<StepResult<QString>> renaming = operation.onWorker(
         [files = m_services.skillFileService, installs = m_services.repositoryInstallStore, skill,
          name, relinks, skills = m_localSkills,
-         linkRoots = managedSkillLinkRoots(m_roots, *m_services.rootDiscovery)] {
+         linkRoots = managedSkillLinkRoots(roots(), *m_services.rootDiscovery)] {
             const QString moved = files->renameSkill(skill, name, skills);
             if (relinks) {
                 try {
@@ -244,7 +244,7 @@ QCoro::Task<> AppModel::renameSelectedSkill() {
             moveSkillFeatures(state, oldKey, newKey);
         });
         // A skill of its own is listed under its path: the row moves with it.
-        if (m_selectedEntryID == skill.id)
+        if (selectedEntryID() == skill.id)
             setSelectedEntryID(*moved);
     }
     QCoro::Task<bool> finishing = operation.finish(QStringLiteral("Renamed ") + skill.name, false);
@@ -256,7 +256,7 @@ void AppModel::requestDeleteSelectedSkill() {
     if (!entry)
         return;
     setPendingConfirmation(
-        deleteConfirmation(deleteSkillMessage(*entry, hasUnsavedChanges(), m_workspace), *entry));
+        deleteConfirmation(deleteSkillMessage(*entry, hasUnsavedChanges(), workspace()), *entry));
 }
 
 QCoro::Task<> AppModel::deleteSelectedSkill() {
@@ -270,7 +270,7 @@ QCoro::Task<> AppModel::deleteSelectedSkill() {
     const LocalSkill skill = *entry->localSkill;
     if (!entry->repositoryBinding) {
         if (const std::optional<QString> refusal =
-                folderChangeRefusal(FolderChange::deletion, skill, m_roots,
+                folderChangeRefusal(FolderChange::deletion, skill, roots(),
                                     m_services.rootDiscovery->homeDirectoryURL())) {
             operation.fail(*refusal);
             co_return;
@@ -279,13 +279,13 @@ QCoro::Task<> AppModel::deleteSelectedSkill() {
 
     // Found before anything goes, while links to the folder still lead there.
     const QString folder = resolvedPath(skill.containerPath);
-    const QList<SkillBinding> keptBindings = bindingsElsewhere(m_bindings, folder);
+    const QList<SkillBinding> keptBindings = bindingsElsewhere(bindings(), folder);
     const QList<RepositoryInstallBinding> keptInstalls =
-        bindingsElsewhere(m_repositoryBindings, folder);
+        bindingsElsewhere(repositoryBindings(), folder);
 
     QCoro::Task<StepResult<void>> deleting =
         operation.onWorker([installs = m_services.repositoryInstallStore, skill,
-                            binding = entry->repositoryBinding.toOptional(), roots = m_roots] {
+                            binding = entry->repositoryBinding.toOptional(), roots = roots()] {
             if (binding) {
                 installs->uninstall(*binding);
                 return;
@@ -306,7 +306,7 @@ QCoro::Task<> AppModel::deleteSelectedSkill() {
 }
 
 void AppModel::revealSelectedSkillInFinder() {
-    const std::optional<CatalogEntry> entry = catalogEntry(m_selectedEntryID);
+    const std::optional<CatalogEntry> entry = catalogEntry(selectedEntryID());
     if (entry)
         m_services.desktopServices->revealInFileManager(entry->path());
 }
@@ -338,7 +338,7 @@ void AppModel::updateSkillFeatureState(const std::optional<QString>& activityMes
 }
 
 SkillEditorDraft AppModel::effectiveContent(const CatalogEntry& entry) const {
-    return effectiveContentOf(entry, m_selectedEntryID, m_editorDraft);
+    return effectiveContentOf(entry, selectedEntryID(), m_editorDraft);
 }
 
 void AppModel::clearSkillFeatures(const QString& featureKey) {

@@ -10,7 +10,8 @@
 #include <algorithm>
 
 void AppModel::setWorkspace(const std::optional<WorkspaceConfig>& workspace) {
-    publish(m_workspace, workspace, &AppModel::workspaceChanged);
+    updatePersistedState(&PersistedAppState::workspace, workspace, *this,
+                         &AppModel::workspaceChanged);
 }
 
 void AppModel::setWorkspaceSkills(const QList<WorkspaceSkill>& skills) {
@@ -30,7 +31,7 @@ void AppModel::setWorkspaceLocalMemberID(const std::optional<QString>& id) {
 }
 
 void AppModel::setBindings(const QList<SkillBinding>& bindings) {
-    publish(m_bindings, bindings, &AppModel::bindingsChanged);
+    updatePersistedState(&PersistedAppState::bindings, bindings, *this, &AppModel::bindingsChanged);
 }
 
 void AppModel::setPendingWorkspaceReviewPrompt(const std::optional<WorkspaceReviewPrompt>& prompt) {
@@ -42,11 +43,13 @@ void AppModel::setPendingWorkspaceInvite(const std::optional<WorkspaceInvite>& i
 }
 
 void AppModel::setHostedCollaborationPlan(const HostedCollaborationPlan& plan) {
-    publish(m_hostedCollaborationPlan, plan, &AppModel::hostedCollaborationPlanChanged);
+    updatePersistedState(&PersistedAppState::hostedCollaborationPlan, plan, *this,
+                         &AppModel::hostedCollaborationPlanChanged);
 }
 
 void AppModel::setHostedCollaborationRuntime(const HostedCollaborationRuntimeState& runtime) {
-    publish(m_hostedCollaborationRuntime, runtime, &AppModel::hostedCollaborationRuntimeChanged);
+    updatePersistedState(&PersistedAppState::hostedCollaborationRuntime, runtime, *this,
+                         &AppModel::hostedCollaborationRuntimeChanged);
 }
 
 void AppModel::setHostedDirectory(
@@ -91,7 +94,7 @@ void AppModel::updateWorkspaceReviewPrompt(const QList<SkillBinding>&, const QLi
 // only asks for a workspace first.
 
 QCoro::Task<> AppModel::publishSelectedSkill() {
-    if (!m_workspace)
+    if (!workspace())
         setErrorMessage(QStringLiteral("Choose a workspace folder before publishing."));
     co_return;
 }
@@ -101,8 +104,8 @@ QCoro::Task<> AppModel::installSelectedWorkspaceSkill(SkillRoot) {
 }
 
 void AppModel::clearWorkspace() {
-    if (m_workspace && m_workspace->transport == WorkspaceTransportKind::hostedHub) {
-        HostedCollaborationRuntimeState runtime = m_hostedCollaborationRuntime;
+    if (workspace() && workspace()->transport == WorkspaceTransportKind::hostedHub) {
+        HostedCollaborationRuntimeState runtime = hostedCollaborationRuntime();
         runtime.selectedWorkspaceID = std::nullopt;
         setHostedCollaborationRuntime(runtime);
     }
@@ -112,12 +115,11 @@ void AppModel::clearWorkspace() {
     setWorkspaceActivities({});
     setWorkspaceLocalMemberID(std::nullopt);
     rebuildCatalog();
-    persistState();
 }
 
 QList<CatalogEntry> AppModel::pendingWorkspaceReviews() const {
-    if (!m_surfacePolicy.showsCollaborationSurface || !m_workspace ||
-        m_workspace->transport != WorkspaceTransportKind::hostedHub)
+    if (!m_surfacePolicy.showsCollaborationSurface || !workspace() ||
+        workspace()->transport != WorkspaceTransportKind::hostedHub)
         return {};
     QList<CatalogEntry> pending;
     std::copy_if(m_catalogEntries.cbegin(), m_catalogEntries.cend(), std::back_inserter(pending),
@@ -197,24 +199,22 @@ void AppModel::acknowledgeConflictGuidance(const CatalogEntry& entry) {
 
 void AppModel::storeBindingChange(const SkillBinding& binding,
                                   const std::optional<QString>& activityMessage) {
-    QList<SkillBinding> bindings = m_bindings;
+    QList<SkillBinding> bindings = this->bindings();
     if (bindings.contains(binding) || !replaceBinding(bindings, binding))
         return;
     setBindings(bindings);
     rebuildCatalog();
-    persistState();
     if (activityMessage)
         recordActivity(*activityMessage);
 }
 
 void AppModel::storeBindingChange(const RepositoryInstallBinding& binding,
                                   const QString& activityMessage) {
-    QList<RepositoryInstallBinding> bindings = m_repositoryBindings;
+    QList<RepositoryInstallBinding> bindings = repositoryBindings();
     if (bindings.contains(binding) || !replaceBinding(bindings, binding))
         return;
     setRepositoryBindings(bindings);
     rebuildCatalog();
-    persistState();
     recordActivity(activityMessage);
 }
 
@@ -258,7 +258,7 @@ bool AppModel::canApproveWorkspaceUpdate(const CatalogEntry& entry) const {
     return canApplySharedUpdate(
         *current->binding,
         current->localSkill ? std::optional<QUuid>(current->localSkill->rootID) : std::nullopt,
-        m_roots);
+        roots());
 }
 
 QCoro::Task<> AppModel::approveWorkspaceUpdate(CatalogEntry entry) {
@@ -277,7 +277,7 @@ QCoro::Task<> AppModel::approveWorkspaceUpdate(CatalogEntry entry) {
     }
     const QUuid rootID = binding.preferredRootID.value_or(current->localSkill->rootID);
     const bool rootAvailable =
-        std::any_of(m_roots.cbegin(), m_roots.cend(), [&](const SkillRoot& root) {
+        std::any_of(roots().cbegin(), roots().cend(), [&](const SkillRoot& root) {
             return root.id == rootID && itemExists(root.path);
         });
     if (!rootAvailable) {
@@ -293,11 +293,11 @@ QCoro::Task<> AppModel::approveWorkspaceUpdate(CatalogEntry entry) {
     const StepResult<SkillBinding> applied = co_await applying;
     if (!applied)
         co_return;
-    QList<SkillBinding> bindings = m_bindings;
+    QList<SkillBinding> bindings = this->bindings();
     replaceBinding(bindings, *applied);
     setBindings(bindings);
     clearWorkspaceReviewPromptFor(applied->workspaceSkillID);
-    const bool hosted = m_workspace && m_workspace->transport == WorkspaceTransportKind::hostedHub;
+    const bool hosted = workspace() && workspace()->transport == WorkspaceTransportKind::hostedHub;
     const QString message =
         QStringLiteral("Approved ") +
         (hosted ? QStringLiteral("hosted workspace") : QStringLiteral("workspace")) +

@@ -20,7 +20,6 @@ using namespace std::chrono_literals;
 using Fixtures::awaitTask;
 using Fixtures::makeLink;
 using Fixtures::makeSkill;
-using Fixtures::readFile;
 using Fixtures::writeFile;
 
 class TestAppModel : public QObject {
@@ -56,7 +55,7 @@ private:
                                         std::function<void(RefreshStep)> stepHook = {});
     QString home(const QString& relative) const { return env->home() + "/" + relative; }
     QString stateFile() const { return env->dataDirectory() + "/Vesk/state.json"; }
-    QJsonObject storedState() const { return decodeJsonObject(readFile(stateFile())); }
+    QJsonObject storedState(AppModel& model) const { return storedStateFile(*env, model); }
 
     std::unique_ptr<TestEnvironment> env;
     std::shared_ptr<FixedClock> clock;
@@ -126,7 +125,7 @@ void TestAppModel::startReconcilesScansAndWrites() {
     QCOMPARE(model->editorDraft().name, model->filteredEntries().first().displayName());
     QVERIFY(model->hasCompletedInitialRefresh());
 
-    const QJsonObject stored = storedState();
+    const QJsonObject stored = storedState(*model);
     QCOMPARE(stored.value("isSyncPaused").toBool(true), false);
     const QJsonArray storedRoots = stored.value("roots").toArray();
     QCOMPARE(storedRoots.size(), 3);
@@ -247,13 +246,13 @@ void TestAppModel::experimentSwitchesAreStored() {
     QVERIFY(model->isExperimentEnabled(ExperimentFlag::githubSources));
     QCOMPARE(model->activity().first().message,
              QString("Enabled experiment: GitHub Skill Sources"));
-    QCOMPARE(storedState().value("experimentOverrides").toObject(),
+    QCOMPARE(storedState(*model).value("experimentOverrides").toObject(),
              QJsonObject({{"githubSources", true}}));
 
     model->setExperiment(ExperimentFlag::githubSources, false);
     QCOMPARE(model->activity().first().message,
              QString("Disabled experiment: GitHub Skill Sources"));
-    QCOMPARE(storedState().value("experimentOverrides").toObject(), QJsonObject());
+    QCOMPARE(storedState(*model).value("experimentOverrides").toObject(), QJsonObject());
 }
 
 void TestAppModel::selectionWithUnsavedEditsAsksFirst() {
@@ -340,7 +339,7 @@ void TestAppModel::collaborationDataIsNeverTouched() {
     QSignalSpy membersCleared(model.get(), &AppModel::workspaceMembersChanged);
     awaitTask(model->refreshAll());
 
-    const QJsonObject stored = storedState();
+    const QJsonObject stored = storedState(*model);
     QCOMPARE(stored.value("workspace").toObject(), decodeJsonObject(workspaceJson));
     QCOMPARE(stored.value("bindings").toArray(), QJsonArray({decodeJsonObject(bindingJson)}));
     QVERIFY(model->workspaceSkills().isEmpty());
@@ -392,7 +391,7 @@ void TestAppModel::firstLaunchMigration() {
     QCOMPARE(model->activity().at(1).message, QString("First-launch migration"));
     QVERIFY(!model->isShowingFirstLaunchModal());
     QVERIFY(!model->isRunningFirstLaunchMigration());
-    const QJsonObject stored = storedState();
+    const QJsonObject stored = storedState(*model);
     QCOMPARE(stored.value("completedFirstLaunchOnboarding").toBool(), true);
     QCOMPARE(stored.value("completedSkillDirectoryMigration").toBool(), true);
 }
@@ -407,7 +406,7 @@ void TestAppModel::failedFirstLaunchMigrationKeepsTheWelcome() {
     QVERIFY(model->isShowingFirstLaunchModal());
     QVERIFY(!model->isRunningFirstLaunchMigration());
     QVERIFY(QFileInfo(home(".codex/skills/alpha/SKILL.md")).isFile());
-    QCOMPARE(storedState().value("completedFirstLaunchOnboarding").toBool(), false);
+    QCOMPARE(storedState(*model).value("completedFirstLaunchOnboarding").toBool(), false);
 }
 
 void TestAppModel::destroyingTheModelStopsTheBackgroundRefresh() {

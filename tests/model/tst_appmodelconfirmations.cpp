@@ -4,6 +4,7 @@
 #include "library/JsonSupport.h"
 #include "support/Fixtures.h"
 #include "support/ModelFixture.h"
+#include "support/ModelTestAccess.h"
 #include "support/RecordFixtures.h"
 #include "support/TaskSupport.h"
 #include "support/TestEnvironment.h"
@@ -150,6 +151,8 @@ void TestAppModelConfirmations::publishDecidesOnTheSavesOwnResult() {
     if (saveFails) {
         writeFile(alpha + "/SKILL.md", "Changed elsewhere\n");
     } else {
+        // Broken only once the selection and the switch are written.
+        awaitTask(ModelTestAccess::stateWritten(*model));
         const QString folder = env->dataDirectory() + "/Vesk";
         removeItemIfPresent(folder);
         writeFile(folder, "a file where the application folder belongs");
@@ -189,7 +192,7 @@ void TestAppModelConfirmations::clearingTheWorkspaceKeepsItsBindings() {
     QVERIFY(!model->workspace());
     QVERIFY(!model->hostedCollaborationRuntime().selectedWorkspaceID);
     QCOMPARE(model->bindings(), state.bindings);
-    const QJsonObject stored = decodeJsonObject(readFile(stateFile()));
+    const QJsonObject stored = storedStateFile(*env, *model);
     QVERIFY(!stored.contains("workspace"));
     QCOMPARE(stored["bindings"].toArray().size(), 1);
     QCOMPARE(activityMessages(*model), QStringList());

@@ -15,7 +15,6 @@
 
 using Fixtures::awaitTask;
 using Fixtures::makeSkill;
-using Fixtures::readFile;
 using Fixtures::writeFile;
 
 namespace {
@@ -46,9 +45,7 @@ private slots:
 private:
     QString home(const QString& relative) const { return env->home() + "/" + relative; }
     QString stateFile() const { return env->dataDirectory() + "/Vesk/state.json"; }
-    QJsonArray storedRoots() const {
-        return decodeJsonObject(readFile(stateFile()))["roots"].toArray();
-    }
+    QJsonArray storedRoots() const { return storedStateFile(*env, *model)["roots"].toArray(); }
     // Starts a model over a Codex skill and a user-added directory "Docs" holding one skill.
     void start();
     void confirm() { awaitTask(model->confirmPendingConfirmation(*model->pendingConfirmation())); }

@@ -158,7 +158,8 @@ void TestAppModelGitHub::installFollowsTheSourceThroughReviewAndApproval() {
     QCOMPARE(readFile(copy + "/SKILL.md"), changed);
     for (const char* tool : {".codex", ".claude", ".cursor"})
         QCOMPARE(readFile(home(tool + QString("/skills/review/SKILL.md"))), changed);
-    const QJsonObject stored = storedStateFile(*env)["gitSources"].toArray().first().toObject();
+    const QJsonObject stored =
+        storedStateFile(*env, *model)["gitSources"].toArray().first().toObject();
     QCOMPARE(stored["lastAppliedCommit"].toString(), next);
     QVERIFY(!stored.contains("pendingUpdate"));
     QCOMPARE(toString(model->catalogEntry(model->selectedEntryID())->status),
@@ -376,7 +377,7 @@ void TestAppModelGitHub::removeDeletesOnlyTheSourcesOwnCheckout() {
     QVERIFY(!model->errorMessage());
     QCOMPARE(readFile(precious + "/keep.md"), QByteArray("mine"));
     QVERIFY(model->gitSources().isEmpty());
-    QVERIFY(storedStateFile(*env)["gitSources"].toArray().isEmpty());
+    QVERIFY(storedStateFile(*env, *model)["gitSources"].toArray().isEmpty());
 }
 
 void TestAppModelGitHub::reviewPromptFollowsNewUpdates() {
@@ -415,7 +416,7 @@ void TestAppModelGitHub::reviewPromptFollowsNewUpdates() {
     QVERIFY(!deferred.isUnread);
     QCOMPARE(deferred.deferredAt, clock->now());
     QCOMPARE(deferred.lastViewedAt, clock->now());
-    const QJsonObject stored = storedStateFile(*env)["gitSources"]
+    const QJsonObject stored = storedStateFile(*env, *model)["gitSources"]
                                    .toArray()
                                    .first()
                                    .toObject()["pendingUpdate"]

@@ -5,6 +5,7 @@
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/ModelFixture.h"
+#include "support/ModelTestAccess.h"
 #include "support/RecordFixtures.h"
 #include "support/RecordingDesktopServices.h"
 #include "support/TaskSupport.h"
@@ -73,7 +74,7 @@ private:
     void writeState(const PersistedAppState& state) const {
         writeFile(stateFile(), encodeJsonDocument(state.toJson()));
     }
-    QJsonObject storedState() const { return decodeJsonObject(readFile(stateFile())); }
+    QJsonObject storedState() const { return storedStateFile(*env, *model); }
     // Starts the model and selects the local skill at `folder`.
     void startWithSelected(const QString& folder);
     void editDraft(const std::function<void(SkillEditorDraft&)>& edit);
@@ -412,6 +413,8 @@ void TestAppModelSkillActions::renameDecidesOnTheSavesOwnResult() {
     if (saveFails) {
         writeFile(old + "/SKILL.md", "Changed elsewhere\n");
     } else {
+        // Broken only once the selection and the switch are written.
+        awaitTask(ModelTestAccess::stateWritten(*model));
         const QString folder = env->dataDirectory() + "/Vesk";
         removeItemIfPresent(folder);
         writeFile(folder, "a file where the application folder belongs");

@@ -2,7 +2,9 @@
 
 #include "library/JsonSupport.h"
 #include "support/Fixtures.h"
+#include "support/ModelTestAccess.h"
 #include "support/RecordingDesktopServices.h"
+#include "support/TaskSupport.h"
 
 std::unique_ptr<AppModel> makeTestModel(const TestEnvironment& env,
                                         std::shared_ptr<const Clock> clock,
@@ -60,6 +62,11 @@ void writeStateFile(const TestEnvironment& env, const PersistedAppState& state) 
     Fixtures::writeFile(stateFilePath(env), encodeJsonDocument(state.toJson()));
 }
 
-QJsonObject storedStateFile(const TestEnvironment& env) {
-    return decodeJsonObject(Fixtures::readFile(stateFilePath(env)));
+QByteArray storedStateBytes(const TestEnvironment& env, AppModel& model) {
+    Fixtures::awaitTask(ModelTestAccess::stateWritten(model));
+    return Fixtures::readFile(stateFilePath(env));
+}
+
+QJsonObject storedStateFile(const TestEnvironment& env, AppModel& model) {
+    return decodeJsonObject(storedStateBytes(env, model));
 }

@@ -193,7 +193,7 @@ private:
                            const std::optional<QString>& conflict = std::nullopt);
     SkillBinding workspaceBinding(bool syncEnabled, bool autoApply,
                                   const std::optional<QString>& conflict = std::nullopt) const;
-    PersistedAppState stateOnDisk() const;
+    PersistedAppState stateOnDisk(AppModel& model) const;
     // Alpha installed from the shared package "shared-alpha", whose revision 7 waits for review;
     // the package folder holds `body` as its document.
     std::unique_ptr<AppModel> startWithPendingReview(const SkillBinding& binding,
@@ -272,8 +272,8 @@ SkillBinding TestDetailSections::workspaceBinding(bool syncEnabled, bool autoApp
     return binding;
 }
 
-PersistedAppState TestDetailSections::stateOnDisk() const {
-    return PersistedAppState::fromJson(storedStateFile(*env));
+PersistedAppState TestDetailSections::stateOnDisk(AppModel& model) const {
+    return PersistedAppState::fromJson(storedStateFile(*env, model));
 }
 
 SkillBinding TestDetailSections::reviewedBinding() const {
@@ -601,14 +601,14 @@ void TestDetailSections::gitHubSyncSwitch() {
     QVERIFY(!box->isChecked());
     QCOMPARE(text(sync, "syncExplanation"), kGitHubSyncOff);
     QCOMPARE(activityMessages(*model).first(), QStringLiteral("Disabled sync for alpha"));
-    QCOMPARE(stateOnDisk().repositoryBindings.size(), 1);
-    QVERIFY(!stateOnDisk().repositoryBindings.first().syncEnabled);
+    QCOMPARE(stateOnDisk(*model).repositoryBindings.size(), 1);
+    QVERIFY(!stateOnDisk(*model).repositoryBindings.first().syncEnabled);
 
     box->click();
     QVERIFY(model->isSyncEnabled(selected(*model).id));
     QCOMPARE(text(sync, "syncExplanation"), kGitHubSyncOn);
     QCOMPARE(activityMessages(*model).first(), QStringLiteral("Enabled sync for alpha"));
-    QVERIFY(stateOnDisk().repositoryBindings.first().syncEnabled);
+    QVERIFY(stateOnDisk(*model).repositoryBindings.first().syncEnabled);
 }
 
 void TestDetailSections::workspaceSyncAndAutoApply() {
@@ -631,7 +631,7 @@ void TestDetailSections::workspaceSyncAndAutoApply() {
     QVERIFY(model->isAutoApplyEnabled(selected(*model).id));
     QCOMPARE(text(sync, "syncExplanation"), kAutoApplyOn);
     QCOMPARE(activityMessages(*model).first(), QStringLiteral("Enabled auto-apply for alpha"));
-    QVERIFY(stateOnDisk().bindings.first().autoApplyRemoteUpdates);
+    QVERIFY(stateOnDisk(*model).bindings.first().autoApplyRemoteUpdates);
 
     // Sync off: auto-apply keeps its stored value but cannot be changed.
     syncBox->click();
@@ -640,8 +640,8 @@ void TestDetailSections::workspaceSyncAndAutoApply() {
     QVERIFY(autoApply->isChecked());
     QCOMPARE(text(sync, "syncExplanation"), kWorkspaceSyncOff);
     QCOMPARE(activityMessages(*model).first(), QStringLiteral("Disabled sync for alpha"));
-    QVERIFY(!stateOnDisk().bindings.first().syncEnabled);
-    QVERIFY(stateOnDisk().bindings.first().autoApplyRemoteUpdates);
+    QVERIFY(!stateOnDisk(*model).bindings.first().syncEnabled);
+    QVERIFY(stateOnDisk(*model).bindings.first().autoApplyRemoteUpdates);
 }
 
 void TestDetailSections::switchesWithoutTheirBindingChangeNothing() {
@@ -650,7 +650,7 @@ void TestDetailSections::switchesWithoutTheirBindingChangeNothing() {
     const CatalogEntry installed = selected(*model);
     const CatalogEntry plain = *localEntry(*model, beta);
     const QStringList before = activityMessages(*model);
-    const QByteArray stateBefore = Fixtures::readFile(env->dataDirectory() + "/Vesk/state.json");
+    const QByteArray stateBefore = storedStateBytes(*env, *model);
 
     model->setSyncEnabled(false, plain);
     model->setBindingAutoApply(true, installed); // no workspace binding
@@ -661,7 +661,7 @@ void TestDetailSections::switchesWithoutTheirBindingChangeNothing() {
     model->setSyncEnabled(false, gone);
 
     QCOMPARE(activityMessages(*model), before);
-    QCOMPARE(Fixtures::readFile(env->dataDirectory() + "/Vesk/state.json"), stateBefore);
+    QCOMPARE(storedStateBytes(*env, *model), stateBefore);
     QVERIFY(model->isSyncEnabled(installed.id));
     QVERIFY(!model->isSyncEnabled(plain.id));
     QVERIFY(!model->isSyncEnabled(gone.id));
@@ -749,7 +749,7 @@ void TestDetailSections::acknowledgeHidesTheGuidance() {
     QCOMPARE(toString(selected(*model).status), toString(CatalogStatus::conflict));
     QCOMPARE(activityMessages(*model).first(),
              QStringLiteral("Acknowledged conflict guidance for alpha"));
-    QCOMPARE(stateOnDisk().bindings.first().dismissedConflictSummary,
+    QCOMPARE(stateOnDisk(*model).bindings.first().dismissedConflictSummary,
              std::optional<QString>(QStringLiteral("Both copies changed.")));
 }
 
@@ -766,7 +766,7 @@ void TestDetailSections::acknowledgeWithoutAWorkspaceConflictDoesNothing() {
     acknowledge->click();
     QCOMPARE(activityMessages(*model), before);
     QVERIFY(find<QWidget>(*view, kConflict)->isVisible());
-    QVERIFY(!stateOnDisk().bindings.first().dismissedConflictSummary);
+    QVERIFY(!stateOnDisk(*model).bindings.first().dismissedConflictSummary);
 }
 
 void TestDetailSections::turningSyncOffClearsTheConflict() {
@@ -780,7 +780,7 @@ void TestDetailSections::turningSyncOffClearsTheConflict() {
 
     find<QCheckBox>(*view, "syncCheckBox")->click();
     QVERIFY(!find<QWidget>(*view, kConflict)->isVisible());
-    const SkillBinding stored = stateOnDisk().bindings.first();
+    const SkillBinding stored = stateOnDisk(*model).bindings.first();
     QVERIFY(!stored.conflictSummary);
     QVERIFY(!stored.dismissedConflictSummary);
 }
@@ -857,7 +857,8 @@ void TestDetailSections::markReviewedTwiceWritesOnce() {
     clock->advance(60);
 
     find<QPushButton>(*view, "markSharedUpdateReviewedButton")->click();
-    const WorkspacePendingReview review = *stateOnDisk().bindings.first().pendingWorkspaceReview;
+    const WorkspacePendingReview review =
+        *stateOnDisk(*model).bindings.first().pendingWorkspaceReview;
     QVERIFY(!review.isUnread);
     QCOMPARE(review.lastViewedAt, std::optional<QDateTime>(clock->now()));
     QVERIFY(!review.deferredAt);
@@ -865,10 +866,10 @@ void TestDetailSections::markReviewedTwiceWritesOnce() {
     QCOMPARE(activityMessages(*model), before);
     QVERIFY(find<QWidget>(*view, kReview)->isVisible());
 
-    const QByteArray written = Fixtures::readFile(env->dataDirectory() + "/Vesk/state.json");
+    const QByteArray written = storedStateBytes(*env, *model);
     clock->advance(60);
     find<QPushButton>(*view, "markSharedUpdateReviewedButton")->click();
-    QCOMPARE(Fixtures::readFile(env->dataDirectory() + "/Vesk/state.json"), written);
+    QCOMPARE(storedStateBytes(*env, *model), written);
 }
 
 void TestDetailSections::reviewLaterKeepsTheSection() {
@@ -878,7 +879,8 @@ void TestDetailSections::reviewLaterKeepsTheSection() {
     auto view = shownView(*model);
 
     find<QPushButton>(*view, "reviewLaterButton")->click();
-    const WorkspacePendingReview review = *stateOnDisk().bindings.first().pendingWorkspaceReview;
+    const WorkspacePendingReview review =
+        *stateOnDisk(*model).bindings.first().pendingWorkspaceReview;
     QVERIFY(!review.isUnread);
     QCOMPARE(review.lastViewedAt, std::optional<QDateTime>(Fixtures::utc("2026-11-30T09:00:00Z")));
     QCOMPARE(review.deferredAt, std::optional<QDateTime>(clock->now()));
@@ -915,7 +917,7 @@ void TestDetailSections::approveAppliesTheSharedRevision() {
     QVERIFY(!QFileInfo::exists(alpha + "/.vesk-skill.json"));
     QCOMPARE(Fixtures::readFile(alpha + "/.vesk-install.json"),
              QByteArray(R"({"workspaceSkillID": "shared-alpha"})"));
-    const SkillBinding stored = stateOnDisk().bindings.first();
+    const SkillBinding stored = stateOnDisk(*model).bindings.first();
     QVERIFY(!stored.pendingWorkspaceReview);
     QCOMPARE(stored.lastSyncedRevision, std::optional<qint64>(7));
     QCOMPARE(stored.lastSyncedHash, std::optional<QString>(QStringLiteral("hash-7")));

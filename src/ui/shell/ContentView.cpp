@@ -78,7 +78,7 @@ ContentView::ContentView(AppModel& model, SkillDraftingService& draftingService,
             [this] { runModelTask(m_model, m_model.runFirstLaunchMigration()); });
     connect(m_welcome, &FirstLaunchWelcomeScreen::startFromScratchRequested, this, [this] {
         m_model.setShowingFirstLaunchModal(false);
-        m_model.persistState(true, std::nullopt);
+        m_model.setCompletedFirstLaunchOnboarding(true);
     });
 
     connect(&m_model, &AppModel::selectedSidebarDestinationChanged, this,
