@@ -18,9 +18,9 @@
 #include "library/WorkspaceModels.h"
 #include "library/WorkspaceSkill.h"
 #include "model/AppModelServices.h"
-#include "model/CatalogBuilder.h"
 #include "model/ExperimentFlags.h"
 #include "model/PendingConfirmation.h"
+#include "model/Publish.h"
 #include "model/TurnQueue.h"
 #include "workspace/ProductSurfacePolicy.h"
 #include "workspace/WorkspaceReviewPrompt.h"
@@ -44,6 +44,7 @@
 class ModelOperation;
 class ModelTestAccess;
 class QThreadPool;
+class SkillCatalog;
 
 // Where the settings screen scrolls to when it opens.
 enum class SettingsScrollTarget { codexUsage };
@@ -91,14 +92,19 @@ struct AppModelEnvironment {
     std::function<void(RefreshStep)> refreshStepHook;
 };
 
-// The application's central model. It lives on the GUI thread, holds every piece of state the
-// views show and offers every user action as an operation. Each observable property has a getter,
-// a setter and a <name>Changed() signal emitted only when the value really changes.
+// The application's central model. It lives on the GUI thread, holds the state the views show and
+// offers every user action as an operation. Each observable property has a getter, a setter and a
+// <name>Changed() signal emitted only when the value really changes.
 //
-// Its operations are defined one file per subsystem: AppModel.cpp (state, start-up, refresh,
-// catalog and selection), AppModelConfirmations.cpp (running confirmed actions),
-// AppModelEditing.cpp, AppModelInstalls.cpp, AppModelGitHub.cpp and AppModelWorkspace.cpp; each
-// calls the services below and publishes the result.
+// It owns what its parts share (the services, the refresh pipeline, the operation runner, the one
+// persisted state, navigation, errors and activity) and hands out its parts by reference, each a
+// QObject of its own with its own signals; a part reaches the shared model through the functions
+// under "For the parts" below.
+//
+// Its other operations are defined one file per subsystem: AppModel.cpp (state, start-up,
+// refresh), AppModelConfirmations.cpp (running confirmed actions), AppModelEditing.cpp,
+// AppModelInstalls.cpp, AppModelGitHub.cpp and AppModelWorkspace.cpp; each calls the services
+// below and publishes the result.
 class AppModel : public QObject {
     Q_OBJECT
 
@@ -107,29 +113,48 @@ public:
              AppModelEnvironment environment = {}, QObject* parent = nullptr);
     ~AppModel() override;
 
-    // --- Core: catalog, selection, navigation, refresh state and errors ---
+    // --- The parts ---
+
+    SkillCatalog& catalog() { return *m_catalog; }
+    const SkillCatalog& catalog() const { return *m_catalog; }
+
+    // --- For the parts: what they share through the model ---
+
+    const AppModelServices& services() const { return m_services; }
+    // Orders names on the GUI thread; work on another thread takes an independentCollator.
+    const QCollator& collator() const { return m_collator; }
+    // The pool of the model's background work.
+    static QThreadPool* workerThreads();
+    // Every operation that changes the disk runs as a ModelOperation: it waits for the refresh
+    // turn, clears errorMessage and holds the turn until its closing refresh has ended.
+    QCoro::Task<ModelOperation> beginOperation();
+    // The one value state.json holds; what the parts keep between runs is read from it.
+    const PersistedAppState& persistedState() const { return m_persistedState; }
+    // The one way to change that value: stores `value` in `field` and, on a real change, writes
+    // state.json in the background (see BackgroundFileWriter; a failed write puts its text in
+    // errorMessage) and emits `changed` of `owner`, the part that publishes the field.
+    template <typename T, typename Owner>
+    void updatePersistedState(T PersistedAppState::*field, const T& value, Owner& owner,
+                              void (Owner::*changed)()) {
+        if (updatePersistedState(field, value))
+            Q_EMIT(owner.*changed)();
+    }
+    // The same for a field nobody observes; true on a real change.
+    template <typename T> bool updatePersistedState(T PersistedAppState::*field, const T& value) {
+        if (m_persistedState.*field == value)
+            return false;
+        m_persistedState.*field = value;
+        writeState();
+        return true;
+    }
+
+    // --- Core: navigation, refresh state and errors ---
 
     const QList<SkillRoot>& roots() const { return m_persistedState.roots; }
     void setRoots(const QList<SkillRoot>& roots);
-    const QList<LocalSkill>& localSkills() const { return m_localSkills; }
-    void setLocalSkills(const QList<LocalSkill>& skills);
-    const QList<CatalogEntry>& catalogEntries() const { return m_catalogEntries; }
-    void setCatalogEntries(const QList<CatalogEntry>& entries);
     const QList<ActivityItem>& activity() const { return m_activity; }
-    const std::optional<QString>& selectedEntryID() const {
-        return m_persistedState.lastSelectedEntryID;
-    }
-    void setSelectedEntryID(const std::optional<QString>& id);
     SidebarDestination selectedSidebarDestination() const { return m_selectedSidebarDestination; }
     void setSelectedSidebarDestination(SidebarDestination destination);
-    const QString& searchText() const { return m_searchText; }
-    void setSearchText(const QString& text);
-    CatalogFilter filter() const { return m_filter; }
-    void setFilter(CatalogFilter filter);
-    CatalogSortOrder sortOrder() const { return m_sortOrder; }
-    void setSortOrder(CatalogSortOrder order);
-    const std::optional<QUuid>& selectedCollectionID() const { return m_selectedCollectionID; }
-    void setSelectedCollectionID(const std::optional<QUuid>& id);
     bool isRefreshing() const { return m_isRefreshing; }
     bool hasCompletedInitialRefresh() const { return m_hasCompletedInitialRefresh; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
@@ -163,25 +188,6 @@ public:
     QCoro::Task<> refreshAll();
     void reconcileRoots();
 
-    // The one value state.json holds; what the parts keep between runs is read from it.
-    const PersistedAppState& persistedState() const { return m_persistedState; }
-    // The one way to change that value: stores `value` in `field` and, on a real change, writes
-    // state.json in the background (see BackgroundFileWriter; a failed write puts its text in
-    // errorMessage) and emits `changed` of `owner`, the part that publishes the field.
-    template <typename T, typename Owner>
-    void updatePersistedState(T PersistedAppState::*field, const T& value, Owner& owner,
-                              void (Owner::*changed)()) {
-        if (updatePersistedState(field, value))
-            Q_EMIT(owner.*changed)();
-    }
-    // The same for a field nobody observes; true on a real change.
-    template <typename T> bool updatePersistedState(T PersistedAppState::*field, const T& value) {
-        if (m_persistedState.*field == value)
-            return false;
-        m_persistedState.*field = value;
-        writeState();
-        return true;
-    }
     // Whether the first-launch welcome was finished (or skipped); kept in state.json.
     void setCompletedFirstLaunchOnboarding(bool completed);
     void recordActivity(const QString& message);
@@ -189,19 +195,6 @@ public:
 
     bool isExperimentEnabled(ExperimentFlag flag) const;
     void setExperiment(ExperimentFlag flag, bool enabled);
-
-    void rebuildCatalog();
-    QList<CatalogEntry> filteredEntries() const;
-    // A picked result goes through requestSelection like a click in the list, so unsaved edits
-    // are asked about before they are dropped.
-    QList<CatalogEntry> quickSearchResults(const QString& query) const;
-    int skillCountInRoot(const QUuid& rootID) const;
-    std::optional<CatalogEntry> catalogEntry(const std::optional<QString>& id) const;
-    // Selects the entry unless the editor holds unsaved changes; then it stores the discard
-    // confirmation instead.
-    void requestSelection(const std::optional<CatalogEntry>& entry);
-    void selectEntry(const std::optional<CatalogEntry>& entry);
-    void applySelection();
 
     // Clears the pending confirmation and runs its action to the end. An action on the
     // selected row runs only while that row is still selected as the user saw it; otherwise
@@ -482,15 +475,8 @@ public:
 Q_SIGNALS:
     // Core.
     void rootsChanged();
-    void localSkillsChanged();
-    void catalogEntriesChanged();
     void activityChanged();
-    void selectedEntryIDChanged();
     void selectedSidebarDestinationChanged();
-    void searchTextChanged();
-    void filterChanged();
-    void sortOrderChanged();
-    void selectedCollectionIDChanged();
     void isRefreshingChanged();
     void hasCompletedInitialRefreshChanged();
     void errorMessageChanged();
@@ -535,29 +521,18 @@ private:
         bool hadUnsavedChanges = false;
     };
 
-    // Stores the value and emits the signal when it differs from the field.
-    template <typename T> void publish(T& field, const T& value, void (AppModel::*changed)()) {
-        if (field == value)
-            return;
-        field = value;
-        Q_EMIT(this->*changed)();
-    }
-
     static AppModelServices withInstallStore(AppModelServices services);
 
-    // Every operation that changes the disk runs as a ModelOperation: it waits for the refresh
-    // turn, clears errorMessage and holds the turn until its closing refresh has ended.
+    // It runs an operation's closing refresh.
     friend class ModelOperation;
     // Tests wait for the state file through it.
     friend class ModelTestAccess;
-    QCoro::Task<ModelOperation> beginOperation();
 
     // The refresh pipeline, run while holding the refresh turn.
     QCoro::Task<> runRefreshSteps(std::optional<QString> activityMessage, bool preserveDraft,
                                   bool refreshGitSources);
     void beginStep(RefreshStep step);
     void stampRoots(const QHash<QUuid, QString>& scanErrors);
-    void keepSelection();
     void loadEditorDraft(const RefreshStart& start);
     // The GitHub step: fetches and scans the sources' checkouts and raises the review prompt.
     QCoro::Task<> refreshGitSources(bool forceFetch);
@@ -572,10 +547,6 @@ private:
     // The installs step: repairs the recorded installs' links and brings their copies up to
     // date with their sources.
     QCoro::Task<> reconcileRepositoryInstalls();
-    // The work pool of the model's background steps.
-    static QThreadPool* workerThreads();
-
-    CatalogInputs catalogInputs() const;
     // The selected row when it has a local skill.
     std::optional<CatalogEntry> selectedLocalEntry() const;
     // True while the row the confirmation was asked about is selected as the user saw it.
@@ -611,15 +582,12 @@ private:
     PersistedAppState m_persistedState;
     BackgroundFileWriter m_stateWriter;
 
+    // The parts, each made in the constructor.
+    const std::unique_ptr<SkillCatalog> m_catalog;
+
     // Core.
-    QList<LocalSkill> m_localSkills;
-    QList<CatalogEntry> m_catalogEntries;
     QList<ActivityItem> m_activity;
     SidebarDestination m_selectedSidebarDestination = SidebarDestination::skills;
-    QString m_searchText;
-    CatalogFilter m_filter = CatalogFilter::all;
-    CatalogSortOrder m_sortOrder = CatalogSortOrder::mostRecent;
-    std::optional<QUuid> m_selectedCollectionID;
     bool m_isRefreshing = false;
     bool m_hasCompletedInitialRefresh = false;
     std::optional<QString> m_errorMessage;

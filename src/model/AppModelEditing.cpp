@@ -18,6 +18,7 @@
 #include "library/TextUtilities.h"
 #include "library/VeskError.h"
 #include "model/ModelOperation.h"
+#include "model/SkillCatalog.h"
 
 namespace {
 
@@ -29,22 +30,22 @@ QString activityLine(const char16_t* text, const CatalogEntry& entry) {
 } // namespace
 
 void AppModel::setEditorDraft(const SkillEditorDraft& draft) {
-    publish(m_editorDraft, draft, &AppModel::editorDraftChanged);
+    publish(*this, m_editorDraft, draft, &AppModel::editorDraftChanged);
 }
 
 void AppModel::setSkillFeatureState(const SkillFeatureState& state) {
-    publish(m_skillFeatureState, state, &AppModel::skillFeatureStateChanged);
+    publish(*this, m_skillFeatureState, state, &AppModel::skillFeatureStateChanged);
 }
 
 std::optional<CatalogEntry> AppModel::selectedLocalEntry() const {
-    std::optional<CatalogEntry> entry = catalogEntry(selectedEntryID());
+    std::optional<CatalogEntry> entry = m_catalog->catalogEntry(m_catalog->selectedEntryID());
     if (entry && !entry->localSkill)
         entry.reset();
     return entry;
 }
 
 std::optional<LocalSkill> AppModel::selectedLocalSkill() const {
-    const std::optional<CatalogEntry> entry = catalogEntry(selectedEntryID());
+    const std::optional<CatalogEntry> entry = m_catalog->catalogEntry(m_catalog->selectedEntryID());
     return entry ? entry->localSkill.toOptional() : std::nullopt;
 }
 
@@ -55,7 +56,8 @@ bool AppModel::hasUnsavedChanges() const {
 
 std::optional<QString> AppModel::draftValidationMessage() const {
     const std::optional<LocalSkill> skill = selectedLocalSkill();
-    return ::draftValidationMessage(m_editorDraft, skill ? &*skill : nullptr, m_localSkills);
+    return ::draftValidationMessage(m_editorDraft, skill ? &*skill : nullptr,
+                                    m_catalog->localSkills());
 }
 
 std::optional<QString> AppModel::renameValidationMessage() const {
@@ -63,7 +65,8 @@ std::optional<QString> AppModel::renameValidationMessage() const {
     if (!skill)
         return std::nullopt;
     try {
-        m_services.skillFileService->validateRename(*skill, m_editorDraft.name, m_localSkills);
+        m_services.skillFileService->validateRename(*skill, m_editorDraft.name,
+                                                    m_catalog->localSkills());
     } catch (const VeskError& error) {
         return error.message();
     }
@@ -113,7 +116,7 @@ QCoro::Task<bool> AppModel::createSkill(SkillEditorDraft draft) {
         [files = m_services.skillFileService, installs = m_services.repositoryInstallStore, draft,
          library = managedLibraryDirectory(m_services.rootDiscovery->homeDirectoryURL()),
          linkRoots = managedSkillLinkRoots(roots(), *m_services.rootDiscovery),
-         skills = m_localSkills] {
+         skills = m_catalog->localSkills()] {
             const QString created =
                 files->createSkill(draft, library, SkillRootKind::veskManaged, skills);
             Rollback rollback;
@@ -136,9 +139,9 @@ QCoro::Task<bool> AppModel::createSkill(SkillEditorDraft draft) {
     if (!co_await finishing)
         co_return true;
     const QString folder = standardizedPath(*created);
-    for (const CatalogEntry& entry : std::as_const(m_catalogEntries)) {
+    for (const CatalogEntry& entry : std::as_const(m_catalog->catalogEntries())) {
         if (entry.localSkill && standardizedPath(entry.localSkill->containerPath) == folder) {
-            selectEntry(entry);
+            m_catalog->selectEntry(entry);
             break;
         }
     }
@@ -167,9 +170,10 @@ QCoro::Task<bool> AppModel::saveEditorDraft() {
             [&](SkillFeatureState& state) { addSnapshot(state, key, snapshot); });
     }
 
-    QCoro::Task<StepResult<void>> saving =
-        operation.onWorker([files = m_services.skillFileService, draft, skill,
-                            skills = m_localSkills] { files->saveSkill(draft, skill, skills); });
+    QCoro::Task<StepResult<void>> saving = operation.onWorker(
+        [files = m_services.skillFileService, draft, skill, skills = m_catalog->localSkills()] {
+            files->saveSkill(draft, skill, skills);
+        });
     const StepResult<void> saved = co_await saving;
     if (!saved)
         co_return false;
@@ -218,7 +222,7 @@ QCoro::Task<> AppModel::renameSelectedSkill() {
     const bool relinks = skill.rootKind == SkillRootKind::veskManaged && skill.isDirectoryBased;
     QCoro::Task<StepResult<QString>> renaming = operation.onWorker(
         [files = m_services.skillFileService, installs = m_services.repositoryInstallStore, skill,
-         name, relinks, skills = m_localSkills,
+         name, relinks, skills = m_catalog->localSkills(),
          linkRoots = managedSkillLinkRoots(roots(), *m_services.rootDiscovery)] {
             const QString moved = files->renameSkill(skill, name, skills);
             if (relinks) {
@@ -244,8 +248,8 @@ QCoro::Task<> AppModel::renameSelectedSkill() {
             moveSkillFeatures(state, oldKey, newKey);
         });
         // A skill of its own is listed under its path: the row moves with it.
-        if (selectedEntryID() == skill.id)
-            setSelectedEntryID(*moved);
+        if (m_catalog->selectedEntryID() == skill.id)
+            m_catalog->setSelectedEntryID(*moved);
     }
     QCoro::Task<bool> finishing = operation.finish(QStringLiteral("Renamed ") + skill.name, false);
     co_await finishing;
@@ -306,7 +310,7 @@ QCoro::Task<> AppModel::deleteSelectedSkill() {
 }
 
 void AppModel::revealSelectedSkillInFinder() {
-    const std::optional<CatalogEntry> entry = catalogEntry(selectedEntryID());
+    const std::optional<CatalogEntry> entry = m_catalog->catalogEntry(m_catalog->selectedEntryID());
     if (entry)
         m_services.desktopServices->revealInFileManager(entry->path());
 }
@@ -338,7 +342,7 @@ void AppModel::updateSkillFeatureState(const std::optional<QString>& activityMes
 }
 
 SkillEditorDraft AppModel::effectiveContent(const CatalogEntry& entry) const {
-    return effectiveContentOf(entry, selectedEntryID(), m_editorDraft);
+    return effectiveContentOf(entry, m_catalog->selectedEntryID(), m_editorDraft);
 }
 
 void AppModel::clearSkillFeatures(const QString& featureKey) {
@@ -603,10 +607,10 @@ QList<SkillCollection> AppModel::collectionsInNameOrder() const {
 }
 
 std::optional<SkillCollection> AppModel::selectedCollection() const {
-    if (!m_selectedCollectionID)
+    if (!m_catalog->selectedCollectionID())
         return std::nullopt;
-    return collectionInNameOrder(m_skillFeatureState.collections, *m_selectedCollectionID,
-                                 m_collator);
+    return collectionInNameOrder(m_skillFeatureState.collections,
+                                 *m_catalog->selectedCollectionID(), m_collator);
 }
 
 QSet<QUuid> AppModel::entryCollectionIDs(const std::optional<CatalogEntry>& entry) const {
@@ -623,8 +627,8 @@ QList<SkillCollection> AppModel::entryCollections(const std::optional<CatalogEnt
 }
 
 qsizetype AppModel::collectionEntryCount(const QUuid& collectionID) const {
-    return countEntriesInCollection(m_skillFeatureState.collectionMemberships, m_catalogEntries,
-                                    collectionID);
+    return countEntriesInCollection(m_skillFeatureState.collectionMemberships,
+                                    m_catalog->catalogEntries(), collectionID);
 }
 
 void AppModel::createCollection(const QString& name, const std::optional<CatalogEntry>& entry) {

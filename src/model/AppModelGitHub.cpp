@@ -7,6 +7,7 @@
 #include "library/TextUtilities.h"
 #include "library/VeskError.h"
 #include "model/ModelOperation.h"
+#include "model/SkillCatalog.h"
 
 #include <QPointer>
 
@@ -40,11 +41,11 @@ void AppModel::setGitSources(const QList<GitRepositorySource>& sources) {
 }
 
 void AppModel::setGitRepositorySkills(const QList<GitRepositorySkill>& skills) {
-    publish(m_gitRepositorySkills, skills, &AppModel::gitRepositorySkillsChanged);
+    publish(*this, m_gitRepositorySkills, skills, &AppModel::gitRepositorySkillsChanged);
 }
 
 void AppModel::setPendingGitReviewPrompt(const std::optional<GitReviewPrompt>& prompt) {
-    publish(m_pendingGitReviewPrompt, prompt, &AppModel::pendingGitReviewPromptChanged);
+    publish(*this, m_pendingGitReviewPrompt, prompt, &AppModel::pendingGitReviewPromptChanged);
 }
 
 // The operations on sources.
@@ -256,13 +257,13 @@ void AppModel::reviewGitHubUpdateNow(const QUuid& sourceID) {
         return;
     markGitHubUpdateReviewed(sourceID);
     setPendingGitReviewPrompt(std::nullopt);
-    for (const CatalogEntry& entry : std::as_const(m_catalogEntries)) {
+    for (const CatalogEntry& entry : std::as_const(m_catalog->catalogEntries())) {
         if (entry.repositorySkill && entry.repositorySkill->sourceID == sourceID &&
             entry.repositorySkill->hasPendingSourceUpdate) {
             // Already selected, it still has to come into view.
-            if (selectedEntryID() == entry.id)
+            if (m_catalog->selectedEntryID() == entry.id)
                 setSelectedSidebarDestination(SidebarDestination::skills);
-            requestSelection(entry);
+            m_catalog->requestSelection(entry);
             return;
         }
     }

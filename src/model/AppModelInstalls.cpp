@@ -10,6 +10,7 @@
 #include "library/SkillScanner.h"
 #include "library/VeskError.h"
 #include "model/ModelOperation.h"
+#include "model/SkillCatalog.h"
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -39,16 +40,17 @@ void AppModel::setRepositoryBindings(const QList<RepositoryInstallBinding>& bind
 }
 
 void AppModel::setInstallingRepositorySkillID(const std::optional<QString>& id) {
-    publish(m_installingRepositorySkillID, id, &AppModel::installingRepositorySkillIDChanged);
+    publish(*this, m_installingRepositorySkillID, id,
+            &AppModel::installingRepositorySkillIDChanged);
 }
 
 void AppModel::setRunningFirstLaunchMigration(bool running) {
-    publish(m_isRunningFirstLaunchMigration, running,
+    publish(*this, m_isRunningFirstLaunchMigration, running,
             &AppModel::isRunningFirstLaunchMigrationChanged);
 }
 
 std::optional<RepositoryInstallBinding> AppModel::selectedRepositoryBinding() const {
-    const std::optional<CatalogEntry> entry = catalogEntry(selectedEntryID());
+    const std::optional<CatalogEntry> entry = m_catalog->catalogEntry(m_catalog->selectedEntryID());
     return entry ? entry->repositoryBinding.toOptional() : std::nullopt;
 }
 
@@ -70,7 +72,7 @@ std::optional<QString> AppModel::installDestinationPath(const std::optional<Cata
 // Installing a repository skill.
 
 void AppModel::requestInstallSelectedRepositorySkill() {
-    const std::optional<CatalogEntry> entry = catalogEntry(selectedEntryID());
+    const std::optional<CatalogEntry> entry = m_catalog->catalogEntry(m_catalog->selectedEntryID());
     if (!entry || !entry->repositorySkill)
         return;
     setPendingConfirmation(installRepositorySkillConfirmation(
@@ -80,7 +82,7 @@ void AppModel::requestInstallSelectedRepositorySkill() {
 }
 
 QCoro::Task<> AppModel::installSelectedRepositorySkill(QList<ToolKind> tools) {
-    const std::optional<CatalogEntry> entry = catalogEntry(selectedEntryID());
+    const std::optional<CatalogEntry> entry = m_catalog->catalogEntry(m_catalog->selectedEntryID());
     if (!entry || !entry->repositorySkill || m_installingRepositorySkillID)
         co_return;
     const QString skillID = entry->repositorySkill->id;
@@ -139,7 +141,7 @@ QCoro::Task<> AppModel::installSelectedRepositorySkill(QList<ToolKind> tools) {
 
     // The notes, snapshots, marks and memberships the user gave the repository row follow it to
     // the row of the installed copy, whose key is known once the copy has been scanned.
-    for (const CatalogEntry& row : std::as_const(m_catalogEntries)) {
+    for (const CatalogEntry& row : std::as_const(m_catalog->catalogEntries())) {
         if (!row.localSkill || !row.repositoryBinding ||
             row.repositoryBinding->repositorySkillID != skillID)
             continue;
@@ -180,9 +182,9 @@ QCoro::Task<> AppModel::reconcileRepositoryInstalls() {
     if (const std::optional<LocalSkill> skill = selectedLocalSkill(); skill && hasUnsavedChanges())
         edited.insert(resolvedPath(skill->containerPath));
     // Copies and link repairs touch the disk: a worker thread does them.
-    QCoro::Task<StepResult<LinkedInstallRefresh>> refreshing =
-        step.onWorker([store = m_services.repositoryInstallStore, bindings, edited,
-                       localSkills = m_localSkills, repositorySkills = m_gitRepositorySkills] {
+    QCoro::Task<StepResult<LinkedInstallRefresh>> refreshing = step.onWorker(
+        [store = m_services.repositoryInstallStore, bindings, edited,
+         localSkills = m_catalog->localSkills(), repositorySkills = m_gitRepositorySkills] {
             return store->refreshLinkedInstalls(bindings, localSkills, repositorySkills, edited);
         });
     const StepResult<LinkedInstallRefresh> refreshed = co_await refreshing;
@@ -200,7 +202,7 @@ QCoro::Task<> AppModel::reconcileRepositoryInstalls() {
         [scanner = m_services.scanner, roots = roots()] { return scanner->scan(roots).skills; });
     const StepResult<QList<LocalSkill>> rescanned = co_await rescanning;
     if (rescanned)
-        setLocalSkills(*rescanned);
+        m_catalog->setLocalSkills(*rescanned);
 }
 // The skill directories.
 

@@ -3,6 +3,7 @@
 #include "library/FileHelpers.h"
 #include "library/VeskError.h"
 #include "model/ModelOperation.h"
+#include "model/SkillCatalog.h"
 #include "workspace/SyncSettings.h"
 #include "workspace/WorkspaceDiscoverability.h"
 #include "workspace/WorkspaceReview.h"
@@ -15,19 +16,19 @@ void AppModel::setWorkspace(const std::optional<WorkspaceConfig>& workspace) {
 }
 
 void AppModel::setWorkspaceSkills(const QList<WorkspaceSkill>& skills) {
-    publish(m_workspaceSkills, skills, &AppModel::workspaceSkillsChanged);
+    publish(*this, m_workspaceSkills, skills, &AppModel::workspaceSkillsChanged);
 }
 
 void AppModel::setWorkspaceMembers(const QList<WorkspaceMemberProfile>& members) {
-    publish(m_workspaceMembers, members, &AppModel::workspaceMembersChanged);
+    publish(*this, m_workspaceMembers, members, &AppModel::workspaceMembersChanged);
 }
 
 void AppModel::setWorkspaceActivities(const QList<WorkspaceActivitySummary>& activities) {
-    publish(m_workspaceActivities, activities, &AppModel::workspaceActivitiesChanged);
+    publish(*this, m_workspaceActivities, activities, &AppModel::workspaceActivitiesChanged);
 }
 
 void AppModel::setWorkspaceLocalMemberID(const std::optional<QString>& id) {
-    publish(m_workspaceLocalMemberID, id, &AppModel::workspaceLocalMemberIDChanged);
+    publish(*this, m_workspaceLocalMemberID, id, &AppModel::workspaceLocalMemberIDChanged);
 }
 
 void AppModel::setBindings(const QList<SkillBinding>& bindings) {
@@ -35,11 +36,12 @@ void AppModel::setBindings(const QList<SkillBinding>& bindings) {
 }
 
 void AppModel::setPendingWorkspaceReviewPrompt(const std::optional<WorkspaceReviewPrompt>& prompt) {
-    publish(m_pendingWorkspaceReviewPrompt, prompt, &AppModel::pendingWorkspaceReviewPromptChanged);
+    publish(*this, m_pendingWorkspaceReviewPrompt, prompt,
+            &AppModel::pendingWorkspaceReviewPromptChanged);
 }
 
 void AppModel::setPendingWorkspaceInvite(const std::optional<WorkspaceInvite>& invite) {
-    publish(m_pendingWorkspaceInvite, invite, &AppModel::pendingWorkspaceInviteChanged);
+    publish(*this, m_pendingWorkspaceInvite, invite, &AppModel::pendingWorkspaceInviteChanged);
 }
 
 void AppModel::setHostedCollaborationPlan(const HostedCollaborationPlan& plan) {
@@ -54,15 +56,16 @@ void AppModel::setHostedCollaborationRuntime(const HostedCollaborationRuntimeSta
 
 void AppModel::setHostedDirectory(
     const std::optional<HostedWorkspaceDirectoryManifest>& directory) {
-    publish(m_hostedDirectory, directory, &AppModel::hostedDirectoryChanged);
+    publish(*this, m_hostedDirectory, directory, &AppModel::hostedDirectoryChanged);
 }
 
 void AppModel::setHostedWorkspaceDraftName(const QString& name) {
-    publish(m_hostedWorkspaceDraftName, name, &AppModel::hostedWorkspaceDraftNameChanged);
+    publish(*this, m_hostedWorkspaceDraftName, name, &AppModel::hostedWorkspaceDraftNameChanged);
 }
 
 void AppModel::setHostedWorkspaceDraftSummary(const QString& summary) {
-    publish(m_hostedWorkspaceDraftSummary, summary, &AppModel::hostedWorkspaceDraftSummaryChanged);
+    publish(*this, m_hostedWorkspaceDraftSummary, summary,
+            &AppModel::hostedWorkspaceDraftSummaryChanged);
 }
 
 // The collaboration surface is off in this build: nothing of a workspace is loaded, synced or
@@ -114,7 +117,7 @@ void AppModel::clearWorkspace() {
     setWorkspaceMembers({});
     setWorkspaceActivities({});
     setWorkspaceLocalMemberID(std::nullopt);
-    rebuildCatalog();
+    m_catalog->rebuildCatalog();
 }
 
 QList<CatalogEntry> AppModel::pendingWorkspaceReviews() const {
@@ -122,8 +125,8 @@ QList<CatalogEntry> AppModel::pendingWorkspaceReviews() const {
         workspace()->transport != WorkspaceTransportKind::hostedHub)
         return {};
     QList<CatalogEntry> pending;
-    std::copy_if(m_catalogEntries.cbegin(), m_catalogEntries.cend(), std::back_inserter(pending),
-                 [](const CatalogEntry& entry) {
+    std::copy_if(m_catalog->catalogEntries().cbegin(), m_catalog->catalogEntries().cend(),
+                 std::back_inserter(pending), [](const CatalogEntry& entry) {
                      return entry.binding && entry.binding->pendingWorkspaceReview;
                  });
     std::stable_sort(pending.begin(), pending.end(),
@@ -142,7 +145,7 @@ QList<CatalogEntry> AppModel::pendingWorkspaceReviews() const {
 std::optional<CatalogEntry> AppModel::workspaceReviewPromptEntry() const {
     if (!m_pendingWorkspaceReviewPrompt)
         return std::nullopt;
-    for (const CatalogEntry& entry : m_catalogEntries) {
+    for (const CatalogEntry& entry : m_catalog->catalogEntries()) {
         if (entry.workspaceSkill &&
             entry.workspaceSkill->id() == m_pendingWorkspaceReviewPrompt->workspaceSkillID)
             return entry;
@@ -153,7 +156,7 @@ std::optional<CatalogEntry> AppModel::workspaceReviewPromptEntry() const {
 // The sync settings. They change stored switches only: no refresh runs.
 
 bool AppModel::isSyncEnabled(const QString& entryID) const {
-    const std::optional<CatalogEntry> entry = catalogEntry(entryID);
+    const std::optional<CatalogEntry> entry = m_catalog->catalogEntry(entryID);
     if (!entry)
         return false;
     if (entry->repositoryBinding)
@@ -162,12 +165,12 @@ bool AppModel::isSyncEnabled(const QString& entryID) const {
 }
 
 bool AppModel::isAutoApplyEnabled(const QString& entryID) const {
-    const std::optional<CatalogEntry> entry = catalogEntry(entryID);
+    const std::optional<CatalogEntry> entry = m_catalog->catalogEntry(entryID);
     return entry && entry->binding && entry->binding->autoApplyRemoteUpdates;
 }
 
 void AppModel::setSyncEnabled(bool enabled, const CatalogEntry& entry) {
-    const std::optional<CatalogEntry> current = catalogEntry(entry.id);
+    const std::optional<CatalogEntry> current = m_catalog->catalogEntry(entry.id);
     if (!current)
         return;
     const QString message = (enabled ? QStringLiteral("Enabled") : QStringLiteral("Disabled")) +
@@ -179,7 +182,7 @@ void AppModel::setSyncEnabled(bool enabled, const CatalogEntry& entry) {
 }
 
 void AppModel::setBindingAutoApply(bool enabled, const CatalogEntry& entry) {
-    const std::optional<CatalogEntry> current = catalogEntry(entry.id);
+    const std::optional<CatalogEntry> current = m_catalog->catalogEntry(entry.id);
     if (!current || !current->binding)
         return;
     SkillBinding binding = *current->binding;
@@ -189,7 +192,7 @@ void AppModel::setBindingAutoApply(bool enabled, const CatalogEntry& entry) {
 }
 
 void AppModel::acknowledgeConflictGuidance(const CatalogEntry& entry) {
-    const std::optional<CatalogEntry> current = catalogEntry(entry.id);
+    const std::optional<CatalogEntry> current = m_catalog->catalogEntry(entry.id);
     if (!current || !current->binding)
         return;
     if (const std::optional<SkillBinding> acknowledged = acknowledgingConflict(*current->binding))
@@ -203,7 +206,7 @@ void AppModel::storeBindingChange(const SkillBinding& binding,
     if (bindings.contains(binding) || !replaceBinding(bindings, binding))
         return;
     setBindings(bindings);
-    rebuildCatalog();
+    m_catalog->rebuildCatalog();
     if (activityMessage)
         recordActivity(*activityMessage);
 }
@@ -214,7 +217,7 @@ void AppModel::storeBindingChange(const RepositoryInstallBinding& binding,
     if (bindings.contains(binding) || !replaceBinding(bindings, binding))
         return;
     setRepositoryBindings(bindings);
-    rebuildCatalog();
+    m_catalog->rebuildCatalog();
     recordActivity(activityMessage);
 }
 
@@ -227,7 +230,7 @@ void AppModel::clearWorkspaceReviewPromptFor(const QString& workspaceSkillID) {
 }
 
 void AppModel::dismissWorkspaceReviewPrompt(const CatalogEntry& entry) {
-    const std::optional<CatalogEntry> current = catalogEntry(entry.id);
+    const std::optional<CatalogEntry> current = m_catalog->catalogEntry(entry.id);
     if (!current || !current->binding)
         return;
     const std::optional<SkillBinding> viewed =
@@ -239,7 +242,7 @@ void AppModel::dismissWorkspaceReviewPrompt(const CatalogEntry& entry) {
 }
 
 void AppModel::deferWorkspaceReview(const CatalogEntry& entry) {
-    const std::optional<CatalogEntry> current = catalogEntry(entry.id);
+    const std::optional<CatalogEntry> current = m_catalog->catalogEntry(entry.id);
     if (!current || !current->binding)
         return;
     const std::optional<SkillBinding> deferred =
@@ -252,7 +255,7 @@ void AppModel::deferWorkspaceReview(const CatalogEntry& entry) {
 }
 
 bool AppModel::canApproveWorkspaceUpdate(const CatalogEntry& entry) const {
-    const std::optional<CatalogEntry> current = catalogEntry(entry.id);
+    const std::optional<CatalogEntry> current = m_catalog->catalogEntry(entry.id);
     if (!current || !current->binding)
         return false;
     return canApplySharedUpdate(
@@ -266,7 +269,7 @@ QCoro::Task<> AppModel::approveWorkspaceUpdate(CatalogEntry entry) {
     ModelOperation operation = co_await beginning;
     if (!operation)
         co_return;
-    const std::optional<CatalogEntry> current = catalogEntry(entry.id);
+    const std::optional<CatalogEntry> current = m_catalog->catalogEntry(entry.id);
     if (!current || !current->localSkill || !current->workspaceSkill || !current->binding)
         co_return;
     const SkillBinding& binding = *current->binding;

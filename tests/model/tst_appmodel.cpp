@@ -1,5 +1,6 @@
 #include "library/JsonSupport.h"
 #include "model/AppModel.h"
+#include "model/SkillCatalog.h"
 
 #include "support/Fixtures.h"
 #include "support/ModelFixture.h"
@@ -80,7 +81,7 @@ void TestAppModel::firstLaunchShowsTheWelcome() {
     auto model = makeModel();
     QVERIFY(model->isShowingFirstLaunchModal());
     QVERIFY(model->roots().isEmpty());
-    QVERIFY(!model->selectedEntryID());
+    QVERIFY(!model->catalog().selectedEntryID());
     QVERIFY(!model->hasStarted());
     model.reset();
 
@@ -88,7 +89,7 @@ void TestAppModel::firstLaunchShowsTheWelcome() {
                               "lastSelectedEntryID": "/gone"})");
     model = makeModel();
     QVERIFY(!model->isShowingFirstLaunchModal());
-    QCOMPARE(model->selectedEntryID(), QString("/gone"));
+    QCOMPARE(model->catalog().selectedEntryID(), QString("/gone"));
 }
 
 void TestAppModel::startReconcilesScansAndWrites() {
@@ -116,13 +117,13 @@ void TestAppModel::startReconcilesScansAndWrites() {
     QVERIFY(!roots[2].enabled);
 
     QStringList names;
-    for (const CatalogEntry& entry : model->catalogEntries()) {
+    for (const CatalogEntry& entry : model->catalog().catalogEntries()) {
         names.append(entry.displayName());
         QVERIFY(entry.status == CatalogStatus::localOnly);
     }
     QCOMPARE(names, QStringList({"alpha", "gamma"}));
-    QCOMPARE(model->selectedEntryID(), model->filteredEntries().first().id);
-    QCOMPARE(model->editorDraft().name, model->filteredEntries().first().displayName());
+    QCOMPARE(model->catalog().selectedEntryID(), model->catalog().filteredEntries().first().id);
+    QCOMPARE(model->editorDraft().name, model->catalog().filteredEntries().first().displayName());
     QVERIFY(model->hasCompletedInitialRefresh());
 
     const QJsonObject stored = storedState(*model);
@@ -132,7 +133,7 @@ void TestAppModel::startReconcilesScansAndWrites() {
     for (const QJsonValue& root : storedRoots)
         QCOMPARE(root.toObject().value("lastScannedAt").toString(),
                  QString("2026-12-01T10:00:00Z"));
-    QCOMPARE(stored.value("lastSelectedEntryID").toString(), *model->selectedEntryID());
+    QCOMPARE(stored.value("lastSelectedEntryID").toString(), *model->catalog().selectedEntryID());
 }
 
 void TestAppModel::secondStartDoesNothing() {
@@ -259,18 +260,18 @@ void TestAppModel::selectionWithUnsavedEditsAsksFirst() {
     makeSkill(home(".codex/skills/alpha"), "alpha");
     makeSkill(home(".codex/skills/beta"), "beta");
     auto model = makeModel();
-    model->setSortOrder(CatalogSortOrder::alphabeticalAscending);
+    model->catalog().setSortOrder(CatalogSortOrder::alphabeticalAscending);
     awaitTask(model->start());
-    const QList<CatalogEntry> rows = model->filteredEntries();
-    model->requestSelection(rows[0]);
-    QCOMPARE(model->selectedEntryID(), rows[0].id);
+    const QList<CatalogEntry> rows = model->catalog().filteredEntries();
+    model->catalog().requestSelection(rows[0]);
+    QCOMPARE(model->catalog().selectedEntryID(), rows[0].id);
 
     SkillEditorDraft draft = model->editorDraft();
     draft.name = "alpha renamed";
     model->setEditorDraft(draft);
-    model->requestSelection(rows[1]);
+    model->catalog().requestSelection(rows[1]);
 
-    QCOMPARE(model->selectedEntryID(), rows[0].id);
+    QCOMPARE(model->catalog().selectedEntryID(), rows[0].id);
     QCOMPARE(model->editorDraft().name, QString("alpha renamed"));
     const std::optional<PendingConfirmation> confirmation = model->pendingConfirmation();
     QVERIFY(confirmation);
@@ -286,7 +287,7 @@ void TestAppModel::selectionWithUnsavedEditsAsksFirst() {
 
     // The same row again changes nothing at all.
     model->setPendingConfirmation(std::nullopt);
-    model->requestSelection(rows[0]);
+    model->catalog().requestSelection(rows[0]);
     QVERIFY(!model->pendingConfirmation());
 }
 
@@ -295,18 +296,18 @@ void TestAppModel::selectionFallsBackToFirstVisibleRow() {
     makeSkill(home(".codex/skills/beta"), "beta");
     writeFile(stateFile(), R"({"lastSelectedEntryID": "/no/longer/there"})");
     auto model = makeModel();
-    model->setSortOrder(CatalogSortOrder::alphabeticalDescending);
+    model->catalog().setSortOrder(CatalogSortOrder::alphabeticalDescending);
     awaitTask(model->start());
-    QCOMPARE(model->selectedEntryID(), home(".codex/skills/beta"));
+    QCOMPARE(model->catalog().selectedEntryID(), home(".codex/skills/beta"));
 
     // A row the search hides stays selected.
-    model->setSearchText("alpha");
+    model->catalog().setSearchText("alpha");
     awaitTask(model->refresh(std::nullopt, true, false));
-    QCOMPARE(model->selectedEntryID(), home(".codex/skills/beta"));
+    QCOMPARE(model->catalog().selectedEntryID(), home(".codex/skills/beta"));
 
     QVERIFY(QDir(home(".codex/skills/beta")).removeRecursively());
     awaitTask(model->refresh(std::nullopt, true, false));
-    QCOMPARE(model->selectedEntryID(), home(".codex/skills/alpha"));
+    QCOMPARE(model->catalog().selectedEntryID(), home(".codex/skills/alpha"));
 }
 
 void TestAppModel::collaborationDataIsNeverTouched() {
@@ -353,7 +354,7 @@ void TestAppModel::collaborationDataIsNeverTouched() {
     QVERIFY(QDir(workspace).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     QVERIFY(!QFileInfo::exists(env->dataDirectory() + "/Vesk/local-member-profile.json"));
     QVERIFY(!QFileInfo::exists(env->dataDirectory() + "/Vesk/HostedCollaboration"));
-    QVERIFY(!model->catalogEntries().first().binding);
+    QVERIFY(!model->catalog().catalogEntries().first().binding);
 }
 
 void TestAppModel::unreadableStateIsReported() {
@@ -383,7 +384,7 @@ void TestAppModel::firstLaunchMigration() {
     QVERIFY(QFileInfo(home(".codex/skills/alpha")).isSymLink());
     QVERIFY(QFileInfo(home(".claude/skills/beta")).isSymLink());
     QStringList names;
-    for (const CatalogEntry& entry : model->catalogEntries())
+    for (const CatalogEntry& entry : model->catalog().catalogEntries())
         names.append(entry.displayName());
     QCOMPARE(names, QStringList({"alpha", "beta"}));
     QCOMPARE(model->activity().at(0).message,
@@ -450,7 +451,7 @@ void TestAppModel::failingStepLeavesTheTurnToTheNextRefresh() {
     QCOMPARE(steps.count(RefreshStep::recordActivity), 1);
     QCOMPARE(model->activity().size(), 1);
     QCOMPARE(model->activity().first().message, QString("next"));
-    QCOMPARE(model->catalogEntries().size(), 1);
+    QCOMPARE(model->catalog().catalogEntries().size(), 1);
 }
 
 // A background refresh that fires while the migration moves folders waits for the migration's

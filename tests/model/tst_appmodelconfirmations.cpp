@@ -1,4 +1,5 @@
 #include "model/AppModel.h"
+#include "model/SkillCatalog.h"
 
 #include "library/FileHelpers.h"
 #include "library/JsonSupport.h"
@@ -47,8 +48,8 @@ private:
                 "",
                 "Publish",
                 false,
-                PendingConfirmation::PublishSelectedSkill{
-                    ConfirmationTarget::of(*model->catalogEntry(model->selectedEntryID()))}};
+                PendingConfirmation::PublishSelectedSkill{ConfirmationTarget::of(
+                    *model->catalog().catalogEntry(model->catalog().selectedEntryID()))}};
     }
 
     std::unique_ptr<TestEnvironment> env;
@@ -73,7 +74,7 @@ void TestAppModelConfirmations::cleanup() {
 void TestAppModelConfirmations::startWithAlphaSelected() {
     model = makeTestModel(*env, clock);
     awaitTask(model->start());
-    model->selectEntry(localEntry(*model, alpha));
+    model->catalog().selectEntry(localEntry(*model, alpha));
 }
 
 void TestAppModelConfirmations::discardSelectsTheTargetOrClearsWhenItLeft() {
@@ -82,18 +83,18 @@ void TestAppModelConfirmations::discardSelectsTheTargetOrClearsWhenItLeft() {
     draft.body = "Unsaved\n";
     model->setEditorDraft(draft);
 
-    model->requestSelection(localEntry(*model, beta));
+    model->catalog().requestSelection(localEntry(*model, beta));
     confirm(*model->pendingConfirmation());
-    QCOMPARE(model->selectedEntryID(), beta);
+    QCOMPARE(model->catalog().selectedEntryID(), beta);
     QCOMPARE(model->editorDraft().name, QString("beta"));
 
     model->setEditorDraft(draft);
-    model->requestSelection(localEntry(*model, alpha));
+    model->catalog().requestSelection(localEntry(*model, alpha));
     const PendingConfirmation asked = *model->pendingConfirmation();
     QVERIFY(QDir(alpha).removeRecursively());
     awaitTask(model->refresh(std::nullopt, true, false));
     confirm(asked);
-    QVERIFY(!model->selectedEntryID());
+    QVERIFY(!model->catalog().selectedEntryID());
     QCOMPARE(model->editorDraft(), SkillEditorDraft());
 }
 
@@ -120,7 +121,7 @@ void TestAppModelConfirmations::staleConfirmationsRunNothing() {
     } else {
         asked = publishConfirmation();
     }
-    model->selectEntry(localEntry(*model, beta));
+    model->catalog().selectEntry(localEntry(*model, beta));
     const QStringList lines = activityMessages(*model);
 
     confirm(asked);

@@ -1,4 +1,5 @@
 #include "model/AppModel.h"
+#include "model/SkillCatalog.h"
 
 #include "library/JsonSupport.h"
 #include "support/Fixtures.h"
@@ -129,7 +130,7 @@ void TestAppModelDirectories::addRootRefusesATrackedFolderAndHonoursCancel() {
 
 void TestAppModelDirectories::removeRootAsksFirst() {
     start();
-    model->selectEntry(localEntry(*model, docsSkill));
+    model->catalog().selectEntry(localEntry(*model, docsSkill));
     model->requestRemoveRoot(docs);
     const QString question = "Remove directory Docs from Vesk? Files on disk will stay untouched.";
     const std::optional<PendingConfirmation> pending = model->pendingConfirmation();
@@ -148,7 +149,7 @@ void TestAppModelDirectories::removeRootAsksFirst() {
              question + " Unsaved edits in the current selection will be discarded.");
 
     // Unsaved edits of a skill in another directory are not at stake.
-    model->selectEntry(localEntry(*model, codexSkill));
+    model->catalog().selectEntry(localEntry(*model, codexSkill));
     model->setEditorDraft(draft);
     model->requestRemoveRoot(docs);
     QCOMPARE(model->pendingConfirmation()->message, question);

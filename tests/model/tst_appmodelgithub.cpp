@@ -1,4 +1,5 @@
 #include "model/AppModel.h"
+#include "model/SkillCatalog.h"
 
 #include "library/FileHelpers.h"
 #include "support/Fixtures.h"
@@ -111,7 +112,7 @@ void TestAppModelGitHub::installFollowsTheSourceThroughReviewAndApproval() {
     QCOMPARE(model->gitRepositorySkills().size(), 2);
 
     // Install "review" for Codex, Claude and Cursor, none of whose folders exists yet.
-    model->selectEntry(repositoryEntry(*model, "review"));
+    model->catalog().selectEntry(repositoryEntry(*model, "review"));
     model->requestInstallSelectedRepositorySkill();
     QVERIFY(model->pendingConfirmation());
     awaitTask(model->confirmPendingConfirmation(*model->pendingConfirmation()));
@@ -144,7 +145,8 @@ void TestAppModelGitHub::installFollowsTheSourceThroughReviewAndApproval() {
     model->reviewGitHubUpdateNow(source.id);
     QVERIFY(!model->pendingGitReviewPrompt());
     QVERIFY(!listed(source.id).pendingUpdate->isUnread);
-    const std::optional<CatalogEntry> installed = model->catalogEntry(model->selectedEntryID());
+    const std::optional<CatalogEntry> installed =
+        model->catalog().catalogEntry(model->catalog().selectedEntryID());
     QVERIFY(installed && installed->localSkill && installed->repositorySkill);
     QCOMPARE(installed->repositorySkill->name, QString("review"));
     QCOMPARE(toString(model->selectedSidebarDestination()), toString(SidebarDestination::skills));
@@ -162,7 +164,7 @@ void TestAppModelGitHub::installFollowsTheSourceThroughReviewAndApproval() {
         storedStateFile(*env, *model)["gitSources"].toArray().first().toObject();
     QCOMPARE(stored["lastAppliedCommit"].toString(), next);
     QVERIFY(!stored.contains("pendingUpdate"));
-    QCOMPARE(toString(model->catalogEntry(model->selectedEntryID())->status),
+    QCOMPARE(toString(model->catalog().catalogEntry(model->catalog().selectedEntryID())->status),
              toString(CatalogStatus::installed));
 }
 
@@ -450,13 +452,13 @@ void TestAppModelGitHub::reviewNowWithoutAChangedSkillShowsTheSources() {
     remote->commit("Readme");
     awaitTask(model->refreshGitHubSource(source));
     QVERIFY(listed(source.id).pendingUpdate);
-    const std::optional<QString> selected = model->selectedEntryID();
+    const std::optional<QString> selected = model->catalog().selectedEntryID();
 
     model->reviewGitHubUpdateNow(source.id);
 
     QCOMPARE(toString(model->selectedSidebarDestination()),
              toString(SidebarDestination::githubSources));
-    QCOMPARE(model->selectedEntryID(), selected);
+    QCOMPARE(model->catalog().selectedEntryID(), selected);
     QVERIFY(!listed(source.id).pendingUpdate->isUnread);
     QVERIFY(!model->pendingGitReviewPrompt());
 }

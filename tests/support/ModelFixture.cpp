@@ -1,6 +1,7 @@
 #include "support/ModelFixture.h"
 
 #include "library/JsonSupport.h"
+#include "model/SkillCatalog.h"
 #include "support/Fixtures.h"
 #include "support/ModelTestAccess.h"
 #include "support/RecordingDesktopServices.h"
@@ -35,7 +36,7 @@ QStringList activityMessages(const AppModel& model) {
 }
 
 std::optional<CatalogEntry> localEntry(const AppModel& model, const QString& folder) {
-    for (const CatalogEntry& entry : model.catalogEntries()) {
+    for (const CatalogEntry& entry : model.catalog().catalogEntries()) {
         if (entry.localSkill && entry.localSkill->containerPath == folder)
             return entry;
     }
@@ -43,7 +44,7 @@ std::optional<CatalogEntry> localEntry(const AppModel& model, const QString& fol
 }
 
 std::optional<CatalogEntry> repositoryEntry(const AppModel& model, const QString& name) {
-    for (const CatalogEntry& entry : model.catalogEntries()) {
+    for (const CatalogEntry& entry : model.catalog().catalogEntries()) {
         if (entry.repositorySkill && entry.repositorySkill->name == name)
             return entry;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/AppModel.h"
+#include "model/SkillCatalog.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -11,4 +12,11 @@ class ModelTestAccess {
 public:
     // Ends once state.json holds every change made so far.
     static QCoro::Task<> stateWritten(AppModel& model) { return model.m_stateWriter.written(); }
+
+    static void setCatalogEntries(SkillCatalog& catalog, const QList<CatalogEntry>& entries) {
+        catalog.setCatalogEntries(entries);
+    }
+    static void setSelectedCollectionID(SkillCatalog& catalog, const std::optional<QUuid>& id) {
+        catalog.setSelectedCollectionID(id);
+    }
 };

@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "library/JsonSupport.h"
+#include "model/SkillCatalog.h"
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/TaskSupport.h"
@@ -237,7 +238,7 @@ void TestDetailSections::select(AppModel& model, const QString& folder) {
     const std::optional<CatalogEntry> entry = localEntry(model, folder);
     if (!entry)
         qFatal("no catalog entry for %s", qPrintable(folder));
-    model.selectEntry(entry);
+    model.catalog().selectEntry(entry);
 }
 
 std::unique_ptr<DetailView> TestDetailSections::shownView(AppModel& model, int height) {
@@ -257,7 +258,7 @@ void TestDetailSections::installFromGitHub(AppModel& model, bool syncEnabled,
     binding.syncEnabled = syncEnabled;
     binding.conflictSummary = conflict;
     model.upsertRepositoryBinding(binding);
-    model.rebuildCatalog();
+    model.catalog().rebuildCatalog();
 }
 
 SkillBinding TestDetailSections::workspaceBinding(bool syncEnabled, bool autoApply,
@@ -301,7 +302,7 @@ TestDetailSections::startWithPendingReview(const SkillBinding& binding, const QS
         Fixtures::writeFile(package.packagePath + "/SKILL.md",
                             Fixtures::skillDocument("alpha", "Formats changelogs", body));
     model->setWorkspaceSkills({package});
-    model->rebuildCatalog();
+    model->catalog().rebuildCatalog();
     select(*model, alpha);
     return model;
 }
@@ -327,13 +328,14 @@ TestDetailSections::startWithSharedSkill(const WorkspaceSkillMetadata& metadata,
     dana.memberID = QStringLiteral("m1");
     dana.displayName = QStringLiteral("Dana");
     model->setWorkspaceMembers({dana});
-    model->rebuildCatalog();
-    model->selectEntry(model->catalogEntry(QStringLiteral("shared-pack")));
+    model->catalog().rebuildCatalog();
+    model->catalog().selectEntry(model->catalog().catalogEntry(QStringLiteral("shared-pack")));
     return model;
 }
 
 CatalogEntry TestDetailSections::selected(const AppModel& model) const {
-    const std::optional<CatalogEntry> entry = model.catalogEntry(model.selectedEntryID());
+    const std::optional<CatalogEntry> entry =
+        model.catalog().catalogEntry(model.catalog().selectedEntryID());
     if (!entry)
         qFatal("nothing selected");
     return *entry;
@@ -461,7 +463,7 @@ void TestDetailSections::noteKeepsCaretAndFocusWhileTheModelPublishes() {
     cursor.setPosition(5);
     editor->setTextCursor(cursor);
     model->setExperiment(ExperimentFlag::skillCollections, true);
-    model->rebuildCatalog();
+    model->catalog().rebuildCatalog();
     model->updateSkillFeatureState(std::nullopt, [](SkillFeatureState& state) {
         state.notesBySkill[QStringLiteral("elsewhere")] =
             SkillNote{QStringLiteral("other"), QDateTime()};
@@ -738,7 +740,7 @@ void TestDetailSections::acknowledgeHidesTheGuidance() {
     // With its shared package listed, the copy's catalog status is a conflict.
     model->setWorkspaceSkills({CatalogFixtures::workspace(
         QStringLiteral("shared-alpha"), QStringLiteral("alpha"), QStringLiteral("h"))});
-    model->rebuildCatalog();
+    model->catalog().rebuildCatalog();
     select(*model, alpha);
     auto view = shownView(*model);
     QCOMPARE(toString(selected(*model).status), toString(CatalogStatus::conflict));
@@ -1266,7 +1268,7 @@ void TestDetailSections::screenshots() {
     shared->setWorkspaceLocalMemberID(QStringLiteral("m1"));
     shared->setExperiment(ExperimentFlag::skillOwnershipInsights, true);
     shared->setExperiment(ExperimentFlag::workspaceDiscovery, true);
-    shared->rebuildCatalog();
+    shared->catalog().rebuildCatalog();
     select(*shared, alpha);
     auto sharedView = shownView(*shared, 1300);
     QVERIFY(find<QWidget>(*sharedView, kReview)->isVisible());
