@@ -23,6 +23,7 @@
 #include "library/LocaleCollation.h"
 #include "library/SkillScanner.h"
 #include "model/AppModel.h"
+#include "model/SkillCatalog.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,17 +75,18 @@ bool run(int count) {
         refreshTimes.push_back(Bench::milliseconds(
             [&] { QCoro::waitFor(model->refresh(std::nullopt, true, false)); }));
         stalls.push_back(meter.longestGapMs());
-        if (model->catalogEntries().size() != count) {
+        if (model->catalog().catalogEntries().size() != count) {
             std::fprintf(stderr, "the catalog has %lld rows, expected %d\n",
-                         qlonglong(model->catalogEntries().size()), count);
+                         qlonglong(model->catalog().catalogEntries().size()), count);
             return false;
         }
 
         double slowestFilter = 0;
         for (const QString& search : {QStringLiteral("s"), QStringLiteral("skill")}) {
-            model->setSearchText(search);
-            slowestFilter = std::max(slowestFilter,
-                                     Bench::milliseconds([&] { (void)model->filteredEntries(); }));
+            model->catalog().setSearchText(search);
+            slowestFilter =
+                std::max(slowestFilter,
+                         Bench::milliseconds([&] { (void)model->catalog().filteredEntries(); }));
         }
         filterTimes.push_back(slowestFilter);
         floorTimes.push_back(Bench::milliseconds([&] { Bench::readAndHash(documents); }));

@@ -12,6 +12,7 @@
 #include "codex/SkillDraftingService.h"
 #include "library/DesktopServices.h"
 #include "library/LocaleCollation.h"
+#include "model/SkillCatalog.h"
 #include "ui/shell/CatalogView.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/MainWindow.h"
@@ -143,7 +144,7 @@ bool run(int count) {
             list->viewport()->repaint();
             keystrokes.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
-        if (list->model()->rowCount() != model.filteredEntries().size() ||
+        if (list->model()->rowCount() != model.catalog().filteredEntries().size() ||
             list->model()->rowCount() == 0 || list->model()->rowCount() == count) {
             std::fprintf(stderr, "the search left %d rows\n", list->model()->rowCount());
             return false;

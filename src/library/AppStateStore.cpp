@@ -1,17 +1,11 @@
 #include "library/AppStateStore.h"
 
 #include "library/FileHelpers.h"
-#include "library/JsonSupport.h"
-#include "library/StorageLocations.h"
-#include "library/StoredStateFile.h"
 #include "library/TextUtilities.h"
 
-#include <QFileInfo>
 #include <QSet>
 
 namespace {
-
-const QString kStateFileName = QStringLiteral("state.json");
 
 // Keeps the first element of each key, current's before legacy's.
 template <typename Record, typename Key>
@@ -37,48 +31,15 @@ bool holdsContent(const PersistedAppState& state) {
 
 } // namespace
 
-AppStateStore::AppStateStore(std::shared_ptr<const Clock> clock)
-    : m_clock(std::move(clock)) {
-    const StorageDirectories directories = storageDirectories();
-    m_fileURL = directories.current + u'/' + kStateFileName;
-    m_legacyFileURL = directories.legacy + u'/' + kStateFileName;
-}
-
-AppStateStore::AppStateStore(QString fileURL, std::optional<QString> legacyFileURL,
-                             std::shared_ptr<const Clock> clock)
-    : m_fileURL(std::move(fileURL))
-    , m_legacyFileURL(std::move(legacyFileURL))
-    , m_clock(std::move(clock)) {}
-
-QByteArray AppStateStore::encode(const PersistedAppState& state) const {
-    return encodeJsonDocument(state.toJson());
-}
-
-PersistedAppState AppStateStore::decode(const QByteArray& bytes) const {
-    return PersistedAppState::fromJson(decodeJsonObject(bytes));
-}
-
-PersistedAppState AppStateStore::load() {
-    const QString currentFolder = parentFolder(m_fileURL);
-    const QString legacyFolder = m_legacyFileURL ? parentFolder(*m_legacyFileURL) : currentFolder;
-    return loadStoredState<PersistedAppState>(
-        m_fileURL, m_legacyFileURL, *m_clock, QStringLiteral("saved state"),
-        [this](const QByteArray& bytes) { return decode(bytes); },
-        [this](const PersistedAppState& state) { return encode(state); },
-        [&](const std::optional<PersistedAppState>& current,
-            const std::optional<PersistedAppState>& legacy) {
-            const PersistedAppState base =
-                current ? migrateLegacyState(*current, legacyFolder, currentFolder)
-                        : PersistedAppState::empty();
-            if (!legacy)
-                return base;
-            return mergeLegacyState(base, migrateLegacyState(*legacy, legacyFolder, currentFolder));
-        },
-        m_loadWarning);
-}
-
-std::optional<QString> AppStateStore::takeLoadWarning() {
-    return std::exchange(m_loadWarning, std::nullopt);
+PersistedAppState StoredStateFormat<PersistedAppState>::combine(
+    const std::optional<PersistedAppState>& current, const std::optional<PersistedAppState>& legacy,
+    const QString& legacyFolder, const QString& currentFolder) {
+    const PersistedAppState base = current
+                                       ? migrateLegacyState(*current, legacyFolder, currentFolder)
+                                       : PersistedAppState::empty();
+    if (!legacy)
+        return base;
+    return mergeLegacyState(base, migrateLegacyState(*legacy, legacyFolder, currentFolder));
 }
 
 QString rebasedPath(const QString& path, const QString& legacyFolder,

@@ -1,46 +1,23 @@
 #pragma once
 
-#include "library/Clock.h"
 #include "library/PersistedAppState.h"
+#include "library/StoredStateFile.h"
 
-#include <QByteArray>
 #include <QString>
 
-#include <memory>
 #include <optional>
 
-// Owns state.json: where it lives, the legacy copy left by the former product, and how it is
-// encoded. Each load reads both files afresh; the store keeps no state between calls.
-class AppStateStore {
-public:
-    // state.json in the application folder and in the legacy folder; prepares the folders
-    // first (see storageDirectories). Throws FileSystemError when they cannot be prepared.
-    explicit AppStateStore(std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>());
-    AppStateStore(QString fileURL, std::optional<QString> legacyFileURL,
-                  std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>());
-
-    const QString& fileURL() const { return m_fileURL; }
-    const std::optional<QString>& legacyFileURL() const { return m_legacyFileURL; }
-
-    // The stored form of a state: pretty-printed JSON with sorted keys.
-    QByteArray encode(const PersistedAppState& state) const;
-    // Throws JsonDecodeError.
-    PersistedAppState decode(const QByteArray& bytes) const;
-
-    // Reads both files, moves paths off the legacy folder, merges the legacy state in and
-    // writes the result back when the file lacks it. Never fails: an unreadable current file
-    // is kept aside (see takeLoadWarning) and counts as absent.
-    PersistedAppState load();
-
-    // The message for the user about the last current file that could not be read, once.
-    std::optional<QString> takeLoadWarning();
-
-private:
-    QString m_fileURL;
-    std::optional<QString> m_legacyFileURL;
-    std::shared_ptr<const Clock> m_clock;
-    std::optional<QString> m_loadWarning;
+// state.json: the paths of a legacy state move to the current folder, and the legacy state is
+// merged in field by field (see mergeLegacyState).
+template <> struct StoredStateFormat<PersistedAppState> {
+    static QString fileName() { return QStringLiteral("state.json"); }
+    static QString document() { return QStringLiteral("saved state"); }
+    static PersistedAppState combine(const std::optional<PersistedAppState>& current,
+                                     const std::optional<PersistedAppState>& legacy,
+                                     const QString& legacyFolder, const QString& currentFolder);
 };
+
+using AppStateStore = StoredStateFile<PersistedAppState>;
 
 // A path moved from the legacy folder to the current one: the legacy folder itself, or a path
 // below it, keeps its part after the folder; any other text stays as it is. Both folders are
@@ -58,7 +35,7 @@ QString rebasedIdentifier(const QString& identifier, const QString& legacyFolder
 PersistedAppState migrateLegacyState(PersistedAppState state, const QString& legacyFolder,
                                      const QString& currentFolder);
 
-// Field by field, the current state winning; see the store's load.
+// Field by field, the current state winning.
 PersistedAppState mergeLegacyState(const PersistedAppState& current,
                                    const PersistedAppState& legacy);
 

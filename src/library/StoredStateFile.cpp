@@ -1,6 +1,7 @@
 #include "library/StoredStateFile.h"
 
 #include "library/FileHelpers.h"
+#include "library/StorageLocations.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -49,6 +50,11 @@ bool writeStoredFile(const QString& file, const QByteArray& bytes) {
     } catch (const FileSystemError&) {
         return false;
     }
+}
+
+std::pair<QString, QString> defaultStoredFiles(const QString& name) {
+    const StorageDirectories directories = storageDirectories();
+    return {directories.current + u'/' + name, directories.legacy + u'/' + name};
 }
 
 QString unreadableFileKeptAsideMessage(const QString& document, const QString& file,

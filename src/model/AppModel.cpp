@@ -4,21 +4,14 @@
 #include "installs/RepositoryInstallStore.h"
 #include "library/AppStateStore.h"
 #include "library/FileHelpers.h"
-#include "library/LocaleCollation.h"
 #include "library/RootDiscoveryService.h"
-#include "library/SkillScanner.h"
-#include "library/VeskError.h"
-#include "model/CatalogBuilder.h"
-#include "model/CatalogFiltering.h"
 #include "model/ModelLogging.h"
 #include "model/ModelOperation.h"
+#include "model/SkillCatalog.h"
 
 #include <QPointer>
 #include <QScopeGuard>
 #include <QThreadPool>
-#include <QtConcurrent>
-
-#include <qcoro/qcorofuture.h>
 
 #include <exception>
 
@@ -27,42 +20,10 @@ namespace {
 constexpr int kActivityLimit = 12;
 constexpr int kRecentActivityCount = 5;
 
-// A list rebuilt on a worker thread, and whether it differs from the list it would replace.
-template <typename T> struct Rebuilt {
-    QList<T> list;
-    bool changed = false;
-};
-
-// Compares on the worker, so an unchanged list is also freed there.
-template <typename T> Rebuilt<T> compared(QList<T> list, const QList<T>& previous) {
-    if (list == previous)
-        return {};
-    return {std::move(list), true};
-}
-
-struct ScanOutcome {
-    Rebuilt<LocalSkill> skills;
-    QHash<QUuid, QString> errors;
-};
-
 // The model's worker steps and operations run on a pool of their own: the scan fans its reads
 // out over the global pool and waits for them there, so running it on that pool as well would
 // take one of its threads away from the reads (half of them on a two-core machine).
 Q_GLOBAL_STATIC(QThreadPool, modelWorkerThreads)
-
-// Freeing memory that another thread allocated contends with that thread's allocator, so the
-// big lists a refresh replaces are freed on a worker thread instead of the GUI thread.
-template <typename T> void releaseOffThread(T value) {
-    modelWorkerThreads()->start([discarded = std::move(value)] {});
-}
-
-// Takes a rebuilt list when it changed; true when it did.
-template <typename T> bool adopt(QList<T>& field, Rebuilt<T> rebuilt) {
-    if (!rebuilt.changed)
-        return false;
-    releaseOffThread(std::exchange(field, std::move(rebuilt.list)));
-    return true;
-}
 
 } // namespace
 
@@ -86,22 +47,17 @@ AppModel::AppModel(AppModelServices services, ProductSurfacePolicy surfacePolicy
     , m_services(withInstallStore(std::move(services)))
     , m_surfacePolicy(surfacePolicy)
     , m_environment(std::move(environment))
-    , m_collator(m_environment.collationLocale) {
+    , m_collator(m_environment.collationLocale)
+    , m_persistedState(m_services.stateStore->load())
+    , m_stateWriter(m_services.stateStore->fileURL(), workerThreads(), this,
+                    [this](const QString& failure) { setErrorMessage(failure); })
+    , m_catalog(std::make_unique<SkillCatalog>(*this)) {
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
-
-    const PersistedAppState stored = m_services.stateStore->load();
-    m_roots = stored.roots;
-    m_gitSources = stored.gitSources;
-    m_workspace = stored.workspace;
-    m_bindings = stored.bindings;
-    m_repositoryBindings = stored.repositoryBindings;
-    m_selectedEntryID = stored.lastSelectedEntryID;
-    m_experimentOverrides = stored.experimentOverrides;
-    m_hostedCollaborationPlan = stored.hostedCollaborationPlan;
-    m_hostedCollaborationRuntime = stored.hostedCollaborationRuntime;
+    // Nothing here pauses sync, so a pause stored by an earlier version is written off.
+    m_persistedState.isSyncPaused = false;
 
     m_skillFeatureState = m_services.skillFeatureStore->load();
-    m_isShowingFirstLaunchModal = !stored.completedFirstLaunchOnboarding;
+    m_isShowingFirstLaunchModal = !m_persistedState.completedFirstLaunchOnboarding;
     reportStoreWarnings();
 
     m_backgroundRefreshTimer.setSingleShot(true);
@@ -142,68 +98,43 @@ AppModel::~AppModel() = default;
 // Setters of the observable properties: each notifies only on a real change.
 
 void AppModel::setRoots(const QList<SkillRoot>& roots) {
-    publish(m_roots, roots, &AppModel::rootsChanged);
-}
-
-void AppModel::setLocalSkills(const QList<LocalSkill>& skills) {
-    publish(m_localSkills, skills, &AppModel::localSkillsChanged);
+    updatePersistedState(&PersistedAppState::roots, roots, *this, &AppModel::rootsChanged);
 }
 
 void AppModel::setSettingsScrollTarget(const std::optional<SettingsScrollTarget>& target) {
-    publish(m_settingsScrollTarget, target, &AppModel::settingsScrollTargetChanged);
-}
-
-void AppModel::setCatalogEntries(const QList<CatalogEntry>& entries) {
-    publish(m_catalogEntries, entries, &AppModel::catalogEntriesChanged);
-}
-
-void AppModel::setSelectedEntryID(const std::optional<QString>& id) {
-    publish(m_selectedEntryID, id, &AppModel::selectedEntryIDChanged);
+    publish(*this, m_settingsScrollTarget, target, &AppModel::settingsScrollTargetChanged);
 }
 
 void AppModel::setSelectedSidebarDestination(SidebarDestination destination) {
-    publish(m_selectedSidebarDestination, destination,
+    publish(*this, m_selectedSidebarDestination, destination,
             &AppModel::selectedSidebarDestinationChanged);
 }
 
-void AppModel::setSearchText(const QString& text) {
-    publish(m_searchText, text, &AppModel::searchTextChanged);
-}
-
-void AppModel::setFilter(CatalogFilter filter) {
-    publish(m_filter, filter, &AppModel::filterChanged);
-}
-
-void AppModel::setSortOrder(CatalogSortOrder order) {
-    publish(m_sortOrder, order, &AppModel::sortOrderChanged);
-}
-
-void AppModel::setSelectedCollectionID(const std::optional<QUuid>& id) {
-    publish(m_selectedCollectionID, id, &AppModel::selectedCollectionIDChanged);
-}
-
 void AppModel::setRefreshing(bool refreshing) {
-    publish(m_isRefreshing, refreshing, &AppModel::isRefreshingChanged);
+    publish(*this, m_isRefreshing, refreshing, &AppModel::isRefreshingChanged);
 }
 
 void AppModel::setErrorMessage(const std::optional<QString>& message) {
-    publish(m_errorMessage, message, &AppModel::errorMessageChanged);
+    publish(*this, m_errorMessage, message, &AppModel::errorMessageChanged);
 }
 
 void AppModel::setPendingConfirmation(const std::optional<PendingConfirmation>& confirmation) {
-    publish(m_pendingConfirmation, confirmation, &AppModel::pendingConfirmationChanged);
+    publish(*this, m_pendingConfirmation, confirmation, &AppModel::pendingConfirmationChanged);
 }
 
 void AppModel::setShowingFirstLaunchModal(bool showing) {
-    publish(m_isShowingFirstLaunchModal, showing, &AppModel::isShowingFirstLaunchModalChanged);
+    publish(*this, m_isShowingFirstLaunchModal, showing,
+            &AppModel::isShowingFirstLaunchModalChanged);
 }
 
 void AppModel::setShowingSkillCreationModal(bool showing) {
-    publish(m_isShowingSkillCreationModal, showing, &AppModel::isShowingSkillCreationModalChanged);
+    publish(*this, m_isShowingSkillCreationModal, showing,
+            &AppModel::isShowingSkillCreationModalChanged);
 }
 
 void AppModel::setExperimentOverrides(const QMap<QString, bool>& overrides) {
-    publish(m_experimentOverrides, overrides, &AppModel::experimentOverridesChanged);
+    updatePersistedState(&PersistedAppState::experimentOverrides, overrides, *this,
+                         &AppModel::experimentOverridesChanged);
 }
 
 // Start-up and the refresh pipeline.
@@ -259,31 +190,20 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
             self->setRefreshing(false);
     });
 
-    const RefreshStart start{m_bindings, m_selectedEntryID, m_editorDraft,
+    const RefreshStart start{bindings(), m_catalog->selectedEntryID(), m_editorDraft,
                              preserveDraft && hasUnsavedChanges()};
 
     beginStep(RefreshStep::reconcileRoots);
     reconcileRoots();
 
-    // The scan reads and hashes every skill file: it runs on a worker thread while the window
-    // stays responsive. Nothing else changes the model meanwhile, since refreshes take turns.
-    // The worker also compares the result with the current list. The future is a named local
-    // and its result read afterwards: g++ 12 mishandles temporaries inside a co_await
-    // expression.
+    // The steps that read the disk run on worker threads while the window stays responsive.
+    // Nothing else changes the model meanwhile, since refreshes take turns. Each task is a named
+    // local: g++ 12 mishandles temporaries inside a co_await expression.
     beginStep(RefreshStep::scanRoots);
-    QFuture<ScanOutcome> scanning = QtConcurrent::run(workerThreads(), [scanner =
-                                                                            m_services.scanner,
-                                                                        roots = m_roots,
-                                                                        previous = m_localSkills] {
-        SkillScanResult result = scanner->scan(roots);
-        return ScanOutcome{compared(std::move(result.skills), previous), std::move(result.errors)};
-    });
-    co_await scanning;
+    QCoro::Task<QHash<QUuid, QString>> scanning = m_catalog->scanRoots();
+    const QHash<QUuid, QString> scanErrors = co_await scanning;
     if (!self)
         co_return;
-    ScanOutcome scanned = scanning.takeResult();
-    if (adopt(m_localSkills, std::move(scanned.skills)))
-        Q_EMIT localSkillsChanged();
 
     beginStep(RefreshStep::loadCollaborationState);
     loadCollaborationState();
@@ -294,7 +214,7 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
         co_return;
 
     beginStep(RefreshStep::stampRoots);
-    stampRoots(scanned.errors);
+    stampRoots(scanErrors);
 
     beginStep(RefreshStep::reconcileRepositoryInstalls);
     co_await reconcileRepositoryInstalls();
@@ -304,42 +224,40 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
     beginStep(RefreshStep::syncWorkspace);
     syncWorkspace();
 
-    // Building the catalog resolves every skill's path on disk: a worker thread does it, with
-    // a collator of its own.
     beginStep(RefreshStep::rebuildCatalog);
-    QFuture<Rebuilt<CatalogEntry>> building = QtConcurrent::run(
-        workerThreads(), [inputs = catalogInputs(), collator = independentCollator(m_collator),
-                          previous = m_catalogEntries] {
-            return compared(buildCatalog(inputs, collator), previous);
-        });
+    QCoro::Task<> building = m_catalog->rebuildCatalogInBackground();
     co_await building;
     if (!self)
         co_return;
-    if (adopt(m_catalogEntries, building.takeResult()))
-        Q_EMIT catalogEntriesChanged();
 
     beginStep(RefreshStep::updateWorkspaceReviewPrompt);
-    updateWorkspaceReviewPrompt(start.bindings, m_bindings);
+    updateWorkspaceReviewPrompt(start.bindings, bindings());
 
     beginStep(RefreshStep::keepSelection);
-    keepSelection();
+    m_catalog->keepSelection();
 
     beginStep(RefreshStep::loadEditorDraft);
     loadEditorDraft(start);
 
+    // An operation's closing refresh ends with its state on disk.
     beginStep(RefreshStep::persistState);
-    persistState();
+    writeState();
+    QCoro::Task<> writing = m_stateWriter.written();
+    co_await writing;
+    if (!self)
+        co_return;
 
     beginStep(RefreshStep::recordActivity);
     if (activityMessage)
         recordActivity(*activityMessage);
 
-    publish(m_hasCompletedInitialRefresh, true, &AppModel::hasCompletedInitialRefreshChanged);
+    publish(*this, m_hasCompletedInitialRefresh, true,
+            &AppModel::hasCompletedInitialRefreshChanged);
 }
 
 void AppModel::stampRoots(const QHash<QUuid, QString>& scanErrors) {
     const QDateTime now = m_environment.clock->now();
-    QList<SkillRoot> stamped = m_roots;
+    QList<SkillRoot> stamped = roots();
     for (SkillRoot& root : stamped) {
         root.lastScannedAt = now;
         const auto error = scanErrors.constFind(root.id);
@@ -348,24 +266,15 @@ void AppModel::stampRoots(const QHash<QUuid, QString>& scanErrors) {
     setRoots(stamped);
 }
 
-// The selection stays while its entry exists; else the first visible entry is selected.
-void AppModel::keepSelection() {
-    if (catalogEntry(m_selectedEntryID))
-        return;
-    const QList<CatalogEntry> visible = filteredEntries();
-    setSelectedEntryID(visible.isEmpty() ? std::nullopt
-                                         : std::optional<QString>(visible.first().id));
-}
-
 // Unsaved edits survive when the same local skill is still selected; otherwise the editor
 // shows the selection. Edits made while the refresh ran (typing goes on meanwhile) count as
 // unsaved even when the refresh was not asked to keep the draft.
 void AppModel::loadEditorDraft(const RefreshStart& start) {
     const bool editedMeanwhile = m_editorDraft != start.draft;
     const bool keepsDraft = start.hadUnsavedChanges || editedMeanwhile;
-    if (keepsDraft && m_selectedEntryID == start.selection && selectedLocalSkill())
+    if (keepsDraft && m_catalog->selectedEntryID() == start.selection && selectedLocalSkill())
         return;
-    applySelection();
+    m_catalog->applySelection();
 }
 
 QCoro::Task<> AppModel::refreshAll() {
@@ -380,7 +289,7 @@ void AppModel::reconcileRoots() {
     QHash<QString, SkillRoot> storedAutoDetected;
     QSet<QString> manualPaths;
     QList<SkillRoot> reconciled;
-    for (const SkillRoot& root : std::as_const(m_roots)) {
+    for (const SkillRoot& root : std::as_const(roots())) {
         const QString path = standardizedPath(root.path);
         if (root.isAutoDetected) {
             // A hand-edited list may repeat a path; the first root of that path speaks for it.
@@ -410,32 +319,13 @@ void AppModel::reconcileRoots() {
 
 // The state file and the activity log.
 
-void AppModel::persistState(std::optional<bool> completedFirstLaunchOnboarding,
-                            std::optional<bool> completedSkillDirectoryMigration) {
-    const PersistedAppState reloaded = m_services.stateStore->load();
-    reportStoreWarnings();
+void AppModel::writeState() {
+    m_stateWriter.write(
+        [store = m_services.stateStore, state = m_persistedState] { return store->encode(state); });
+}
 
-    PersistedAppState state;
-    state.roots = m_roots;
-    state.workspace = m_workspace;
-    state.bindings = m_bindings;
-    state.repositoryBindings = m_repositoryBindings;
-    state.isSyncPaused = false;
-    state.lastSelectedEntryID = m_selectedEntryID;
-    state.experimentOverrides = m_experimentOverrides;
-    state.gitSources = m_gitSources;
-    state.hostedCollaborationPlan = m_hostedCollaborationPlan;
-    state.hostedCollaborationRuntime = m_hostedCollaborationRuntime;
-    state.completedFirstLaunchOnboarding =
-        completedFirstLaunchOnboarding.value_or(reloaded.completedFirstLaunchOnboarding);
-    state.completedSkillDirectoryMigration =
-        completedSkillDirectoryMigration.value_or(reloaded.completedSkillDirectoryMigration);
-
-    try {
-        writeFileAtomically(m_services.stateStore->fileURL(), m_services.stateStore->encode(state));
-    } catch (const VeskError& error) {
-        setErrorMessage(error.message());
-    }
+void AppModel::setCompletedFirstLaunchOnboarding(bool completed) {
+    updatePersistedState(&PersistedAppState::completedFirstLaunchOnboarding, completed);
 }
 
 void AppModel::reportStoreWarnings() {
@@ -461,97 +351,10 @@ QList<ActivityItem> AppModel::recentActivity() const {
 // Experiments.
 
 bool AppModel::isExperimentEnabled(ExperimentFlag flag) const {
-    return ::isExperimentEnabled(m_experimentOverrides, flag);
+    return ::isExperimentEnabled(experimentOverrides(), flag);
 }
 
 void AppModel::setExperiment(ExperimentFlag flag, bool enabled) {
-    setExperimentOverrides(overridesSetting(m_experimentOverrides, flag, enabled));
-    persistState();
+    setExperimentOverrides(overridesSetting(experimentOverrides(), flag, enabled));
     recordActivity(experimentActivityMessage(flag, enabled));
-}
-
-// Catalog, filtering and selection.
-
-void AppModel::rebuildCatalog() {
-    setCatalogEntries(buildCatalog(catalogInputs(), m_collator));
-}
-
-CatalogInputs AppModel::catalogInputs() const {
-    CatalogInputs inputs;
-    inputs.localSkills = m_localSkills;
-    inputs.roots = m_roots;
-    inputs.repositoryBindings = m_repositoryBindings;
-    inputs.gitRepositorySkills = m_gitRepositorySkills;
-    inputs.bindings = m_bindings;
-    inputs.workspaceSkills = m_workspaceSkills;
-    inputs.surfacePolicy = m_surfacePolicy;
-    return inputs;
-}
-
-QList<CatalogEntry> AppModel::filteredEntries() const {
-    CatalogQuery query;
-    query.searchText = m_searchText;
-    query.filter = m_filter;
-    query.sortOrder = m_sortOrder;
-    if (m_selectedCollectionID && isExperimentEnabled(ExperimentFlag::skillCollections)) {
-        QSet<QString> members;
-        const auto& memberships = m_skillFeatureState.collectionMemberships;
-        for (auto it = memberships.cbegin(); it != memberships.cend(); ++it) {
-            if (it.value().contains(*m_selectedCollectionID))
-                members.insert(it.key());
-        }
-        query.collectionFeatureKeys = members;
-    }
-    return ::filteredEntries(m_catalogEntries, query, m_collator);
-}
-
-QList<CatalogEntry> AppModel::quickSearchResults(const QString& query) const {
-    return ::quickSearchResults(m_catalogEntries, query);
-}
-
-int AppModel::skillCountInRoot(const QUuid& rootID) const {
-    return static_cast<int>(
-        std::count_if(m_localSkills.cbegin(), m_localSkills.cend(),
-                      [&](const LocalSkill& skill) { return skill.rootID == rootID; }));
-}
-
-void AppModel::requestSelection(const std::optional<CatalogEntry>& entry) {
-    const std::optional<QString> id =
-        entry ? std::optional<QString>(entry->id) : std::optional<QString>();
-    if (id == m_selectedEntryID)
-        return;
-    if (!hasUnsavedChanges()) {
-        selectEntry(entry);
-        return;
-    }
-    setPendingConfirmation(
-        discardDraftConfirmation(selectedLocalSkill().value_or(LocalSkill()).name, id));
-}
-
-void AppModel::selectEntry(const std::optional<CatalogEntry>& entry) {
-    setSelectedEntryID(entry ? std::optional<QString>(entry->id) : std::nullopt);
-    setSelectedSidebarDestination(SidebarDestination::skills);
-    applySelection();
-    persistState();
-}
-
-void AppModel::applySelection() {
-    const std::optional<CatalogEntry> entry = catalogEntry(m_selectedEntryID);
-    if (entry && entry->localSkill)
-        setEditorDraft(SkillEditorDraft{entry->localSkill->name, entry->localSkill->summary,
-                                        entry->localSkill->body});
-    else
-        setEditorDraft(SkillEditorDraft{});
-}
-
-// The editor draft.
-
-std::optional<CatalogEntry> AppModel::catalogEntry(const std::optional<QString>& id) const {
-    if (!id)
-        return std::nullopt;
-    for (const CatalogEntry& entry : m_catalogEntries) {
-        if (entry.id == *id)
-            return entry;
-    }
-    return std::nullopt;
 }

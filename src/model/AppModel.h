@@ -6,6 +6,7 @@
 #include "editing/SkillStaleness.h"
 #include "installs/GitRepositoryStore.h"
 #include "installs/GitReviewPrompt.h"
+#include "library/BackgroundFileWriter.h"
 #include "library/CatalogEntry.h"
 #include "library/Clock.h"
 #include "library/EnumTraits.h"
@@ -18,9 +19,9 @@
 #include "library/WorkspaceModels.h"
 #include "library/WorkspaceSkill.h"
 #include "model/AppModelServices.h"
-#include "model/CatalogBuilder.h"
 #include "model/ExperimentFlags.h"
 #include "model/PendingConfirmation.h"
+#include "model/Publish.h"
 #include "model/TurnQueue.h"
 #include "workspace/ProductSurfacePolicy.h"
 #include "workspace/WorkspaceReviewPrompt.h"
@@ -42,7 +43,9 @@
 #include <utility>
 
 class ModelOperation;
+class ModelTestAccess;
 class QThreadPool;
+class SkillCatalog;
 
 // Where the settings screen scrolls to when it opens.
 enum class SettingsScrollTarget { codexUsage };
@@ -96,14 +99,19 @@ struct AppModelEnvironment {
     std::function<void(RefreshStep)> refreshStepHook;
 };
 
-// The application's central model. It lives on the GUI thread, holds every piece of state the
-// views show and offers every user action as an operation. Each observable property has a getter,
-// a setter and a <name>Changed() signal emitted only when the value really changes.
+// The application's central model. It lives on the GUI thread, holds the state the views show and
+// offers every user action as an operation. Each observable property has a getter, a setter and a
+// <name>Changed() signal emitted only when the value really changes.
 //
-// Its operations are defined one file per subsystem: AppModel.cpp (state, start-up, refresh,
-// catalog and selection), AppModelConfirmations.cpp (running confirmed actions),
-// AppModelEditing.cpp, AppModelInstalls.cpp, AppModelGitHub.cpp and AppModelWorkspace.cpp; each
-// calls the services below and publishes the result.
+// It owns what its parts share (the services, the refresh pipeline, the operation runner, the one
+// persisted state, navigation, errors and activity) and hands out its parts by reference, each a
+// QObject of its own with its own signals; a part reaches the shared model through the functions
+// under "For the parts" below.
+//
+// Its other operations are defined one file per subsystem: AppModel.cpp (state, start-up,
+// refresh), AppModelConfirmations.cpp (running confirmed actions), AppModelEditing.cpp,
+// AppModelInstalls.cpp, AppModelGitHub.cpp and AppModelWorkspace.cpp; each calls the services
+// below and publishes the result.
 class AppModel : public QObject {
     Q_OBJECT
 
@@ -112,27 +120,48 @@ public:
              AppModelEnvironment environment = {}, QObject* parent = nullptr);
     ~AppModel() override;
 
-    // --- Core: catalog, selection, navigation, refresh state and errors ---
+    // --- The parts ---
 
-    const QList<SkillRoot>& roots() const { return m_roots; }
+    SkillCatalog& catalog() { return *m_catalog; }
+    const SkillCatalog& catalog() const { return *m_catalog; }
+
+    // --- For the parts: what they share through the model ---
+
+    const AppModelServices& services() const { return m_services; }
+    // Orders names on the GUI thread; work on another thread takes an independentCollator.
+    const QCollator& collator() const { return m_collator; }
+    // The pool of the model's background work.
+    static QThreadPool* workerThreads();
+    // Every operation that changes the disk runs as a ModelOperation: it waits for the refresh
+    // turn, clears errorMessage and holds the turn until its closing refresh has ended.
+    QCoro::Task<ModelOperation> beginOperation();
+    // The one value state.json holds; what the parts keep between runs is read from it.
+    const PersistedAppState& persistedState() const { return m_persistedState; }
+    // The one way to change that value: stores `value` in `field` and, on a real change, writes
+    // state.json in the background (see BackgroundFileWriter; a failed write puts its text in
+    // errorMessage) and emits `changed` of `owner`, the part that publishes the field.
+    template <typename T, typename Owner>
+    void updatePersistedState(T PersistedAppState::*field, const T& value, Owner& owner,
+                              void (Owner::*changed)()) {
+        if (updatePersistedState(field, value))
+            Q_EMIT(owner.*changed)();
+    }
+    // The same for a field nobody observes; true on a real change.
+    template <typename T> bool updatePersistedState(T PersistedAppState::*field, const T& value) {
+        if (m_persistedState.*field == value)
+            return false;
+        m_persistedState.*field = value;
+        writeState();
+        return true;
+    }
+
+    // --- Core: navigation, refresh state and errors ---
+
+    const QList<SkillRoot>& roots() const { return m_persistedState.roots; }
     void setRoots(const QList<SkillRoot>& roots);
-    const QList<LocalSkill>& localSkills() const { return m_localSkills; }
-    void setLocalSkills(const QList<LocalSkill>& skills);
-    const QList<CatalogEntry>& catalogEntries() const { return m_catalogEntries; }
-    void setCatalogEntries(const QList<CatalogEntry>& entries);
     const QList<ActivityItem>& activity() const { return m_activity; }
-    const std::optional<QString>& selectedEntryID() const { return m_selectedEntryID; }
-    void setSelectedEntryID(const std::optional<QString>& id);
     SidebarDestination selectedSidebarDestination() const { return m_selectedSidebarDestination; }
     void setSelectedSidebarDestination(SidebarDestination destination);
-    const QString& searchText() const { return m_searchText; }
-    void setSearchText(const QString& text);
-    CatalogFilter filter() const { return m_filter; }
-    void setFilter(CatalogFilter filter);
-    CatalogSortOrder sortOrder() const { return m_sortOrder; }
-    void setSortOrder(CatalogSortOrder order);
-    const std::optional<QUuid>& selectedCollectionID() const { return m_selectedCollectionID; }
-    void setSelectedCollectionID(const std::optional<QUuid>& id);
     bool isRefreshing() const { return m_isRefreshing; }
     bool hasCompletedInitialRefresh() const { return m_hasCompletedInitialRefresh; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
@@ -149,7 +178,9 @@ public:
         return m_settingsScrollTarget;
     }
     void setSettingsScrollTarget(const std::optional<SettingsScrollTarget>& target);
-    const QMap<QString, bool>& experimentOverrides() const { return m_experimentOverrides; }
+    const QMap<QString, bool>& experimentOverrides() const {
+        return m_persistedState.experimentOverrides;
+    }
     bool hasStarted() const { return m_hasStarted; }
     const ProductSurfacePolicy& surfacePolicy() const { return m_surfacePolicy; }
     // The clock that stamps scans and activity, so views measure ages against the same time.
@@ -164,28 +195,13 @@ public:
     QCoro::Task<> refreshAll();
     void reconcileRoots();
 
-    // Every write of state.json reloads it first and keeps its two onboarding flags unless
-    // this write sets them.
-    void persistState(std::optional<bool> completedFirstLaunchOnboarding = std::nullopt,
-                      std::optional<bool> completedSkillDirectoryMigration = std::nullopt);
+    // Whether the first-launch welcome was finished (or skipped); kept in state.json.
+    void setCompletedFirstLaunchOnboarding(bool completed);
     void recordActivity(const QString& message);
     QList<ActivityItem> recentActivity() const;
 
     bool isExperimentEnabled(ExperimentFlag flag) const;
     void setExperiment(ExperimentFlag flag, bool enabled);
-
-    void rebuildCatalog();
-    QList<CatalogEntry> filteredEntries() const;
-    // A picked result goes through requestSelection like a click in the list, so unsaved edits
-    // are asked about before they are dropped.
-    QList<CatalogEntry> quickSearchResults(const QString& query) const;
-    int skillCountInRoot(const QUuid& rootID) const;
-    std::optional<CatalogEntry> catalogEntry(const std::optional<QString>& id) const;
-    // Selects the entry unless the editor holds unsaved changes; then it stores the discard
-    // confirmation instead.
-    void requestSelection(const std::optional<CatalogEntry>& entry);
-    void selectEntry(const std::optional<CatalogEntry>& entry);
-    void applySelection();
 
     // Clears the pending confirmation and runs its action to the end. An action on the
     // selected row runs only while that row is still selected as the user saw it; otherwise
@@ -291,7 +307,7 @@ public:
     // --- Installs: managed copies and links, the first-launch migration ---
 
     const QList<RepositoryInstallBinding>& repositoryBindings() const {
-        return m_repositoryBindings;
+        return m_persistedState.repositoryBindings;
     }
     const std::optional<QString>& installingRepositorySkillID() const {
         return m_installingRepositorySkillID;
@@ -331,7 +347,7 @@ public:
 
     // --- GitHub sources ---
 
-    const QList<GitRepositorySource>& gitSources() const { return m_gitSources; }
+    const QList<GitRepositorySource>& gitSources() const { return m_persistedState.gitSources; }
     void setGitSources(const QList<GitRepositorySource>& sources);
     const QList<GitRepositorySkill>& gitRepositorySkills() const { return m_gitRepositorySkills; }
     void setGitRepositorySkills(const QList<GitRepositorySkill>& skills);
@@ -380,7 +396,7 @@ public:
 
     // --- Workspace sharing and hosted collaboration ---
 
-    const std::optional<WorkspaceConfig>& workspace() const { return m_workspace; }
+    const std::optional<WorkspaceConfig>& workspace() const { return m_persistedState.workspace; }
     void setWorkspace(const std::optional<WorkspaceConfig>& workspace);
     const QList<WorkspaceSkill>& workspaceSkills() const { return m_workspaceSkills; }
     void setWorkspaceSkills(const QList<WorkspaceSkill>& skills);
@@ -394,7 +410,7 @@ public:
         return m_workspaceLocalMemberID;
     }
     void setWorkspaceLocalMemberID(const std::optional<QString>& id);
-    const QList<SkillBinding>& bindings() const { return m_bindings; }
+    const QList<SkillBinding>& bindings() const { return m_persistedState.bindings; }
     const std::optional<WorkspaceReviewPrompt>& pendingWorkspaceReviewPrompt() const {
         return m_pendingWorkspaceReviewPrompt;
     }
@@ -404,11 +420,11 @@ public:
     }
     void setPendingWorkspaceInvite(const std::optional<WorkspaceInvite>& invite);
     const HostedCollaborationPlan& hostedCollaborationPlan() const {
-        return m_hostedCollaborationPlan;
+        return m_persistedState.hostedCollaborationPlan;
     }
     void setHostedCollaborationPlan(const HostedCollaborationPlan& plan);
     const HostedCollaborationRuntimeState& hostedCollaborationRuntime() const {
-        return m_hostedCollaborationRuntime;
+        return m_persistedState.hostedCollaborationRuntime;
     }
     void setHostedCollaborationRuntime(const HostedCollaborationRuntimeState& runtime);
     const std::optional<HostedWorkspaceDirectoryManifest>& hostedDirectory() const {
@@ -466,15 +482,8 @@ public:
 Q_SIGNALS:
     // Core.
     void rootsChanged();
-    void localSkillsChanged();
-    void catalogEntriesChanged();
     void activityChanged();
-    void selectedEntryIDChanged();
     void selectedSidebarDestinationChanged();
-    void searchTextChanged();
-    void filterChanged();
-    void sortOrderChanged();
-    void selectedCollectionIDChanged();
     void isRefreshingChanged();
     void hasCompletedInitialRefreshChanged();
     void errorMessageChanged();
@@ -519,27 +528,18 @@ private:
         bool hadUnsavedChanges = false;
     };
 
-    // Stores the value and emits the signal when it differs from the field.
-    template <typename T> void publish(T& field, const T& value, void (AppModel::*changed)()) {
-        if (field == value)
-            return;
-        field = value;
-        Q_EMIT(this->*changed)();
-    }
-
     static AppModelServices withInstallStore(AppModelServices services);
 
-    // Every operation that changes the disk runs as a ModelOperation: it waits for the refresh
-    // turn, clears errorMessage and holds the turn until its closing refresh has ended.
+    // It runs an operation's closing refresh.
     friend class ModelOperation;
-    QCoro::Task<ModelOperation> beginOperation();
+    // Tests wait for the state file through it.
+    friend class ModelTestAccess;
 
     // The refresh pipeline, run while holding the refresh turn.
     QCoro::Task<> runRefreshSteps(std::optional<QString> activityMessage, bool preserveDraft,
                                   bool refreshGitSources);
     void beginStep(RefreshStep step);
     void stampRoots(const QHash<QUuid, QString>& scanErrors);
-    void keepSelection();
     void loadEditorDraft(const RefreshStart& start);
     // The GitHub step: fetches and scans the sources' checkouts and raises the review prompt.
     QCoro::Task<> refreshGitSources(bool forceFetch);
@@ -554,10 +554,6 @@ private:
     // The installs step: repairs the recorded installs' links and brings their copies up to
     // date with their sources.
     QCoro::Task<> reconcileRepositoryInstalls();
-    // The work pool of the model's background steps.
-    static QThreadPool* workerThreads();
-
-    CatalogInputs catalogInputs() const;
     // The selected row when it has a local skill.
     std::optional<CatalogEntry> selectedLocalEntry() const;
     // True while the row the confirmation was asked about is selected as the user saw it.
@@ -578,6 +574,8 @@ private:
     // Drops the workspace review prompt when it asks about the workspace skill.
     void clearWorkspaceReviewPromptFor(const QString& workspaceSkillID);
     void reportStoreWarnings();
+    // Writes the persisted value as it is now; see updatePersistedState.
+    void writeState();
     void scheduleBackgroundRefresh();
     QCoro::Task<> runBackgroundRefresh();
 
@@ -587,17 +585,16 @@ private:
     const AppModelEnvironment m_environment;
     QCollator m_collator;
 
+    // What state.json holds; written whenever it changes and by every refresh.
+    PersistedAppState m_persistedState;
+    BackgroundFileWriter m_stateWriter;
+
+    // The parts, each made in the constructor.
+    const std::unique_ptr<SkillCatalog> m_catalog;
+
     // Core.
-    QList<SkillRoot> m_roots;
-    QList<LocalSkill> m_localSkills;
-    QList<CatalogEntry> m_catalogEntries;
     QList<ActivityItem> m_activity;
-    std::optional<QString> m_selectedEntryID;
     SidebarDestination m_selectedSidebarDestination = SidebarDestination::skills;
-    QString m_searchText;
-    CatalogFilter m_filter = CatalogFilter::all;
-    CatalogSortOrder m_sortOrder = CatalogSortOrder::mostRecent;
-    std::optional<QUuid> m_selectedCollectionID;
     bool m_isRefreshing = false;
     bool m_hasCompletedInitialRefresh = false;
     std::optional<QString> m_errorMessage;
@@ -605,7 +602,6 @@ private:
     bool m_isShowingFirstLaunchModal = true;
     bool m_isShowingSkillCreationModal = false;
     std::optional<SettingsScrollTarget> m_settingsScrollTarget;
-    QMap<QString, bool> m_experimentOverrides;
     bool m_hasStarted = false;
 
     // Editing.
@@ -613,26 +609,20 @@ private:
     SkillFeatureState m_skillFeatureState;
 
     // Installs.
-    QList<RepositoryInstallBinding> m_repositoryBindings;
     std::optional<QString> m_installingRepositorySkillID;
     bool m_isRunningFirstLaunchMigration = false;
 
     // GitHub sources.
-    QList<GitRepositorySource> m_gitSources;
     QList<GitRepositorySkill> m_gitRepositorySkills;
     std::optional<GitReviewPrompt> m_pendingGitReviewPrompt;
 
     // Workspace and hosted collaboration.
-    std::optional<WorkspaceConfig> m_workspace;
     QList<WorkspaceSkill> m_workspaceSkills;
     QList<WorkspaceMemberProfile> m_workspaceMembers;
     QList<WorkspaceActivitySummary> m_workspaceActivities;
     std::optional<QString> m_workspaceLocalMemberID;
-    QList<SkillBinding> m_bindings;
     std::optional<WorkspaceReviewPrompt> m_pendingWorkspaceReviewPrompt;
     std::optional<WorkspaceInvite> m_pendingWorkspaceInvite;
-    HostedCollaborationPlan m_hostedCollaborationPlan;
-    HostedCollaborationRuntimeState m_hostedCollaborationRuntime;
     std::optional<HostedWorkspaceDirectoryManifest> m_hostedDirectory;
     QString m_hostedWorkspaceDraftName;
     QString m_hostedWorkspaceDraftSummary;

@@ -1,9 +1,11 @@
 #include "model/AppModel.h"
 
+#include "model/SkillCatalog.h"
+
 #include <QPointer>
 
 bool AppModel::isStillSelected(const ConfirmationTarget& target) const {
-    return target.isShownBy(catalogEntry(m_selectedEntryID));
+    return target.isShownBy(m_catalog->catalogEntry(m_catalog->selectedEntryID()));
 }
 
 QCoro::Task<bool> AppModel::readyToActOnSaved(ConfirmationTarget target) {
@@ -24,7 +26,7 @@ QCoro::Task<> AppModel::confirmPendingConfirmation(PendingConfirmation confirmat
     const Confirmation::Action& action = confirmation.action;
 
     if (const auto* discard = std::get_if<Confirmation::DiscardDraftAndSelect>(&action)) {
-        selectEntry(catalogEntry(discard->entryID));
+        m_catalog->selectEntry(m_catalog->catalogEntry(discard->entryID));
     } else if (const auto* repository =
                    std::get_if<Confirmation::InstallSelectedRepositorySkill>(&action)) {
         if (isStillSelected(repository->target))

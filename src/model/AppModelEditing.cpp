@@ -18,6 +18,7 @@
 #include "library/TextUtilities.h"
 #include "library/VeskError.h"
 #include "model/ModelOperation.h"
+#include "model/SkillCatalog.h"
 
 namespace {
 
@@ -29,22 +30,22 @@ QString activityLine(const char16_t* text, const CatalogEntry& entry) {
 } // namespace
 
 void AppModel::setEditorDraft(const SkillEditorDraft& draft) {
-    publish(m_editorDraft, draft, &AppModel::editorDraftChanged);
+    publish(*this, m_editorDraft, draft, &AppModel::editorDraftChanged);
 }
 
 void AppModel::setSkillFeatureState(const SkillFeatureState& state) {
-    publish(m_skillFeatureState, state, &AppModel::skillFeatureStateChanged);
+    publish(*this, m_skillFeatureState, state, &AppModel::skillFeatureStateChanged);
 }
 
 std::optional<CatalogEntry> AppModel::selectedLocalEntry() const {
-    std::optional<CatalogEntry> entry = catalogEntry(m_selectedEntryID);
+    std::optional<CatalogEntry> entry = m_catalog->catalogEntry(m_catalog->selectedEntryID());
     if (entry && !entry->localSkill)
         entry.reset();
     return entry;
 }
 
 std::optional<LocalSkill> AppModel::selectedLocalSkill() const {
-    const std::optional<CatalogEntry> entry = catalogEntry(m_selectedEntryID);
+    const std::optional<CatalogEntry> entry = m_catalog->catalogEntry(m_catalog->selectedEntryID());
     return entry ? entry->localSkill.toOptional() : std::nullopt;
 }
 
@@ -55,7 +56,8 @@ bool AppModel::hasUnsavedChanges() const {
 
 std::optional<QString> AppModel::draftValidationMessage() const {
     const std::optional<LocalSkill> skill = selectedLocalSkill();
-    return ::draftValidationMessage(m_editorDraft, skill ? &*skill : nullptr, m_localSkills);
+    return ::draftValidationMessage(m_editorDraft, skill ? &*skill : nullptr,
+                                    m_catalog->localSkills());
 }
 
 std::optional<QString> AppModel::renameValidationMessage() const {
@@ -63,7 +65,8 @@ std::optional<QString> AppModel::renameValidationMessage() const {
     if (!skill)
         return std::nullopt;
     try {
-        m_services.skillFileService->validateRename(*skill, m_editorDraft.name, m_localSkills);
+        m_services.skillFileService->validateRename(*skill, m_editorDraft.name,
+                                                    m_catalog->localSkills());
     } catch (const VeskError& error) {
         return error.message();
     }
@@ -93,7 +96,7 @@ bool AppModel::canRenameSelectedSkill() const {
 }
 
 bool AppModel::canPublishSelectedSkill() const {
-    return m_surfacePolicy.showsCollaborationSurface && m_workspace && selectedLocalSkill() &&
+    return m_surfacePolicy.showsCollaborationSurface && workspace() && selectedLocalSkill() &&
            !draftValidationMessage();
 }
 
@@ -112,8 +115,8 @@ QCoro::Task<bool> AppModel::createSkill(SkillEditorDraft draft) {
     QCoro::Task<StepResult<QString>> creating = operation.onWorker(
         [files = m_services.skillFileService, installs = m_services.repositoryInstallStore, draft,
          library = managedLibraryDirectory(m_services.rootDiscovery->homeDirectoryURL()),
-         linkRoots = managedSkillLinkRoots(m_roots, *m_services.rootDiscovery),
-         skills = m_localSkills] {
+         linkRoots = managedSkillLinkRoots(roots(), *m_services.rootDiscovery),
+         skills = m_catalog->localSkills()] {
             const QString created =
                 files->createSkill(draft, library, SkillRootKind::veskManaged, skills);
             Rollback rollback;
@@ -136,9 +139,9 @@ QCoro::Task<bool> AppModel::createSkill(SkillEditorDraft draft) {
     if (!co_await finishing)
         co_return true;
     const QString folder = standardizedPath(*created);
-    for (const CatalogEntry& entry : std::as_const(m_catalogEntries)) {
+    for (const CatalogEntry& entry : std::as_const(m_catalog->catalogEntries())) {
         if (entry.localSkill && standardizedPath(entry.localSkill->containerPath) == folder) {
-            selectEntry(entry);
+            m_catalog->selectEntry(entry);
             break;
         }
     }
@@ -167,9 +170,10 @@ QCoro::Task<bool> AppModel::saveEditorDraft() {
             [&](SkillFeatureState& state) { addSnapshot(state, key, snapshot); });
     }
 
-    QCoro::Task<StepResult<void>> saving =
-        operation.onWorker([files = m_services.skillFileService, draft, skill,
-                            skills = m_localSkills] { files->saveSkill(draft, skill, skills); });
+    QCoro::Task<StepResult<void>> saving = operation.onWorker(
+        [files = m_services.skillFileService, draft, skill, skills = m_catalog->localSkills()] {
+            files->saveSkill(draft, skill, skills);
+        });
     const StepResult<void> saved = co_await saving;
     if (!saved)
         co_return false;
@@ -202,7 +206,7 @@ QCoro::Task<> AppModel::renameSelectedSkill() {
     const LocalSkill skill = *entry->localSkill;
     const QString name = m_editorDraft.name;
     if (const std::optional<QString> refusal = folderChangeRefusal(
-            FolderChange::renaming, skill, m_roots, m_services.rootDiscovery->homeDirectoryURL())) {
+            FolderChange::renaming, skill, roots(), m_services.rootDiscovery->homeDirectoryURL())) {
         operation.fail(*refusal);
         co_return;
     }
@@ -211,15 +215,15 @@ QCoro::Task<> AppModel::renameSelectedSkill() {
     // still lead there.
     const QString folder = resolvedPath(skill.containerPath);
     const QString destination = m_services.skillFileService->destinationPath(skill, name);
-    const QList<SkillBinding> movedBindings = bindingsMovedTo(m_bindings, folder, destination);
+    const QList<SkillBinding> movedBindings = bindingsMovedTo(bindings(), folder, destination);
     const QList<RepositoryInstallBinding> movedInstalls =
-        bindingsMovedTo(m_repositoryBindings, folder, destination);
+        bindingsMovedTo(repositoryBindings(), folder, destination);
 
     const bool relinks = skill.rootKind == SkillRootKind::veskManaged && skill.isDirectoryBased;
     QCoro::Task<StepResult<QString>> renaming = operation.onWorker(
         [files = m_services.skillFileService, installs = m_services.repositoryInstallStore, skill,
-         name, relinks, skills = m_localSkills,
-         linkRoots = managedSkillLinkRoots(m_roots, *m_services.rootDiscovery)] {
+         name, relinks, skills = m_catalog->localSkills(),
+         linkRoots = managedSkillLinkRoots(roots(), *m_services.rootDiscovery)] {
             const QString moved = files->renameSkill(skill, name, skills);
             if (relinks) {
                 try {
@@ -244,8 +248,8 @@ QCoro::Task<> AppModel::renameSelectedSkill() {
             moveSkillFeatures(state, oldKey, newKey);
         });
         // A skill of its own is listed under its path: the row moves with it.
-        if (m_selectedEntryID == skill.id)
-            setSelectedEntryID(*moved);
+        if (m_catalog->selectedEntryID() == skill.id)
+            m_catalog->setSelectedEntryID(*moved);
     }
     QCoro::Task<bool> finishing = operation.finish(QStringLiteral("Renamed ") + skill.name, false);
     co_await finishing;
@@ -256,7 +260,7 @@ void AppModel::requestDeleteSelectedSkill() {
     if (!entry)
         return;
     setPendingConfirmation(
-        deleteConfirmation(deleteSkillMessage(*entry, hasUnsavedChanges(), m_workspace), *entry));
+        deleteConfirmation(deleteSkillMessage(*entry, hasUnsavedChanges(), workspace()), *entry));
 }
 
 QCoro::Task<> AppModel::deleteSelectedSkill() {
@@ -270,7 +274,7 @@ QCoro::Task<> AppModel::deleteSelectedSkill() {
     const LocalSkill skill = *entry->localSkill;
     if (!entry->repositoryBinding) {
         if (const std::optional<QString> refusal =
-                folderChangeRefusal(FolderChange::deletion, skill, m_roots,
+                folderChangeRefusal(FolderChange::deletion, skill, roots(),
                                     m_services.rootDiscovery->homeDirectoryURL())) {
             operation.fail(*refusal);
             co_return;
@@ -279,13 +283,13 @@ QCoro::Task<> AppModel::deleteSelectedSkill() {
 
     // Found before anything goes, while links to the folder still lead there.
     const QString folder = resolvedPath(skill.containerPath);
-    const QList<SkillBinding> keptBindings = bindingsElsewhere(m_bindings, folder);
+    const QList<SkillBinding> keptBindings = bindingsElsewhere(bindings(), folder);
     const QList<RepositoryInstallBinding> keptInstalls =
-        bindingsElsewhere(m_repositoryBindings, folder);
+        bindingsElsewhere(repositoryBindings(), folder);
 
     QCoro::Task<StepResult<void>> deleting =
         operation.onWorker([installs = m_services.repositoryInstallStore, skill,
-                            binding = entry->repositoryBinding.toOptional(), roots = m_roots] {
+                            binding = entry->repositoryBinding.toOptional(), roots = roots()] {
             if (binding) {
                 installs->uninstall(*binding);
                 return;
@@ -306,7 +310,7 @@ QCoro::Task<> AppModel::deleteSelectedSkill() {
 }
 
 void AppModel::revealSelectedSkillInFinder() {
-    const std::optional<CatalogEntry> entry = catalogEntry(m_selectedEntryID);
+    const std::optional<CatalogEntry> entry = m_catalog->catalogEntry(m_catalog->selectedEntryID());
     if (entry)
         m_services.desktopServices->revealInFileManager(entry->path());
 }
@@ -338,7 +342,7 @@ void AppModel::updateSkillFeatureState(const std::optional<QString>& activityMes
 }
 
 SkillEditorDraft AppModel::effectiveContent(const CatalogEntry& entry) const {
-    return effectiveContentOf(entry, m_selectedEntryID, m_editorDraft);
+    return effectiveContentOf(entry, m_catalog->selectedEntryID(), m_editorDraft);
 }
 
 void AppModel::clearSkillFeatures(const QString& featureKey) {
@@ -603,10 +607,10 @@ QList<SkillCollection> AppModel::collectionsInNameOrder() const {
 }
 
 std::optional<SkillCollection> AppModel::selectedCollection() const {
-    if (!m_selectedCollectionID)
+    if (!m_catalog->selectedCollectionID())
         return std::nullopt;
-    return collectionInNameOrder(m_skillFeatureState.collections, *m_selectedCollectionID,
-                                 m_collator);
+    return collectionInNameOrder(m_skillFeatureState.collections,
+                                 *m_catalog->selectedCollectionID(), m_collator);
 }
 
 QSet<QUuid> AppModel::entryCollectionIDs(const std::optional<CatalogEntry>& entry) const {
@@ -623,8 +627,8 @@ QList<SkillCollection> AppModel::entryCollections(const std::optional<CatalogEnt
 }
 
 qsizetype AppModel::collectionEntryCount(const QUuid& collectionID) const {
-    return countEntriesInCollection(m_skillFeatureState.collectionMemberships, m_catalogEntries,
-                                    collectionID);
+    return countEntriesInCollection(m_skillFeatureState.collectionMemberships,
+                                    m_catalog->catalogEntries(), collectionID);
 }
 
 void AppModel::createCollection(const QString& name, const std::optional<CatalogEntry>& entry) {

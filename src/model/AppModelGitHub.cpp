@@ -7,6 +7,7 @@
 #include "library/TextUtilities.h"
 #include "library/VeskError.h"
 #include "model/ModelOperation.h"
+#include "model/SkillCatalog.h"
 
 #include <QPointer>
 
@@ -35,15 +36,16 @@ previewFromStore(std::shared_ptr<GitRepositoryStore> store, GitRepositorySkill s
 } // namespace
 
 void AppModel::setGitSources(const QList<GitRepositorySource>& sources) {
-    publish(m_gitSources, sources, &AppModel::gitSourcesChanged);
+    updatePersistedState(&PersistedAppState::gitSources, sources, *this,
+                         &AppModel::gitSourcesChanged);
 }
 
 void AppModel::setGitRepositorySkills(const QList<GitRepositorySkill>& skills) {
-    publish(m_gitRepositorySkills, skills, &AppModel::gitRepositorySkillsChanged);
+    publish(*this, m_gitRepositorySkills, skills, &AppModel::gitRepositorySkillsChanged);
 }
 
 void AppModel::setPendingGitReviewPrompt(const std::optional<GitReviewPrompt>& prompt) {
-    publish(m_pendingGitReviewPrompt, prompt, &AppModel::pendingGitReviewPromptChanged);
+    publish(*this, m_pendingGitReviewPrompt, prompt, &AppModel::pendingGitReviewPromptChanged);
 }
 
 // The operations on sources.
@@ -77,11 +79,11 @@ QCoro::Task<bool> AppModel::addGitHubSource(QString name, QString remoteURL, QSt
     const StepResult<void> prepared = co_await preparing;
     if (!prepared)
         co_return false;
-    if (GitRepositoryStore::isTrackedAlready(m_gitSources, source)) {
+    if (GitRepositoryStore::isTrackedAlready(gitSources(), source)) {
         operation.fail(QStringLiteral("That GitHub source is already being tracked."));
         co_return false;
     }
-    QList<GitRepositorySource> sources = m_gitSources;
+    QList<GitRepositorySource> sources = gitSources();
     sources.append(source);
     setGitSources(sources);
     QCoro::Task<bool> finishing =
@@ -104,7 +106,7 @@ QCoro::Task<> AppModel::removeGitHubSource(GitRepositorySource source) {
     const StepResult<void> removed = co_await removing;
     if (!removed)
         co_return;
-    QList<GitRepositorySource> sources = m_gitSources;
+    QList<GitRepositorySource> sources = gitSources();
     sources.removeIf([&](const GitRepositorySource& listed) { return listed.id == source.id; });
     setGitSources(sources);
     QCoro::Task<bool> finishing =
@@ -113,14 +115,14 @@ QCoro::Task<> AppModel::removeGitHubSource(GitRepositorySource source) {
 }
 
 QCoro::Task<> AppModel::refreshGitHubSource(GitRepositorySource source) {
-    if (!sourceWithID(m_gitSources, source.id))
+    if (!sourceWithID(gitSources(), source.id))
         co_return;
     co_await refresh(QStringLiteral("Refreshed GitHub source ") + source.name, true, true);
 }
 
 QCoro::Task<> AppModel::setGitHubSourceSyncPolicy(GitRepositorySource source,
                                                   GitRepositorySyncPolicy syncPolicy) {
-    std::optional<GitRepositorySource> stored = sourceWithID(m_gitSources, source.id);
+    std::optional<GitRepositorySource> stored = sourceWithID(gitSources(), source.id);
     if (!stored || stored->syncPolicy == syncPolicy)
         co_return;
     setErrorMessage(std::nullopt);
@@ -138,7 +140,7 @@ QCoro::Task<> AppModel::approveGitHubUpdate(GitRepositorySource source) {
     if (!operation)
         co_return;
     // The update the user reviewed is the listed one; a source no longer listed has none.
-    const std::optional<GitRepositorySource> stored = sourceWithID(m_gitSources, source.id);
+    const std::optional<GitRepositorySource> stored = sourceWithID(gitSources(), source.id);
     if (!stored) {
         operation.fail(GitRepositoryStoreError::missingPendingUpdate().message());
         co_return;
@@ -159,7 +161,7 @@ QCoro::Task<> AppModel::approveGitHubUpdate(GitRepositorySource source) {
 }
 
 void AppModel::upsertGitSource(const GitRepositorySource& source) {
-    QList<GitRepositorySource> sources = m_gitSources;
+    QList<GitRepositorySource> sources = gitSources();
     const auto listed =
         std::find_if(sources.begin(), sources.end(),
                      [&](const GitRepositorySource& each) { return each.id == source.id; });
@@ -172,7 +174,7 @@ void AppModel::upsertGitSource(const GitRepositorySource& source) {
 
 std::optional<GitRepositorySource>
 AppModel::gitSourceOfRepositorySkill(const GitRepositorySkill& skill) const {
-    return sourceWithID(m_gitSources, skill.sourceID);
+    return sourceWithID(gitSources(), skill.sourceID);
 }
 
 QCoro::Task<std::optional<GitRepositoryFilePreview>>
@@ -184,13 +186,13 @@ AppModel::gitFilePreview(const GitRepositorySkill& skill, const QString& relativ
 // The refresh step.
 
 QCoro::Task<> AppModel::refreshGitSources(bool forceFetch) {
-    if (!isExperimentEnabled(ExperimentFlag::githubSources) || m_gitSources.isEmpty()) {
+    if (!isExperimentEnabled(ExperimentFlag::githubSources) || gitSources().isEmpty()) {
         setGitRepositorySkills({});
         co_return;
     }
     QPointer<AppModel> self(this);
     const std::shared_ptr<GitRepositoryStore> store = m_services.gitRepositoryStore;
-    const QList<GitRepositorySource> previous = m_gitSources;
+    const QList<GitRepositorySource> previous = gitSources();
     // Git works in processes of its own, several sources at once; the window stays responsive.
     const QList<GitRepositoryRefreshResult> results = co_await store->refreshSources(
         previous, forceFetch, isExperimentEnabled(ExperimentFlag::githubAutoApply));
@@ -201,34 +203,34 @@ QCoro::Task<> AppModel::refreshGitSources(bool forceFetch) {
             recordActivity(message);
     }
     // The user may have changed a source's policy or review marks while git ran.
-    setGitSources(GitRepositoryStore::sourcesAfterRefresh(previous, results, m_gitSources));
+    setGitSources(GitRepositoryStore::sourcesAfterRefresh(previous, results, gitSources()));
 
     QCoro::Task<QList<GitRepositorySkill>> scanning =
-        runInBackground(workerThreads(), [store, sources = m_gitSources] {
+        runInBackground(workerThreads(), [store, sources = gitSources()] {
             return store->checkoutScanner().scanSkills(sources);
         });
     const QList<GitRepositorySkill> skills = co_await scanning;
     if (!self)
         co_return;
     setGitRepositorySkills(skills);
-    updateGitReviewPrompt(previous, m_gitSources);
+    updateGitReviewPrompt(previous, gitSources());
 }
 
 // The review queue.
 
 QList<GitRepositorySource> AppModel::pendingGitHubUpdates() const {
-    return ::pendingGitHubUpdates(m_gitSources);
+    return ::pendingGitHubUpdates(gitSources());
 }
 
 std::optional<GitRepositorySource> AppModel::pendingGitReviewSource() const {
     if (!m_pendingGitReviewPrompt)
         return std::nullopt;
-    return sourceWithID(m_gitSources, m_pendingGitReviewPrompt->sourceID);
+    return sourceWithID(gitSources(), m_pendingGitReviewPrompt->sourceID);
 }
 
 std::optional<GitRepositorySource> AppModel::storeReviewMarks(const QUuid& sourceID,
                                                               ReviewMarking marking) {
-    const std::optional<GitRepositorySource> source = sourceWithID(m_gitSources, sourceID);
+    const std::optional<GitRepositorySource> source = sourceWithID(gitSources(), sourceID);
     if (!source)
         return std::nullopt;
     const std::optional<GitRepositorySource> marked = marking(*source, m_environment.clock->now());
@@ -237,7 +239,6 @@ std::optional<GitRepositorySource> AppModel::storeReviewMarks(const QUuid& sourc
     upsertGitSource(*marked);
     if (m_pendingGitReviewPrompt && m_pendingGitReviewPrompt->sourceID == sourceID)
         setPendingGitReviewPrompt(std::nullopt);
-    persistState();
     return marked;
 }
 
@@ -252,17 +253,17 @@ void AppModel::deferGitHubReview(const QUuid& sourceID) {
 }
 
 void AppModel::reviewGitHubUpdateNow(const QUuid& sourceID) {
-    if (!sourceWithID(m_gitSources, sourceID))
+    if (!sourceWithID(gitSources(), sourceID))
         return;
     markGitHubUpdateReviewed(sourceID);
     setPendingGitReviewPrompt(std::nullopt);
-    for (const CatalogEntry& entry : std::as_const(m_catalogEntries)) {
+    for (const CatalogEntry& entry : std::as_const(m_catalog->catalogEntries())) {
         if (entry.repositorySkill && entry.repositorySkill->sourceID == sourceID &&
             entry.repositorySkill->hasPendingSourceUpdate) {
             // Already selected, it still has to come into view.
-            if (m_selectedEntryID == entry.id)
+            if (m_catalog->selectedEntryID() == entry.id)
                 setSelectedSidebarDestination(SidebarDestination::skills);
-            requestSelection(entry);
+            m_catalog->requestSelection(entry);
             return;
         }
     }

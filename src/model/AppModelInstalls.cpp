@@ -10,6 +10,7 @@
 #include "library/SkillScanner.h"
 #include "library/VeskError.h"
 #include "model/ModelOperation.h"
+#include "model/SkillCatalog.h"
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -34,31 +35,33 @@ bindingsAfterRefresh(const QList<RepositoryInstallBinding>& before,
 } // namespace
 
 void AppModel::setRepositoryBindings(const QList<RepositoryInstallBinding>& bindings) {
-    publish(m_repositoryBindings, bindings, &AppModel::repositoryBindingsChanged);
+    updatePersistedState(&PersistedAppState::repositoryBindings, bindings, *this,
+                         &AppModel::repositoryBindingsChanged);
 }
 
 void AppModel::setInstallingRepositorySkillID(const std::optional<QString>& id) {
-    publish(m_installingRepositorySkillID, id, &AppModel::installingRepositorySkillIDChanged);
+    publish(*this, m_installingRepositorySkillID, id,
+            &AppModel::installingRepositorySkillIDChanged);
 }
 
 void AppModel::setRunningFirstLaunchMigration(bool running) {
-    publish(m_isRunningFirstLaunchMigration, running,
+    publish(*this, m_isRunningFirstLaunchMigration, running,
             &AppModel::isRunningFirstLaunchMigrationChanged);
 }
 
 std::optional<RepositoryInstallBinding> AppModel::selectedRepositoryBinding() const {
-    const std::optional<CatalogEntry> entry = catalogEntry(m_selectedEntryID);
+    const std::optional<CatalogEntry> entry = m_catalog->catalogEntry(m_catalog->selectedEntryID());
     return entry ? entry->repositoryBinding.toOptional() : std::nullopt;
 }
 
 // The managed install directories.
 
 std::optional<SkillRoot> AppModel::preferredInstallDirectory(ToolKind tool) const {
-    return ::preferredInstallDirectory(m_roots, tool, *m_services.rootDiscovery, m_collator);
+    return ::preferredInstallDirectory(roots(), tool, *m_services.rootDiscovery, m_collator);
 }
 
 QList<SkillRoot> AppModel::installDestinations(const std::optional<CatalogEntry>& entry) const {
-    return ::installDestinations(m_roots, entry, *m_services.rootDiscovery, m_collator);
+    return ::installDestinations(roots(), entry, *m_services.rootDiscovery, m_collator);
 }
 
 std::optional<QString> AppModel::installDestinationPath(const std::optional<CatalogEntry>& entry,
@@ -69,17 +72,17 @@ std::optional<QString> AppModel::installDestinationPath(const std::optional<Cata
 // Installing a repository skill.
 
 void AppModel::requestInstallSelectedRepositorySkill() {
-    const std::optional<CatalogEntry> entry = catalogEntry(m_selectedEntryID);
+    const std::optional<CatalogEntry> entry = m_catalog->catalogEntry(m_catalog->selectedEntryID());
     if (!entry || !entry->repositorySkill)
         return;
     setPendingConfirmation(installRepositorySkillConfirmation(
-        repositoryInstallMessage(*entry->repositorySkill, m_roots, *m_services.rootDiscovery,
+        repositoryInstallMessage(*entry->repositorySkill, roots(), *m_services.rootDiscovery,
                                  m_collator),
         repositoryInstallTools(), *entry));
 }
 
 QCoro::Task<> AppModel::installSelectedRepositorySkill(QList<ToolKind> tools) {
-    const std::optional<CatalogEntry> entry = catalogEntry(m_selectedEntryID);
+    const std::optional<CatalogEntry> entry = m_catalog->catalogEntry(m_catalog->selectedEntryID());
     if (!entry || !entry->repositorySkill || m_installingRepositorySkillID)
         co_return;
     const QString skillID = entry->repositorySkill->id;
@@ -106,14 +109,14 @@ QCoro::Task<> AppModel::installSelectedRepositorySkill(QList<ToolKind> tools) {
     PreparedInstallDirectories prepared;
     try {
         prepared =
-            ensureManagedInstallDirectories(m_roots, tools, *m_services.rootDiscovery, m_collator);
+            ensureManagedInstallDirectories(roots(), tools, *m_services.rootDiscovery, m_collator);
     } catch (const VeskError& error) {
         operation.fail(error.message());
         co_return;
     }
     const QList<SkillRoot> installRoots = prepared.installRoots;
     std::optional<RepositoryInstallBinding> existing;
-    for (const RepositoryInstallBinding& binding : std::as_const(m_repositoryBindings)) {
+    for (const RepositoryInstallBinding& binding : std::as_const(repositoryBindings())) {
         if (binding.repositorySkillID == skillID) {
             existing = binding;
             break;
@@ -129,7 +132,7 @@ QCoro::Task<> AppModel::installSelectedRepositorySkill(QList<ToolKind> tools) {
     if (!installed)
         co_return;
     // The directories made for the install are tracked once it succeeded.
-    setRoots(m_roots + prepared.addedRoots);
+    setRoots(roots() + prepared.addedRoots);
     upsertRepositoryBinding(*installed);
     QCoro::Task<bool> finishing =
         operation.finish(repositoryInstalledMessage(skill, installRoots, *installed), false);
@@ -138,7 +141,7 @@ QCoro::Task<> AppModel::installSelectedRepositorySkill(QList<ToolKind> tools) {
 
     // The notes, snapshots, marks and memberships the user gave the repository row follow it to
     // the row of the installed copy, whose key is known once the copy has been scanned.
-    for (const CatalogEntry& row : std::as_const(m_catalogEntries)) {
+    for (const CatalogEntry& row : std::as_const(m_catalog->catalogEntries())) {
         if (!row.localSkill || !row.repositoryBinding ||
             row.repositoryBinding->repositorySkillID != skillID)
             continue;
@@ -152,7 +155,7 @@ QCoro::Task<> AppModel::installSelectedRepositorySkill(QList<ToolKind> tools) {
 }
 
 void AppModel::upsertRepositoryBinding(const RepositoryInstallBinding& binding) {
-    QList<RepositoryInstallBinding> bindings = m_repositoryBindings;
+    QList<RepositoryInstallBinding> bindings = repositoryBindings();
     const auto recorded =
         std::find_if(bindings.begin(), bindings.end(), [&](const RepositoryInstallBinding& each) {
             return each.repositorySkillID == binding.repositorySkillID ||
@@ -168,27 +171,27 @@ void AppModel::upsertRepositoryBinding(const RepositoryInstallBinding& binding) 
 // The installs step of the refresh.
 
 QCoro::Task<> AppModel::reconcileRepositoryInstalls() {
-    if (m_repositoryBindings.isEmpty())
+    if (repositoryBindings().isEmpty())
         co_return;
     // A step of the refresh, which holds the turn already.
     ModelOperation step(this, TurnQueue::Turn());
-    const QList<RepositoryInstallBinding> bindings = m_repositoryBindings;
+    const QList<RepositoryInstallBinding> bindings = repositoryBindings();
     // An update never replaces a copy under an editor holding unsaved edits of it: the user's
     // save would then either be refused or write over the update unseen.
     QSet<QString> edited;
     if (const std::optional<LocalSkill> skill = selectedLocalSkill(); skill && hasUnsavedChanges())
         edited.insert(resolvedPath(skill->containerPath));
     // Copies and link repairs touch the disk: a worker thread does them.
-    QCoro::Task<StepResult<LinkedInstallRefresh>> refreshing =
-        step.onWorker([store = m_services.repositoryInstallStore, bindings, edited,
-                       localSkills = m_localSkills, repositorySkills = m_gitRepositorySkills] {
+    QCoro::Task<StepResult<LinkedInstallRefresh>> refreshing = step.onWorker(
+        [store = m_services.repositoryInstallStore, bindings, edited,
+         localSkills = m_catalog->localSkills(), repositorySkills = m_gitRepositorySkills] {
             return store->refreshLinkedInstalls(bindings, localSkills, repositorySkills, edited);
         });
     const StepResult<LinkedInstallRefresh> refreshed = co_await refreshing;
     if (!refreshed)
         co_return;
     setRepositoryBindings(
-        bindingsAfterRefresh(bindings, refreshed->bindings, m_repositoryBindings));
+        bindingsAfterRefresh(bindings, refreshed->bindings, repositoryBindings()));
     for (const QString& message : std::as_const(refreshed->activityMessages))
         recordActivity(message);
     if (!refreshed->changed)
@@ -196,15 +199,15 @@ QCoro::Task<> AppModel::reconcileRepositoryInstalls() {
     // The catalog built next must see the updated copies and links; this scan's per-root
     // errors are dropped, the roots keep those of the refresh's first scan.
     QCoro::Task<StepResult<QList<LocalSkill>>> rescanning = step.onWorker(
-        [scanner = m_services.scanner, roots = m_roots] { return scanner->scan(roots).skills; });
+        [scanner = m_services.scanner, roots = roots()] { return scanner->scan(roots).skills; });
     const StepResult<QList<LocalSkill>> rescanned = co_await rescanning;
     if (rescanned)
-        setLocalSkills(*rescanned);
+        m_catalog->setLocalSkills(*rescanned);
 }
 // The skill directories.
 
 QString AppModel::locationDescription(const QString& path) const {
-    return ::locationDescription(path, m_roots);
+    return ::locationDescription(path, roots());
 }
 
 QCoro::Task<> AppModel::addRoot() {
@@ -216,13 +219,13 @@ QCoro::Task<> AppModel::addRoot() {
     ModelOperation operation = co_await beginning;
     if (!operation)
         co_return;
-    for (const SkillRoot& root : std::as_const(m_roots)) {
+    for (const SkillRoot& root : std::as_const(roots())) {
         if (root.path == *chosen) {
             operation.fail(QStringLiteral("That directory is already being tracked."));
             co_return;
         }
     }
-    QList<SkillRoot> roots = m_roots;
+    QList<SkillRoot> roots = this->roots();
     roots.append(manuallyAddedRoot(*chosen));
     setRoots(roots);
     QCoro::Task<bool> finishing = operation.finish(std::nullopt, true);
@@ -240,7 +243,7 @@ QCoro::Task<> AppModel::removeRoot(QUuid rootID) {
     ModelOperation operation = co_await beginning;
     if (!operation)
         co_return;
-    setRoots(rootsAfterRemoving(m_roots, rootID));
+    setRoots(rootsAfterRemoving(roots(), rootID));
     QCoro::Task<bool> finishing = operation.finish(std::nullopt, true);
     co_await finishing;
 }
@@ -278,5 +281,6 @@ QCoro::Task<> AppModel::runFirstLaunchMigration() {
                        .arg(result->migrated)
                        .arg(result->linked));
     setShowingFirstLaunchModal(false);
-    persistState(true, true);
+    setCompletedFirstLaunchOnboarding(true);
+    updatePersistedState(&PersistedAppState::completedSkillDirectoryMigration, true);
 }

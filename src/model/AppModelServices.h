@@ -8,15 +8,18 @@
 
 #include <memory>
 
-class AppStateStore;
 class DesktopServices;
 class FirstLaunchSkillMigrationService;
 class GitRepositoryStore;
 class RepositoryInstallStore;
 class RootDiscoveryService;
-class SkillFeatureStore;
 class SkillFileService;
 class SkillScanner;
+struct PersistedAppState;
+struct SkillFeatureState;
+template <typename Record> class StoredStateFile;
+using AppStateStore = StoredStateFile<PersistedAppState>;
+using SkillFeatureStore = StoredStateFile<SkillFeatureState>;
 
 // The long-lived services the model calls for the whole run. Every one must be present, except
 // the install store: the model makes that one over the discovered home folder when none is

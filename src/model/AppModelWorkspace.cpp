@@ -3,6 +3,7 @@
 #include "library/FileHelpers.h"
 #include "library/VeskError.h"
 #include "model/ModelOperation.h"
+#include "model/SkillCatalog.h"
 #include "workspace/SyncSettings.h"
 #include "workspace/WorkspaceDiscoverability.h"
 #include "workspace/WorkspaceReview.h"
@@ -10,56 +11,61 @@
 #include <algorithm>
 
 void AppModel::setWorkspace(const std::optional<WorkspaceConfig>& workspace) {
-    publish(m_workspace, workspace, &AppModel::workspaceChanged);
+    updatePersistedState(&PersistedAppState::workspace, workspace, *this,
+                         &AppModel::workspaceChanged);
 }
 
 void AppModel::setWorkspaceSkills(const QList<WorkspaceSkill>& skills) {
-    publish(m_workspaceSkills, skills, &AppModel::workspaceSkillsChanged);
+    publish(*this, m_workspaceSkills, skills, &AppModel::workspaceSkillsChanged);
 }
 
 void AppModel::setWorkspaceMembers(const QList<WorkspaceMemberProfile>& members) {
-    publish(m_workspaceMembers, members, &AppModel::workspaceMembersChanged);
+    publish(*this, m_workspaceMembers, members, &AppModel::workspaceMembersChanged);
 }
 
 void AppModel::setWorkspaceActivities(const QList<WorkspaceActivitySummary>& activities) {
-    publish(m_workspaceActivities, activities, &AppModel::workspaceActivitiesChanged);
+    publish(*this, m_workspaceActivities, activities, &AppModel::workspaceActivitiesChanged);
 }
 
 void AppModel::setWorkspaceLocalMemberID(const std::optional<QString>& id) {
-    publish(m_workspaceLocalMemberID, id, &AppModel::workspaceLocalMemberIDChanged);
+    publish(*this, m_workspaceLocalMemberID, id, &AppModel::workspaceLocalMemberIDChanged);
 }
 
 void AppModel::setBindings(const QList<SkillBinding>& bindings) {
-    publish(m_bindings, bindings, &AppModel::bindingsChanged);
+    updatePersistedState(&PersistedAppState::bindings, bindings, *this, &AppModel::bindingsChanged);
 }
 
 void AppModel::setPendingWorkspaceReviewPrompt(const std::optional<WorkspaceReviewPrompt>& prompt) {
-    publish(m_pendingWorkspaceReviewPrompt, prompt, &AppModel::pendingWorkspaceReviewPromptChanged);
+    publish(*this, m_pendingWorkspaceReviewPrompt, prompt,
+            &AppModel::pendingWorkspaceReviewPromptChanged);
 }
 
 void AppModel::setPendingWorkspaceInvite(const std::optional<WorkspaceInvite>& invite) {
-    publish(m_pendingWorkspaceInvite, invite, &AppModel::pendingWorkspaceInviteChanged);
+    publish(*this, m_pendingWorkspaceInvite, invite, &AppModel::pendingWorkspaceInviteChanged);
 }
 
 void AppModel::setHostedCollaborationPlan(const HostedCollaborationPlan& plan) {
-    publish(m_hostedCollaborationPlan, plan, &AppModel::hostedCollaborationPlanChanged);
+    updatePersistedState(&PersistedAppState::hostedCollaborationPlan, plan, *this,
+                         &AppModel::hostedCollaborationPlanChanged);
 }
 
 void AppModel::setHostedCollaborationRuntime(const HostedCollaborationRuntimeState& runtime) {
-    publish(m_hostedCollaborationRuntime, runtime, &AppModel::hostedCollaborationRuntimeChanged);
+    updatePersistedState(&PersistedAppState::hostedCollaborationRuntime, runtime, *this,
+                         &AppModel::hostedCollaborationRuntimeChanged);
 }
 
 void AppModel::setHostedDirectory(
     const std::optional<HostedWorkspaceDirectoryManifest>& directory) {
-    publish(m_hostedDirectory, directory, &AppModel::hostedDirectoryChanged);
+    publish(*this, m_hostedDirectory, directory, &AppModel::hostedDirectoryChanged);
 }
 
 void AppModel::setHostedWorkspaceDraftName(const QString& name) {
-    publish(m_hostedWorkspaceDraftName, name, &AppModel::hostedWorkspaceDraftNameChanged);
+    publish(*this, m_hostedWorkspaceDraftName, name, &AppModel::hostedWorkspaceDraftNameChanged);
 }
 
 void AppModel::setHostedWorkspaceDraftSummary(const QString& summary) {
-    publish(m_hostedWorkspaceDraftSummary, summary, &AppModel::hostedWorkspaceDraftSummaryChanged);
+    publish(*this, m_hostedWorkspaceDraftSummary, summary,
+            &AppModel::hostedWorkspaceDraftSummaryChanged);
 }
 
 // The collaboration surface is off in this build: nothing of a workspace is loaded, synced or
@@ -91,7 +97,7 @@ void AppModel::updateWorkspaceReviewPrompt(const QList<SkillBinding>&, const QLi
 // only asks for a workspace first.
 
 QCoro::Task<> AppModel::publishSelectedSkill() {
-    if (!m_workspace)
+    if (!workspace())
         setErrorMessage(QStringLiteral("Choose a workspace folder before publishing."));
     co_return;
 }
@@ -101,8 +107,8 @@ QCoro::Task<> AppModel::installSelectedWorkspaceSkill(SkillRoot) {
 }
 
 void AppModel::clearWorkspace() {
-    if (m_workspace && m_workspace->transport == WorkspaceTransportKind::hostedHub) {
-        HostedCollaborationRuntimeState runtime = m_hostedCollaborationRuntime;
+    if (workspace() && workspace()->transport == WorkspaceTransportKind::hostedHub) {
+        HostedCollaborationRuntimeState runtime = hostedCollaborationRuntime();
         runtime.selectedWorkspaceID = std::nullopt;
         setHostedCollaborationRuntime(runtime);
     }
@@ -111,17 +117,16 @@ void AppModel::clearWorkspace() {
     setWorkspaceMembers({});
     setWorkspaceActivities({});
     setWorkspaceLocalMemberID(std::nullopt);
-    rebuildCatalog();
-    persistState();
+    m_catalog->rebuildCatalog();
 }
 
 QList<CatalogEntry> AppModel::pendingWorkspaceReviews() const {
-    if (!m_surfacePolicy.showsCollaborationSurface || !m_workspace ||
-        m_workspace->transport != WorkspaceTransportKind::hostedHub)
+    if (!m_surfacePolicy.showsCollaborationSurface || !workspace() ||
+        workspace()->transport != WorkspaceTransportKind::hostedHub)
         return {};
     QList<CatalogEntry> pending;
-    std::copy_if(m_catalogEntries.cbegin(), m_catalogEntries.cend(), std::back_inserter(pending),
-                 [](const CatalogEntry& entry) {
+    std::copy_if(m_catalog->catalogEntries().cbegin(), m_catalog->catalogEntries().cend(),
+                 std::back_inserter(pending), [](const CatalogEntry& entry) {
                      return entry.binding && entry.binding->pendingWorkspaceReview;
                  });
     std::stable_sort(pending.begin(), pending.end(),
@@ -140,7 +145,7 @@ QList<CatalogEntry> AppModel::pendingWorkspaceReviews() const {
 std::optional<CatalogEntry> AppModel::workspaceReviewPromptEntry() const {
     if (!m_pendingWorkspaceReviewPrompt)
         return std::nullopt;
-    for (const CatalogEntry& entry : m_catalogEntries) {
+    for (const CatalogEntry& entry : m_catalog->catalogEntries()) {
         if (entry.workspaceSkill &&
             entry.workspaceSkill->id() == m_pendingWorkspaceReviewPrompt->workspaceSkillID)
             return entry;
@@ -151,7 +156,7 @@ std::optional<CatalogEntry> AppModel::workspaceReviewPromptEntry() const {
 // The sync settings. They change stored switches only: no refresh runs.
 
 bool AppModel::isSyncEnabled(const QString& entryID) const {
-    const std::optional<CatalogEntry> entry = catalogEntry(entryID);
+    const std::optional<CatalogEntry> entry = m_catalog->catalogEntry(entryID);
     if (!entry)
         return false;
     if (entry->repositoryBinding)
@@ -160,12 +165,12 @@ bool AppModel::isSyncEnabled(const QString& entryID) const {
 }
 
 bool AppModel::isAutoApplyEnabled(const QString& entryID) const {
-    const std::optional<CatalogEntry> entry = catalogEntry(entryID);
+    const std::optional<CatalogEntry> entry = m_catalog->catalogEntry(entryID);
     return entry && entry->binding && entry->binding->autoApplyRemoteUpdates;
 }
 
 void AppModel::setSyncEnabled(bool enabled, const CatalogEntry& entry) {
-    const std::optional<CatalogEntry> current = catalogEntry(entry.id);
+    const std::optional<CatalogEntry> current = m_catalog->catalogEntry(entry.id);
     if (!current)
         return;
     const QString message = (enabled ? QStringLiteral("Enabled") : QStringLiteral("Disabled")) +
@@ -177,7 +182,7 @@ void AppModel::setSyncEnabled(bool enabled, const CatalogEntry& entry) {
 }
 
 void AppModel::setBindingAutoApply(bool enabled, const CatalogEntry& entry) {
-    const std::optional<CatalogEntry> current = catalogEntry(entry.id);
+    const std::optional<CatalogEntry> current = m_catalog->catalogEntry(entry.id);
     if (!current || !current->binding)
         return;
     SkillBinding binding = *current->binding;
@@ -187,7 +192,7 @@ void AppModel::setBindingAutoApply(bool enabled, const CatalogEntry& entry) {
 }
 
 void AppModel::acknowledgeConflictGuidance(const CatalogEntry& entry) {
-    const std::optional<CatalogEntry> current = catalogEntry(entry.id);
+    const std::optional<CatalogEntry> current = m_catalog->catalogEntry(entry.id);
     if (!current || !current->binding)
         return;
     if (const std::optional<SkillBinding> acknowledged = acknowledgingConflict(*current->binding))
@@ -197,24 +202,22 @@ void AppModel::acknowledgeConflictGuidance(const CatalogEntry& entry) {
 
 void AppModel::storeBindingChange(const SkillBinding& binding,
                                   const std::optional<QString>& activityMessage) {
-    QList<SkillBinding> bindings = m_bindings;
+    QList<SkillBinding> bindings = this->bindings();
     if (bindings.contains(binding) || !replaceBinding(bindings, binding))
         return;
     setBindings(bindings);
-    rebuildCatalog();
-    persistState();
+    m_catalog->rebuildCatalog();
     if (activityMessage)
         recordActivity(*activityMessage);
 }
 
 void AppModel::storeBindingChange(const RepositoryInstallBinding& binding,
                                   const QString& activityMessage) {
-    QList<RepositoryInstallBinding> bindings = m_repositoryBindings;
+    QList<RepositoryInstallBinding> bindings = repositoryBindings();
     if (bindings.contains(binding) || !replaceBinding(bindings, binding))
         return;
     setRepositoryBindings(bindings);
-    rebuildCatalog();
-    persistState();
+    m_catalog->rebuildCatalog();
     recordActivity(activityMessage);
 }
 
@@ -227,7 +230,7 @@ void AppModel::clearWorkspaceReviewPromptFor(const QString& workspaceSkillID) {
 }
 
 void AppModel::dismissWorkspaceReviewPrompt(const CatalogEntry& entry) {
-    const std::optional<CatalogEntry> current = catalogEntry(entry.id);
+    const std::optional<CatalogEntry> current = m_catalog->catalogEntry(entry.id);
     if (!current || !current->binding)
         return;
     const std::optional<SkillBinding> viewed =
@@ -239,7 +242,7 @@ void AppModel::dismissWorkspaceReviewPrompt(const CatalogEntry& entry) {
 }
 
 void AppModel::deferWorkspaceReview(const CatalogEntry& entry) {
-    const std::optional<CatalogEntry> current = catalogEntry(entry.id);
+    const std::optional<CatalogEntry> current = m_catalog->catalogEntry(entry.id);
     if (!current || !current->binding)
         return;
     const std::optional<SkillBinding> deferred =
@@ -252,13 +255,13 @@ void AppModel::deferWorkspaceReview(const CatalogEntry& entry) {
 }
 
 bool AppModel::canApproveWorkspaceUpdate(const CatalogEntry& entry) const {
-    const std::optional<CatalogEntry> current = catalogEntry(entry.id);
+    const std::optional<CatalogEntry> current = m_catalog->catalogEntry(entry.id);
     if (!current || !current->binding)
         return false;
     return canApplySharedUpdate(
         *current->binding,
         current->localSkill ? std::optional<QUuid>(current->localSkill->rootID) : std::nullopt,
-        m_roots);
+        roots());
 }
 
 QCoro::Task<> AppModel::approveWorkspaceUpdate(CatalogEntry entry) {
@@ -266,7 +269,7 @@ QCoro::Task<> AppModel::approveWorkspaceUpdate(CatalogEntry entry) {
     ModelOperation operation = co_await beginning;
     if (!operation)
         co_return;
-    const std::optional<CatalogEntry> current = catalogEntry(entry.id);
+    const std::optional<CatalogEntry> current = m_catalog->catalogEntry(entry.id);
     if (!current || !current->localSkill || !current->workspaceSkill || !current->binding)
         co_return;
     const SkillBinding& binding = *current->binding;
@@ -277,7 +280,7 @@ QCoro::Task<> AppModel::approveWorkspaceUpdate(CatalogEntry entry) {
     }
     const QUuid rootID = binding.preferredRootID.value_or(current->localSkill->rootID);
     const bool rootAvailable =
-        std::any_of(m_roots.cbegin(), m_roots.cend(), [&](const SkillRoot& root) {
+        std::any_of(roots().cbegin(), roots().cend(), [&](const SkillRoot& root) {
             return root.id == rootID && itemExists(root.path);
         });
     if (!rootAvailable) {
@@ -293,11 +296,11 @@ QCoro::Task<> AppModel::approveWorkspaceUpdate(CatalogEntry entry) {
     const StepResult<SkillBinding> applied = co_await applying;
     if (!applied)
         co_return;
-    QList<SkillBinding> bindings = m_bindings;
+    QList<SkillBinding> bindings = this->bindings();
     replaceBinding(bindings, *applied);
     setBindings(bindings);
     clearWorkspaceReviewPromptFor(applied->workspaceSkillID);
-    const bool hosted = m_workspace && m_workspace->transport == WorkspaceTransportKind::hostedHub;
+    const bool hosted = workspace() && workspace()->transport == WorkspaceTransportKind::hostedHub;
     const QString message =
         QStringLiteral("Approved ") +
         (hosted ? QStringLiteral("hosted workspace") : QStringLiteral("workspace")) +

@@ -1,5 +1,6 @@
 #include "library/JsonSupport.h"
 #include "model/AppModel.h"
+#include "model/SkillCatalog.h"
 
 #include "support/Fixtures.h"
 #include "support/ModelFixture.h"
@@ -20,7 +21,6 @@ using namespace std::chrono_literals;
 using Fixtures::awaitTask;
 using Fixtures::makeLink;
 using Fixtures::makeSkill;
-using Fixtures::readFile;
 using Fixtures::writeFile;
 
 class TestAppModel : public QObject {
@@ -56,7 +56,7 @@ private:
                                         std::function<void(RefreshStep)> stepHook = {});
     QString home(const QString& relative) const { return env->home() + "/" + relative; }
     QString stateFile() const { return env->dataDirectory() + "/Vesk/state.json"; }
-    QJsonObject storedState() const { return decodeJsonObject(readFile(stateFile())); }
+    QJsonObject storedState(AppModel& model) const { return storedStateFile(*env, model); }
 
     std::unique_ptr<TestEnvironment> env;
     std::shared_ptr<FixedClock> clock;
@@ -81,7 +81,7 @@ void TestAppModel::firstLaunchShowsTheWelcome() {
     auto model = makeModel();
     QVERIFY(model->isShowingFirstLaunchModal());
     QVERIFY(model->roots().isEmpty());
-    QVERIFY(!model->selectedEntryID());
+    QVERIFY(!model->catalog().selectedEntryID());
     QVERIFY(!model->hasStarted());
     model.reset();
 
@@ -89,7 +89,7 @@ void TestAppModel::firstLaunchShowsTheWelcome() {
                               "lastSelectedEntryID": "/gone"})");
     model = makeModel();
     QVERIFY(!model->isShowingFirstLaunchModal());
-    QCOMPARE(model->selectedEntryID(), QString("/gone"));
+    QCOMPARE(model->catalog().selectedEntryID(), QString("/gone"));
 }
 
 void TestAppModel::startReconcilesScansAndWrites() {
@@ -117,23 +117,23 @@ void TestAppModel::startReconcilesScansAndWrites() {
     QVERIFY(!roots[2].enabled);
 
     QStringList names;
-    for (const CatalogEntry& entry : model->catalogEntries()) {
+    for (const CatalogEntry& entry : model->catalog().catalogEntries()) {
         names.append(entry.displayName());
         QVERIFY(entry.status == CatalogStatus::localOnly);
     }
     QCOMPARE(names, QStringList({"alpha", "gamma"}));
-    QCOMPARE(model->selectedEntryID(), model->filteredEntries().first().id);
-    QCOMPARE(model->editorDraft().name, model->filteredEntries().first().displayName());
+    QCOMPARE(model->catalog().selectedEntryID(), model->catalog().filteredEntries().first().id);
+    QCOMPARE(model->editorDraft().name, model->catalog().filteredEntries().first().displayName());
     QVERIFY(model->hasCompletedInitialRefresh());
 
-    const QJsonObject stored = storedState();
+    const QJsonObject stored = storedState(*model);
     QCOMPARE(stored.value("isSyncPaused").toBool(true), false);
     const QJsonArray storedRoots = stored.value("roots").toArray();
     QCOMPARE(storedRoots.size(), 3);
     for (const QJsonValue& root : storedRoots)
         QCOMPARE(root.toObject().value("lastScannedAt").toString(),
                  QString("2026-12-01T10:00:00Z"));
-    QCOMPARE(stored.value("lastSelectedEntryID").toString(), *model->selectedEntryID());
+    QCOMPARE(stored.value("lastSelectedEntryID").toString(), *model->catalog().selectedEntryID());
 }
 
 void TestAppModel::secondStartDoesNothing() {
@@ -247,31 +247,31 @@ void TestAppModel::experimentSwitchesAreStored() {
     QVERIFY(model->isExperimentEnabled(ExperimentFlag::githubSources));
     QCOMPARE(model->activity().first().message,
              QString("Enabled experiment: GitHub Skill Sources"));
-    QCOMPARE(storedState().value("experimentOverrides").toObject(),
+    QCOMPARE(storedState(*model).value("experimentOverrides").toObject(),
              QJsonObject({{"githubSources", true}}));
 
     model->setExperiment(ExperimentFlag::githubSources, false);
     QCOMPARE(model->activity().first().message,
              QString("Disabled experiment: GitHub Skill Sources"));
-    QCOMPARE(storedState().value("experimentOverrides").toObject(), QJsonObject());
+    QCOMPARE(storedState(*model).value("experimentOverrides").toObject(), QJsonObject());
 }
 
 void TestAppModel::selectionWithUnsavedEditsAsksFirst() {
     makeSkill(home(".codex/skills/alpha"), "alpha");
     makeSkill(home(".codex/skills/beta"), "beta");
     auto model = makeModel();
-    model->setSortOrder(CatalogSortOrder::alphabeticalAscending);
+    model->catalog().setSortOrder(CatalogSortOrder::alphabeticalAscending);
     awaitTask(model->start());
-    const QList<CatalogEntry> rows = model->filteredEntries();
-    model->requestSelection(rows[0]);
-    QCOMPARE(model->selectedEntryID(), rows[0].id);
+    const QList<CatalogEntry> rows = model->catalog().filteredEntries();
+    model->catalog().requestSelection(rows[0]);
+    QCOMPARE(model->catalog().selectedEntryID(), rows[0].id);
 
     SkillEditorDraft draft = model->editorDraft();
     draft.name = "alpha renamed";
     model->setEditorDraft(draft);
-    model->requestSelection(rows[1]);
+    model->catalog().requestSelection(rows[1]);
 
-    QCOMPARE(model->selectedEntryID(), rows[0].id);
+    QCOMPARE(model->catalog().selectedEntryID(), rows[0].id);
     QCOMPARE(model->editorDraft().name, QString("alpha renamed"));
     const std::optional<PendingConfirmation> confirmation = model->pendingConfirmation();
     QVERIFY(confirmation);
@@ -287,7 +287,7 @@ void TestAppModel::selectionWithUnsavedEditsAsksFirst() {
 
     // The same row again changes nothing at all.
     model->setPendingConfirmation(std::nullopt);
-    model->requestSelection(rows[0]);
+    model->catalog().requestSelection(rows[0]);
     QVERIFY(!model->pendingConfirmation());
 }
 
@@ -296,18 +296,18 @@ void TestAppModel::selectionFallsBackToFirstVisibleRow() {
     makeSkill(home(".codex/skills/beta"), "beta");
     writeFile(stateFile(), R"({"lastSelectedEntryID": "/no/longer/there"})");
     auto model = makeModel();
-    model->setSortOrder(CatalogSortOrder::alphabeticalDescending);
+    model->catalog().setSortOrder(CatalogSortOrder::alphabeticalDescending);
     awaitTask(model->start());
-    QCOMPARE(model->selectedEntryID(), home(".codex/skills/beta"));
+    QCOMPARE(model->catalog().selectedEntryID(), home(".codex/skills/beta"));
 
     // A row the search hides stays selected.
-    model->setSearchText("alpha");
+    model->catalog().setSearchText("alpha");
     awaitTask(model->refresh(std::nullopt, true, false));
-    QCOMPARE(model->selectedEntryID(), home(".codex/skills/beta"));
+    QCOMPARE(model->catalog().selectedEntryID(), home(".codex/skills/beta"));
 
     QVERIFY(QDir(home(".codex/skills/beta")).removeRecursively());
     awaitTask(model->refresh(std::nullopt, true, false));
-    QCOMPARE(model->selectedEntryID(), home(".codex/skills/alpha"));
+    QCOMPARE(model->catalog().selectedEntryID(), home(".codex/skills/alpha"));
 }
 
 void TestAppModel::collaborationDataIsNeverTouched() {
@@ -340,7 +340,7 @@ void TestAppModel::collaborationDataIsNeverTouched() {
     QSignalSpy membersCleared(model.get(), &AppModel::workspaceMembersChanged);
     awaitTask(model->refreshAll());
 
-    const QJsonObject stored = storedState();
+    const QJsonObject stored = storedState(*model);
     QCOMPARE(stored.value("workspace").toObject(), decodeJsonObject(workspaceJson));
     QCOMPARE(stored.value("bindings").toArray(), QJsonArray({decodeJsonObject(bindingJson)}));
     QVERIFY(model->workspaceSkills().isEmpty());
@@ -354,7 +354,7 @@ void TestAppModel::collaborationDataIsNeverTouched() {
     QVERIFY(QDir(workspace).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     QVERIFY(!QFileInfo::exists(env->dataDirectory() + "/Vesk/local-member-profile.json"));
     QVERIFY(!QFileInfo::exists(env->dataDirectory() + "/Vesk/HostedCollaboration"));
-    QVERIFY(!model->catalogEntries().first().binding);
+    QVERIFY(!model->catalog().catalogEntries().first().binding);
 }
 
 void TestAppModel::unreadableStateIsReported() {
@@ -384,7 +384,7 @@ void TestAppModel::firstLaunchMigration() {
     QVERIFY(QFileInfo(home(".codex/skills/alpha")).isSymLink());
     QVERIFY(QFileInfo(home(".claude/skills/beta")).isSymLink());
     QStringList names;
-    for (const CatalogEntry& entry : model->catalogEntries())
+    for (const CatalogEntry& entry : model->catalog().catalogEntries())
         names.append(entry.displayName());
     QCOMPARE(names, QStringList({"alpha", "beta"}));
     QCOMPARE(model->activity().at(0).message,
@@ -392,7 +392,7 @@ void TestAppModel::firstLaunchMigration() {
     QCOMPARE(model->activity().at(1).message, QString("First-launch migration"));
     QVERIFY(!model->isShowingFirstLaunchModal());
     QVERIFY(!model->isRunningFirstLaunchMigration());
-    const QJsonObject stored = storedState();
+    const QJsonObject stored = storedState(*model);
     QCOMPARE(stored.value("completedFirstLaunchOnboarding").toBool(), true);
     QCOMPARE(stored.value("completedSkillDirectoryMigration").toBool(), true);
 }
@@ -407,7 +407,7 @@ void TestAppModel::failedFirstLaunchMigrationKeepsTheWelcome() {
     QVERIFY(model->isShowingFirstLaunchModal());
     QVERIFY(!model->isRunningFirstLaunchMigration());
     QVERIFY(QFileInfo(home(".codex/skills/alpha/SKILL.md")).isFile());
-    QCOMPARE(storedState().value("completedFirstLaunchOnboarding").toBool(), false);
+    QCOMPARE(storedState(*model).value("completedFirstLaunchOnboarding").toBool(), false);
 }
 
 void TestAppModel::destroyingTheModelStopsTheBackgroundRefresh() {
@@ -451,7 +451,7 @@ void TestAppModel::failingStepLeavesTheTurnToTheNextRefresh() {
     QCOMPARE(steps.count(RefreshStep::recordActivity), 1);
     QCOMPARE(model->activity().size(), 1);
     QCOMPARE(model->activity().first().message, QString("next"));
-    QCOMPARE(model->catalogEntries().size(), 1);
+    QCOMPARE(model->catalog().catalogEntries().size(), 1);
 }
 
 // A background refresh that fires while the migration moves folders waits for the migration's

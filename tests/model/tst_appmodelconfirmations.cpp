@@ -1,9 +1,11 @@
 #include "model/AppModel.h"
+#include "model/SkillCatalog.h"
 
 #include "library/FileHelpers.h"
 #include "library/JsonSupport.h"
 #include "support/Fixtures.h"
 #include "support/ModelFixture.h"
+#include "support/ModelTestAccess.h"
 #include "support/RecordFixtures.h"
 #include "support/TaskSupport.h"
 #include "support/TestEnvironment.h"
@@ -46,8 +48,8 @@ private:
                 "",
                 "Publish",
                 false,
-                PendingConfirmation::PublishSelectedSkill{
-                    ConfirmationTarget::of(*model->catalogEntry(model->selectedEntryID()))}};
+                PendingConfirmation::PublishSelectedSkill{ConfirmationTarget::of(
+                    *model->catalog().catalogEntry(model->catalog().selectedEntryID()))}};
     }
 
     std::unique_ptr<TestEnvironment> env;
@@ -72,7 +74,7 @@ void TestAppModelConfirmations::cleanup() {
 void TestAppModelConfirmations::startWithAlphaSelected() {
     model = makeTestModel(*env, clock);
     awaitTask(model->start());
-    model->selectEntry(localEntry(*model, alpha));
+    model->catalog().selectEntry(localEntry(*model, alpha));
 }
 
 void TestAppModelConfirmations::discardSelectsTheTargetOrClearsWhenItLeft() {
@@ -81,18 +83,18 @@ void TestAppModelConfirmations::discardSelectsTheTargetOrClearsWhenItLeft() {
     draft.body = "Unsaved\n";
     model->setEditorDraft(draft);
 
-    model->requestSelection(localEntry(*model, beta));
+    model->catalog().requestSelection(localEntry(*model, beta));
     confirm(*model->pendingConfirmation());
-    QCOMPARE(model->selectedEntryID(), beta);
+    QCOMPARE(model->catalog().selectedEntryID(), beta);
     QCOMPARE(model->editorDraft().name, QString("beta"));
 
     model->setEditorDraft(draft);
-    model->requestSelection(localEntry(*model, alpha));
+    model->catalog().requestSelection(localEntry(*model, alpha));
     const PendingConfirmation asked = *model->pendingConfirmation();
     QVERIFY(QDir(alpha).removeRecursively());
     awaitTask(model->refresh(std::nullopt, true, false));
     confirm(asked);
-    QVERIFY(!model->selectedEntryID());
+    QVERIFY(!model->catalog().selectedEntryID());
     QCOMPARE(model->editorDraft(), SkillEditorDraft());
 }
 
@@ -119,7 +121,7 @@ void TestAppModelConfirmations::staleConfirmationsRunNothing() {
     } else {
         asked = publishConfirmation();
     }
-    model->selectEntry(localEntry(*model, beta));
+    model->catalog().selectEntry(localEntry(*model, beta));
     const QStringList lines = activityMessages(*model);
 
     confirm(asked);
@@ -150,6 +152,8 @@ void TestAppModelConfirmations::publishDecidesOnTheSavesOwnResult() {
     if (saveFails) {
         writeFile(alpha + "/SKILL.md", "Changed elsewhere\n");
     } else {
+        // Broken only once the selection and the switch are written.
+        awaitTask(ModelTestAccess::stateWritten(*model));
         const QString folder = env->dataDirectory() + "/Vesk";
         removeItemIfPresent(folder);
         writeFile(folder, "a file where the application folder belongs");
@@ -189,7 +193,7 @@ void TestAppModelConfirmations::clearingTheWorkspaceKeepsItsBindings() {
     QVERIFY(!model->workspace());
     QVERIFY(!model->hostedCollaborationRuntime().selectedWorkspaceID);
     QCOMPARE(model->bindings(), state.bindings);
-    const QJsonObject stored = decodeJsonObject(readFile(stateFile()));
+    const QJsonObject stored = storedStateFile(*env, *model);
     QVERIFY(!stored.contains("workspace"));
     QCOMPARE(stored["bindings"].toArray().size(), 1);
     QCOMPARE(activityMessages(*model), QStringList());

@@ -1,4 +1,5 @@
 #include "model/AppModel.h"
+#include "model/SkillCatalog.h"
 
 #include "library/JsonSupport.h"
 #include "support/Fixtures.h"
@@ -15,7 +16,6 @@
 
 using Fixtures::awaitTask;
 using Fixtures::makeSkill;
-using Fixtures::readFile;
 using Fixtures::writeFile;
 
 namespace {
@@ -46,9 +46,7 @@ private slots:
 private:
     QString home(const QString& relative) const { return env->home() + "/" + relative; }
     QString stateFile() const { return env->dataDirectory() + "/Vesk/state.json"; }
-    QJsonArray storedRoots() const {
-        return decodeJsonObject(readFile(stateFile()))["roots"].toArray();
-    }
+    QJsonArray storedRoots() const { return storedStateFile(*env, *model)["roots"].toArray(); }
     // Starts a model over a Codex skill and a user-added directory "Docs" holding one skill.
     void start();
     void confirm() { awaitTask(model->confirmPendingConfirmation(*model->pendingConfirmation())); }
@@ -132,7 +130,7 @@ void TestAppModelDirectories::addRootRefusesATrackedFolderAndHonoursCancel() {
 
 void TestAppModelDirectories::removeRootAsksFirst() {
     start();
-    model->selectEntry(localEntry(*model, docsSkill));
+    model->catalog().selectEntry(localEntry(*model, docsSkill));
     model->requestRemoveRoot(docs);
     const QString question = "Remove directory Docs from Vesk? Files on disk will stay untouched.";
     const std::optional<PendingConfirmation> pending = model->pendingConfirmation();
@@ -151,7 +149,7 @@ void TestAppModelDirectories::removeRootAsksFirst() {
              question + " Unsaved edits in the current selection will be discarded.");
 
     // Unsaved edits of a skill in another directory are not at stake.
-    model->selectEntry(localEntry(*model, codexSkill));
+    model->catalog().selectEntry(localEntry(*model, codexSkill));
     model->setEditorDraft(draft);
     model->requestRemoveRoot(docs);
     QCOMPARE(model->pendingConfirmation()->message, question);

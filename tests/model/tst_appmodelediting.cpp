@@ -1,10 +1,12 @@
 #include "model/AppModel.h"
+#include "model/SkillCatalog.h"
 
 #include "library/FileHelpers.h"
 #include "library/JsonSupport.h"
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/ModelFixture.h"
+#include "support/ModelTestAccess.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
@@ -62,7 +64,7 @@ void TestAppModelEditing::init() {
     alpha.id = alpha.localSkill->containerPath;
     beta.localSkill = local(env->home() + "/.codex/skills/beta", "beta", "h2");
     beta.id = beta.localSkill->containerPath;
-    model->setCatalogEntries({alpha, beta});
+    ModelTestAccess::setCatalogEntries(model->catalog(), {alpha, beta});
 }
 
 void TestAppModelEditing::cleanup() {
@@ -75,7 +77,7 @@ QStringList TestAppModelEditing::lines() const {
 }
 
 void TestAppModelEditing::selectAlpha() {
-    model->setSelectedEntryID(alpha.id);
+    model->catalog().setSelectedEntryID(alpha.id);
     model->setEditorDraft(
         SkillEditorDraft{alpha.localSkill->name, alpha.localSkill->summary, alpha.body()});
 }
@@ -355,15 +357,15 @@ void TestAppModelEditing::collectionLookups() {
     QCOMPARE(model->collectionEntryCount(created[1].id), 1);
 
     QVERIFY(!model->selectedCollection());
-    model->setSelectedCollectionID(created[1].id);
+    ModelTestAccess::setSelectedCollectionID(model->catalog(), created[1].id);
     QCOMPARE(model->selectedCollection(), created[1]);
-    model->setSelectedCollectionID(QUuid::createUuid());
+    ModelTestAccess::setSelectedCollectionID(model->catalog(), QUuid::createUuid());
     QVERIFY(!model->selectedCollection());
 
     // Deleting beta takes its memberships; the collections and alpha's stay.
     const qsizetype lineCount = lines().size();
     model->clearSkillFeatures(beta.featureKey());
-    model->setCatalogEntries({alpha});
+    ModelTestAccess::setCatalogEntries(model->catalog(), {alpha});
     QCOMPARE(model->skillFeatureState().collections, created);
     QVERIFY(model->entryCollectionIDs(beta).isEmpty());
     QCOMPARE(model->collectionEntryCount(created[0].id), 1);

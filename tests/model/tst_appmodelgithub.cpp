@@ -1,4 +1,5 @@
 #include "model/AppModel.h"
+#include "model/SkillCatalog.h"
 
 #include "library/FileHelpers.h"
 #include "support/Fixtures.h"
@@ -111,7 +112,7 @@ void TestAppModelGitHub::installFollowsTheSourceThroughReviewAndApproval() {
     QCOMPARE(model->gitRepositorySkills().size(), 2);
 
     // Install "review" for Codex, Claude and Cursor, none of whose folders exists yet.
-    model->selectEntry(repositoryEntry(*model, "review"));
+    model->catalog().selectEntry(repositoryEntry(*model, "review"));
     model->requestInstallSelectedRepositorySkill();
     QVERIFY(model->pendingConfirmation());
     awaitTask(model->confirmPendingConfirmation(*model->pendingConfirmation()));
@@ -144,7 +145,8 @@ void TestAppModelGitHub::installFollowsTheSourceThroughReviewAndApproval() {
     model->reviewGitHubUpdateNow(source.id);
     QVERIFY(!model->pendingGitReviewPrompt());
     QVERIFY(!listed(source.id).pendingUpdate->isUnread);
-    const std::optional<CatalogEntry> installed = model->catalogEntry(model->selectedEntryID());
+    const std::optional<CatalogEntry> installed =
+        model->catalog().catalogEntry(model->catalog().selectedEntryID());
     QVERIFY(installed && installed->localSkill && installed->repositorySkill);
     QCOMPARE(installed->repositorySkill->name, QString("review"));
     QCOMPARE(toString(model->selectedSidebarDestination()), toString(SidebarDestination::skills));
@@ -158,10 +160,11 @@ void TestAppModelGitHub::installFollowsTheSourceThroughReviewAndApproval() {
     QCOMPARE(readFile(copy + "/SKILL.md"), changed);
     for (const char* tool : {".codex", ".claude", ".cursor"})
         QCOMPARE(readFile(home(tool + QString("/skills/review/SKILL.md"))), changed);
-    const QJsonObject stored = storedStateFile(*env)["gitSources"].toArray().first().toObject();
+    const QJsonObject stored =
+        storedStateFile(*env, *model)["gitSources"].toArray().first().toObject();
     QCOMPARE(stored["lastAppliedCommit"].toString(), next);
     QVERIFY(!stored.contains("pendingUpdate"));
-    QCOMPARE(toString(model->catalogEntry(model->selectedEntryID())->status),
+    QCOMPARE(toString(model->catalog().catalogEntry(model->catalog().selectedEntryID())->status),
              toString(CatalogStatus::installed));
 }
 
@@ -376,7 +379,7 @@ void TestAppModelGitHub::removeDeletesOnlyTheSourcesOwnCheckout() {
     QVERIFY(!model->errorMessage());
     QCOMPARE(readFile(precious + "/keep.md"), QByteArray("mine"));
     QVERIFY(model->gitSources().isEmpty());
-    QVERIFY(storedStateFile(*env)["gitSources"].toArray().isEmpty());
+    QVERIFY(storedStateFile(*env, *model)["gitSources"].toArray().isEmpty());
 }
 
 void TestAppModelGitHub::reviewPromptFollowsNewUpdates() {
@@ -415,7 +418,7 @@ void TestAppModelGitHub::reviewPromptFollowsNewUpdates() {
     QVERIFY(!deferred.isUnread);
     QCOMPARE(deferred.deferredAt, clock->now());
     QCOMPARE(deferred.lastViewedAt, clock->now());
-    const QJsonObject stored = storedStateFile(*env)["gitSources"]
+    const QJsonObject stored = storedStateFile(*env, *model)["gitSources"]
                                    .toArray()
                                    .first()
                                    .toObject()["pendingUpdate"]
@@ -449,13 +452,13 @@ void TestAppModelGitHub::reviewNowWithoutAChangedSkillShowsTheSources() {
     remote->commit("Readme");
     awaitTask(model->refreshGitHubSource(source));
     QVERIFY(listed(source.id).pendingUpdate);
-    const std::optional<QString> selected = model->selectedEntryID();
+    const std::optional<QString> selected = model->catalog().selectedEntryID();
 
     model->reviewGitHubUpdateNow(source.id);
 
     QCOMPARE(toString(model->selectedSidebarDestination()),
              toString(SidebarDestination::githubSources));
-    QCOMPARE(model->selectedEntryID(), selected);
+    QCOMPARE(model->catalog().selectedEntryID(), selected);
     QVERIFY(!listed(source.id).pendingUpdate->isUnread);
     QVERIFY(!model->pendingGitReviewPrompt());
 }

@@ -1,4 +1,5 @@
 #include "model/AppModel.h"
+#include "model/SkillCatalog.h"
 
 #include "library/FileHelpers.h"
 #include "support/Fixtures.h"
@@ -80,11 +81,11 @@ void TestAppModelInstalls::startWithSource(const QList<SkillRoot>& roots) {
         awaitTask(model->addGitHubSource("", remote->githubURL().chopped(4) + "/tree/main/skills",
                                          "main", GitRepositorySyncPolicy::manualApproval)));
     source = model->gitSources().constFirst();
-    model->selectEntry(repositoryEntry(*model, "review"));
+    model->catalog().selectEntry(repositoryEntry(*model, "review"));
 }
 
 void TestAppModelInstalls::installReview() {
-    model->selectEntry(repositoryEntry(*model, "review"));
+    model->catalog().selectEntry(repositoryEntry(*model, "review"));
     awaitTask(model->installSelectedRepositorySkill(
         {ToolKind::codex, ToolKind::claude, ToolKind::cursor}));
     QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
@@ -144,7 +145,7 @@ void TestAppModelInstalls::installConfirmation() {
 void TestAppModelInstalls::requestNeedsARepositoryRow() {
     makeSkill(home(".codex/skills/local"), "local");
     startWithSource();
-    model->selectEntry(localEntry(*model, home(".codex/skills/local")));
+    model->catalog().selectEntry(localEntry(*model, home(".codex/skills/local")));
     model->requestInstallSelectedRepositorySkill();
     QVERIFY(!model->pendingConfirmation());
     awaitTask(model->installSelectedRepositorySkill({ToolKind::codex}));
@@ -161,7 +162,7 @@ void TestAppModelInstalls::secondInstallWhileOneRunsIsIgnored() {
     QCoro::Task<> first = model->installSelectedRepositorySkill({ToolKind::codex});
     QCOMPARE(model->installingRepositorySkillID(), reviewID);
 
-    model->selectEntry(repositoryEntry(*model, "writing"));
+    model->catalog().selectEntry(repositoryEntry(*model, "writing"));
     awaitTask(model->installSelectedRepositorySkill({ToolKind::codex}));
     QCOMPARE(model->installingRepositorySkillID(), reviewID);
 
@@ -248,7 +249,8 @@ void TestAppModelInstalls::extrasFollowTheInstall() {
 
     installReview();
 
-    const std::optional<CatalogEntry> installed = model->catalogEntry(model->selectedEntryID());
+    const std::optional<CatalogEntry> installed =
+        model->catalog().catalogEntry(model->catalog().selectedEntryID());
     QVERIFY(installed && installed->localSkill);
     QVERIFY(installed->featureKey() != row.featureKey());
     QCOMPARE(model->privateNote(installed)->body, QString("Check the output first"));
@@ -287,7 +289,7 @@ void TestAppModelInstalls::realFolderAtALinkSurvivesWithAConflict() {
     QCOMPARE(binding().conflictSummary,
              "A file or folder that is not a link to the installed copy stands at " + recorded +
                  ", so Vesk left it alone. Move it away to link the copy there again.");
-    QCOMPARE(toString(model->catalogEntry(model->selectedEntryID())->status),
+    QCOMPARE(toString(model->catalog().catalogEntry(model->catalog().selectedEntryID())->status),
              toString(CatalogStatus::conflict));
 }
 

@@ -1,4 +1,5 @@
 #include "model/AppModel.h"
+#include "model/SkillCatalog.h"
 
 #include "installs/RepositoryInstallStore.h"
 #include "library/FileHelpers.h"
@@ -78,7 +79,7 @@ void TestAppModelOperations::startModel(std::function<void(RefreshStep)> hook,
 }
 
 std::optional<CatalogEntry> TestAppModelOperations::installedCopyRow() const {
-    for (const CatalogEntry& entry : model->catalogEntries()) {
+    for (const CatalogEntry& entry : model->catalog().catalogEntries()) {
         if (entry.localSkill && entry.repositoryBinding)
             return entry;
     }
@@ -140,7 +141,7 @@ void TestAppModelOperations::operationsWaitForARunningRefresh() {
             atRefreshEnd = observed();
         }
     });
-    model->selectEntry(localEntry(*model, folder));
+    model->catalog().selectEntry(localEntry(*model, folder));
     QVERIFY(model->selectedLocalSkill());
     SkillEditorDraft draft = model->editorDraft();
     if (operation == "save")
@@ -190,7 +191,7 @@ void TestAppModelOperations::typingWhileASaveWaitsIsKept() {
             model->setEditorDraft(typing);
         }
     });
-    model->selectEntry(localEntry(*model, folder));
+    model->catalog().selectEntry(localEntry(*model, folder));
     SkillEditorDraft draft = model->editorDraft();
     draft.body = "Saved text\n";
     model->setEditorDraft(draft);
@@ -228,13 +229,13 @@ void TestAppModelOperations::saveDuringTheGitStepKeepsTheEditAgainstAnAdvancedSo
     QVERIFY(
         awaitTask(model->addGitHubSource("", remote.githubURL().chopped(4) + "/tree/main/skills",
                                          "main", GitRepositorySyncPolicy::autoApply)));
-    model->selectEntry(repositoryEntry(*model, "review"));
+    model->catalog().selectEntry(repositoryEntry(*model, "review"));
     awaitTask(model->installSelectedRepositorySkill({ToolKind::codex}));
     QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
     const QString copy = home(".vesk/skills/review");
     const std::optional<CatalogEntry> row = installedCopyRow();
     QVERIFY(row);
-    model->selectEntry(row);
+    model->catalog().selectEntry(row);
 
     const QByteArray upstream = skillDocument("review", "review skill", "Upstream body\n");
     remote.write("skills/review/SKILL.md", upstream);

@@ -1,10 +1,12 @@
 #include "model/AppModel.h"
+#include "model/SkillCatalog.h"
 
 #include "library/FileHelpers.h"
 #include "library/JsonSupport.h"
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/ModelFixture.h"
+#include "support/ModelTestAccess.h"
 #include "support/RecordFixtures.h"
 #include "support/RecordingDesktopServices.h"
 #include "support/TaskSupport.h"
@@ -73,7 +75,7 @@ private:
     void writeState(const PersistedAppState& state) const {
         writeFile(stateFile(), encodeJsonDocument(state.toJson()));
     }
-    QJsonObject storedState() const { return decodeJsonObject(readFile(stateFile())); }
+    QJsonObject storedState() const { return storedStateFile(*env, *model); }
     // Starts the model and selects the local skill at `folder`.
     void startWithSelected(const QString& folder);
     void editDraft(const std::function<void(SkillEditorDraft&)>& edit);
@@ -106,7 +108,7 @@ void TestAppModelSkillActions::startWithSelected(const QString& folder) {
     awaitTask(model->start());
     const std::optional<CatalogEntry> entry = localEntry(*model, folder);
     QVERIFY2(entry, qPrintable("no catalog row for " + folder));
-    model->selectEntry(entry);
+    model->catalog().selectEntry(entry);
 }
 
 void TestAppModelSkillActions::editDraft(const std::function<void(SkillEditorDraft&)>& edit) {
@@ -144,7 +146,7 @@ void TestAppModelSkillActions::createLinksIntoToolDirectoriesAndSelects() {
     QVERIFY(!isSymbolicLink(cached));
     QCOMPARE(readFile(cached + "/SKILL.md"), Fixtures::skillDocument("my-skill", "A test skill"));
     QCOMPARE(activityMessages(*model).first(), QString("Created new skill My Skill"));
-    QCOMPARE(model->selectedEntryID(), folder);
+    QCOMPARE(model->catalog().selectedEntryID(), folder);
     QCOMPARE(model->editorDraft(), (SkillEditorDraft{"my-skill", "Helps with X", "Hello"}));
     QVERIFY(!model->hasUnsavedChanges());
 }
@@ -234,7 +236,7 @@ void TestAppModelSkillActions::createWithAwkwardNames() {
     QCOMPARE(readFile(library(folder) + "/SKILL.md"), document);
     QCOMPARE(storedLink(home(".codex/skills/") + folder), library(folder));
     QCOMPARE(activityMessages(*model).first(), "Created new skill " + name);
-    QCOMPARE(model->selectedEntryID(), library(folder));
+    QCOMPARE(model->catalog().selectedEntryID(), library(folder));
 }
 
 void TestAppModelSkillActions::saveTakesAPreSaveSnapshotFirst_data() {
@@ -317,7 +319,7 @@ void TestAppModelSkillActions::renameCarriesLinksExtrasBindingsAndSelection() {
     // Were the renamed row lost, the selection would fall to this one.
     makeSkill(home(".codex/skills/alpha"), "Alpha");
     startWithSelected(old);
-    model->setSortOrder(CatalogSortOrder::alphabeticalAscending);
+    model->catalog().setSortOrder(CatalogSortOrder::alphabeticalAscending);
     model->updatePrivateNote("Ask first", localEntry(*model, old));
     model->saveSnapshot(localEntry(*model, old));
 
@@ -342,7 +344,7 @@ void TestAppModelSkillActions::renameCarriesLinksExtrasBindingsAndSelection() {
         QVERIFY(!anythingAt(home(tool + QString("review-draft"))));
     }
     QCOMPARE(activityMessages(*model).first(), QString("Renamed Review"));
-    QCOMPARE(model->selectedEntryID(), renamed);
+    QCOMPARE(model->catalog().selectedEntryID(), renamed);
     QCOMPARE(model->editorDraft().name, QString("Review"));
     const std::optional<CatalogEntry> entry = localEntry(*model, renamed);
     QCOMPARE(model->privateNote(entry)->body, QString("Ask first"));
@@ -412,6 +414,8 @@ void TestAppModelSkillActions::renameDecidesOnTheSavesOwnResult() {
     if (saveFails) {
         writeFile(old + "/SKILL.md", "Changed elsewhere\n");
     } else {
+        // Broken only once the selection and the switch are written.
+        awaitTask(ModelTestAccess::stateWritten(*model));
         const QString folder = env->dataDirectory() + "/Vesk";
         removeItemIfPresent(folder);
         writeFile(folder, "a file where the application folder belongs");
@@ -467,7 +471,7 @@ void TestAppModelSkillActions::deleteRemovesLinksFolderBindingsAndExtras() {
     QVERIFY(model->skillFeatureState().collectionMemberships.isEmpty());
     QCOMPARE(model->skillFeatureState().collections.size(), 1);
     QCOMPARE(activityMessages(*model).first(), QString("Deleted alpha"));
-    QCOMPARE(model->selectedEntryID(), beta);
+    QCOMPARE(model->catalog().selectedEntryID(), beta);
 }
 
 void TestAppModelSkillActions::deleteOfAGitHubInstallUninstallsIt() {
@@ -502,17 +506,17 @@ void TestAppModelSkillActions::deleteActsOnlyOnTheRowTheUserSaw() {
     // The selection moved on after the question was asked.
     model->requestDeleteSelectedSkill();
     const PendingConfirmation asked = *model->pendingConfirmation();
-    model->selectEntry(localEntry(*model, beta));
+    model->catalog().selectEntry(localEntry(*model, beta));
     awaitTask(model->confirmPendingConfirmation(asked));
     QVERIFY(!model->pendingConfirmation());
     QVERIFY(QFileInfo(alpha).isDir() && QFileInfo(beta).isDir());
 
     // The row left the catalog, and the selection fell to another.
-    model->selectEntry(localEntry(*model, alpha));
+    model->catalog().selectEntry(localEntry(*model, alpha));
     model->requestDeleteSelectedSkill();
     QVERIFY(QDir(alpha).removeRecursively());
     awaitTask(model->refresh(std::nullopt, true, false));
-    QCOMPARE(model->selectedEntryID(), beta);
+    QCOMPARE(model->catalog().selectedEntryID(), beta);
     confirm();
     QVERIFY(QFileInfo(beta).isDir());
     QCOMPARE(activityMessages(*model), QStringList());
@@ -546,7 +550,7 @@ void TestAppModelSkillActions::refusedDeletesRemoveNothing() {
                  "deleted.");
     QVERIFY(QFileInfo(solo + "/SKILL.md").isFile());
 
-    model->selectEntry(localEntry(*model, outside));
+    model->catalog().selectEntry(localEntry(*model, outside));
     model->requestDeleteSelectedSkill();
     confirm();
     QCOMPARE(model->errorMessage().value_or(QString()),
@@ -566,10 +570,10 @@ void TestAppModelSkillActions::revealShowsTheSelectedEntrysFolder() {
     CatalogEntry shared;
     shared.workspaceSkill = CatalogFixtures::workspace("shared-lint", "Lint", "h");
     shared.id = "shared-lint";
-    model->setCatalogEntries({shared});
-    model->setSelectedEntryID(shared.id);
+    ModelTestAccess::setCatalogEntries(model->catalog(), {shared});
+    model->catalog().setSelectedEntryID(shared.id);
     model->revealSelectedSkillInFinder();
-    model->setSelectedEntryID(std::nullopt);
+    model->catalog().setSelectedEntryID(std::nullopt);
     model->revealSelectedSkillInFinder();
     QCOMPARE(desktop->revealedPaths, QStringList({alpha, "/workspace/skills/lint"}));
 }

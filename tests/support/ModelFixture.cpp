@@ -1,8 +1,11 @@
 #include "support/ModelFixture.h"
 
 #include "library/JsonSupport.h"
+#include "model/SkillCatalog.h"
 #include "support/Fixtures.h"
+#include "support/ModelTestAccess.h"
 #include "support/RecordingDesktopServices.h"
+#include "support/TaskSupport.h"
 
 std::unique_ptr<AppModel> makeTestModel(const TestEnvironment& env,
                                         std::shared_ptr<const Clock> clock,
@@ -33,7 +36,7 @@ QStringList activityMessages(const AppModel& model) {
 }
 
 std::optional<CatalogEntry> localEntry(const AppModel& model, const QString& folder) {
-    for (const CatalogEntry& entry : model.catalogEntries()) {
+    for (const CatalogEntry& entry : model.catalog().catalogEntries()) {
         if (entry.localSkill && entry.localSkill->containerPath == folder)
             return entry;
     }
@@ -41,7 +44,7 @@ std::optional<CatalogEntry> localEntry(const AppModel& model, const QString& fol
 }
 
 std::optional<CatalogEntry> repositoryEntry(const AppModel& model, const QString& name) {
-    for (const CatalogEntry& entry : model.catalogEntries()) {
+    for (const CatalogEntry& entry : model.catalog().catalogEntries()) {
         if (entry.repositorySkill && entry.repositorySkill->name == name)
             return entry;
     }
@@ -60,6 +63,11 @@ void writeStateFile(const TestEnvironment& env, const PersistedAppState& state) 
     Fixtures::writeFile(stateFilePath(env), encodeJsonDocument(state.toJson()));
 }
 
-QJsonObject storedStateFile(const TestEnvironment& env) {
-    return decodeJsonObject(Fixtures::readFile(stateFilePath(env)));
+QByteArray storedStateBytes(const TestEnvironment& env, AppModel& model) {
+    Fixtures::awaitTask(ModelTestAccess::stateWritten(model));
+    return Fixtures::readFile(stateFilePath(env));
+}
+
+QJsonObject storedStateFile(const TestEnvironment& env, AppModel& model) {
+    return decodeJsonObject(storedStateBytes(env, model));
 }

@@ -27,6 +27,8 @@ std::optional<CatalogEntry> localEntry(const AppModel& model, const QString& fol
 // The first catalog row that holds the repository skill named `name`, if the catalog has one.
 std::optional<CatalogEntry> repositoryEntry(const AppModel& model, const QString& name);
 
-// The state file that models made by makeTestModel over `env` read and write.
+// The state file that models made by makeTestModel over `env` read and write; it is read once
+// `model` has written every change made so far.
 void writeStateFile(const TestEnvironment& env, const PersistedAppState& state);
-QJsonObject storedStateFile(const TestEnvironment& env);
+QByteArray storedStateBytes(const TestEnvironment& env, AppModel& model);
+QJsonObject storedStateFile(const TestEnvironment& env, AppModel& model);

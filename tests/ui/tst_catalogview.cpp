@@ -1,6 +1,8 @@
 #include "WidgetTestSupport.h"
 
+#include "model/SkillCatalog.h"
 #include "support/Fixtures.h"
+#include "support/ModelTestAccess.h"
 #include "ui/kit/EmptyStateWidget.h"
 #include "ui/shell/CatalogListModel.h"
 #include "ui/shell/CatalogRowPresentation.h"
@@ -75,8 +77,8 @@ std::unique_ptr<AppModel> TestCatalogView::modelWithSkills() {
     makeSkill(home(".codex/skills/beta"), "beta", "Reviews pull requests");
     makeSkill(home(".claude/skills/gamma"), "gamma", "");
     auto model = WidgetTest::startedModel(*env, clock);
-    model->setSortOrder(CatalogSortOrder::alphabeticalAscending);
-    model->selectEntry(model->filteredEntries().constFirst());
+    model->catalog().setSortOrder(CatalogSortOrder::alphabeticalAscending);
+    model->catalog().selectEntry(model->catalog().filteredEntries().constFirst());
     return model;
 }
 
@@ -155,7 +157,7 @@ void TestCatalogView::rowPresentation() {
 
     makeSkill(home(".codex/skills/alpha"), "alpha", "");
     auto model = WidgetTest::startedModel(*env, clock);
-    const CatalogEntry entry = model->catalogEntries().constFirst();
+    const CatalogEntry entry = model->catalog().catalogEntries().constFirst();
     const auto flag = [&model](ExperimentFlag flag) { model->setExperiment(flag, true); };
     for (int i = 0; i < count; ++i) {
         switch (extra) {
@@ -207,7 +209,7 @@ void TestCatalogView::rowPresentation() {
           ExperimentFlag::skillTemplateVariables, ExperimentFlag::skillSnapshotHistory,
           ExperimentFlag::skillCollections})
         flag(each);
-    row = catalogRowPresentation(*model, model->catalogEntries().constFirst());
+    row = catalogRowPresentation(*model, model->catalog().catalogEntries().constFirst());
     QCOMPARE(row.title, QStringLiteral("alpha"));
     QCOMPARE(row.toolSymbol, QStringLiteral("terminal"));
     QCOMPARE(row.summary, QString());
@@ -307,10 +309,11 @@ void TestCatalogView::emptyState() {
     }
     if (!collection.isEmpty()) {
         model->createCollection(collection, std::nullopt);
-        model->setSelectedCollectionID(model->skillFeatureState().collections.constFirst().id);
+        ModelTestAccess::setSelectedCollectionID(
+            model->catalog(), model->skillFeatureState().collections.constFirst().id);
     }
     // A search that matches nothing shows the same state as an empty catalog.
-    model->setSearchText(QStringLiteral("nothing matches this"));
+    model->catalog().setSearchText(QStringLiteral("nothing matches this"));
 
     QVERIFY(view.isShowingEmptyState());
     auto* state = view.findChild<EmptyStateWidget*>(QStringLiteral("catalogEmptyState"));
@@ -354,22 +357,23 @@ void TestCatalogView::clickingARowAsksTheModel() {
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QListView* list = view.list();
     QCOMPARE(list->model()->rowCount(), 3);
-    QCOMPARE(model->selectedEntryID(), model->filteredEntries().constFirst().id);
+    QCOMPARE(model->catalog().selectedEntryID(),
+             model->catalog().filteredEntries().constFirst().id);
     QVERIFY(list->selectionModel()->isRowSelected(0));
 
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualRect(list->model()->index(1, 0)).center());
-    QCOMPARE(model->selectedEntryID(), model->filteredEntries().at(1).id);
+    QCOMPARE(model->catalog().selectedEntryID(), model->catalog().filteredEntries().at(1).id);
     QVERIFY(list->selectionModel()->isRowSelected(1));
 
     // Empty space under the rows asks for no selection.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       QPoint(20, list->viewport()->height() - 5));
-    QVERIFY(!model->selectedEntryID());
+    QVERIFY(!model->catalog().selectedEntryID());
     QVERIFY(list->selectionModel()->selectedIndexes().isEmpty());
 
     // A selection made elsewhere shows at once.
-    model->selectEntry(model->filteredEntries().at(2));
+    model->catalog().selectEntry(model->catalog().filteredEntries().at(2));
     QVERIFY(list->selectionModel()->isRowSelected(2));
 }
 
@@ -385,19 +389,19 @@ void TestCatalogView::unsavedEditsKeepTheOldRowHighlighted() {
     model->setEditorDraft(draft);
     QVERIFY(model->hasUnsavedChanges());
 
-    const QString first = model->filteredEntries().at(0).id;
-    const QString second = model->filteredEntries().at(1).id;
+    const QString first = model->catalog().filteredEntries().at(0).id;
+    const QString second = model->catalog().filteredEntries().at(1).id;
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualRect(list->model()->index(1, 0)).center());
     QVERIFY(model->pendingConfirmation());
     QCOMPARE(model->pendingConfirmation()->title, QStringLiteral("Discard unsaved changes?"));
-    QCOMPARE(model->selectedEntryID(), first);
+    QCOMPARE(model->catalog().selectedEntryID(), first);
     QVERIFY(list->selectionModel()->isRowSelected(0));
     QVERIFY(!list->selectionModel()->isRowSelected(1));
 
     // Confirming selects the new entry, and the list follows.
     model->setPendingConfirmation(std::nullopt);
-    model->selectEntry(model->catalogEntry(second));
+    model->catalog().selectEntry(model->catalog().catalogEntry(second));
     QVERIFY(list->selectionModel()->isRowSelected(1));
     QVERIFY(!list->selectionModel()->isRowSelected(0));
 }
@@ -410,11 +414,11 @@ void TestCatalogView::searchChangesRowsWithoutReset() {
     QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
     QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
     QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
-    model->setSearchText(QStringLiteral("e"));
-    model->setSearchText(QStringLiteral("be"));
+    model->catalog().setSearchText(QStringLiteral("e"));
+    model->catalog().setSearchText(QStringLiteral("be"));
     QCOMPARE(rows->rowCount(), 1);
     QCOMPARE(rows->data(rows->index(0, 0)).toString(), QStringLiteral("beta"));
-    model->setSearchText(QString());
+    model->catalog().setSearchText(QString());
     QCOMPARE(rows->rowCount(), 3);
     QCOMPARE(resets.size(), 0);
     QVERIFY(removed.size() > 0);
@@ -424,7 +428,7 @@ void TestCatalogView::searchChangesRowsWithoutReset() {
         names.append(rows->data(rows->index(i, 0)).toString());
     QCOMPARE(names, (QStringList{"alpha", "beta", "gamma"}));
     // A new order is a new list.
-    model->setSortOrder(CatalogSortOrder::alphabeticalDescending);
+    model->catalog().setSortOrder(CatalogSortOrder::alphabeticalDescending);
     QCOMPARE(rows->data(rows->index(0, 0)).toString(), QStringLiteral("gamma"));
 }
 
@@ -437,7 +441,7 @@ void TestCatalogView::screenshots() {
     auto model = WidgetTest::startedModel(*env, clock);
     model->setExperiment(ExperimentFlag::skillCollections, true);
     model->setExperiment(ExperimentFlag::skillQualityScore, true);
-    const CatalogEntry alpha = *model->catalogEntry(home(".codex/skills/alpha"));
+    const CatalogEntry alpha = *model->catalog().catalogEntry(home(".codex/skills/alpha"));
     for (const char* name : {"Release", "Writing", "Team", "Later"})
         model->createCollection(QString::fromLatin1(name), alpha);
     CatalogView view(*model);
@@ -448,7 +452,7 @@ void TestCatalogView::screenshots() {
     WidgetTest::usePalette(WidgetTest::darkPalette());
     WidgetTest::saveShot(&view, QStringLiteral("catalog-dark"));
     WidgetTest::usePalette(WidgetTest::lightPalette());
-    model->setSearchText(QStringLiteral("no such skill"));
+    model->catalog().setSearchText(QStringLiteral("no such skill"));
     QVERIFY(view.isShowingEmptyState());
     WidgetTest::saveShot(&view, QStringLiteral("catalog-empty"));
 }

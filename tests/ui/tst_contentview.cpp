@@ -1,5 +1,6 @@
 #include "WidgetTestSupport.h"
 
+#include "model/SkillCatalog.h"
 #include "support/Fixtures.h"
 #include "support/WaitLimit.h"
 #include "ui/kit/ButtonRole.h"
@@ -326,19 +327,19 @@ void TestContentView::confirmingRunsTheShownAction() {
     auto model = WidgetTest::startedModel(*env, clock);
     auto shown = window(*model);
     const std::optional<CatalogEntry> alpha =
-        model->catalogEntry(env->home() + "/.codex/skills/alpha");
+        model->catalog().catalogEntry(env->home() + "/.codex/skills/alpha");
     const std::optional<CatalogEntry> beta =
-        model->catalogEntry(env->home() + "/.codex/skills/beta");
+        model->catalog().catalogEntry(env->home() + "/.codex/skills/beta");
     QVERIFY(alpha && beta);
-    model->selectEntry(alpha);
+    model->catalog().selectEntry(alpha);
     SkillEditorDraft draft = model->editorDraft();
     draft.body = "Edited\n";
     model->setEditorDraft(draft);
-    model->requestSelection(beta);
+    model->catalog().requestSelection(beta);
     QMessageBox* box = shown->content()->alert();
     QVERIFY(box);
     QTest::mouseClick(button(box, "Discard Changes"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(model->selectedEntryID(), std::optional<QString>(beta->id),
+    QTRY_COMPARE_WITH_TIMEOUT(model->catalog().selectedEntryID(), std::optional<QString>(beta->id),
                               Fixtures::kWaitLimitMs);
     QVERIFY(!model->pendingConfirmation());
     QVERIFY(!model->hasUnsavedChanges());
@@ -426,7 +427,7 @@ void TestContentView::screenshots() {
     }
     WidgetTest::completeOnboarding(*env);
     auto model = WidgetTest::startedModel(*env, clock);
-    model->setSortOrder(CatalogSortOrder::alphabeticalAscending);
+    model->catalog().setSortOrder(CatalogSortOrder::alphabeticalAscending);
     auto shown = window(*model);
     WidgetTest::saveShot(shown.get(), QStringLiteral("window-light"));
     WidgetTest::usePalette(WidgetTest::darkPalette());

@@ -1,5 +1,6 @@
 #include "WidgetTestSupport.h"
 
+#include "model/SkillCatalog.h"
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/RecordingDesktopServices.h"
@@ -143,7 +144,7 @@ std::unique_ptr<AppModel> TestDetailExtras::startModel() {
     const std::optional<CatalogEntry> entry = localEntry(*model, alpha);
     if (!entry)
         qFatal("the test skill is not in the catalog");
-    model->selectEntry(entry);
+    model->catalog().selectEntry(entry);
     return model;
 }
 
@@ -167,7 +168,7 @@ QWidget& TestDetailExtras::section(const DetailView& view, DetailSlot slot) cons
 }
 
 CatalogEntry TestDetailExtras::selected(const AppModel& model) const {
-    return *model.catalogEntry(model.selectedEntryID());
+    return *model.catalog().catalogEntry(model.catalog().selectedEntryID());
 }
 
 QJsonObject TestDetailExtras::storedFeatures() const {
@@ -481,8 +482,8 @@ void TestDetailExtras::examplesOfARepositoryEntry() {
     const GitRepositorySkill skill = CatalogFixtures::repository(
         QStringLiteral("review"), QStringLiteral("Review Helper"), QStringLiteral("hash-r"));
     model->setGitRepositorySkills({skill});
-    model->rebuildCatalog();
-    model->selectEntry(model->catalogEntry(skill.id));
+    model->catalog().rebuildCatalog();
+    model->catalog().selectEntry(model->catalog().catalogEntry(skill.id));
     auto view = shownView(*model);
     QWidget& examples = section(*view, DetailSlot::examplePrompts);
     QVERIFY(examples.isVisible());
@@ -699,7 +700,7 @@ void TestDetailExtras::dependencyMatchesTheCatalog() {
                                      QStringLiteral("hash-r")),
          CatalogFixtures::repository(QStringLiteral("alpha"), QStringLiteral("alpha"),
                                      QStringLiteral("hash-a"))});
-    model->rebuildCatalog();
+    model->catalog().rebuildCatalog();
     model->setExperiment(ExperimentFlag::skillDependencies, true);
     model->addDependency(selected(*model));
     auto view = shownView(*model);
@@ -940,7 +941,7 @@ void TestDetailExtras::screenshots() {
     model->setExperiment(ExperimentFlag::skillDependencies, true);
     model->setGitRepositorySkills({CatalogFixtures::repository(
         QStringLiteral("review"), QStringLiteral("Review Helper"), QStringLiteral("hash-r"))});
-    model->rebuildCatalog();
+    model->catalog().rebuildCatalog();
     const CatalogEntry current = selected(*model);
     model->addDependency(current);
     SkillDependency found = model->skillDependencies(current).last();

@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "library/JsonSupport.h"
+#include "model/SkillCatalog.h"
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/TaskSupport.h"
@@ -193,7 +194,7 @@ private:
                            const std::optional<QString>& conflict = std::nullopt);
     SkillBinding workspaceBinding(bool syncEnabled, bool autoApply,
                                   const std::optional<QString>& conflict = std::nullopt) const;
-    PersistedAppState stateOnDisk() const;
+    PersistedAppState stateOnDisk(AppModel& model) const;
     // Alpha installed from the shared package "shared-alpha", whose revision 7 waits for review;
     // the package folder holds `body` as its document.
     std::unique_ptr<AppModel> startWithPendingReview(const SkillBinding& binding,
@@ -237,7 +238,7 @@ void TestDetailSections::select(AppModel& model, const QString& folder) {
     const std::optional<CatalogEntry> entry = localEntry(model, folder);
     if (!entry)
         qFatal("no catalog entry for %s", qPrintable(folder));
-    model.selectEntry(entry);
+    model.catalog().selectEntry(entry);
 }
 
 std::unique_ptr<DetailView> TestDetailSections::shownView(AppModel& model, int height) {
@@ -257,7 +258,7 @@ void TestDetailSections::installFromGitHub(AppModel& model, bool syncEnabled,
     binding.syncEnabled = syncEnabled;
     binding.conflictSummary = conflict;
     model.upsertRepositoryBinding(binding);
-    model.rebuildCatalog();
+    model.catalog().rebuildCatalog();
 }
 
 SkillBinding TestDetailSections::workspaceBinding(bool syncEnabled, bool autoApply,
@@ -272,8 +273,8 @@ SkillBinding TestDetailSections::workspaceBinding(bool syncEnabled, bool autoApp
     return binding;
 }
 
-PersistedAppState TestDetailSections::stateOnDisk() const {
-    return PersistedAppState::fromJson(storedStateFile(*env));
+PersistedAppState TestDetailSections::stateOnDisk(AppModel& model) const {
+    return PersistedAppState::fromJson(storedStateFile(*env, model));
 }
 
 SkillBinding TestDetailSections::reviewedBinding() const {
@@ -301,7 +302,7 @@ TestDetailSections::startWithPendingReview(const SkillBinding& binding, const QS
         Fixtures::writeFile(package.packagePath + "/SKILL.md",
                             Fixtures::skillDocument("alpha", "Formats changelogs", body));
     model->setWorkspaceSkills({package});
-    model->rebuildCatalog();
+    model->catalog().rebuildCatalog();
     select(*model, alpha);
     return model;
 }
@@ -327,13 +328,14 @@ TestDetailSections::startWithSharedSkill(const WorkspaceSkillMetadata& metadata,
     dana.memberID = QStringLiteral("m1");
     dana.displayName = QStringLiteral("Dana");
     model->setWorkspaceMembers({dana});
-    model->rebuildCatalog();
-    model->selectEntry(model->catalogEntry(QStringLiteral("shared-pack")));
+    model->catalog().rebuildCatalog();
+    model->catalog().selectEntry(model->catalog().catalogEntry(QStringLiteral("shared-pack")));
     return model;
 }
 
 CatalogEntry TestDetailSections::selected(const AppModel& model) const {
-    const std::optional<CatalogEntry> entry = model.catalogEntry(model.selectedEntryID());
+    const std::optional<CatalogEntry> entry =
+        model.catalog().catalogEntry(model.catalog().selectedEntryID());
     if (!entry)
         qFatal("nothing selected");
     return *entry;
@@ -461,7 +463,7 @@ void TestDetailSections::noteKeepsCaretAndFocusWhileTheModelPublishes() {
     cursor.setPosition(5);
     editor->setTextCursor(cursor);
     model->setExperiment(ExperimentFlag::skillCollections, true);
-    model->rebuildCatalog();
+    model->catalog().rebuildCatalog();
     model->updateSkillFeatureState(std::nullopt, [](SkillFeatureState& state) {
         state.notesBySkill[QStringLiteral("elsewhere")] =
             SkillNote{QStringLiteral("other"), QDateTime()};
@@ -601,14 +603,14 @@ void TestDetailSections::gitHubSyncSwitch() {
     QVERIFY(!box->isChecked());
     QCOMPARE(text(sync, "syncExplanation"), kGitHubSyncOff);
     QCOMPARE(activityMessages(*model).first(), QStringLiteral("Disabled sync for alpha"));
-    QCOMPARE(stateOnDisk().repositoryBindings.size(), 1);
-    QVERIFY(!stateOnDisk().repositoryBindings.first().syncEnabled);
+    QCOMPARE(stateOnDisk(*model).repositoryBindings.size(), 1);
+    QVERIFY(!stateOnDisk(*model).repositoryBindings.first().syncEnabled);
 
     box->click();
     QVERIFY(model->isSyncEnabled(selected(*model).id));
     QCOMPARE(text(sync, "syncExplanation"), kGitHubSyncOn);
     QCOMPARE(activityMessages(*model).first(), QStringLiteral("Enabled sync for alpha"));
-    QVERIFY(stateOnDisk().repositoryBindings.first().syncEnabled);
+    QVERIFY(stateOnDisk(*model).repositoryBindings.first().syncEnabled);
 }
 
 void TestDetailSections::workspaceSyncAndAutoApply() {
@@ -631,7 +633,7 @@ void TestDetailSections::workspaceSyncAndAutoApply() {
     QVERIFY(model->isAutoApplyEnabled(selected(*model).id));
     QCOMPARE(text(sync, "syncExplanation"), kAutoApplyOn);
     QCOMPARE(activityMessages(*model).first(), QStringLiteral("Enabled auto-apply for alpha"));
-    QVERIFY(stateOnDisk().bindings.first().autoApplyRemoteUpdates);
+    QVERIFY(stateOnDisk(*model).bindings.first().autoApplyRemoteUpdates);
 
     // Sync off: auto-apply keeps its stored value but cannot be changed.
     syncBox->click();
@@ -640,8 +642,8 @@ void TestDetailSections::workspaceSyncAndAutoApply() {
     QVERIFY(autoApply->isChecked());
     QCOMPARE(text(sync, "syncExplanation"), kWorkspaceSyncOff);
     QCOMPARE(activityMessages(*model).first(), QStringLiteral("Disabled sync for alpha"));
-    QVERIFY(!stateOnDisk().bindings.first().syncEnabled);
-    QVERIFY(stateOnDisk().bindings.first().autoApplyRemoteUpdates);
+    QVERIFY(!stateOnDisk(*model).bindings.first().syncEnabled);
+    QVERIFY(stateOnDisk(*model).bindings.first().autoApplyRemoteUpdates);
 }
 
 void TestDetailSections::switchesWithoutTheirBindingChangeNothing() {
@@ -650,7 +652,7 @@ void TestDetailSections::switchesWithoutTheirBindingChangeNothing() {
     const CatalogEntry installed = selected(*model);
     const CatalogEntry plain = *localEntry(*model, beta);
     const QStringList before = activityMessages(*model);
-    const QByteArray stateBefore = Fixtures::readFile(env->dataDirectory() + "/Vesk/state.json");
+    const QByteArray stateBefore = storedStateBytes(*env, *model);
 
     model->setSyncEnabled(false, plain);
     model->setBindingAutoApply(true, installed); // no workspace binding
@@ -661,7 +663,7 @@ void TestDetailSections::switchesWithoutTheirBindingChangeNothing() {
     model->setSyncEnabled(false, gone);
 
     QCOMPARE(activityMessages(*model), before);
-    QCOMPARE(Fixtures::readFile(env->dataDirectory() + "/Vesk/state.json"), stateBefore);
+    QCOMPARE(storedStateBytes(*env, *model), stateBefore);
     QVERIFY(model->isSyncEnabled(installed.id));
     QVERIFY(!model->isSyncEnabled(plain.id));
     QVERIFY(!model->isSyncEnabled(gone.id));
@@ -738,7 +740,7 @@ void TestDetailSections::acknowledgeHidesTheGuidance() {
     // With its shared package listed, the copy's catalog status is a conflict.
     model->setWorkspaceSkills({CatalogFixtures::workspace(
         QStringLiteral("shared-alpha"), QStringLiteral("alpha"), QStringLiteral("h"))});
-    model->rebuildCatalog();
+    model->catalog().rebuildCatalog();
     select(*model, alpha);
     auto view = shownView(*model);
     QCOMPARE(toString(selected(*model).status), toString(CatalogStatus::conflict));
@@ -749,7 +751,7 @@ void TestDetailSections::acknowledgeHidesTheGuidance() {
     QCOMPARE(toString(selected(*model).status), toString(CatalogStatus::conflict));
     QCOMPARE(activityMessages(*model).first(),
              QStringLiteral("Acknowledged conflict guidance for alpha"));
-    QCOMPARE(stateOnDisk().bindings.first().dismissedConflictSummary,
+    QCOMPARE(stateOnDisk(*model).bindings.first().dismissedConflictSummary,
              std::optional<QString>(QStringLiteral("Both copies changed.")));
 }
 
@@ -766,7 +768,7 @@ void TestDetailSections::acknowledgeWithoutAWorkspaceConflictDoesNothing() {
     acknowledge->click();
     QCOMPARE(activityMessages(*model), before);
     QVERIFY(find<QWidget>(*view, kConflict)->isVisible());
-    QVERIFY(!stateOnDisk().bindings.first().dismissedConflictSummary);
+    QVERIFY(!stateOnDisk(*model).bindings.first().dismissedConflictSummary);
 }
 
 void TestDetailSections::turningSyncOffClearsTheConflict() {
@@ -780,7 +782,7 @@ void TestDetailSections::turningSyncOffClearsTheConflict() {
 
     find<QCheckBox>(*view, "syncCheckBox")->click();
     QVERIFY(!find<QWidget>(*view, kConflict)->isVisible());
-    const SkillBinding stored = stateOnDisk().bindings.first();
+    const SkillBinding stored = stateOnDisk(*model).bindings.first();
     QVERIFY(!stored.conflictSummary);
     QVERIFY(!stored.dismissedConflictSummary);
 }
@@ -857,7 +859,8 @@ void TestDetailSections::markReviewedTwiceWritesOnce() {
     clock->advance(60);
 
     find<QPushButton>(*view, "markSharedUpdateReviewedButton")->click();
-    const WorkspacePendingReview review = *stateOnDisk().bindings.first().pendingWorkspaceReview;
+    const WorkspacePendingReview review =
+        *stateOnDisk(*model).bindings.first().pendingWorkspaceReview;
     QVERIFY(!review.isUnread);
     QCOMPARE(review.lastViewedAt, std::optional<QDateTime>(clock->now()));
     QVERIFY(!review.deferredAt);
@@ -865,10 +868,10 @@ void TestDetailSections::markReviewedTwiceWritesOnce() {
     QCOMPARE(activityMessages(*model), before);
     QVERIFY(find<QWidget>(*view, kReview)->isVisible());
 
-    const QByteArray written = Fixtures::readFile(env->dataDirectory() + "/Vesk/state.json");
+    const QByteArray written = storedStateBytes(*env, *model);
     clock->advance(60);
     find<QPushButton>(*view, "markSharedUpdateReviewedButton")->click();
-    QCOMPARE(Fixtures::readFile(env->dataDirectory() + "/Vesk/state.json"), written);
+    QCOMPARE(storedStateBytes(*env, *model), written);
 }
 
 void TestDetailSections::reviewLaterKeepsTheSection() {
@@ -878,7 +881,8 @@ void TestDetailSections::reviewLaterKeepsTheSection() {
     auto view = shownView(*model);
 
     find<QPushButton>(*view, "reviewLaterButton")->click();
-    const WorkspacePendingReview review = *stateOnDisk().bindings.first().pendingWorkspaceReview;
+    const WorkspacePendingReview review =
+        *stateOnDisk(*model).bindings.first().pendingWorkspaceReview;
     QVERIFY(!review.isUnread);
     QCOMPARE(review.lastViewedAt, std::optional<QDateTime>(Fixtures::utc("2026-11-30T09:00:00Z")));
     QCOMPARE(review.deferredAt, std::optional<QDateTime>(clock->now()));
@@ -915,7 +919,7 @@ void TestDetailSections::approveAppliesTheSharedRevision() {
     QVERIFY(!QFileInfo::exists(alpha + "/.vesk-skill.json"));
     QCOMPARE(Fixtures::readFile(alpha + "/.vesk-install.json"),
              QByteArray(R"({"workspaceSkillID": "shared-alpha"})"));
-    const SkillBinding stored = stateOnDisk().bindings.first();
+    const SkillBinding stored = stateOnDisk(*model).bindings.first();
     QVERIFY(!stored.pendingWorkspaceReview);
     QCOMPARE(stored.lastSyncedRevision, std::optional<qint64>(7));
     QCOMPARE(stored.lastSyncedHash, std::optional<QString>(QStringLiteral("hash-7")));
@@ -1264,7 +1268,7 @@ void TestDetailSections::screenshots() {
     shared->setWorkspaceLocalMemberID(QStringLiteral("m1"));
     shared->setExperiment(ExperimentFlag::skillOwnershipInsights, true);
     shared->setExperiment(ExperimentFlag::workspaceDiscovery, true);
-    shared->rebuildCatalog();
+    shared->catalog().rebuildCatalog();
     select(*shared, alpha);
     auto sharedView = shownView(*shared, 1300);
     QVERIFY(find<QWidget>(*sharedView, kReview)->isVisible());

@@ -1,5 +1,6 @@
 #include "WidgetTestSupport.h"
 
+#include "model/SkillCatalog.h"
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/RecordingDesktopServices.h"
@@ -225,19 +226,19 @@ std::unique_ptr<AppModel> TestDetailView::startModel() {
 void TestDetailView::selectLocal(AppModel& model, const QString& folder) {
     const std::optional<CatalogEntry> entry = localEntry(model, folder);
     QVERIFY(entry);
-    model.selectEntry(entry);
+    model.catalog().selectEntry(entry);
 }
 
 void TestDetailView::loadTexts(AppModel& model, const QString& description, const QString& body) {
-    QList<LocalSkill> skills = model.localSkills();
+    QList<LocalSkill> skills = model.catalog().localSkills();
     for (LocalSkill& skill : skills) {
         if (skill.containerPath == alpha) {
             skill.summary = description;
             skill.body = body;
         }
     }
-    model.setLocalSkills(skills);
-    model.rebuildCatalog();
+    model.catalog().setLocalSkills(skills);
+    model.catalog().rebuildCatalog();
     selectLocal(model, alpha);
 }
 
@@ -247,8 +248,8 @@ GitRepositorySkill TestDetailView::selectRepositorySkill(AppModel& model) {
     skill.summary = QStringLiteral("Reviews pull requests");
     skill.body = QStringLiteral("# Review\n\nRead the diff first.\n");
     model.setGitRepositorySkills({skill});
-    model.rebuildCatalog();
-    model.selectEntry(model.catalogEntry(skill.id));
+    model.catalog().rebuildCatalog();
+    model.catalog().selectEntry(model.catalog().catalogEntry(skill.id));
     return skill;
 }
 
@@ -351,7 +352,7 @@ void TestDetailView::noSelectionShowsTheEmptyState() {
     auto* scrollArea = find<QScrollArea>(*view, "detailScrollArea");
     QVERIFY(scrollArea->isVisible());
 
-    model->selectEntry(std::nullopt);
+    model->catalog().selectEntry(std::nullopt);
     QVERIFY(empty->isVisible());
     QVERIFY(!scrollArea->isVisible());
     QCOMPARE(empty->symbol(), QStringLiteral("sidebar.right"));
@@ -362,7 +363,7 @@ void TestDetailView::noSelectionShowsTheEmptyState() {
     // An id the catalog no longer holds shows the same.
     selectLocal(*model, alpha);
     QVERIFY(scrollArea->isVisible());
-    model->setSelectedEntryID(QStringLiteral("/gone/skill"));
+    model->catalog().setSelectedEntryID(QStringLiteral("/gone/skill"));
     QVERIFY(empty->isVisible());
     QVERIFY(!scrollArea->isVisible());
 }
@@ -537,8 +538,8 @@ void TestDetailView::typingKeepsFocusAndFollowsTheDraft() {
     name->setCursorPosition(3);
     model->setExperiment(ExperimentFlag::skillQualityScore, true);
     model->createCollection(QStringLiteral("Drafts"),
-                            model->catalogEntry(model->selectedEntryID()));
-    model->rebuildCatalog();
+                            model->catalog().catalogEntry(model->catalog().selectedEntryID()));
+    model->catalog().rebuildCatalog();
     QCOMPARE(QApplication::focusWidget(), name);
     QCOMPARE(name->cursorPosition(), 3);
     QCOMPARE(name->text(), QStringLiteral("alpha-notes"));
@@ -611,9 +612,9 @@ void TestDetailView::bodyKeepsCaretAndScrollWhileTheModelPublishes() {
     const int scrolled = body->verticalScrollBar()->value();
     QVERIFY(scrolled > 0);
 
-    model->saveSnapshot(model->catalogEntry(model->selectedEntryID()));
-    model->markReviewed(*model->catalogEntry(model->selectedEntryID()));
-    model->rebuildCatalog();
+    model->saveSnapshot(model->catalog().catalogEntry(model->catalog().selectedEntryID()));
+    model->markReviewed(*model->catalog().catalogEntry(model->catalog().selectedEntryID()));
+    model->catalog().rebuildCatalog();
     Fixtures::awaitTask(model->refreshAll());
     QCOMPARE(QApplication::focusWidget(), body);
     QCOMPARE(body->textCursor().anchor(), anchor);
@@ -965,7 +966,8 @@ void TestDetailView::qualityCardFollowsTheDraft() {
     auto* card = find<QWidget>(*view, "detail.slot.03.qualityScore");
     auto* pill = find<PillLabel>(*card, "qualityScorePill");
     const auto expected = [&model] {
-        return model->qualityScore(model->catalogEntry(model->selectedEntryID()));
+        return model->qualityScore(
+            model->catalog().catalogEntry(model->catalog().selectedEntryID()));
     };
     QCOMPARE(pill->text(), QString::number(expected()->score) + QStringLiteral("/100"));
     QVERIFY(pill->tint() == Theme::Tint(qualityColor(expected()->score)));
@@ -1073,7 +1075,8 @@ void TestDetailView::guardrailsOfTheSelectedSkill() {
     auto view = shownView(*model);
     auto* card = find<QWidget>(*view, "detail.slot.04.publishGuardrails");
     const auto expected = [&model] {
-        return *model->publishGuardrails(model->catalogEntry(model->selectedEntryID()));
+        return *model->publishGuardrails(
+            model->catalog().catalogEntry(model->catalog().selectedEntryID()));
     };
     QVERIFY(!expected().warnings.isEmpty());
     QCOMPARE(labelText(*card, "guardrailsSummary"), expected().summary);
@@ -1131,13 +1134,13 @@ void TestDetailView::headerBadgeFollowsStaleness() {
     QVERIFY(badge->mapTo(header, QPoint(badge->width(), 0)).x() >= header->width() - 18 - 1);
 
     clock->set(Fixtures::utc("2027-01-20T09:00:00Z"));
-    model->rebuildCatalog();
+    model->catalog().rebuildCatalog();
     model->setExperiment(ExperimentFlag::skillStalenessAlerts, false);
     model->setExperiment(ExperimentFlag::skillStalenessAlerts, true);
     QCOMPARE(badge->text(), QStringLiteral("Never reviewed"));
     QVERIFY(badge->tint() == Theme::Tint(Theme::NamedColor::red));
 
-    model->markReviewed(*model->catalogEntry(model->selectedEntryID()));
+    model->markReviewed(*model->catalog().catalogEntry(model->catalog().selectedEntryID()));
     QVERIFY(!badge->isVisible());
 }
 
@@ -1278,7 +1281,7 @@ void TestDetailView::dataTextsArePlain() {
     auto model = startModel();
     selectLocal(*model, folder);
     enable(*model, {ExperimentFlag::skillSnapshotHistory});
-    model->saveSnapshot(model->catalogEntry(model->selectedEntryID()));
+    model->saveSnapshot(model->catalog().catalogEntry(model->catalog().selectedEntryID()));
     auto view = shownView(*model);
     QCOMPARE(labelText(*view, "skillName"), QStringLiteral("<b>Bold</b> & co"));
     QCOMPARE(labelText(*view, "skillSummary"), QStringLiteral("<i>Shown as typed</i>"));
@@ -1334,7 +1337,7 @@ void TestDetailView::screenshots() {
 
     enable(*model, {ExperimentFlag::skillQualityScore, ExperimentFlag::publishGuardrails,
                     ExperimentFlag::skillSnapshotHistory, ExperimentFlag::skillStalenessAlerts});
-    model->saveSnapshot(model->catalogEntry(model->selectedEntryID()));
+    model->saveSnapshot(model->catalog().catalogEntry(model->catalog().selectedEntryID()));
     view->resize(1200, 2600);
     checked(view.get(), QStringLiteral("detail-quality"));
 
@@ -1350,7 +1353,7 @@ void TestDetailView::screenshots() {
     selectRepositorySkill(*model);
     checked(view.get(), QStringLiteral("detail-readonly"));
 
-    model->selectEntry(std::nullopt);
+    model->catalog().selectEntry(std::nullopt);
     checked(view.get(), QStringLiteral("detail-empty"));
 }
 

@@ -1,5 +1,6 @@
 #include "WidgetTestSupport.h"
 
+#include "model/SkillCatalog.h"
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/GitFixtures.h"
@@ -126,7 +127,7 @@ std::unique_ptr<AppModel> TestDiffInspector::startModel(const QStringList& exper
     auto model = makeTestModel(*env, clock);
     WidgetTest::start(*model);
     if (const std::optional<CatalogEntry> entry = localEntry(*model, alpha))
-        model->selectEntry(entry);
+        model->catalog().selectEntry(entry);
     return model;
 }
 
@@ -155,7 +156,7 @@ GitRepositorySource TestDiffInspector::trackAndFetch(AppModel& model,
 }
 
 void TestDiffInspector::selectRepositorySkill(AppModel& model, const QString& name) {
-    model.selectEntry(repositoryEntry(model, name));
+    model.catalog().selectEntry(repositoryEntry(model, name));
 }
 
 void TestDiffInspector::panelRows_data() {
@@ -343,7 +344,7 @@ void TestDiffInspector::workspaceComparison() {
     QFETCH(QString, workspaceBody);
     QFETCH(QStringList, rows);
     auto model = startModel({});
-    model->selectEntry(std::nullopt);
+    model->catalog().selectEntry(std::nullopt);
     DiffInspectorSection section(*model);
     CatalogEntry entry;
     entry.id = QStringLiteral("shared");
@@ -377,7 +378,7 @@ void TestDiffInspector::draftComesBeforeTheGitHubUpdate() {
     SkillEditorDraft draft = model->editorDraft();
     draft.body += QStringLiteral("More\n");
     model->setEditorDraft(draft);
-    CatalogEntry entry = *model->catalogEntry(model->selectedEntryID());
+    CatalogEntry entry = *model->catalog().catalogEntry(model->catalog().selectedEntryID());
     entry.repositorySkill = CatalogFixtures::repository("alpha", "alpha", "h");
     entry.repositorySkill->hasPendingSourceUpdate = true;
     entry.repositorySkill->pendingChangedFilePaths = {"skills/alpha/SKILL.md"};
@@ -405,7 +406,7 @@ void TestDiffInspector::gitHubUpdateFilesAreListedWithTheirDiffs() {
         remote->write(QStringLiteral("skills/review/") + file, "one\ntwo\n");
     remote->commit("First");
     auto model = startModel({"githubSources", "updateDiffInspector"});
-    model->selectEntry(std::nullopt);
+    model->catalog().selectEntry(std::nullopt);
     auto view = shownView(*model);
     trackAndFetch(*model, [this] {
         remote->write("skills/review/SKILL.md",
@@ -415,7 +416,8 @@ void TestDiffInspector::gitHubUpdateFilesAreListedWithTheirDiffs() {
                           QByteArray("one\n2\n") + file + "\n");
     });
     selectRepositorySkill(*model, "review");
-    const std::optional<CatalogEntry> entry = model->catalogEntry(model->selectedEntryID());
+    const std::optional<CatalogEntry> entry =
+        model->catalog().catalogEntry(model->catalog().selectedEntryID());
     QVERIFY(entry && entry->repositorySkill);
     QVERIFY(entry->repositorySkill->hasPendingSourceUpdate);
     QCOMPARE(entry->repositorySkill->pendingChangedFilePaths,
@@ -519,8 +521,8 @@ void TestDiffInspector::gitHubPanelFollowsTheSkillAndItsUpdate() {
     orphan.sourceID = QUuid::createUuid();
     orphan.id += QStringLiteral("-orphan");
     model->setGitRepositorySkills({orphan});
-    model->rebuildCatalog();
-    model->selectEntry(model->catalogEntry(orphan.id));
+    model->catalog().rebuildCatalog();
+    model->catalog().selectEntry(model->catalog().catalogEntry(orphan.id));
     QVERIFY(panel->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(panel->findChild<QWidget*>("gitDiffsNotLoaded")->isVisible(),
                              Fixtures::kWaitLimitMs);

@@ -1,5 +1,6 @@
 #include "WidgetTestSupport.h"
 
+#include "model/SkillCatalog.h"
 #include "support/Fixtures.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/EmptyStateWidget.h"
@@ -210,7 +211,7 @@ void TestDirectoriesView::card() {
     shown.note = QStringLiteral("  Legacy import-only directory ");
     shown.lastScannedAt = clock->now().addSecs(-5 * 60);
     model->setRoots({shown});
-    model->setLocalSkills({skillIn(shown, "alpha"), skillIn(shown, "beta")});
+    model->catalog().setLocalSkills({skillIn(shown, "alpha"), skillIn(shown, "beta")});
     auto view = shownView();
     RootSection* section = autoDetected ? view->discoveredSection() : view->managedSection();
     RootCard* card = section->cards().constFirst();
@@ -329,7 +330,7 @@ void TestDirectoriesView::screenshots() {
     commands.enabled = false;
     commands.note = QStringLiteral("Legacy import-only directory");
     model->setRoots({team, codex, plugin, commands});
-    model->setLocalSkills({skillIn(team, "a"), skillIn(codex, "b"), skillIn(codex, "c")});
+    model->catalog().setLocalSkills({skillIn(team, "a"), skillIn(codex, "b"), skillIn(codex, "c")});
     auto view = shownView();
     view->resize(1120, 1500);
     WidgetTest::saveShot(view.get(), QStringLiteral("directories-light"));

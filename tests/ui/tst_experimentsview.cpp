@@ -15,7 +15,6 @@
 #include "ui/shell/ContentView.h"
 #include "ui/shell/MainWindow.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
 #include <QTest>
@@ -83,8 +82,7 @@ std::unique_ptr<ExperimentsView> TestExperimentsView::shownView() {
 }
 
 QJsonObject TestExperimentsView::storedOverrides() const {
-    const QByteArray state = Fixtures::readFile(env->dataDirectory() + "/Vesk/state.json");
-    return QJsonDocument::fromJson(state).object().value("experimentOverrides").toObject();
+    return storedStateFile(*env, *model).value("experimentOverrides").toObject();
 }
 
 void TestExperimentsView::visibleGroupsWithTheirCounts() {

@@ -1,5 +1,6 @@
 #include "WidgetTestSupport.h"
 
+#include "model/SkillCatalog.h"
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/GitFixtures.h"
@@ -161,15 +162,15 @@ void TestGitHubSourceCard::selectMadeUp(const GitRepositorySkill& skill,
     model->setGitRepositorySkills({skill});
     if (binding)
         model->upsertRepositoryBinding(*binding);
-    model->rebuildCatalog();
-    model->selectEntry(model->catalogEntry(skill.id));
-    QVERIFY(model->catalogEntry(model->selectedEntryID()));
+    model->catalog().rebuildCatalog();
+    model->catalog().selectEntry(model->catalog().catalogEntry(skill.id));
+    QVERIFY(model->catalog().catalogEntry(model->catalog().selectedEntryID()));
 }
 
 void TestGitHubSourceCard::select(const QString& name) {
     const std::optional<CatalogEntry> entry = repositoryEntry(*model, name);
     QVERIFY2(entry, qPrintable(name));
-    model->selectEntry(entry);
+    model->catalog().selectEntry(entry);
 }
 
 void TestGitHubSourceCard::install(const QString& name) {
@@ -213,7 +214,7 @@ void TestGitHubSourceCard::neverInstalledSkill() {
         QVERIFY2(!isShown(shownCard, part), part);
 
     // A local skill has no GitHub source.
-    model->selectEntry(localEntry(*model, folder));
+    model->catalog().selectEntry(localEntry(*model, folder));
     QVERIFY(!card().isVisible());
 }
 
@@ -309,7 +310,7 @@ void TestGitHubSourceCard::installedLocations() {
     // A conflict shows in red between the paths and the note.
     binding.conflictSummary = QStringLiteral("Local edits differ from the source.");
     model->upsertRepositoryBinding(binding);
-    model->rebuildCatalog();
+    model->catalog().rebuildCatalog();
     QCOMPARE(texts<DataLabel>(card(), "installConflict"),
              QStringList{"Local edits differ from the source."});
     QCOMPARE(tones<DataLabel>(card(), "installConflict"), QStringList{"red"});

@@ -1,5 +1,6 @@
 #include "WidgetTestSupport.h"
 
+#include "model/SkillCatalog.h"
 #include "support/Fixtures.h"
 #include "support/GitFixtures.h"
 #include "support/RecordFixtures.h"
@@ -678,7 +679,7 @@ void TestGitHubSourcesView::reviewOpensTheChangedSkill() {
     QVERIFY(!model->pendingGitReviewPrompt());
     const std::optional<CatalogEntry> writing = repositoryEntry(*model, "writing");
     QVERIFY(writing);
-    QCOMPARE(model->selectedEntryID(), std::optional(writing->id));
+    QCOMPARE(model->catalog().selectedEntryID(), std::optional(writing->id));
     QCOMPARE(toString(model->selectedSidebarDestination()), toString(SidebarDestination::skills));
     QVERIFY(!shows(card, "sourceNewBadge"));
     QCOMPARE(shownReviewLines(card),

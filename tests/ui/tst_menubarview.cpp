@@ -1,5 +1,6 @@
 #include "WidgetTestSupport.h"
 
+#include "model/SkillCatalog.h"
 #include "support/Fixtures.h"
 #include "support/WaitLimit.h"
 #include "ui/kit/CatalogBadges.h"
@@ -238,7 +239,7 @@ void TestMenuBarView::quickSearchPickOpensTheWindow() {
     const QList<QWidget*> rows = shown(view, QStringLiteral("quickSearchRow"));
     QCOMPARE(rows.size(), 1);
     QTest::mouseClick(rows.constFirst(), Qt::LeftButton);
-    QCOMPARE(model->selectedEntryID(), env->home() + "/.codex/skills/beta");
+    QCOMPARE(model->catalog().selectedEntryID(), env->home() + "/.codex/skills/beta");
     QCOMPARE(toString(model->selectedSidebarDestination()), toString(SidebarDestination::skills));
     QCOMPARE(opened.size(), 1);
 
@@ -250,7 +251,7 @@ void TestMenuBarView::quickSearchPickOpensTheWindow() {
     view.quickSearchField()->setText(QStringLiteral("alpha"));
     QTest::mouseClick(shown(view, QStringLiteral("quickSearchRow")).constFirst(), Qt::LeftButton);
     QVERIFY(model->pendingConfirmation());
-    QCOMPARE(model->selectedEntryID(), env->home() + "/.codex/skills/beta");
+    QCOMPARE(model->catalog().selectedEntryID(), env->home() + "/.codex/skills/beta");
     QCOMPARE(model->editorDraft(), draft);
     QCOMPARE(opened.size(), 2);
 }

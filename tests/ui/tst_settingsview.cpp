@@ -15,7 +15,6 @@
 #include "ui/shell/MainWindow.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -137,8 +136,7 @@ std::unique_ptr<SettingsView> TestSettingsView::shownView(SkillDraftingService& 
 }
 
 QJsonObject TestSettingsView::storedState() const {
-    return QJsonDocument::fromJson(Fixtures::readFile(env->dataDirectory() + "/Vesk/state.json"))
-        .object();
+    return storedStateFile(*env, *model);
 }
 
 void TestSettingsView::withTheFlagOffNoHelperStarts() {

@@ -1,5 +1,6 @@
 #include "WidgetTestSupport.h"
 
+#include "model/SkillCatalog.h"
 #include "support/Fixtures.h"
 #include "ui/shell/SidebarView.h"
 
@@ -76,16 +77,16 @@ void TestSidebar::searchWritesEveryEditUntrimmed() {
     QCOMPARE(search->placeholderText(), QStringLiteral("Search skills"));
     search->setFocus();
     QTest::keyClicks(search, QStringLiteral(" ab "));
-    QCOMPARE(model->searchText(), QStringLiteral(" ab "));
+    QCOMPARE(model->catalog().searchText(), QStringLiteral(" ab "));
     search->setCursorPosition(2);
     // A change from the model keeps the caret where it is when the text is the same.
-    model->setSearchText(QStringLiteral(" ab "));
+    model->catalog().setSearchText(QStringLiteral(" ab "));
     QCOMPARE(search->cursorPosition(), 2);
-    model->setSearchText(QStringLiteral("xyz"));
+    model->catalog().setSearchText(QStringLiteral("xyz"));
     QCOMPARE(search->text(), QStringLiteral("xyz"));
     search->selectAll();
     QTest::keyClick(search, Qt::Key_Backspace);
-    QCOMPARE(model->searchText(), QString());
+    QCOMPARE(model->catalog().searchText(), QString());
 }
 
 void TestSidebar::headerSelectsSkills() {

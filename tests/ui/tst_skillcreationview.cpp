@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "codex/DraftingPrompt.h"
+#include "model/SkillCatalog.h"
 #include "support/Fixtures.h"
 #include "support/TaskSupport.h"
 #include "support/WaitLimit.h"
@@ -450,7 +451,8 @@ void TestSkillCreationView::savingCreatesSelectsAndCloses() {
     QVERIFY(Fixtures::readFile(folder + "/SKILL.md").contains("1. Read the changelog."));
     QVERIFY(!model->isShowingSkillCreationModal());
     QVERIFY(model->selectedSidebarDestination() == SidebarDestination::skills);
-    const std::optional<CatalogEntry> selected = model->catalogEntry(model->selectedEntryID());
+    const std::optional<CatalogEntry> selected =
+        model->catalog().catalogEntry(model->catalog().selectedEntryID());
     QVERIFY(selected);
     QCOMPARE(selected->displayName(), drafted.name);
     QCOMPARE(activityMessages(*model).constFirst(),
@@ -481,11 +483,11 @@ void TestSkillCreationView::failedSaveKeepsTheDraft() {
 void TestSkillCreationView::existingSkillsFollowTheCatalog() {
     Fixtures::makeSkill(env->home() + "/.codex/skills/alpha", "alpha", "First skill");
     Fixtures::makeSkill(env->home() + "/.claude/skills/beta", "beta", "");
-    model->setSortOrder(CatalogSortOrder::alphabeticalAscending);
+    model->catalog().setSortOrder(CatalogSortOrder::alphabeticalAscending);
     WidgetTest::start(*model);
     SkillCreationView view(*model, *WidgetTest::draftingServiceWithoutHelper());
     QList<ExistingSkillSummary> expected;
-    for (const CatalogEntry& entry : model->catalogEntries())
+    for (const CatalogEntry& entry : model->catalog().catalogEntries())
         expected.append({entry.displayName(), entry.summary()});
     QCOMPARE(expected.size(), 2);
     QCOMPARE(view.existingSkills(), expected);

@@ -1,6 +1,8 @@
 #include "WidgetTestSupport.h"
 
+#include "model/SkillCatalog.h"
 #include "support/Fixtures.h"
+#include "support/ModelTestAccess.h"
 #include "support/TaskSupport.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
@@ -96,13 +98,14 @@ void TestSkillsWorkspace::subtitleFollowsTheModel() {
     QCOMPARE(
         subtitle->fullText(),
         QStringLiteral("Your indexed skill library across local directories and enabled sources."));
-    model->setSearchText(QStringLiteral("beta"));
+    model->catalog().setSearchText(QStringLiteral("beta"));
     QCOMPARE(subtitle->fullText(),
              QStringLiteral("1 of 2 indexed skills match the current filters."));
-    model->setSearchText(QString());
+    model->catalog().setSearchText(QString());
     // The selected collection names itself even while the collections flag is off.
     model->createCollection(QStringLiteral("<b>Drafts</b>"), std::nullopt);
-    model->setSelectedCollectionID(model->skillFeatureState().collections.constFirst().id);
+    ModelTestAccess::setSelectedCollectionID(
+        model->catalog(), model->skillFeatureState().collections.constFirst().id);
     QCOMPARE(subtitle->fullText(), QStringLiteral("Showing skills in <b>Drafts</b>."));
     QCOMPARE(subtitle->textFormat(), Qt::PlainText);
 }
@@ -124,15 +127,16 @@ void TestSkillsWorkspace::pickersFollowTheModelBothWays() {
     QVERIFY(sort->minimumWidth() >= 148);
     QVERIFY(status->minimumWidth() >= 110);
 
-    model->setSortOrder(CatalogSortOrder::oldest);
-    model->setFilter(CatalogFilter::updateAvailable);
+    model->catalog().setSortOrder(CatalogSortOrder::oldest);
+    model->catalog().setFilter(CatalogFilter::updateAvailable);
     QCOMPARE(sort->currentText(), QStringLiteral("Oldest"));
     QCOMPARE(status->currentText(), QStringLiteral("Updates"));
 
     sort->setCurrentIndex(sort->findText(QStringLiteral("Z→A")));
     status->setCurrentIndex(status->findText(QStringLiteral("Conflict")));
-    QCOMPARE(toString(model->sortOrder()), toString(CatalogSortOrder::alphabeticalDescending));
-    QCOMPARE(toString(model->filter()), toString(CatalogFilter::conflict));
+    QCOMPARE(toString(model->catalog().sortOrder()),
+             toString(CatalogSortOrder::alphabeticalDescending));
+    QCOMPARE(toString(model->catalog().filter()), toString(CatalogFilter::conflict));
 }
 
 void TestSkillsWorkspace::createSkillNeedsTheDraftingAssistant() {

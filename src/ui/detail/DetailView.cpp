@@ -1,6 +1,7 @@
 #include "ui/detail/DetailView.h"
 
 #include "model/AppModel.h"
+#include "model/SkillCatalog.h"
 #include "ui/detail/DiffInspectorSection.h"
 #include "ui/detail/ExamplePromptsSection.h"
 #include "ui/detail/GitHubSourceCard.h"
@@ -98,12 +99,13 @@ DetailView::DetailView(AppModel& model, qreal editorVisibleLineCount, QWidget* p
     addSection(DetailSlot::syncSettings, new SyncSettingsSection(model));
     addSection(DetailSlot::conflictNextSteps, new ConflictNextStepsSection(model));
 
+    for (auto changed : {&SkillCatalog::selectedEntryIDChanged,
+                         &SkillCatalog::catalogEntriesChanged, &SkillCatalog::localSkillsChanged})
+        connect(&m_model.catalog(), changed, this, &DetailView::refreshFromModel);
     for (auto changed :
-         {&AppModel::selectedEntryIDChanged, &AppModel::catalogEntriesChanged,
-          &AppModel::localSkillsChanged, &AppModel::editorDraftChanged,
-          &AppModel::skillFeatureStateChanged, &AppModel::experimentOverridesChanged,
-          &AppModel::installingRepositorySkillIDChanged, &AppModel::workspaceChanged,
-          &AppModel::rootsChanged, &AppModel::gitSourcesChanged,
+         {&AppModel::editorDraftChanged, &AppModel::skillFeatureStateChanged,
+          &AppModel::experimentOverridesChanged, &AppModel::installingRepositorySkillIDChanged,
+          &AppModel::workspaceChanged, &AppModel::rootsChanged, &AppModel::gitSourcesChanged,
           &AppModel::repositoryBindingsChanged, &AppModel::bindingsChanged,
           &AppModel::workspaceSkillsChanged, &AppModel::workspaceLocalMemberIDChanged})
         connect(&m_model, changed, this, &DetailView::refreshFromModel);
@@ -134,7 +136,8 @@ DetailSlotInputs DetailView::slotInputs(const CatalogEntry& entry) const {
 }
 
 void DetailView::refreshFromModel() {
-    const std::optional<CatalogEntry> entry = m_model.catalogEntry(m_model.selectedEntryID());
+    const std::optional<CatalogEntry> entry =
+        m_model.catalog().catalogEntry(m_model.catalog().selectedEntryID());
     if (!entry) {
         m_shownEntryID.reset();
         m_pages->setCurrentWidget(m_emptyState);

@@ -1,6 +1,7 @@
 #include "ui/detail/SkillActionsBar.h"
 
 #include "model/AppModel.h"
+#include "model/SkillCatalog.h"
 #include "ui/detail/InstallMenuButton.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/FitRow.h"
@@ -45,7 +46,7 @@ SkillActionsBar::SkillActionsBar(AppModel& model, QWidget* parent)
     rows()->addLayout(line);
 
     connect(m_save, &QPushButton::clicked, this, &SkillActionsBar::save);
-    connect(m_revert, &QPushButton::clicked, this, [this] { m_model.applySelection(); });
+    connect(m_revert, &QPushButton::clicked, this, [this] { m_model.catalog().applySelection(); });
     connect(m_rename, &QPushButton::clicked, this,
             [this] { m_model.requestRenameSelectedSkill(); });
     connect(m_delete, &QPushButton::clicked, this,

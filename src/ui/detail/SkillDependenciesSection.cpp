@@ -1,6 +1,7 @@
 #include "ui/detail/SkillDependenciesSection.h"
 
 #include "model/AppModel.h"
+#include "model/SkillCatalog.h"
 #include "ui/detail/GrowingTextField.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
@@ -82,7 +83,7 @@ std::optional<CatalogEntry> DependencyEditor::matchedEntry() const {
     const QString slug = dependency->slug.trimmed();
     if (slug.isEmpty())
         return std::nullopt;
-    for (const CatalogEntry& candidate : model().catalogEntries()) {
+    for (const CatalogEntry& candidate : model().catalog().catalogEntries()) {
         if (entry() && candidate.id == entry()->id)
             continue;
         if (candidate.slug() == slug)

@@ -1,6 +1,7 @@
 #include "ui/screens/DirectoriesView.h"
 
 #include "model/AppModel.h"
+#include "model/SkillCatalog.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/EmptyStateWidget.h"
 #include "ui/kit/HeroCard.h"
@@ -104,7 +105,8 @@ DirectoriesView::DirectoriesView(AppModel& model, GridColumns directoryGridColum
     addWidget(m_guidance);
 
     connect(&m_model, &AppModel::rootsChanged, this, &DirectoriesView::refreshFromModel);
-    connect(&m_model, &AppModel::localSkillsChanged, this, &DirectoriesView::refreshFromModel);
+    connect(&m_model.catalog(), &SkillCatalog::localSkillsChanged, this,
+            &DirectoriesView::refreshFromModel);
     refreshFromModel();
 }
 

@@ -2,6 +2,7 @@
 
 #include "installs/ManagedInstallDirectories.h"
 #include "model/AppModel.h"
+#include "model/SkillCatalog.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DateText.h"
@@ -115,7 +116,7 @@ void RootCard::display(const SkillRoot& root, const QDateTime& now) {
     const Status shown = status(root);
     m_statusPill->setPill(shown.label, shown.tint, 0.12);
     m_typePill->setValue(rootKindDisplayName(root.kind));
-    m_skillsPill->setValue(QString::number(m_model.skillCountInRoot(root.id)));
+    m_skillsPill->setValue(QString::number(m_model.catalog().skillCountInRoot(root.id)));
     m_origin->setText(root.isAutoDetected ? QStringLiteral("Auto-detected")
                                           : QStringLiteral("Manual"));
     m_statusText->setText(shown.sentence);

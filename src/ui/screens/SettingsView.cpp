@@ -115,6 +115,6 @@ void SettingsView::refreshFromModel() {
 
 void SettingsView::reopenOnboarding() {
     m_model.setShowingFirstLaunchModal(true);
-    m_model.persistState(false, std::nullopt);
+    m_model.setCompletedFirstLaunchOnboarding(false);
     m_model.recordActivity(QStringLiteral("Reopened first-launch onboarding"));
 }

@@ -3,6 +3,7 @@
 #include "codex/SkillDraftingService.h"
 #include "library/TextUtilities.h"
 #include "model/AppModel.h"
+#include "model/SkillCatalog.h"
 #include "ui/kit/BusyIndicator.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
@@ -393,7 +394,7 @@ std::optional<SkillCreationView::Status> SkillCreationView::generationStatus() c
 
 QList<ExistingSkillSummary> SkillCreationView::existingSkills() const {
     QList<ExistingSkillSummary> skills;
-    for (const CatalogEntry& entry : m_model.catalogEntries())
+    for (const CatalogEntry& entry : m_model.catalog().catalogEntries())
         skills.append({entry.displayName(), entry.summary()});
     return skills;
 }

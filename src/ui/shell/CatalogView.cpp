@@ -1,6 +1,7 @@
 #include "ui/shell/CatalogView.h"
 
 #include "model/AppModel.h"
+#include "model/SkillCatalog.h"
 #include "ui/kit/EmptyStateWidget.h"
 #include "ui/shell/CatalogListModel.h"
 #include "ui/shell/CatalogRowDelegate.h"
@@ -91,10 +92,10 @@ CatalogView::CatalogView(AppModel& model, QWidget* parent)
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CatalogView::userChangedSelection);
 
-    for (auto changed :
-         {&AppModel::catalogEntriesChanged, &AppModel::searchTextChanged, &AppModel::filterChanged,
-          &AppModel::sortOrderChanged, &AppModel::selectedCollectionIDChanged})
-        connect(&m_model, changed, this, &CatalogView::refreshEntries);
+    for (auto changed : {&SkillCatalog::catalogEntriesChanged, &SkillCatalog::searchTextChanged,
+                         &SkillCatalog::filterChanged, &SkillCatalog::sortOrderChanged,
+                         &SkillCatalog::selectedCollectionIDChanged})
+        connect(&m_model.catalog(), changed, this, &CatalogView::refreshEntries);
     // Flags and extras change what rows show as well as which rows pass.
     for (auto changed :
          {&AppModel::experimentOverridesChanged, &AppModel::skillFeatureStateChanged})
@@ -105,10 +106,11 @@ CatalogView::CatalogView(AppModel& model, QWidget* parent)
     for (auto changed :
          {&AppModel::rootsChanged, &AppModel::gitSourcesChanged, &AppModel::workspaceChanged})
         connect(&m_model, changed, this, &CatalogView::refreshEmptyState);
-    connect(&m_model, &AppModel::selectedEntryIDChanged, this, [this] {
+    connect(&m_model.catalog(), &SkillCatalog::selectedEntryIDChanged, this, [this] {
         showModelSelection();
-        if (const int row =
-                m_model.selectedEntryID() ? m_rows->rowOf(*m_model.selectedEntryID()) : -1;
+        if (const int row = m_model.catalog().selectedEntryID()
+                                ? m_rows->rowOf(*m_model.catalog().selectedEntryID())
+                                : -1;
             row >= 0)
             m_list->scrollTo(m_rows->index(row));
     });
@@ -125,7 +127,7 @@ bool CatalogView::isShowingEmptyState() const {
 
 void CatalogView::refreshEntries() {
     m_showingModelSelection = true;
-    m_rows->setEntries(m_model.filteredEntries());
+    m_rows->setEntries(m_model.catalog().filteredEntries());
     m_showingModelSelection = false;
     refreshEmptyState();
     showModelSelection();
@@ -149,7 +151,7 @@ void CatalogView::refreshEmptyState() {
 
 void CatalogView::showModelSelection() {
     m_showingModelSelection = true;
-    const std::optional<QString>& id = m_model.selectedEntryID();
+    const std::optional<QString>& id = m_model.catalog().selectedEntryID();
     const int row = id ? m_rows->rowOf(*id) : -1;
     QItemSelectionModel* selection = m_list->selectionModel();
     if (row < 0) {
@@ -167,7 +169,7 @@ void CatalogView::userChangedSelection() {
     const std::optional<QString> id =
         selected.isEmpty() ? std::nullopt
                            : std::optional<QString>(m_rows->entry(selected.first().row()).id);
-    m_model.requestSelection(m_model.catalogEntry(id));
+    m_model.catalog().requestSelection(m_model.catalog().catalogEntry(id));
     // The model may keep the old selection until the user confirms.
     showModelSelection();
 }

@@ -1,6 +1,7 @@
 #include "ui/shell/ContentView.h"
 
 #include "model/AppModel.h"
+#include "model/SkillCatalog.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/ModelTask.h"
 #include "ui/screens/DirectoriesView.h"
@@ -78,7 +79,7 @@ ContentView::ContentView(AppModel& model, SkillDraftingService& draftingService,
             [this] { runModelTask(m_model, m_model.runFirstLaunchMigration()); });
     connect(m_welcome, &FirstLaunchWelcomeScreen::startFromScratchRequested, this, [this] {
         m_model.setShowingFirstLaunchModal(false);
-        m_model.persistState(true, std::nullopt);
+        m_model.setCompletedFirstLaunchOnboarding(true);
     });
 
     connect(&m_model, &AppModel::selectedSidebarDestinationChanged, this,
@@ -87,11 +88,12 @@ ContentView::ContentView(AppModel& model, SkillDraftingService& draftingService,
             &ContentView::refreshWelcome);
     connect(&m_model, &AppModel::isRunningFirstLaunchMigrationChanged, this,
             &ContentView::refreshWelcome);
-    for (auto changed :
-         {&AppModel::errorMessageChanged, &AppModel::pendingConfirmationChanged,
-          &AppModel::pendingGitReviewPromptChanged, &AppModel::gitSourcesChanged,
-          &AppModel::pendingWorkspaceReviewPromptChanged, &AppModel::catalogEntriesChanged})
+    for (auto changed : {&AppModel::errorMessageChanged, &AppModel::pendingConfirmationChanged,
+                         &AppModel::pendingGitReviewPromptChanged, &AppModel::gitSourcesChanged,
+                         &AppModel::pendingWorkspaceReviewPromptChanged})
         connect(&m_model, changed, this, &ContentView::refreshAlerts);
+    connect(&m_model.catalog(), &SkillCatalog::catalogEntriesChanged, this,
+            &ContentView::refreshAlerts);
     connect(&m_model, &AppModel::isShowingSkillCreationModalChanged, this,
             &ContentView::refreshSheet);
 

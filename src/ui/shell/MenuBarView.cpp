@@ -2,6 +2,7 @@
 
 #include "library/TextUtilities.h"
 #include "model/AppModel.h"
+#include "model/SkillCatalog.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/CatalogBadges.h"
 #include "ui/kit/DataLabel.h"
@@ -332,10 +333,11 @@ MenuBarView::MenuBarView(AppModel& model, QWidget* parent)
     connect(openApp, &QPushButton::clicked, this, &MenuBarView::openMainWindowRequested);
 
     connect(m_quickSearch, &QLineEdit::textChanged, this, &MenuBarView::refreshQuickSearch);
-    for (auto changed : {&AppModel::gitSourcesChanged, &AppModel::catalogEntriesChanged,
-                         &AppModel::activityChanged, &AppModel::experimentOverridesChanged,
-                         &AppModel::workspaceChanged})
+    for (auto changed : {&AppModel::gitSourcesChanged, &AppModel::activityChanged,
+                         &AppModel::experimentOverridesChanged, &AppModel::workspaceChanged})
         connect(&m_model, changed, this, &MenuBarView::refreshFromModel);
+    connect(&m_model.catalog(), &SkillCatalog::catalogEntriesChanged, this,
+            &MenuBarView::refreshFromModel);
     refreshFromModel();
 }
 
@@ -381,7 +383,7 @@ void MenuBarView::refreshQuickSearch() {
     const bool blank = trimmedWhitespaceAndNewlines(query).isEmpty();
     m_quickSearchCaption->setText(blank ? QStringLiteral("Recent skills")
                                         : QStringLiteral("Search results"));
-    const QList<CatalogEntry> results = m_model.quickSearchResults(query);
+    const QList<CatalogEntry> results = m_model.catalog().quickSearchResults(query);
     m_quickSearchIDs.clear();
     for (qsizetype i = 0; i < m_quickSearchRows.size(); ++i) {
         if (i < results.size()) {
@@ -404,13 +406,13 @@ std::optional<GitRepositorySource> MenuBarView::gitHubReviewSource(qsizetype row
 void MenuBarView::pickQuickSearchResult(int row) {
     if (row >= m_quickSearchIDs.size())
         return;
-    const std::optional<CatalogEntry> entry = m_model.catalogEntry(m_quickSearchIDs[row]);
+    const std::optional<CatalogEntry> entry = m_model.catalog().catalogEntry(m_quickSearchIDs[row]);
     if (!entry)
         return;
     // Unsaved edits are asked about before they go, as for a click in the list; the window then
     // shows the Skills screen with the pick.
-    m_model.requestSelection(entry);
-    if (m_model.selectedEntryID() == entry->id)
+    m_model.catalog().requestSelection(entry);
+    if (m_model.catalog().selectedEntryID() == entry->id)
         m_model.setSelectedSidebarDestination(SidebarDestination::skills);
     Q_EMIT openMainWindowRequested();
 }

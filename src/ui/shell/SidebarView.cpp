@@ -1,5 +1,6 @@
 #include "ui/shell/SidebarView.h"
 
+#include "model/SkillCatalog.h"
 #include "ui/kit/CardFrame.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/Theme.h"
@@ -193,7 +194,7 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
     layout->addLayout(searchMargins);
     // Every edit goes to the model as typed, blanks included.
     connect(m_search, &QLineEdit::textEdited, this,
-            [this](const QString& text) { m_model.setSearchText(text); });
+            [this](const QString& text) { m_model.catalog().setSearchText(text); });
 
     auto* destinations = new QVBoxLayout;
     destinations->setContentsMargins(12, 6, 12, 0);
@@ -209,7 +210,8 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
     layout->addLayout(destinations);
     layout->addStretch(1);
 
-    connect(&m_model, &AppModel::searchTextChanged, this, &SidebarView::refreshFromModel);
+    connect(&m_model.catalog(), &SkillCatalog::searchTextChanged, this,
+            &SidebarView::refreshFromModel);
     connect(&m_model, &AppModel::selectedSidebarDestinationChanged, this,
             &SidebarView::refreshFromModel);
     refreshFromModel();
@@ -217,9 +219,9 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
 
 void SidebarView::refreshFromModel() {
     // Setting the same text again would move the caret.
-    if (m_search->text() != m_model.searchText()) {
+    if (m_search->text() != m_model.catalog().searchText()) {
         const QSignalBlocker blocker(m_search);
-        m_search->setText(m_model.searchText());
+        m_search->setText(m_model.catalog().searchText());
     }
     for (QAbstractButton* button : m_destinations->buttons()) {
         auto* destination = static_cast<SidebarDestinationButton*>(button);

@@ -1,6 +1,7 @@
 #include "ui/shell/SkillsWorkspaceView.h"
 
 #include "model/AppModel.h"
+#include "model/SkillCatalog.h"
 #include "ui/detail/DetailView.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
@@ -127,30 +128,32 @@ SkillsWorkspaceHeader::SkillsWorkspaceHeader(AppModel& model, const CatalogView&
     layout->addWidget(m_createSkill);
 
     connect(m_sortPicker, &QComboBox::currentIndexChanged, this, [this] {
-        m_model.setSortOrder(CatalogSortOrder(m_sortPicker->currentData().toInt()));
+        m_model.catalog().setSortOrder(CatalogSortOrder(m_sortPicker->currentData().toInt()));
     });
-    connect(m_statusPicker, &QComboBox::currentIndexChanged, this,
-            [this] { m_model.setFilter(CatalogFilter(m_statusPicker->currentData().toInt())); });
+    connect(m_statusPicker, &QComboBox::currentIndexChanged, this, [this] {
+        m_model.catalog().setFilter(CatalogFilter(m_statusPicker->currentData().toInt()));
+    });
     connect(m_createSkill, &QPushButton::clicked, this,
             [this] { m_model.setShowingSkillCreationModal(true); });
 
+    for (auto changed : {&SkillCatalog::sortOrderChanged, &SkillCatalog::filterChanged,
+                         &SkillCatalog::selectedCollectionIDChanged})
+        connect(&m_model.catalog(), changed, this, &SkillsWorkspaceHeader::refreshFromModel);
     for (auto changed :
-         {&AppModel::sortOrderChanged, &AppModel::filterChanged,
-          &AppModel::experimentOverridesChanged, &AppModel::selectedCollectionIDChanged,
-          &AppModel::skillFeatureStateChanged})
+         {&AppModel::experimentOverridesChanged, &AppModel::skillFeatureStateChanged})
         connect(&m_model, changed, this, &SkillsWorkspaceHeader::refreshFromModel);
     connect(&m_catalog, &CatalogView::entriesShown, this, &SkillsWorkspaceHeader::refreshFromModel);
     refreshFromModel();
 }
 
 void SkillsWorkspaceHeader::refreshFromModel() {
-    showPicked(m_sortPicker, int(m_model.sortOrder()));
-    showPicked(m_statusPicker, int(m_model.filter()));
+    showPicked(m_sortPicker, int(m_model.catalog().sortOrder()));
+    showPicked(m_statusPicker, int(m_model.catalog().filter()));
     m_createSkill->setVisible(m_model.isExperimentEnabled(ExperimentFlag::skillDraftingAssistant));
     const std::optional<SkillCollection> collection = m_model.selectedCollection();
     m_subtitle->setText(skillsSubtitle(collection ? std::optional(collection->name) : std::nullopt,
                                        m_catalog.filteredCount(),
-                                       int(m_model.catalogEntries().size())));
+                                       int(m_model.catalog().catalogEntries().size())));
 }
 
 void SkillsWorkspaceHeader::paintEvent(QPaintEvent*) {

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "library/CatalogEntry.h"
+#include "library/SkillModels.h"
+#include "model/CatalogBuilder.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class AppModel;
+class ModelTestAccess;
+
+// The catalog: the local skills the scan found, the rows built from them and from the other
+// sources, what the list shows of those rows (search text, status filter, sort order, chosen
+// collection) and the selected row, which state.json keeps between runs. Each observable
+// property has a getter and a <name>Changed() signal emitted only when it really changes.
+class SkillCatalog : public QObject {
+    Q_OBJECT
+
+public:
+    // Made by the model, which owns it and outlives it.
+    explicit SkillCatalog(AppModel& model);
+
+    const QList<LocalSkill>& localSkills() const { return m_localSkills; }
+    void setLocalSkills(const QList<LocalSkill>& skills);
+    const QList<CatalogEntry>& catalogEntries() const { return m_catalogEntries; }
+    const std::optional<QString>& selectedEntryID() const;
+    void setSelectedEntryID(const std::optional<QString>& id);
+    const QString& searchText() const { return m_searchText; }
+    void setSearchText(const QString& text);
+    CatalogFilter filter() const { return m_filter; }
+    void setFilter(CatalogFilter filter);
+    CatalogSortOrder sortOrder() const { return m_sortOrder; }
+    void setSortOrder(CatalogSortOrder order);
+    const std::optional<QUuid>& selectedCollectionID() const { return m_selectedCollectionID; }
+
+    void rebuildCatalog();
+    QList<CatalogEntry> filteredEntries() const;
+    // A picked result goes through requestSelection like a click in the list, so unsaved edits
+    // are asked about before they are dropped.
+    QList<CatalogEntry> quickSearchResults(const QString& query) const;
+    int skillCountInRoot(const QUuid& rootID) const;
+    std::optional<CatalogEntry> catalogEntry(const std::optional<QString>& id) const;
+    // Selects the entry unless the editor holds unsaved changes; then it stores the discard
+    // confirmation instead.
+    void requestSelection(const std::optional<CatalogEntry>& entry);
+    void selectEntry(const std::optional<CatalogEntry>& entry);
+    // Loads the selected row's local skill into the editor, or empties it.
+    void applySelection();
+
+    // The catalog's steps of the model's refresh.
+    // Scans the roots on a worker thread and takes the skills found; gives the scan error of
+    // each root that had one.
+    QCoro::Task<QHash<QUuid, QString>> scanRoots();
+    // Builds the catalog on a worker thread, which resolves every skill's path on disk.
+    QCoro::Task<> rebuildCatalogInBackground();
+    // The selection stays while its entry exists; else the first visible entry is selected.
+    void keepSelection();
+
+Q_SIGNALS:
+    void localSkillsChanged();
+    void catalogEntriesChanged();
+    void selectedEntryIDChanged();
+    void searchTextChanged();
+    void filterChanged();
+    void sortOrderChanged();
+    void selectedCollectionIDChanged();
+
+private:
+    // Tests set the rows and the chosen collection directly through it.
+    friend class ModelTestAccess;
+    void setCatalogEntries(const QList<CatalogEntry>& entries);
+    void setSelectedCollectionID(const std::optional<QUuid>& id);
+
+    CatalogInputs catalogInputs() const;
+
+    AppModel& m_model;
+    QList<LocalSkill> m_localSkills;
+    QList<CatalogEntry> m_catalogEntries;
+    QString m_searchText;
+    CatalogFilter m_filter = CatalogFilter::all;
+    CatalogSortOrder m_sortOrder = CatalogSortOrder::mostRecent;
+    std::optional<QUuid> m_selectedCollectionID;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "model/AppModel.h"
+#include "model/SkillCatalog.h"
+
+#include <qcoro/qcorotask.h>
+
+// The one way tests reach inside the model and its parts, which name it a friend: waiting for
+// the state file, and setting state that no user action sets directly, so a test can arrange it
+// without building the files it comes from.
+class ModelTestAccess {
+public:
+    // Ends once state.json holds every change made so far.
+    static QCoro::Task<> stateWritten(AppModel& model) { return model.m_stateWriter.written(); }
+
+    static void setCatalogEntries(SkillCatalog& catalog, const QList<CatalogEntry>& entries) {
+        catalog.setCatalogEntries(entries);
+    }
+    static void setSelectedCollectionID(SkillCatalog& catalog, const std::optional<QUuid>& id) {
+        catalog.setSelectedCollectionID(id);
+    }
+};
