@@ -3,6 +3,7 @@
 #include "library/LocaleCollation.h"
 #include "library/SkillScanner.h"
 #include "model/AppModel.h"
+#include "model/CatalogBuilder.h"
 #include "model/CatalogFiltering.h"
 #include "model/Publish.h"
 

@@ -2,7 +2,6 @@
 
 #include "library/CatalogEntry.h"
 #include "library/SkillModels.h"
-#include "model/CatalogBuilder.h"
 
 #include <QHash>
 #include <QList>
@@ -16,6 +15,7 @@
 
 class AppModel;
 class ModelTestAccess;
+struct CatalogInputs;
 
 // The catalog: the local skills the scan found, the rows built from them and from the other
 // sources, what the list shows of those rows (search text, status filter, sort order, chosen

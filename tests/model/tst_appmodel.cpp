@@ -42,6 +42,7 @@ private slots:
     void experimentSwitchesAreStored();
     void selectionWithUnsavedEditsAsksFirst();
     void selectionFallsBackToFirstVisibleRow();
+    void selectionIsPublishedOnceAndStored();
     void collaborationDataIsNeverTouched();
     void unreadableStateIsReported();
     void firstLaunchMigration();
@@ -308,6 +309,27 @@ void TestAppModel::selectionFallsBackToFirstVisibleRow() {
     QVERIFY(QDir(home(".codex/skills/beta")).removeRecursively());
     awaitTask(model->refresh(std::nullopt, true, false));
     QCOMPARE(model->catalog().selectedEntryID(), home(".codex/skills/alpha"));
+}
+
+// A click that changes the selection is published by the catalog once and kept in state.json,
+// where the next run finds it; clicking the selected row again changes nothing.
+void TestAppModel::selectionIsPublishedOnceAndStored() {
+    const QString alpha = makeSkill(home(".codex/skills/alpha"), "alpha");
+    const QString beta = makeSkill(home(".codex/skills/beta"), "beta");
+    auto model = makeModel();
+    awaitTask(model->start());
+    SkillCatalog& catalog = model->catalog();
+    catalog.selectEntry(localEntry(*model, alpha));
+    QSignalSpy selectionChanged(&catalog, &SkillCatalog::selectedEntryIDChanged);
+
+    catalog.selectEntry(localEntry(*model, beta));
+    catalog.selectEntry(localEntry(*model, beta));
+
+    QCOMPARE(selectionChanged.size(), 1);
+    QCOMPARE(storedState(*model).value("lastSelectedEntryID").toString(), beta);
+    model.reset();
+    model = makeModel();
+    QCOMPARE(model->catalog().selectedEntryID(), beta);
 }
 
 void TestAppModel::collaborationDataIsNeverTouched() {
