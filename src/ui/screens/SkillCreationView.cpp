@@ -7,12 +7,11 @@
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/ModelTask.h"
+#include "ui/kit/SectionHeading.h"
 #include "ui/kit/SeparatorLine.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/screens/SkillCreationFieldLabel.h"
-#include "ui/screens/SkillCreationOutlinedEditor.h"
 #include "ui/screens/SkillCreationOutlinedField.h"
-#include "ui/screens/SkillCreationSectionHeader.h"
 #include "ui/screens/SkillCreationStepRow.h"
 
 #include <QHBoxLayout>
@@ -43,6 +42,22 @@ QString kindLabel(SuggestedSkillSupportingFileKind kind) {
         return QStringLiteral("Asset");
     }
     return {};
+}
+
+// An outlined editor of the window, at least `minimumHeight` tall and at most `maximumHeight`.
+BorderedTextEditor* outlinedEditor(const QString& placeholder, int minimumHeight,
+                                   std::optional<int> maximumHeight, const QFont& font,
+                                   QWidget* parent) {
+    auto* editor = new BorderedTextEditor(BorderedTextEditor::Look::outlined, parent);
+    editor->setPlaceholder(placeholder);
+    editor->setTextFont(font);
+    editor->editor()->setTabChangesFocus(true);
+    editor->setMinimumHeight(minimumHeight);
+    if (maximumHeight)
+        editor->setMaximumHeight(*maximumHeight);
+    editor->setSizePolicy(QSizePolicy::Expanding,
+                          maximumHeight ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+    return editor;
 }
 
 QPushButton* actionButton(const QString& text, const QString& objectName, ButtonRole role,
@@ -208,12 +223,13 @@ QWidget* SkillCreationView::makeRequestStep() {
 
     auto* request = new QVBoxLayout;
     request->setSpacing(16);
-    request->addWidget(new SkillCreationSectionHeader(
-        QStringLiteral("Describe the skill you want to create"), step));
-    m_requestEditor = new SkillCreationOutlinedEditor(
+    request->addWidget(new SectionHeading(SectionHeading::Size::large,
+                                          QStringLiteral("Describe the skill you want to create"),
+                                          QString(), step));
+    m_requestEditor = outlinedEditor(
         QStringLiteral("Describe what the skill should do, when it should be used, and any "
                        "constraints it should follow."),
-        kRequestEditorHeight, std::nullopt, Theme::font(Theme::TextStyle::body), 10, 5, step);
+        kRequestEditorHeight, std::nullopt, Theme::font(Theme::TextStyle::body), step);
     m_requestEditor->setObjectName(QStringLiteral("requestEditor"));
     request->addWidget(m_requestEditor, 1);
     layout->addLayout(request, 1);
@@ -243,7 +259,7 @@ QWidget* SkillCreationView::makeRequestStep() {
     steps->addStretch(1);
     layout->addWidget(stepsColumn);
 
-    connect(m_requestEditor, &SkillCreationOutlinedEditor::textEdited, this,
+    connect(m_requestEditor, &BorderedTextEditor::textEdited, this,
             [this](const QString& text) { m_service.setBrief(text); });
     return step;
 }
@@ -264,8 +280,9 @@ QWidget* SkillCreationView::makeDraftStep() {
 
     auto* draft = new QVBoxLayout;
     draft->setSpacing(18);
-    draft->addWidget(
-        new SkillCreationSectionHeader(QStringLiteral("Refine skill before saving"), step));
+    draft->addWidget(new SectionHeading(SectionHeading::Size::large,
+                                        QStringLiteral("Refine skill before saving"), QString(),
+                                        step));
     m_nameField = new SkillCreationOutlinedField(QStringLiteral("Name"), step);
     m_nameField->setObjectName(QStringLiteral("nameField"));
     m_nameField->setFixedWidth(kCompactFieldWidth);
@@ -276,9 +293,8 @@ QWidget* SkillCreationView::makeDraftStep() {
     auto* instructions = new QVBoxLayout;
     instructions->setSpacing(8);
     instructions->addWidget(new SkillCreationFieldLabel(QStringLiteral("Instructions"), step));
-    m_instructionsEditor =
-        new SkillCreationOutlinedEditor(QString(), kBodyEditorHeight, kBodyEditorHeight,
-                                        Theme::monospacedFont(Theme::TextStyle::body), 10, 5, step);
+    m_instructionsEditor = outlinedEditor(QString(), kBodyEditorHeight, kBodyEditorHeight,
+                                          Theme::monospacedFont(Theme::TextStyle::body), step);
     m_instructionsEditor->setObjectName(QStringLiteral("instructionsEditor"));
     instructions->addWidget(m_instructionsEditor);
     draft->addLayout(instructions);
@@ -304,10 +320,10 @@ QWidget* SkillCreationView::makeDraftStep() {
     auto* refine = new QVBoxLayout;
     refine->setSpacing(12);
     refine->addWidget(new SkillCreationFieldLabel(QStringLiteral("Refine prompt"), supporting));
-    m_refineEditor = new SkillCreationOutlinedEditor(
-        QStringLiteral("Add an optional follow-up tweak or clarification."),
-        kRefinementPromptHeight, kRefinementPromptHeight, Theme::font(Theme::TextStyle::body), 10,
-        5, supporting);
+    m_refineEditor =
+        outlinedEditor(QStringLiteral("Add an optional follow-up tweak or clarification."),
+                       kRefinementPromptHeight, kRefinementPromptHeight,
+                       Theme::font(Theme::TextStyle::body), supporting);
     m_refineEditor->setObjectName(QStringLiteral("refineEditor"));
     refine->addWidget(m_refineEditor);
     auto* refineRow = new QHBoxLayout;
@@ -339,9 +355,9 @@ QWidget* SkillCreationView::makeDraftStep() {
             [this](const QString& text) { m_service.setDraftName(text); });
     connect(m_descriptionField, &SkillCreationOutlinedField::textEdited, this,
             [this](const QString& text) { m_service.setDraftDescription(text); });
-    connect(m_instructionsEditor, &SkillCreationOutlinedEditor::textEdited, this,
+    connect(m_instructionsEditor, &BorderedTextEditor::textEdited, this,
             [this](const QString& text) { m_service.setDraftBody(text); });
-    connect(m_refineEditor, &SkillCreationOutlinedEditor::textEdited, this,
+    connect(m_refineEditor, &BorderedTextEditor::textEdited, this,
             [this](const QString& text) { m_refinementPrompt = text; });
     connect(m_refine, &QPushButton::clicked, this, &SkillCreationView::refineDraft);
     return scroll;
