@@ -2,8 +2,8 @@
 
 #include "support/Fixtures.h"
 #include "support/RealCodexHelper.h"
+#include "ui/kit/BorderedTextEditor.h"
 #include "ui/kit/DataLabel.h"
-#include "ui/screens/SkillCreationOutlinedEditor.h"
 #include "ui/screens/SkillCreationView.h"
 #include "ui/shell/SkillCreationModalView.h"
 

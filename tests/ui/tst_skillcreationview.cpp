@@ -5,12 +5,12 @@
 #include "support/Fixtures.h"
 #include "support/TaskSupport.h"
 #include "support/WaitLimit.h"
+#include "ui/kit/BorderedTextEditor.h"
 #include "ui/kit/BusyIndicator.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/SeparatorLine.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/screens/SkillCreationFieldLabel.h"
-#include "ui/screens/SkillCreationOutlinedEditor.h"
 #include "ui/screens/SkillCreationOutlinedField.h"
 #include "ui/screens/SkillCreationStepRow.h"
 #include "ui/screens/SkillCreationView.h"
@@ -508,8 +508,10 @@ void TestSkillCreationView::formComponents() {
     QCOMPARE(field.findChild<SkillCreationFieldLabel*>()->fullText(), QStringLiteral("NAME"));
     QCOMPARE(field.lineEdit()->placeholderText(), QStringLiteral("Name"));
 
-    SkillCreationOutlinedEditor editor(QStringLiteral("Say what it does."), 78, 78,
-                                       Theme::font(Theme::TextStyle::body));
+    BorderedTextEditor editor(BorderedTextEditor::Look::outlined);
+    editor.setPlaceholder(QStringLiteral("Say what it does."));
+    editor.setTextFont(Theme::font(Theme::TextStyle::body));
+    editor.setFixedHeight(78);
     editor.resize(300, 78);
     editor.show();
     QVERIFY(editor.placeholder()->isVisible());
@@ -522,8 +524,9 @@ void TestSkillCreationView::formComponents() {
     editor.setText(QString("line\n").repeated(40));
     QCOMPARE(editor.height(), 78);
 
-    SkillCreationOutlinedEditor noPlaceholder(QString(), 216, 216,
-                                              Theme::font(Theme::TextStyle::body));
+    BorderedTextEditor noPlaceholder(BorderedTextEditor::Look::outlined);
+    noPlaceholder.setTextFont(Theme::font(Theme::TextStyle::body));
+    noPlaceholder.setFixedHeight(216);
     noPlaceholder.show();
     QVERIFY(!noPlaceholder.placeholder()->isVisible());
 

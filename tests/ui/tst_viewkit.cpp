@@ -7,6 +7,7 @@
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DateText.h"
 #include "ui/kit/FitRow.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/PillLabel.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/TextTone.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -43,6 +45,8 @@ private slots:
     void buttonRoleIsReadable();
     void textToneFollowsThePalette();
     void pillPadding();
+    void boxLayoutsTakeTheirSpacingAndMargins_data();
+    void boxLayoutsTakeTheirSpacingAndMargins();
     void prominentButtonKeepsItsAccentThroughADisabledSpell();
     void gridColumns_data();
     void gridColumns();
@@ -303,6 +307,50 @@ void TestViewKit::pillPadding() {
     const QSize usual = pill.sizeHint();
     pill.setPadding(QSize(12, 8));
     QCOMPARE(pill.sizeHint(), usual + QSize(8, 8));
+}
+
+void TestViewKit::boxLayoutsTakeTheirSpacingAndMargins_data() {
+    QTest::addColumn<bool>("row");
+    QTest::addColumn<bool>("owned");
+    QTest::newRow("row of a widget") << true << true;
+    QTest::newRow("column of a widget") << false << true;
+    QTest::newRow("row inside another layout") << true << false;
+    QTest::newRow("column inside another layout") << false << false;
+}
+
+void TestViewKit::boxLayoutsTakeTheirSpacingAndMargins() {
+    QFETCH(bool, row);
+    QFETCH(bool, owned);
+    // A different step on every side, so a side taken for another shows.
+    const QMargins margins(Spacing::xl, Spacing::xs, Spacing::s, Spacing::l);
+    QWidget window;
+    QWidget* owner = owned ? &window : nullptr;
+    QBoxLayout* box = row ? static_cast<QBoxLayout*>(Layout::row(Spacing::m, owner, margins))
+                          : Layout::column(Spacing::m, owner, margins);
+    if (owned) {
+        QCOMPARE(window.layout(), box);
+    } else {
+        auto* outer = new QVBoxLayout(&window);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addLayout(box);
+    }
+    QWidget* first = new QWidget(&window);
+    QWidget* second = new QWidget(&window);
+    for (QWidget* item : {first, second}) {
+        item->setFixedSize(30, 20);
+        box->addWidget(item, 0, Qt::AlignLeft | Qt::AlignTop);
+    }
+    box->addStretch(1);
+    window.resize(200, 200);
+    window.show();
+
+    QCOMPARE(first->pos(), QPoint(margins.left(), margins.top()));
+    const QPoint expected = row ? QPoint(first->geometry().right() + 1 + Spacing::m, first->y())
+                                : QPoint(first->x(), first->geometry().bottom() + 1 + Spacing::m);
+    QCOMPARE(second->pos(), expected);
+    // The trailing and bottom margins count in the size the layout asks for.
+    const QSize content = row ? QSize(30 + Spacing::m + 30, 20) : QSize(30, 20 + Spacing::m + 20);
+    QCOMPARE(box->minimumSize(), content.grownBy(margins));
 }
 
 void TestViewKit::prominentButtonKeepsItsAccentThroughADisabledSpell() {

@@ -1,16 +1,11 @@
 #include "ui/detail/DetailSection.h"
 
 #include "ui/kit/CardFrame.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/Theme.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
-
-namespace {
-
-constexpr int kCardPadding = 18;
-
-} // namespace
 
 DetailSection::DetailSection(Form form, int rowSpacing, QWidget* parent)
     : QWidget(parent) {
@@ -19,24 +14,19 @@ DetailSection::DetailSection(Form form, int rowSpacing, QWidget* parent)
         outer->setContentsMargins(0, 0, 0, 0);
         auto* card = new CardFrame(this);
         card->setFill(Theme::ColorRole::controlBackground);
-        card->setRadius(16);
+        card->setRadius(Radius::large);
         outer->addWidget(card);
         m_body = card;
-        m_rows = new QVBoxLayout(card);
-        m_rows->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
+        m_rows = Layout::column(rowSpacing, card, Spacing::around(Spacing::l));
     } else {
         m_body = this;
-        m_rows = new QVBoxLayout(this);
-        m_rows->setContentsMargins(0, 0, 0, 0);
+        m_rows = Layout::column(rowSpacing, this);
     }
-    m_rows->setSpacing(rowSpacing);
 }
 
 QBoxLayout* DetailSection::addList() {
     auto* list = new QWidget(m_body);
-    auto* layout = new QVBoxLayout(list);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(m_rows->spacing());
+    auto* layout = Layout::column(m_rows->spacing(), list);
     m_rows->addWidget(list);
     return layout;
 }

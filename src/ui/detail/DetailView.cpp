@@ -22,6 +22,7 @@
 #include "ui/detail/TemplateVariablesSection.h"
 #include "ui/detail/WorkspaceContextSection.h"
 #include "ui/kit/EmptyStateWidget.h"
+#include "ui/kit/Metrics.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -31,9 +32,7 @@
 
 namespace {
 
-constexpr int kPadding = 24;
 constexpr int kMaximumContentWidth = 980;
-constexpr int kSectionSpacing = 18;
 
 } // namespace
 
@@ -64,14 +63,10 @@ DetailView::DetailView(AppModel& model, qreal editorVisibleLineCount, QWidget* p
     m_scrollArea->viewport()->setBackgroundRole(QPalette::Window);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("detailContent"));
-    auto* frame = new QHBoxLayout(content);
-    frame->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    frame->setSpacing(0);
+    auto* frame = Layout::row(Spacing::none, content, Spacing::around(Spacing::xl));
     m_column->setObjectName(QStringLiteral("detailColumn"));
     m_column->setMaximumWidth(kMaximumContentWidth);
-    auto* column = new QVBoxLayout(m_column);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kSectionSpacing);
+    auto* column = Layout::column(Spacing::l, m_column);
     column->addStretch(1);
     frame->addWidget(m_column, 1);
     frame->addStretch(0);

@@ -2,6 +2,7 @@
 
 #include "ui/kit/CardFrame.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/ReusedRows.h"
 #include "ui/kit/TextTone.h"
 #include "ui/kit/Theme.h"
@@ -21,7 +22,6 @@ constexpr qsizetype kMaximumShownRows = 160;
 constexpr int kRowHorizontalPadding = 10;
 constexpr int kRowVerticalPadding = 4;
 constexpr int kSignSpacing = 10;
-constexpr qreal kRowTintOpacity = 0.08;
 
 QFont signFont() {
     return Theme::monospacedFont(Theme::TextStyle::caption, QFont::Bold);
@@ -132,7 +132,8 @@ void DiffRowView::paintEvent(QPaintEvent*) {
     if (m_kind != TextDiffLine::Kind::unchanged) {
         const Theme::NamedColor tint =
             m_kind == TextDiffLine::Kind::added ? Theme::NamedColor::green : Theme::NamedColor::red;
-        painter.fillRect(rect(), Theme::withAlpha(Theme::named(tint, palette()), kRowTintOpacity));
+        painter.fillRect(rect(),
+                         Theme::withAlpha(Theme::named(tint, palette()), TintOpacity::panel));
     }
     painter.setPen(palette().color(QPalette::WindowText));
     painter.setFont(signFont());
@@ -157,12 +158,10 @@ DiffPanel::DiffPanel(QWidget* parent)
           makeTextLabel(Theme::TextStyle::subheadline, TextTone::primary, this, QFont::DemiBold))
     , m_sides(makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, this))
     , m_noChanges(makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, this))
-    , m_list(new InsetBox(12, this))
+    , m_list(new InsetBox(Radius::small, this))
     , m_listLayout(new QVBoxLayout(m_list)) {
     setObjectName(QStringLiteral("diffPanel"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    auto* layout = Layout::column(Spacing::s, this);
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,7 @@
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DateText.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/ReusedRows.h"
 
 #include <QHBoxLayout>
@@ -15,16 +16,14 @@
 
 namespace {
 
-constexpr int kEditorRowSpacing = 10;
-constexpr int kBlockSpacing = 6;
+constexpr int kEditorRowSpacing = Spacing::m;
 constexpr int kPromptMinimumHeight = 96;
 constexpr int kOutcomeMinimumHeight = 72;
 
 // A caption over a bordered editor.
 BorderedTextEditor* addTextBlock(QVBoxLayout* rows, QWidget* parent, const QString& label,
                                  int minimumHeight) {
-    auto* block = new QVBoxLayout;
-    block->setSpacing(kBlockSpacing);
+    auto* block = Layout::column(Spacing::s);
     DataLabel* caption =
         makeTextLabel(Theme::TextStyle::caption, TextTone::primary, parent, QFont::DemiBold);
     caption->setText(label);

@@ -1,5 +1,7 @@
 #include "ui/detail/FeatureItemEditor.h"
 
+#include "ui/kit/Metrics.h"
+
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
@@ -8,8 +10,7 @@
 
 namespace {
 
-constexpr int kPadding = 14;
-constexpr qreal kRadius = 14;
+constexpr qreal kRadius = Radius::large;
 
 } // namespace
 
@@ -17,7 +18,7 @@ FeatureItemEditor::FeatureItemEditor(AppModel& model, int rowSpacing, QWidget* p
     : InsetBox(kRadius, parent)
     , m_model(model)
     , m_rows(new QVBoxLayout(this)) {
-    m_rows->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    m_rows->setContentsMargins(Spacing::around(Spacing::m));
     m_rows->setSpacing(rowSpacing);
 }
 

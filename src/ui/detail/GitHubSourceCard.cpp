@@ -4,6 +4,7 @@
 #include "ui/kit/BusyIndicator.h"
 #include "ui/kit/CardFrame.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/ModelTask.h"
 #include "ui/kit/ReusedRows.h"
 #include "ui/kit/SelectableText.h"
@@ -44,9 +45,7 @@ public:
         , m_subject(makeTextLabel(Theme::TextStyle::caption, TextTone::primary, this))
         , m_byline(makeTextLabel(Theme::TextStyle::caption2, TextTone::secondary, this)) {
         setObjectName(QStringLiteral("incomingCommit"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(2);
+        auto* layout = Layout::column(Spacing::xxs, this);
         m_subject->setObjectName(QStringLiteral("commitSubject"));
         m_byline->setObjectName(QStringLiteral("commitByline"));
         layout->addWidget(m_subject);
@@ -88,14 +87,11 @@ GitHubSourceCard::GitHubSourceCard(AppModel& model, QWidget* parent)
 
     // The running install: a small spinner beside what is being done, on a faint accent box.
     m_progress->setObjectName(QStringLiteral("installProgress"));
-    m_progress->setFill(Theme::ColorRole::accent, 0.08);
-    m_progress->setRadius(12);
-    auto* progressLayout = new QHBoxLayout(m_progress);
-    progressLayout->setContentsMargins(12, 12, 12, 12);
-    progressLayout->setSpacing(10);
+    m_progress->setFill(Theme::ColorRole::accent, TintOpacity::panel);
+    m_progress->setRadius(Radius::small);
+    auto* progressLayout = Layout::row(Spacing::s, m_progress, Spacing::around(Spacing::m));
     progressLayout->addWidget(new BusyIndicator(16, m_progress), 0, Qt::AlignVCenter);
-    auto* progressLines = new QVBoxLayout;
-    progressLines->setSpacing(2);
+    auto* progressLines = Layout::column(Spacing::xxs);
     auto* progressTitle =
         makeTextLabel(Theme::TextStyle::caption, TextTone::primary, m_progress, QFont::DemiBold);
     progressTitle->setText(QStringLiteral("Installing skill locally"));
@@ -110,14 +106,12 @@ GitHubSourceCard::GitHubSourceCard(AppModel& model, QWidget* parent)
     rows()->addWidget(m_progress);
 
     m_installed->setObjectName(QStringLiteral("installedLocations"));
-    auto* installed = new QVBoxLayout(m_installed);
-    installed->setContentsMargins(0, 0, 0, 0);
-    installed->setSpacing(6);
+    auto* installed = Layout::column(Spacing::s, m_installed);
     auto* installedHeading =
         makeTextLabel(Theme::TextStyle::caption, TextTone::primary, m_installed, QFont::DemiBold);
     installedHeading->setText(QStringLiteral("Installed Locations"));
     installed->addWidget(installedHeading);
-    m_locationList->setSpacing(6);
+    m_locationList->setSpacing(Spacing::s);
     installed->addLayout(m_locationList);
     m_conflict->setObjectName(QStringLiteral("installConflict"));
     installed->addWidget(m_conflict);

@@ -3,6 +3,7 @@
 #include "model/AppModel.h"
 #include "ui/detail/DiffPanel.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/ReusedRows.h"
 
 #include <QPointer>
@@ -40,12 +41,10 @@ GitRepositoryDiffPanel::GitRepositoryDiffPanel(AppModel& model, QWidget* parent)
     , m_filePanelLayout(new QVBoxLayout(m_filePanelList))
     , m_notLoaded(makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, this)) {
     setObjectName(QStringLiteral("gitRepositoryDiffPanel"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* layout = Layout::column(Spacing::none, this);
     m_filePanelList->setObjectName(QStringLiteral("gitFileDiffs"));
     m_filePanelLayout->setContentsMargins(0, 0, 0, 0);
-    m_filePanelLayout->setSpacing(12);
+    m_filePanelLayout->setSpacing(Spacing::m);
     layout->addWidget(m_filePanelList);
     m_notLoaded->setObjectName(QStringLiteral("gitDiffsNotLoaded"));
     m_notLoaded->setText(QStringLiteral("Vesk could not load inline text diffs for this repo "

@@ -4,6 +4,7 @@
 #include "ui/kit/CatalogBadges.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DateText.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/PillLabel.h"
 
 #include <QHBoxLayout>
@@ -25,9 +26,7 @@ MaintenanceStatusSection::MaintenanceStatusSection(AppModel& model, QWidget* par
     , m_review(makeTextLabel(Theme::TextStyle::caption2, TextTone::secondary, body())) {
     rows()->addWidget(makeTitle(QStringLiteral("Maintenance Status")));
 
-    auto* line = new QHBoxLayout(m_stateLine);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(10);
+    auto* line = Layout::row(Spacing::m, m_stateLine);
     m_state->setObjectName(QStringLiteral("stalenessPill"));
     m_state->setFont(Theme::font(Theme::TextStyle::caption, QFont::DemiBold));
     m_state->setPadding(QSize(10, 6));
@@ -59,7 +58,8 @@ void MaintenanceStatusSection::display(const std::optional<SkillStalenessAssessm
     m_stateLine->setVisible(assessment.has_value());
     m_detail->setVisible(assessment.has_value());
     if (assessment) {
-        m_state->setPill(assessment->summary, stalenessColor(assessment->state), 0.16);
+        m_state->setPill(assessment->summary, stalenessColor(assessment->state),
+                         TintOpacity::badge);
         m_detail->setText(assessment->detail);
     }
     m_review->setText(reviewLine(review));

@@ -1,12 +1,13 @@
 #include "ui/detail/MissingDirectoryNotice.h"
 
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/Metrics.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
 
 MissingDirectoryNotice::MissingDirectoryNotice(QWidget* parent)
-    : DetailSection(Form::plain, 8, parent) {
+    : DetailSection(Form::plain, Spacing::s, parent) {
     DataLabel* text = makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, body());
     text->setText(
         QStringLiteral("No compatible writable directory was detected for this skill's tool yet."));

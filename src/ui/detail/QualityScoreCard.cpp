@@ -4,6 +4,7 @@
 #include "ui/detail/StatusRow.h"
 #include "ui/kit/CatalogBadges.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/PillLabel.h"
 #include "ui/kit/ReusedRows.h"
 
@@ -36,9 +37,7 @@ QualityScoreCard::QualityScoreCard(AppModel& model, QWidget* parent)
     , m_noScore(makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, body())) {
     rows()->addWidget(makeTitle(QStringLiteral("Quality Score")));
 
-    auto* line = new QHBoxLayout(m_scoreLine);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(12);
+    auto* line = Layout::row(Spacing::m, m_scoreLine);
     m_score->setObjectName(QStringLiteral("qualityScorePill"));
     m_score->setFont(Theme::font(Theme::TextStyle::headline, QFont::DemiBold));
     m_score->setPadding(QSize(12, 8));
@@ -69,7 +68,7 @@ void QualityScoreCard::display(const std::optional<SkillQuality>& quality) {
     if (!quality)
         return;
     m_score->setPill(QString::number(quality->score) + QStringLiteral("/100"),
-                     qualityColor(quality->score), 0.16);
+                     qualityColor(quality->score), TintOpacity::badge);
     m_grade->setText(quality->grade);
     for (qsizetype i = 0; i < signalList.size(); ++i) {
         const SkillQualitySignal& row = signalList.at(i);

@@ -4,6 +4,7 @@
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DateText.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/ReusedRows.h"
 #include "ui/kit/SymbolIcon.h"
 
@@ -18,10 +19,11 @@
 
 namespace {
 
-constexpr int kEditorRowSpacing = 8;
-constexpr int kItemRowSpacing = 10;
-constexpr int kDateInset = 30;
+constexpr int kEditorRowSpacing = Spacing::s;
+constexpr int kItemRowSpacing = Spacing::s;
 constexpr int kCheckSize = 18;
+// The date starts under the title's text: past the check mark, the gap and the field's frame.
+constexpr int kDateInset = kCheckSize + kItemRowSpacing + 2;
 
 // The completion mark: a bare symbol that acts as a button. Its symbol and tint stay readable
 // as the "symbol" and "tint" properties.
@@ -65,8 +67,7 @@ RunbookItemEditor::RunbookItemEditor(AppModel& model, QWidget* parent)
     , m_title(new QLineEdit(this))
     , m_date(makeTextLabel(Theme::TextStyle::caption2, TextTone::secondary, this)) {
     setObjectName(QStringLiteral("runbookItemEditor"));
-    auto* itemRow = new QHBoxLayout;
-    itemRow->setSpacing(kItemRowSpacing);
+    auto* itemRow = Layout::row(kItemRowSpacing);
     auto* check = new CheckMarkButton(this);
     m_check = check;
     check->setObjectName(QStringLiteral("runbookCheckButton"));
@@ -116,8 +117,7 @@ RunbookChecklistSection::RunbookChecklistSection(AppModel& model, QWidget* paren
     , m_reset(new QPushButton(QStringLiteral("Reset Checks"), body()))
     , m_empty(makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, body())) {
     auto* header = new QHBoxLayout;
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(4);
+    auto* titles = Layout::column(Spacing::xs);
     titles->addWidget(makeTitle(QStringLiteral("Runbook Checklist")));
     m_count->setObjectName(QStringLiteral("runbookCompletion"));
     titles->addWidget(m_count);

@@ -4,18 +4,12 @@
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DateText.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/ModelTask.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-constexpr int kRevisionSpacing = 16;
-constexpr int kButtonSpacing = 12;
-
-} // namespace
 
 QString reviewRevisionLine(const WorkspacePendingReview& review) {
     return QStringLiteral("Revision ") + QString::number(review.remoteRevision);
@@ -35,16 +29,13 @@ SharedUpdateReviewSection::SharedUpdateReviewSection(AppModel& model, QWidget* p
     , m_approve(new QPushButton(QStringLiteral("Approve Update"), m_review)) {
     rows()->addWidget(makeTitle(QStringLiteral("Shared Update Review")));
 
-    auto* review = new QVBoxLayout(m_review);
-    review->setContentsMargins(0, 0, 0, 0);
-    review->setSpacing(12);
+    auto* review = Layout::column(Spacing::m, m_review);
     DataLabel* waiting = makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, m_review);
     waiting->setText(QStringLiteral("A newer shared revision is waiting for approval before it "
                                     "replaces the installed local copy."));
     review->addWidget(waiting);
 
-    auto* revisionRow = new QHBoxLayout;
-    revisionRow->setSpacing(kRevisionSpacing);
+    auto* revisionRow = Layout::row(Spacing::l);
     m_revision->setObjectName(QStringLiteral("reviewRevision"));
     m_revision->setWordWrap(false);
     revisionRow->addWidget(m_revision);
@@ -54,8 +45,7 @@ SharedUpdateReviewSection::SharedUpdateReviewSection(AppModel& model, QWidget* p
     revisionRow->addStretch(1);
     review->addLayout(revisionRow);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(kButtonSpacing);
+    auto* buttons = Layout::row(Spacing::m);
     auto* markReviewed = new QPushButton(QStringLiteral("Mark Reviewed"), m_review);
     markReviewed->setObjectName(QStringLiteral("markSharedUpdateReviewedButton"));
     auto* later = new QPushButton(QStringLiteral("Review Later"), m_review);

@@ -4,6 +4,7 @@
 #include "model/AppModel.h"
 #include "ui/kit/CatalogBadges.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/PillLabel.h"
 #include "ui/kit/ReusedRows.h"
 
@@ -18,9 +19,6 @@
 
 namespace {
 
-constexpr int kBadgeSpacing = 8;
-constexpr int kAssignmentSpacing = 8;
-
 PillLabel* makeBadge(QWidget* parent) {
     auto* badge = new PillLabel(parent);
     badge->setFont(Theme::font(Theme::TextStyle::caption2, QFont::DemiBold));
@@ -30,7 +28,7 @@ PillLabel* makeBadge(QWidget* parent) {
 } // namespace
 
 void showCollectionBadge(PillLabel* badge, const SkillCollection& collection) {
-    badge->setPill(collection.name, collectionTint(collection.colorToken), 0.16);
+    badge->setPill(collection.name, collectionTint(collection.colorToken), TintOpacity::badge);
 }
 
 QString collectionMemberCount(qsizetype count) {
@@ -103,9 +101,7 @@ SkillCollectionsSection::SkillCollectionsSection(AppModel& model, QWidget* paren
     m_assignedArea->setBackgroundRole(QPalette::Window);
     auto* assigned = new QWidget;
     assigned->setBackgroundRole(QPalette::Window);
-    m_assignedRow = new QHBoxLayout(assigned);
-    m_assignedRow->setContentsMargins(0, 0, 0, 0);
-    m_assignedRow->setSpacing(kBadgeSpacing);
+    m_assignedRow = Layout::row(Spacing::s, assigned);
     m_assignedRow->addStretch(1);
     m_assignedArea->setWidget(assigned);
     m_assignedArea->setFixedHeight(
@@ -117,9 +113,7 @@ SkillCollectionsSection::SkillCollectionsSection(AppModel& model, QWidget* paren
     rows()->addWidget(m_noAssignments);
 
     m_assignmentList->setObjectName(QStringLiteral("collectionAssignments"));
-    auto* list = new QVBoxLayout(m_assignmentList);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(kAssignmentSpacing);
+    auto* list = Layout::column(Spacing::s, m_assignmentList);
     DataLabel* heading = makeTextLabel(Theme::TextStyle::caption, TextTone::secondary,
                                        m_assignmentList, QFont::DemiBold);
     heading->setText(QStringLiteral("Assignments"));

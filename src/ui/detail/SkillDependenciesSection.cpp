@@ -5,6 +5,7 @@
 #include "ui/detail/GrowingTextField.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/ReusedRows.h"
 
 #include <QComboBox>
@@ -16,8 +17,7 @@
 
 namespace {
 
-constexpr int kEditorRowSpacing = 10;
-constexpr int kFirstRowSpacing = 10;
+constexpr int kEditorRowSpacing = Spacing::m;
 
 } // namespace
 
@@ -40,8 +40,7 @@ DependencyEditor::DependencyEditor(AppModel& model, QWidget* parent)
     , m_notes(new GrowingTextField(this))
     , m_match(makeTextLabel(Theme::TextStyle::caption2, TextTone::secondary, this)) {
     setObjectName(QStringLiteral("dependencyEditor"));
-    auto* firstRow = new QHBoxLayout;
-    firstRow->setSpacing(kFirstRowSpacing);
+    auto* firstRow = Layout::row(Spacing::m);
     m_slug->setObjectName(QStringLiteral("dependencySlugField"));
     m_slug->setPlaceholderText(QStringLiteral("Skill slug"));
     firstRow->addWidget(m_slug, 1);

@@ -3,6 +3,7 @@
 #include "model/AppModel.h"
 #include "ui/kit/CatalogBadges.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/SymbolIcon.h"
 
 #include <QFontMetrics>
@@ -28,13 +29,9 @@ SkillHeaderView::SkillHeaderView(AppModel& model, QWidget* parent)
     m_stalenessBadge->setPadding(QSize(10, 6));
 
     // The badge keeps at least 24 points from the texts; without it the texts take the row.
-    auto* line = new QHBoxLayout;
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(24);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(8);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(10);
+    auto* line = Layout::row(Spacing::xl);
+    auto* texts = Layout::column(Spacing::s);
+    auto* titleRow = Layout::row(Spacing::s);
     titleRow->addWidget(m_toolIcon, 0, Qt::AlignVCenter);
     titleRow->addWidget(m_name, 0, Qt::AlignVCenter);
     titleRow->addWidget(m_status, 0, Qt::AlignVCenter);
@@ -58,6 +55,7 @@ void SkillHeaderView::sync(const CatalogEntry& entry) {
         assessment = m_model.stalenessAssessment(entry);
     const bool badge = assessment && assessment->state != SkillStalenessState::current;
     if (badge)
-        m_stalenessBadge->setPill(assessment->summary, stalenessColor(assessment->state), 0.16);
+        m_stalenessBadge->setPill(assessment->summary, stalenessColor(assessment->state),
+                                  TintOpacity::badge);
     m_stalenessBadge->setVisible(badge);
 }

@@ -3,6 +3,7 @@
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DateText.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/Theme.h"
 
 #include <QHBoxLayout>
@@ -16,18 +17,15 @@ constexpr int kPreviewLines = 4;
 } // namespace
 
 SnapshotCard::SnapshotCard(QWidget* parent)
-    : InsetBox(14, parent)
+    : InsetBox(Radius::large, parent)
     , m_name(makeTextLabel(Theme::TextStyle::caption, TextTone::primary, this, QFont::DemiBold))
     , m_createdAt(makeTextLabel(Theme::TextStyle::caption2, TextTone::secondary, this))
     , m_description(makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, this)) {
     setObjectName(QStringLiteral("snapshotCard"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(8);
+    auto* layout = Layout::column(Spacing::s, this, Spacing::around(Spacing::m));
 
     auto* header = new QHBoxLayout;
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(2);
+    auto* titles = Layout::column(Spacing::xxs);
     m_name->setObjectName(QStringLiteral("snapshotName"));
     titles->addWidget(m_name);
     m_createdAt->setObjectName(QStringLiteral("snapshotDate"));
@@ -45,10 +43,9 @@ SnapshotCard::SnapshotCard(QWidget* parent)
     m_description->setObjectName(QStringLiteral("snapshotDescription"));
     layout->addWidget(m_description);
 
-    auto* preview = new InsetBox(12, this);
+    auto* preview = new InsetBox(Radius::small, this);
     preview->setObjectName(QStringLiteral("snapshotPreview"));
-    auto* previewLayout = new QVBoxLayout(preview);
-    previewLayout->setContentsMargins(10, 10, 10, 10);
+    auto* previewLayout = Layout::column(Spacing::none, preview, Spacing::around(Spacing::m));
     m_body = new DataLabel(preview);
     m_body->setObjectName(QStringLiteral("snapshotBody"));
     m_body->setFont(Theme::monospacedFont(Theme::TextStyle::caption));

@@ -1,6 +1,7 @@
 #include "ui/detail/StatusRow.h"
 
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/SymbolIcon.h"
 
 #include <QHBoxLayout>
@@ -31,20 +32,17 @@ Theme::NamedColor statusColor(StatusLevel level) {
 }
 
 StatusRow::StatusRow(QWidget* parent)
-    : InsetBox(12, parent)
+    : InsetBox(Radius::small, parent)
     , m_symbol(new SymbolView(QString(), 16, this))
     , m_title(makeTextLabel(Theme::TextStyle::caption, TextTone::primary, this, QFont::DemiBold))
     , m_points(
           makeTextLabel(Theme::TextStyle::caption2, TextTone::secondary, this, QFont::DemiBold))
     , m_detail(makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, this)) {
     setObjectName(QStringLiteral("statusRow"));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(10, 10, 10, 10);
-    layout->setSpacing(10);
+    auto* layout = Layout::row(Spacing::s, this, Spacing::around(Spacing::m));
     m_symbol->setObjectName(QStringLiteral("statusSymbol"));
     layout->addWidget(m_symbol, 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto* texts = Layout::column(Spacing::xxs);
     auto* titleLine = new QHBoxLayout;
     m_title->setObjectName(QStringLiteral("statusTitle"));
     titleLine->addWidget(m_title, 1);

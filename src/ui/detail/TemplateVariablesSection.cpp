@@ -4,6 +4,7 @@
 #include "ui/detail/GrowingTextField.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/ReusedRows.h"
 
 #include <QHBoxLayout>
@@ -14,8 +15,7 @@
 
 namespace {
 
-constexpr int kEditorRowSpacing = 10;
-constexpr int kFirstRowSpacing = 10;
+constexpr int kEditorRowSpacing = Spacing::m;
 constexpr int kPlaceholderFieldWidth = 180;
 
 QString token(const QString& name) {
@@ -45,8 +45,7 @@ TemplateVariableEditor::TemplateVariableEditor(AppModel& model, QWidget* parent)
     , m_notes(new GrowingTextField(this))
     , m_preview(makeTextLabel(Theme::TextStyle::caption2, TextTone::secondary, this)) {
     setObjectName(QStringLiteral("templateVariableEditor"));
-    auto* firstRow = new QHBoxLayout;
-    firstRow->setSpacing(kFirstRowSpacing);
+    auto* firstRow = Layout::row(Spacing::s);
     m_name->setObjectName(QStringLiteral("variableNameField"));
     m_name->setPlaceholderText(QStringLiteral("Display name"));
     firstRow->addWidget(m_name, 1);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/Metrics.h"
+
 #include <QLayout>
 #include <QList>
 
@@ -14,7 +16,7 @@ struct GridColumns {
     // None lets the columns share all of the width.
     std::optional<int> maximumWidth;
     // Between columns and between rows.
-    int spacing = 12;
+    int spacing = Spacing::m;
 
     bool operator==(const GridColumns&) const = default;
 };

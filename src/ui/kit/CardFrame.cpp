@@ -39,6 +39,6 @@ void CardFrame::paintEvent(QPaintEvent*) {
 
 InsetBox::InsetBox(qreal radius, QWidget* parent)
     : CardFrame(parent) {
-    setFill(Theme::ColorRole::secondary, 0.06);
+    setFill(Theme::ColorRole::secondary, TintOpacity::inset);
     setRadius(radius);
 }

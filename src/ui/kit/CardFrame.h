@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/Metrics.h"
 #include "ui/kit/Theme.h"
 
 #include <QWidget>
@@ -25,14 +26,14 @@ private:
     qreal m_fillAlpha = 1.0;
     std::optional<Theme::Tint> m_border;
     qreal m_borderAlpha = 1.0;
-    qreal m_radius = 16;
+    qreal m_radius = Radius::large;
 };
 
-// The box behind one row of a list inside a card: the secondary text colour at 6% in a rounded
+// The box behind one row of a list inside a card: the secondary text colour, faintly, in a rounded
 // rectangle. The caller gives it a layout with the row's padding.
 class InsetBox : public CardFrame {
     Q_OBJECT
 
 public:
-    explicit InsetBox(qreal radius = 12, QWidget* parent = nullptr);
+    explicit InsetBox(qreal radius = Radius::small, QWidget* parent = nullptr);
 };

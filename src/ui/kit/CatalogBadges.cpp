@@ -1,5 +1,7 @@
 #include "ui/kit/CatalogBadges.h"
 
+#include "ui/kit/Metrics.h"
+
 BadgeStyle statusPillStyle(CatalogStatus status) {
     using Theme::NamedColor;
     switch (status) {
@@ -104,5 +106,5 @@ StatusPill::StatusPill(QWidget* parent)
 
 void StatusPill::setStatus(CatalogStatus status) {
     const BadgeStyle style = statusPillStyle(status);
-    setPill(style.text, style.color, 0.18);
+    setPill(style.text, style.color, TintOpacity::badge);
 }

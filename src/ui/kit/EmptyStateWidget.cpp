@@ -2,6 +2,7 @@
 
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/FitRow.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/Theme.h"
 
@@ -13,25 +14,23 @@ EmptyStateWidget::EmptyStateWidget(QWidget* parent)
     , m_symbol(new SymbolView(QString(), 40, this))
     , m_title(new DataLabel(this))
     , m_description(new DataLabel(this))
-    , m_buttons(new FitRow(12, this)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(28, 28, 28, 28);
-    layout->setSpacing(0);
+    , m_buttons(new FitRow(Spacing::m, this)) {
+    auto* layout = Layout::column(Spacing::none, this, Spacing::around(Spacing::xl));
     layout->addStretch(1);
     layout->addWidget(m_symbol, 0, Qt::AlignHCenter);
-    layout->addSpacing(14);
+    layout->addSpacing(Spacing::m);
     m_title->setObjectName(QStringLiteral("emptyStateTitle"));
     m_title->setFont(Theme::font(Theme::TextStyle::title3, QFont::Bold));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
     layout->addWidget(m_title);
-    layout->addSpacing(6);
+    layout->addSpacing(Spacing::xs);
     m_description->setObjectName(QStringLiteral("emptyStateDescription"));
     m_description->setAlignment(Qt::AlignCenter);
     m_description->setWordWrap(true);
     m_description->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(m_description);
-    layout->addSpacing(18);
+    layout->addSpacing(Spacing::l);
     m_buttons->setObjectName(QStringLiteral("emptyStateButtons"));
     layout->addWidget(m_buttons, 0, Qt::AlignHCenter);
     layout->addStretch(1);

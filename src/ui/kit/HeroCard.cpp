@@ -8,7 +8,7 @@
 
 HeroCard::HeroCard(const QString& screenName, const QString& sentence, const QString& explanation,
                    bool bordered, QWidget* parent)
-    : ScreenCard(bordered, 16, parent)
+    : ScreenCard(bordered, Spacing::l, parent)
     , m_screenName(new DataLabel(screenName, this))
     , m_sentence(new DataLabel(sentence, this))
     , m_explanation(new DataLabel(explanation, this)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/Metrics.h"
 #include "ui/kit/Theme.h"
 
 #include <QWidget>
@@ -11,8 +12,8 @@ class QPainter;
 // shared with the list delegates, which draw pills without widgets.
 namespace Pill {
 
-// The usual padding inside the capsule: 8 on the sides, 4 above and below.
-inline constexpr QSize kPadding(8, 4);
+// The usual padding inside the capsule.
+inline constexpr QSize kPadding(Spacing::s, Spacing::xs);
 
 QSize sizeFor(const QString& text, const QFont& font, QSize padding = kPadding);
 void paint(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
@@ -43,6 +44,6 @@ protected:
 private:
     QString m_text;
     Theme::Tint m_tint = Theme::NamedColor::gray;
-    qreal m_fillAlpha = 0.18;
+    qreal m_fillAlpha = TintOpacity::badge;
     QSize m_padding = Pill::kPadding;
 };

@@ -1,14 +1,14 @@
 #include "ui/kit/ScreenCard.h"
 
+#include "ui/kit/Metrics.h"
+
 #include <QVBoxLayout>
 
 ScreenCard::ScreenCard(bool bordered, int spacing, QWidget* parent)
     : CardFrame(parent)
-    , m_layout(new QVBoxLayout(this)) {
+    , m_layout(Layout::column(spacing, this, Spacing::around(Spacing::l))) {
     setFill(Theme::ColorRole::controlBackground);
-    setRadius(16);
+    setRadius(Radius::large);
     if (bordered)
-        setBorder(Theme::ColorRole::separator, 0.5);
-    m_layout->setContentsMargins(18, 18, 18, 18);
-    m_layout->setSpacing(spacing);
+        setBorder(Theme::ColorRole::separator, TintOpacity::faint);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/CardFrame.h"
+#include "ui/kit/Metrics.h"
 
 class QVBoxLayout;
 
@@ -10,7 +11,7 @@ class ScreenCard : public CardFrame {
     Q_OBJECT
 
 public:
-    explicit ScreenCard(bool bordered, int spacing = 16, QWidget* parent = nullptr);
+    explicit ScreenCard(bool bordered, int spacing = Spacing::l, QWidget* parent = nullptr);
 
     QVBoxLayout* contentLayout() const { return m_layout; }
 

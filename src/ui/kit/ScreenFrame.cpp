@@ -1,5 +1,7 @@
 #include "ui/kit/ScreenFrame.h"
 
+#include "ui/kit/Metrics.h"
+
 #include <QLayout>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -67,7 +69,7 @@ private:
 ScreenFrame::ScreenFrame(int maximumColumnWidth, QWidget* parent)
     : QScrollArea(parent)
     , m_column(new QWidget)
-    , m_columnLayout(new QVBoxLayout(m_column)) {
+    , m_columnLayout(Layout::column(Spacing::l, m_column)) {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -77,12 +79,10 @@ ScreenFrame::ScreenFrame(int maximumColumnWidth, QWidget* parent)
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("screenContent"));
     auto* contentLayout = new LeadingColumnLayout(content);
-    contentLayout->setContentsMargins(24, 24, 24, 24);
+    contentLayout->setContentsMargins(Spacing::around(Spacing::xl));
     contentLayout->addWidget(m_column);
     m_column->setObjectName(QStringLiteral("screenColumn"));
     m_column->setMaximumWidth(maximumColumnWidth);
-    m_columnLayout->setContentsMargins(0, 0, 0, 0);
-    m_columnLayout->setSpacing(18);
     m_columnLayout->addStretch(1);
     setWidget(content);
     // The page scrolls by lines of text, not by pixels.

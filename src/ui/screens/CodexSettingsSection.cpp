@@ -7,6 +7,7 @@
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DateText.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/ModelTask.h"
 #include "ui/kit/PillLabel.h"
 
@@ -35,9 +36,7 @@ DataLabel* styledLabel(const QString& text, Theme::TextStyle style,
 
 QWidget* titledGroup(const QString& title, QLayout* content, QWidget* parent) {
     auto* group = new QWidget(parent);
-    auto* layout = new QVBoxLayout(group);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    auto* layout = Layout::column(Spacing::s, group);
     layout->addWidget(
         styledLabel(title, Theme::TextStyle::subheadline, QFont::DemiBold, false, group));
     layout->addLayout(content);
@@ -62,10 +61,8 @@ CodexStatChip::CodexStatChip(const QString& title, QWidget* parent)
     , m_value(styledLabel(QString(), Theme::TextStyle::subheadline, QFont::DemiBold, false, this)) {
     setObjectName(QStringLiteral("codexStatChip"));
     setFill(Theme::ColorRole::windowBackground);
-    setRadius(14);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(6);
+    setRadius(Radius::large);
+    auto* layout = Layout::column(Spacing::xs, this, Spacing::around(Spacing::m));
     layout->addWidget(m_title);
     m_value->setObjectName(QStringLiteral("chipValue"));
     m_value->setWordWrap(true);
@@ -96,14 +93,12 @@ CodexAccountHeader::CodexAccountHeader(QWidget* parent)
     , m_auth(new CodexStatChip(QStringLiteral("Auth")))
     , m_buckets(new CodexStatChip(QStringLiteral("Live Buckets"))) {
     setObjectName(QStringLiteral("codexAccountHeader"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(14);
+    auto* layout = Layout::column(Spacing::m, this);
     m_accountSummary->setObjectName(QStringLiteral("accountSummary"));
     m_accountSummary->setWordWrap(true);
     layout->addWidget(m_accountSummary);
     auto* grid = new QWidget(this);
-    auto* gridLayout = new AdaptiveGridLayout({std::nullopt, 150, std::nullopt, 12}, grid);
+    auto* gridLayout = new AdaptiveGridLayout({std::nullopt, 150, std::nullopt, Spacing::m}, grid);
     for (CodexStatChip* chip : chips())
         gridLayout->insertWidget(gridLayout->count(), chip);
     layout->addWidget(grid);
@@ -124,10 +119,8 @@ CodexSettingsNotice::CodexSettingsNotice(QWidget* parent)
     , m_title(styledLabel(QString(), Theme::TextStyle::headline, {}, false, this))
     , m_message(styledLabel(QString(), Theme::TextStyle::callout, {}, true, this)) {
     setObjectName(QStringLiteral("codexSettingsNotice"));
-    setRadius(14);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(14, 14, 14, 14);
-    layout->setSpacing(6);
+    setRadius(Radius::large);
+    auto* layout = Layout::column(Spacing::xs, this, Spacing::around(Spacing::m));
     m_title->setObjectName(QStringLiteral("noticeTitle"));
     layout->addWidget(m_title);
     m_message->setObjectName(QStringLiteral("noticeMessage"));
@@ -149,17 +142,15 @@ void CodexSettingsNotice::display(const QString& title, const QString& message, 
     m_tone = tone;
     const Theme::NamedColor color =
         tone == Tone::critical ? Theme::NamedColor::red : Theme::NamedColor::orange;
-    setFill(color, 0.08);
-    setBorder(color, 0.24);
+    setFill(color, TintOpacity::panel);
+    setBorder(color, TintOpacity::outline);
 }
 
 CodexInlineStat::CodexInlineStat(const QString& title, QWidget* parent)
     : QWidget(parent)
     , m_value(styledLabel(QString(), Theme::TextStyle::caption, QFont::DemiBold, false, this)) {
     setObjectName(QStringLiteral("codexInlineStat"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    auto* layout = Layout::column(Spacing::xs, this);
     layout->addWidget(styledLabel(title, Theme::TextStyle::caption, {}, true, this));
     layout->addWidget(m_value);
 }
@@ -178,14 +169,12 @@ CodexRateLimitWindowView::CodexRateLimitWindowView(const QString& title, QWidget
     , m_bar(new QProgressBar(this))
     , m_length(new CodexInlineStat(QStringLiteral("Window"), this))
     , m_resets(new CodexInlineStat(QStringLiteral("Resets"), this)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    auto* layout = Layout::column(Spacing::s, this);
     auto* heading = new QHBoxLayout;
     heading->addWidget(
         styledLabel(title, Theme::TextStyle::subheadline, QFont::DemiBold, false, this));
     heading->addStretch(1);
-    heading->addSpacing(12);
+    heading->addSpacing(Spacing::m);
     m_used->setObjectName(QStringLiteral("usedText"));
     heading->addWidget(m_used);
     layout->addLayout(heading);
@@ -194,8 +183,7 @@ CodexRateLimitWindowView::CodexRateLimitWindowView(const QString& title, QWidget
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(6);
     layout->addWidget(m_bar);
-    auto* stats = new QHBoxLayout;
-    stats->setSpacing(16);
+    auto* stats = Layout::row(Spacing::l);
     m_length->setObjectName(QStringLiteral("windowLength"));
     m_resets->setObjectName(QStringLiteral("windowResets"));
     stats->addWidget(m_length);
@@ -224,12 +212,9 @@ CodexRateLimitBucketCard::CodexRateLimitBucketCard(QWidget* parent)
     , m_secondary(new CodexRateLimitWindowView(QStringLiteral("Secondary Window"), this)) {
     setObjectName(QStringLiteral("codexRateLimitBucketCard"));
     setFill(Theme::ColorRole::windowBackground);
-    setRadius(14);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(14, 14, 14, 14);
-    layout->setSpacing(12);
-    auto* heading = new QHBoxLayout;
-    heading->setSpacing(10);
+    setRadius(Radius::large);
+    auto* layout = Layout::column(Spacing::m, this, Spacing::around(Spacing::m));
+    auto* heading = Layout::row(Spacing::s);
     m_name->setObjectName(QStringLiteral("bucketName"));
     m_name->setWordWrap(true);
     heading->addWidget(m_name, 1, Qt::AlignBaseline);
@@ -251,7 +236,7 @@ QString CodexRateLimitBucketCard::displayName() const {
 void CodexRateLimitBucketCard::display(const CodexRateLimitBucket& bucket) {
     m_limitId = bucket.limitId;
     m_name->setText(bucket.displayName());
-    m_idPill->setPill(bucket.limitId, Theme::ColorRole::secondary, 0.12);
+    m_idPill->setPill(bucket.limitId, Theme::ColorRole::secondary, TintOpacity::badge);
     if (bucket.primary)
         m_primary->display(*bucket.primary);
     m_primary->setVisible(bucket.primary.has_value());
@@ -346,21 +331,19 @@ CodexSettingsSection::CodexSettingsSection(AppModel& model, SkillDraftingService
     , m_updated(styledLabel(QString(), Theme::TextStyle::caption, {}, true, nullptr))
     , m_emptyUsage(new CardFrame)
     , m_bucketGrid(new QWidget)
-    , m_bucketLayout(new AdaptiveGridLayout({std::nullopt, 280, std::nullopt, 12}, m_bucketGrid))
+    , m_bucketLayout(
+          new AdaptiveGridLayout({std::nullopt, 280, std::nullopt, Spacing::m}, m_bucketGrid))
     , m_usageDashboard(textButton(QStringLiteral("Open Usage Dashboard"),
                                   QStringLiteral("openUsageDashboard"), ButtonRole::link, nullptr))
     , m_pricing(textButton(QStringLiteral("Open Pricing Docs"), QStringLiteral("openPricingDocs"),
                            ButtonRole::link, nullptr)) {
     setObjectName(QStringLiteral("codexSettingsSection"));
     auto* content = new QWidget(this);
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(18);
+    auto* layout = Layout::column(Spacing::l, content, Spacing::around(Spacing::l));
 
     layout->addWidget(m_header);
 
-    auto* controls = new QHBoxLayout;
-    controls->setSpacing(12);
+    auto* controls = Layout::row(Spacing::m);
     for (QPushButton* button : {m_refresh, m_signIn, m_signOut, m_loginLink})
         controls->addWidget(button);
     controls->addStretch(1);
@@ -368,23 +351,20 @@ CodexSettingsSection::CodexSettingsSection(AppModel& model, SkillDraftingService
 
     layout->addWidget(m_notice);
 
-    auto* usage = new QVBoxLayout;
-    usage->setContentsMargins(0, 0, 0, 0);
-    usage->setSpacing(12);
+    auto* usage = Layout::column(Spacing::m);
     auto* usageHeading = new QHBoxLayout;
     usageHeading->addWidget(styledLabel(QStringLiteral("Live Usage Buckets"),
                                         Theme::TextStyle::subheadline, QFont::DemiBold, false,
                                         content));
     usageHeading->addStretch(1);
-    usageHeading->addSpacing(12);
+    usageHeading->addSpacing(Spacing::m);
     m_updated->setObjectName(QStringLiteral("usageUpdated"));
     usageHeading->addWidget(m_updated);
     usage->addLayout(usageHeading);
     m_emptyUsage->setObjectName(QStringLiteral("emptyUsage"));
     m_emptyUsage->setFill(Theme::ColorRole::windowBackground);
-    m_emptyUsage->setRadius(14);
-    auto* emptyLayout = new QVBoxLayout(m_emptyUsage);
-    emptyLayout->setContentsMargins(14, 14, 14, 14);
+    m_emptyUsage->setRadius(Radius::large);
+    auto* emptyLayout = Layout::column(Spacing::none, m_emptyUsage, Spacing::around(Spacing::m));
     // A fixed text: the "/status" command the user types in a Codex session is set as code,
     // in one piece.
     auto* emptyText = new QLabel(
@@ -406,8 +386,7 @@ CodexSettingsSection::CodexSettingsSection(AppModel& model, SkillDraftingService
     usageBlock->setLayout(usage);
     layout->addWidget(usageBlock);
 
-    auto* links = new QHBoxLayout;
-    links->setSpacing(12);
+    auto* links = Layout::row(Spacing::m);
     for (QPushButton* link : {m_usageDashboard, m_pricing}) {
         link->setFont(Theme::font(Theme::TextStyle::callout));
         links->addWidget(link);

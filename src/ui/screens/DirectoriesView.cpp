@@ -5,6 +5,7 @@
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/EmptyStateWidget.h"
 #include "ui/kit/HeroCard.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/ScreenCard.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/screens/RootSection.h"
@@ -15,15 +16,13 @@
 namespace {
 
 ScreenCard* guidanceCard(QWidget* parent) {
-    auto* card = new ScreenCard(true, 0, parent);
+    auto* card = new ScreenCard(true, Spacing::none, parent);
     card->setObjectName(QStringLiteral("rootsGuidanceCard"));
-    auto* row = new QHBoxLayout;
-    row->setSpacing(12);
+    auto* row = Layout::row(Spacing::m);
     auto* symbol = new SymbolView(QStringLiteral("info.circle"), 16, card);
     symbol->setTint(Theme::NamedColor::blue);
     row->addWidget(symbol, 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
+    auto* texts = Layout::column(Spacing::xs);
     auto* title = new DataLabel(QStringLiteral("How directories work"), card);
     title->setFont(Theme::font(Theme::TextStyle::headline));
     texts->addWidget(title);
@@ -42,7 +41,7 @@ ScreenCard* guidanceCard(QWidget* parent) {
 }
 
 ScreenCard* emptyStateCard(QWidget* parent) {
-    auto* card = new ScreenCard(true, 0, parent);
+    auto* card = new ScreenCard(true, Spacing::none, parent);
     card->setObjectName(QStringLiteral("rootsEmptyState"));
     card->setMinimumHeight(320);
     auto* empty = new EmptyStateWidget(card);

@@ -2,6 +2,7 @@
 
 #include "ui/kit/CardFrame.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/PillLabel.h"
 #include "ui/kit/SeparatorLine.h"
 #include "ui/kit/SymbolIcon.h"
@@ -41,18 +42,17 @@ Theme::NamedColor ExperimentGroupCard::tint(ExperimentGroup group) {
 ExperimentGroupCard::ExperimentGroupCard(ExperimentGroup group,
                                          const QList<ExperimentDefinition>& definitions,
                                          QWidget* parent)
-    : ScreenCard(false, 16, parent)
+    : ScreenCard(false, Spacing::l, parent)
     , m_group(group)
     , m_count(new PillLabel(this)) {
     setObjectName(QStringLiteral("experimentGroupCard.") + toString(group));
 
-    auto* header = new QHBoxLayout;
-    header->setSpacing(12);
+    auto* header = Layout::row(Spacing::m);
     auto* tile = new CardFrame(this);
     tile->setObjectName(QStringLiteral("experimentGroupTile"));
     tile->setFixedSize(36, 36);
-    tile->setRadius(11);
-    tile->setFill(tint(group), 0.12);
+    tile->setRadius(Radius::small);
+    tile->setFill(tint(group), TintOpacity::badge);
     auto* tileLayout = new QVBoxLayout(tile);
     tileLayout->setContentsMargins(0, 0, 0, 0);
     auto* icon = new SymbolView(symbol(group), 20, tile);
@@ -62,8 +62,7 @@ ExperimentGroupCard::ExperimentGroupCard(ExperimentGroup group,
     tileLayout->addWidget(icon, 0, Qt::AlignCenter);
     header->addWidget(tile);
 
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(4);
+    auto* titles = Layout::column(Spacing::xs);
     auto* title = new DataLabel(experimentGroupTitle(group), this);
     title->setObjectName(QStringLiteral("experimentGroupTitle"));
     title->setFont(Theme::font(Theme::TextStyle::headline));
@@ -85,10 +84,8 @@ ExperimentGroupCard::ExperimentGroupCard(ExperimentGroup group,
     auto* list = new CardFrame(this);
     list->setObjectName(QStringLiteral("experimentRowList"));
     list->setFill(Theme::ColorRole::windowBackground);
-    list->setRadius(14);
-    auto* listLayout = new QVBoxLayout(list);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->setSpacing(0);
+    list->setRadius(Radius::large);
+    auto* listLayout = Layout::column(Spacing::none, list);
     for (qsizetype i = 0; i < definitions.size(); ++i) {
         if (i > 0)
             listLayout->addWidget(new SeparatorLine(Qt::Horizontal, list));
@@ -109,5 +106,5 @@ void ExperimentGroupCard::setEnabledStates(const std::function<bool(ExperimentFl
         row->setEnabledState(isEnabled(row->flag()));
     m_count->setPill(QString::number(enabledCount) + u'/' + QString::number(m_rows.size()) +
                          QStringLiteral(" active"),
-                     Theme::ColorRole::secondary, 0.12);
+                     Theme::ColorRole::secondary, TintOpacity::badge);
 }

@@ -1,6 +1,7 @@
 #include "ui/screens/ExperimentToggleRow.h"
 
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/PillLabel.h"
 #include "ui/kit/ToggleSwitch.h"
 
@@ -14,21 +15,17 @@ ExperimentToggleRow::ExperimentToggleRow(const ExperimentDefinition& definition,
     , m_badge(new PillLabel(this))
     , m_switch(new ToggleSwitch(this)) {
     setObjectName(QStringLiteral("experimentToggleRow.") + toString(definition.flag));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(16, 14, 16, 14);
-    layout->setSpacing(16);
+    auto* layout = Layout::row(Spacing::l, this, Spacing::around(Spacing::l, Spacing::m));
 
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(8);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(8);
+    auto* texts = Layout::column(Spacing::s);
+    auto* titleRow = Layout::row(Spacing::s);
     auto* title = new DataLabel(definition.title, this);
     title->setObjectName(QStringLiteral("experimentTitle"));
     title->setFont(Theme::font(Theme::TextStyle::headline));
     titleRow->addWidget(title);
     m_badge->setObjectName(QStringLiteral("experimentEnabledBadge"));
     m_badge->setFont(Theme::font(Theme::TextStyle::caption2, QFont::DemiBold));
-    m_badge->setPill(QStringLiteral("Enabled"), Theme::ColorRole::accent, 0.12);
+    m_badge->setPill(QStringLiteral("Enabled"), Theme::ColorRole::accent, TintOpacity::badge);
     titleRow->addWidget(m_badge);
     titleRow->addStretch(1);
     texts->addLayout(titleRow);

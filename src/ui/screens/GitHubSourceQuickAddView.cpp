@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/ModelTask.h"
 #include "ui/kit/Theme.h"
 
@@ -16,7 +17,7 @@
 namespace {
 
 constexpr int kWidth = 360;
-constexpr int kPadding = 16;
+constexpr int kPadding = Spacing::l;
 constexpr int kArrowHeight = 8;
 constexpr int kArrowHalfWidth = 9;
 
@@ -38,7 +39,7 @@ GitHubSourceQuickAddPopover::GitHubSourceQuickAddPopover(AppModel& model, QWidge
     auto* layout = new QVBoxLayout(this);
     // The arrow at the top takes its own height above the padding.
     layout->setContentsMargins(kPadding, kPadding + kArrowHeight, kPadding, kPadding);
-    layout->setSpacing(14);
+    layout->setSpacing(Spacing::m);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     auto* title = new DataLabel(QStringLiteral("Add GitHub source"), this);
     title->setObjectName(QStringLiteral("quickAddTitle"));
@@ -108,7 +109,7 @@ void GitHubSourceQuickAddPopover::paintEvent(QPaintEvent*) {
     const QRectF body = QRectF(rect()).adjusted(0.5, kArrowHeight + 0.5, -0.5, -0.5);
     const qreal middle = body.center().x();
     QPainterPath shape;
-    shape.addRoundedRect(body, 12, 12);
+    shape.addRoundedRect(body, Radius::small, Radius::small);
     QPainterPath arrow;
     arrow.moveTo(middle - kArrowHalfWidth, body.top() + 1);
     arrow.lineTo(middle, 0.5);

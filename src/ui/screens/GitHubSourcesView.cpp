@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "ui/kit/EmptyStateWidget.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/ModelTask.h"
 #include "ui/kit/ScreenCard.h"
 #include "ui/screens/GitHubSourceQuickAddView.h"
@@ -18,7 +19,7 @@ QString counted(qsizetype count, const QString& noun) {
 }
 
 ScreenCard* emptyStateCard(QWidget* parent) {
-    auto* card = new ScreenCard(true, 0, parent);
+    auto* card = new ScreenCard(true, Spacing::none, parent);
     card->setObjectName(QStringLiteral("sourcesEmptyState"));
     card->setMinimumHeight(280);
     auto* empty = new EmptyStateWidget(card);
@@ -47,9 +48,7 @@ SourcesImportActionsRow::SourcesImportActionsRow(AppModel& model, QWidget* paren
           model, GitHubSourceQuickAddButton::Style::inlineCallToAction, this))
     , m_upload(new QPushButton(QStringLiteral("Upload from computer"), this)) {
     setObjectName(QStringLiteral("sourcesImportActionsRow"));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    auto* layout = Layout::row(Spacing::m, this);
     layout->addWidget(m_quickAdd);
     m_upload->setObjectName(QStringLiteral("uploadFromComputerButton"));
     m_upload->setFont(Theme::font(Theme::TextStyle::body));

@@ -6,6 +6,7 @@
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DateText.h"
 #include "ui/kit/FitRow.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/PillLabel.h"
 #include "ui/kit/SelectableText.h"
 #include "ui/kit/TextTone.h"
@@ -18,6 +19,9 @@
 
 namespace {
 
+// Between the buttons, in a row or stacked in a column.
+constexpr int kButtonSpacing = 10;
+
 DataLabel* captionLabel(const QString& objectName, Theme::TextStyle style, TextTone tone,
                         QWidget* parent) {
     DataLabel* label = makeTextLabel(style, tone, parent);
@@ -25,15 +29,13 @@ DataLabel* captionLabel(const QString& objectName, Theme::TextStyle style, TextT
     return label;
 }
 
-// A rounded box tinted with a state colour, 12 in from its edge.
+// A rounded box tinted with a state colour, its content a step in from its edge.
 CardFrame* tintedBox(const QString& objectName, Theme::NamedColor color, QWidget* parent) {
     auto* box = new CardFrame(parent);
     box->setObjectName(objectName);
-    box->setFill(color, 0.08);
-    box->setRadius(14);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(12);
+    box->setFill(color, TintOpacity::panel);
+    box->setRadius(Radius::large);
+    Layout::column(Spacing::m, box, Spacing::around(Spacing::m));
     return box;
 }
 
@@ -44,7 +46,7 @@ QString GitRepositoryCard::shortCommit(const QString& commit) {
 }
 
 GitRepositoryCard::GitRepositoryCard(QWidget* parent)
-    : ScreenCard(true, 12, parent)
+    : ScreenCard(true, Spacing::m, parent)
     , m_name(new DataLabel(this))
     , m_newBadge(new PillLabel(this))
     , m_address(new SelectableText(this))
@@ -69,7 +71,7 @@ GitRepositoryCard::GitRepositoryCard(QWidget* parent)
                               TextTone::secondary, m_pendingBox))
     , m_upToDate(captionLabel(QStringLiteral("sourceUpToDate"), Theme::TextStyle::caption,
                               TextTone::secondary, this))
-    , m_buttons(new FitRow(10, this))
+    , m_buttons(new FitRow(kButtonSpacing, this))
     , m_refresh(addButton(QStringLiteral("Refresh"), QStringLiteral("refreshSourceButton")))
     , m_review(addButton(QStringLiteral("Review"), QStringLiteral("reviewSourceButton")))
     , m_later(addButton(QStringLiteral("Later"), QStringLiteral("laterSourceButton")))
@@ -79,12 +81,9 @@ GitRepositoryCard::GitRepositoryCard(QWidget* parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
     // Name with its badge over the address, the status at the top right.
-    auto* header = new QHBoxLayout;
-    header->setSpacing(8);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(6);
-    auto* nameRow = new QHBoxLayout;
-    nameRow->setSpacing(8);
+    auto* header = Layout::row(Spacing::s);
+    auto* titles = Layout::column(Spacing::xs);
+    auto* nameRow = Layout::row(Spacing::s);
     m_name->setObjectName(QStringLiteral("sourceName"));
     m_name->setFont(Theme::font(Theme::TextStyle::headline));
     m_name->setWordWrap(true);
@@ -92,7 +91,7 @@ GitRepositoryCard::GitRepositoryCard(QWidget* parent)
     nameRow->addWidget(m_name, 1);
     m_newBadge->setObjectName(QStringLiteral("sourceNewBadge"));
     m_newBadge->setFont(Theme::font(Theme::TextStyle::caption2, QFont::DemiBold));
-    m_newBadge->setPill(QStringLiteral("New"), Theme::NamedColor::blue, 0.12);
+    m_newBadge->setPill(QStringLiteral("New"), Theme::NamedColor::blue, TintOpacity::badge);
     nameRow->addWidget(m_newBadge, 0, Qt::AlignVCenter);
     nameRow->addStretch(0);
     titles->addLayout(nameRow);
@@ -106,10 +105,9 @@ GitRepositoryCard::GitRepositoryCard(QWidget* parent)
     header->addWidget(m_status, 0, Qt::AlignTop);
     contentLayout()->addLayout(header);
 
-    auto* facts = new QVBoxLayout;
-    facts->setSpacing(10);
+    auto* facts = Layout::column(Spacing::s);
     // On a narrow card the pills stand in a column rather than cut their commits short.
-    auto* pills = new FitRow(8, this);
+    auto* pills = new FitRow(Spacing::s, this);
     pills->setObjectName(QStringLiteral("sourcePills"));
     m_branch->setObjectName(QStringLiteral("sourceBranchPill"));
     m_applied->setObjectName(QStringLiteral("sourceAppliedPill"));
@@ -127,9 +125,7 @@ GitRepositoryCard::GitRepositoryCard(QWidget* parent)
     contentLayout()->addLayout(facts);
 
     m_syncPolicyRow->setObjectName(QStringLiteral("sourceSyncPolicyRow"));
-    auto* policyRow = new QHBoxLayout(m_syncPolicyRow);
-    policyRow->setContentsMargins(0, 0, 0, 0);
-    policyRow->setSpacing(10);
+    auto* policyRow = Layout::row(Spacing::s, m_syncPolicyRow);
     DataLabel* policyLabel = makeTextLabel(Theme::TextStyle::caption, TextTone::secondary,
                                            m_syncPolicyRow, QFont::DemiBold);
     policyLabel->setText(QStringLiteral("Sync Policy"));
@@ -159,8 +155,7 @@ GitRepositoryCard::GitRepositoryCard(QWidget* parent)
 
     auto* pendingLayout = static_cast<QVBoxLayout*>(m_pendingBox->layout());
     pendingLayout->addWidget(m_summary);
-    auto* reviewLines = new QVBoxLayout;
-    reviewLines->setSpacing(4);
+    auto* reviewLines = Layout::column(Spacing::xs);
     m_notReviewed->setText(QStringLiteral("This update has not been reviewed yet."));
     reviewLines->addWidget(m_notReviewed);
     reviewLines->addWidget(m_lastReviewed);

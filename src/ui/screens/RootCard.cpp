@@ -7,6 +7,7 @@
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DateText.h"
 #include "ui/kit/LabelValuePill.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/PillLabel.h"
 #include "ui/kit/SelectableText.h"
 #include "ui/kit/TextTone.h"
@@ -62,10 +63,8 @@ RootCard::RootCard(AppModel& model, QWidget* parent)
     setObjectName(QStringLiteral("rootCard"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
-    auto* header = new QHBoxLayout;
-    header->setSpacing(12);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(4);
+    auto* header = Layout::row(Spacing::m);
+    auto* titles = Layout::column(Spacing::xs);
     m_name->setObjectName(QStringLiteral("rootName"));
     m_name->setFont(Theme::font(Theme::TextStyle::headline));
     m_name->setWordWrap(true);
@@ -82,8 +81,7 @@ RootCard::RootCard(AppModel& model, QWidget* parent)
     header->addWidget(m_statusPill, 0, Qt::AlignTop);
     contentLayout()->addLayout(header);
 
-    auto* pills = new QHBoxLayout;
-    pills->setSpacing(8);
+    auto* pills = Layout::row(Spacing::s);
     m_typePill->setObjectName(QStringLiteral("rootTypePill"));
     m_skillsPill->setObjectName(QStringLiteral("rootSkillsPill"));
     pills->addWidget(m_typePill);
@@ -114,7 +112,7 @@ void RootCard::display(const SkillRoot& root, const QDateTime& now) {
     m_name->setText(root.name);
     m_path->setText(root.path);
     const Status shown = status(root);
-    m_statusPill->setPill(shown.label, shown.tint, 0.12);
+    m_statusPill->setPill(shown.label, shown.tint, TintOpacity::badge);
     m_typePill->setValue(rootKindDisplayName(root.kind));
     m_skillsPill->setValue(QString::number(m_model.catalog().skillCountInRoot(root.id)));
     m_origin->setText(root.isAutoDetected ? QStringLiteral("Auto-detected")

@@ -1,5 +1,6 @@
 #include "ui/screens/RootSection.h"
 
+#include "ui/kit/Metrics.h"
 #include "ui/kit/SectionHeading.h"
 #include "ui/screens/RootCard.h"
 
@@ -13,9 +14,7 @@ RootSection::RootSection(AppModel& model, const QString& title, const QString& s
     , m_grid(new QWidget(this))
     , m_gridLayout(new AdaptiveGridLayout(columns, m_grid)) {
     setObjectName(QStringLiteral("rootSection"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
+    auto* layout = Layout::column(Spacing::l, this);
     layout->addWidget(m_heading);
     m_grid->setObjectName(QStringLiteral("rootGrid"));
     layout->addWidget(m_grid);

@@ -2,6 +2,7 @@
 
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/Metrics.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -14,12 +15,9 @@ SettingsActionRow::SettingsActionRow(const QString& title, const QString& summar
     , m_button(new QPushButton(this)) {
     setObjectName(QStringLiteral("settingsActionRow"));
     setFill(Theme::ColorRole::windowBackground);
-    setRadius(14);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(16, 14, 16, 14);
-    layout->setSpacing(16);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(8);
+    setRadius(Radius::large);
+    auto* layout = Layout::row(Spacing::l, this, Spacing::around(Spacing::l, Spacing::m));
+    auto* texts = Layout::column(Spacing::s);
     auto* titleLabel = new DataLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("actionTitle"));
     titleLabel->setFont(Theme::font(Theme::TextStyle::headline));

@@ -1,6 +1,7 @@
 #include "ui/screens/SkillCreationOutlinedField.h"
 
 #include "ui/kit/CardFrame.h"
+#include "ui/kit/Metrics.h"
 #include "ui/screens/SkillCreationFieldLabel.h"
 
 #include <QLineEdit>
@@ -9,16 +10,14 @@
 SkillCreationOutlinedField::SkillCreationOutlinedField(const QString& title, QWidget* parent)
     : QWidget(parent)
     , m_edit(new QLineEdit) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    auto* layout = Layout::column(Spacing::s, this);
     layout->addWidget(new SkillCreationFieldLabel(title, this));
     auto* box = new CardFrame(this);
     box->setFill(Theme::ColorRole::controlBackground);
-    box->setBorder(Theme::ColorRole::secondary, 0.22);
-    box->setRadius(14);
+    box->setBorder(Theme::ColorRole::secondary, TintOpacity::outline);
+    box->setRadius(Radius::large);
     auto* boxLayout = new QVBoxLayout(box);
-    boxLayout->setContentsMargins(12, 11, 12, 11);
+    boxLayout->setContentsMargins(Spacing::around(Spacing::m));
     m_edit->setObjectName(QStringLiteral("fieldEdit"));
     m_edit->setFrame(false);
     m_edit->setPlaceholderText(title);

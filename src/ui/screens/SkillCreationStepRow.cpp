@@ -2,10 +2,17 @@
 
 #include "ui/kit/CardFrame.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/SymbolIcon.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+namespace {
+
+constexpr int kCircleSize = 40;
+
+} // namespace
 
 SkillCreationStepRow::SkillCreationStepRow(const QString& systemImage, const QString& title,
                                            const QString& message, QWidget* parent)
@@ -14,13 +21,11 @@ SkillCreationStepRow::SkillCreationStepRow(const QString& systemImage, const QSt
     , m_title(new DataLabel(title, this))
     , m_message(new DataLabel(message, this)) {
     setObjectName(QStringLiteral("skillCreationStepRow"));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(14);
+    auto* layout = Layout::row(Spacing::m, this);
     auto* circle = new CardFrame(this);
-    circle->setFixedSize(40, 40);
-    circle->setRadius(20);
-    circle->setFill(Theme::ColorRole::accent, 0.12);
+    circle->setFixedSize(kCircleSize, kCircleSize);
+    circle->setRadius(kCircleSize / 2.0);
+    circle->setFill(Theme::ColorRole::accent, TintOpacity::badge);
     auto* circleLayout = new QVBoxLayout(circle);
     circleLayout->setContentsMargins(0, 0, 0, 0);
     auto* icon = new SymbolView(systemImage, 18, circle);
@@ -29,8 +34,7 @@ SkillCreationStepRow::SkillCreationStepRow(const QString& systemImage, const QSt
     circleLayout->addWidget(icon, 0, Qt::AlignCenter);
     layout->addWidget(circle, 0, Qt::AlignTop);
 
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(6);
+    auto* texts = Layout::column(Spacing::xs);
     m_title->setFont(Theme::font(Theme::TextStyle::headline, QFont::DemiBold));
     texts->addWidget(m_title);
     m_message->setForegroundRole(QPalette::PlaceholderText);

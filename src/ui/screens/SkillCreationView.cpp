@@ -7,13 +7,13 @@
 #include "ui/kit/BusyIndicator.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/ModelTask.h"
+#include "ui/kit/SectionHeading.h"
 #include "ui/kit/SeparatorLine.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/screens/SkillCreationFieldLabel.h"
-#include "ui/screens/SkillCreationOutlinedEditor.h"
 #include "ui/screens/SkillCreationOutlinedField.h"
-#include "ui/screens/SkillCreationSectionHeader.h"
 #include "ui/screens/SkillCreationStepRow.h"
 
 #include <QHBoxLayout>
@@ -44,6 +44,22 @@ QString kindLabel(SuggestedSkillSupportingFileKind kind) {
         return QStringLiteral("Asset");
     }
     return {};
+}
+
+// An outlined editor of the window, at least `minimumHeight` tall and at most `maximumHeight`.
+BorderedTextEditor* outlinedEditor(const QString& placeholder, int minimumHeight,
+                                   std::optional<int> maximumHeight, const QFont& font,
+                                   QWidget* parent) {
+    auto* editor = new BorderedTextEditor(BorderedTextEditor::Look::outlined, parent);
+    editor->setPlaceholder(placeholder);
+    editor->setTextFont(font);
+    editor->editor()->setTabChangesFocus(true);
+    editor->setMinimumHeight(minimumHeight);
+    if (maximumHeight)
+        editor->setMaximumHeight(*maximumHeight);
+    editor->setSizePolicy(QSizePolicy::Expanding,
+                          maximumHeight ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+    return editor;
 }
 
 QPushButton* actionButton(const QString& text, const QString& objectName, ButtonRole role,
@@ -105,14 +121,11 @@ SkillCreationView::SkillCreationView(AppModel& model, SkillDraftingService& draf
 
     auto* content = new QWidget(m_phases);
     content->setObjectName(QStringLiteral("creationContent"));
-    auto* contentLayout = new QVBoxLayout(content);
-    contentLayout->setContentsMargins(28, 22, 28, 22);
+    auto* contentLayout = Layout::column(Spacing::l, content, Spacing::around(Spacing::xl));
     // At most 980 wide between its margins.
-    content->setMaximumWidth(980 + 2 * 28);
-    contentLayout->setSpacing(20);
+    content->setMaximumWidth(980 + 2 * Spacing::xl);
 
-    auto* header = new QHBoxLayout;
-    header->setSpacing(8);
+    auto* header = Layout::row(Spacing::s);
     auto* title = new DataLabel(QStringLiteral("Create Skill"), content);
     title->setObjectName(QStringLiteral("creationTitle"));
     title->setFont(Theme::font(Theme::TextStyle::largeTitle, QFont::DemiBold));
@@ -169,22 +182,18 @@ SkillCreationView::SkillCreationView(AppModel& model, SkillDraftingService& draf
 QWidget* SkillCreationView::makeStatusBanner() {
     auto* banner = new QWidget;
     banner->setObjectName(QStringLiteral("creationStatus"));
-    auto* layout = new QVBoxLayout(banner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(14);
+    auto* layout = Layout::column(Spacing::m, banner);
     layout->addWidget(new SeparatorLine(Qt::Horizontal, banner));
-    auto* row = new QHBoxLayout;
-    row->setSpacing(12);
+    auto* row = Layout::row(Spacing::m);
     m_statusSymbol = new SymbolView(QString(), 17, banner);
     m_statusSymbol->setObjectName(QStringLiteral("statusSymbol"));
     m_statusSymbol->setWeight(1.15);
-    auto* symbolColumn = new QVBoxLayout;
-    symbolColumn->setContentsMargins(0, 2, 0, 0);
+    // Down to where the title's first line sits.
+    auto* symbolColumn = Layout::column(Spacing::none, nullptr, QMargins(0, Spacing::xxs, 0, 0));
     symbolColumn->addWidget(m_statusSymbol);
     symbolColumn->addStretch(1);
     row->addLayout(symbolColumn);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
+    auto* texts = Layout::column(Spacing::xs);
     m_statusTitle = new DataLabel(banner);
     m_statusTitle->setObjectName(QStringLiteral("statusTitle"));
     m_statusTitle->setFont(Theme::font(Theme::TextStyle::headline));
@@ -203,18 +212,16 @@ QWidget* SkillCreationView::makeStatusBanner() {
 QWidget* SkillCreationView::makeRequestStep() {
     auto* step = new QWidget;
     step->setObjectName(QStringLiteral("requestStep"));
-    auto* layout = new QHBoxLayout(step);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(24);
+    auto* layout = Layout::row(Spacing::xl, step);
 
-    auto* request = new QVBoxLayout;
-    request->setSpacing(16);
-    request->addWidget(new SkillCreationSectionHeader(
-        QStringLiteral("Describe the skill you want to create"), step));
-    m_requestEditor = new SkillCreationOutlinedEditor(
+    auto* request = Layout::column(Spacing::l);
+    request->addWidget(new SectionHeading(SectionHeading::Size::large,
+                                          QStringLiteral("Describe the skill you want to create"),
+                                          QString(), step));
+    m_requestEditor = outlinedEditor(
         QStringLiteral("Describe what the skill should do, when it should be used, and any "
                        "constraints it should follow."),
-        kRequestEditorHeight, std::nullopt, Theme::font(Theme::TextStyle::body), 10, 5, step);
+        kRequestEditorHeight, std::nullopt, Theme::font(Theme::TextStyle::body), step);
     m_requestEditor->setObjectName(QStringLiteral("requestEditor"));
     request->addWidget(m_requestEditor, 1);
     layout->addLayout(request, 1);
@@ -222,9 +229,7 @@ QWidget* SkillCreationView::makeRequestStep() {
     auto* stepsColumn = new QWidget(step);
     stepsColumn->setObjectName(QStringLiteral("stepsOverview"));
     stepsColumn->setFixedWidth(kSupportingColumnWidth);
-    auto* steps = new QVBoxLayout(stepsColumn);
-    steps->setContentsMargins(0, 0, 0, 0);
-    steps->setSpacing(28);
+    auto* steps = Layout::column(Spacing::xl, stepsColumn);
     steps->addStretch(1);
     steps->addWidget(new SkillCreationStepRow(
         QStringLiteral("wand.and.stars"), QStringLiteral("Generate a draft"),
@@ -244,7 +249,7 @@ QWidget* SkillCreationView::makeRequestStep() {
     steps->addStretch(1);
     layout->addWidget(stepsColumn);
 
-    connect(m_requestEditor, &SkillCreationOutlinedEditor::textEdited, this,
+    connect(m_requestEditor, &BorderedTextEditor::textEdited, this,
             [this](const QString& text) { m_service.setBrief(text); });
     return step;
 }
@@ -259,14 +264,12 @@ QWidget* SkillCreationView::makeDraftStep() {
     scroll->viewport()->setAutoFillBackground(false);
     auto* step = new QWidget;
     step->setAutoFillBackground(false);
-    auto* layout = new QHBoxLayout(step);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(24);
+    auto* layout = Layout::row(Spacing::xl, step);
 
-    auto* draft = new QVBoxLayout;
-    draft->setSpacing(18);
-    draft->addWidget(
-        new SkillCreationSectionHeader(QStringLiteral("Refine skill before saving"), step));
+    auto* draft = Layout::column(Spacing::l);
+    draft->addWidget(new SectionHeading(SectionHeading::Size::large,
+                                        QStringLiteral("Refine skill before saving"), QString(),
+                                        step));
     m_nameField = new SkillCreationOutlinedField(QStringLiteral("Name"), step);
     m_nameField->setObjectName(QStringLiteral("nameField"));
     m_nameField->setFixedWidth(kCompactFieldWidth);
@@ -274,12 +277,10 @@ QWidget* SkillCreationView::makeDraftStep() {
     m_descriptionField = new SkillCreationOutlinedField(QStringLiteral("Description"), step);
     m_descriptionField->setObjectName(QStringLiteral("descriptionField"));
     draft->addWidget(m_descriptionField);
-    auto* instructions = new QVBoxLayout;
-    instructions->setSpacing(8);
+    auto* instructions = Layout::column(Spacing::s);
     instructions->addWidget(new SkillCreationFieldLabel(QStringLiteral("Instructions"), step));
-    m_instructionsEditor =
-        new SkillCreationOutlinedEditor(QString(), kBodyEditorHeight, kBodyEditorHeight,
-                                        Theme::monospacedFont(Theme::TextStyle::body), 10, 5, step);
+    m_instructionsEditor = outlinedEditor(QString(), kBodyEditorHeight, kBodyEditorHeight,
+                                          Theme::monospacedFont(Theme::TextStyle::body), step);
     m_instructionsEditor->setObjectName(QStringLiteral("instructionsEditor"));
     instructions->addWidget(m_instructionsEditor);
     draft->addLayout(instructions);
@@ -291,28 +292,23 @@ QWidget* SkillCreationView::makeDraftStep() {
     auto* supporting = new QWidget(step);
     supporting->setObjectName(QStringLiteral("supportingColumn"));
     supporting->setFixedWidth(kSupportingColumnWidth);
-    auto* supportingLayout = new QVBoxLayout(supporting);
-    supportingLayout->setContentsMargins(0, 0, 0, 0);
-    supportingLayout->setSpacing(24);
-    auto* prompts = new QVBoxLayout;
-    prompts->setSpacing(16);
+    auto* supportingLayout = Layout::column(Spacing::xl, supporting);
+    auto* prompts = Layout::column(Spacing::l);
     prompts->addWidget(new SkillCreationFieldLabel(QStringLiteral("Initial prompt"), supporting));
     m_initialPrompt = new DataLabel(supporting);
     m_initialPrompt->setObjectName(QStringLiteral("initialPrompt"));
     m_initialPrompt->setWordWrap(true);
     m_initialPrompt->setSelectable(true);
     prompts->addWidget(m_initialPrompt);
-    auto* refine = new QVBoxLayout;
-    refine->setSpacing(12);
+    auto* refine = Layout::column(Spacing::m);
     refine->addWidget(new SkillCreationFieldLabel(QStringLiteral("Refine prompt"), supporting));
-    m_refineEditor = new SkillCreationOutlinedEditor(
-        QStringLiteral("Add an optional follow-up tweak or clarification."),
-        kRefinementPromptHeight, kRefinementPromptHeight, Theme::font(Theme::TextStyle::body), 10,
-        5, supporting);
+    m_refineEditor =
+        outlinedEditor(QStringLiteral("Add an optional follow-up tweak or clarification."),
+                       kRefinementPromptHeight, kRefinementPromptHeight,
+                       Theme::font(Theme::TextStyle::body), supporting);
     m_refineEditor->setObjectName(QStringLiteral("refineEditor"));
     refine->addWidget(m_refineEditor);
-    auto* refineRow = new QHBoxLayout;
-    refineRow->setSpacing(10);
+    auto* refineRow = Layout::row(Spacing::s);
     refineRow->addStretch(1);
     m_refineSpinner = new BusyIndicator(16, supporting);
     m_refineSpinner->setObjectName(QStringLiteral("refineSpinner"));
@@ -326,9 +322,7 @@ QWidget* SkillCreationView::makeDraftStep() {
 
     m_supportingFiles = new QWidget(supporting);
     m_supportingFiles->setObjectName(QStringLiteral("suggestedSupportingFiles"));
-    m_supportingFileRows = new QVBoxLayout(m_supportingFiles);
-    m_supportingFileRows->setContentsMargins(0, 0, 0, 0);
-    m_supportingFileRows->setSpacing(12);
+    m_supportingFileRows = Layout::column(Spacing::m, m_supportingFiles);
     m_supportingFileRows->addWidget(new SkillCreationFieldLabel(
         QStringLiteral("Suggested Supporting Files"), m_supportingFiles));
     supportingLayout->addWidget(m_supportingFiles);
@@ -340,9 +334,9 @@ QWidget* SkillCreationView::makeDraftStep() {
             [this](const QString& text) { m_service.setDraftName(text); });
     connect(m_descriptionField, &SkillCreationOutlinedField::textEdited, this,
             [this](const QString& text) { m_service.setDraftDescription(text); });
-    connect(m_instructionsEditor, &SkillCreationOutlinedEditor::textEdited, this,
+    connect(m_instructionsEditor, &BorderedTextEditor::textEdited, this,
             [this](const QString& text) { m_service.setDraftBody(text); });
-    connect(m_refineEditor, &SkillCreationOutlinedEditor::textEdited, this,
+    connect(m_refineEditor, &BorderedTextEditor::textEdited, this,
             [this](const QString& text) { m_refinementPrompt = text; });
     connect(m_refine, &QPushButton::clicked, this, &SkillCreationView::refineDraft);
     return scroll;
@@ -351,12 +345,9 @@ QWidget* SkillCreationView::makeDraftStep() {
 QWidget* SkillCreationView::makeActionBar() {
     auto* bar = new QWidget;
     bar->setObjectName(QStringLiteral("creationActions"));
-    auto* layout = new QVBoxLayout(bar);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(14);
+    auto* layout = Layout::column(Spacing::m, bar);
     layout->addWidget(new SeparatorLine(Qt::Horizontal, bar));
-    auto* row = new QHBoxLayout;
-    row->setSpacing(12);
+    auto* row = Layout::row(Spacing::m);
     row->addStretch(1);
     m_actionSpinner = new BusyIndicator(16, bar);
     m_actionSpinner->setObjectName(QStringLiteral("actionSpinner"));
@@ -570,17 +561,15 @@ void SkillCreationView::refreshSupportingFiles() {
         auto* row = new QWidget(m_supportingFiles);
         row->setObjectName(QStringLiteral("supportingFileRow"));
         row->setProperty("fileID", file.id());
-        auto* rowLayout = new QVBoxLayout(row);
-        rowLayout->setContentsMargins(0, 2, 0, 2);
-        rowLayout->setSpacing(8);
-        auto* heading = new QHBoxLayout;
-        heading->setSpacing(8);
+        auto* rowLayout =
+            Layout::column(Spacing::s, row, Spacing::around(Spacing::none, Spacing::xxs));
+        auto* heading = Layout::row(Spacing::s);
         auto* path = new DataLabel(file.path, row);
         path->setObjectName(QStringLiteral("supportingFilePath"));
         path->setFont(Theme::font(Theme::TextStyle::caption, QFont::DemiBold));
         path->setElideMode(Qt::ElideMiddle);
         heading->addWidget(path, 1);
-        heading->addSpacing(8);
+        heading->addSpacing(Spacing::s);
         auto* kind = new DataLabel(kindLabel(file.kind), row);
         kind->setObjectName(QStringLiteral("supportingFileKind"));
         kind->setFont(Theme::font(Theme::TextStyle::caption2, QFont::DemiBold));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "codex/CodexRecords.h"
+#include "ui/kit/BorderedTextEditor.h"
 #include "ui/kit/Theme.h"
 
 #include <QMessageBox>
@@ -15,7 +16,6 @@ class DataLabel;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
-class SkillCreationOutlinedEditor;
 class SkillCreationOutlinedField;
 class SkillDraftingService;
 class SymbolView;
@@ -66,12 +66,12 @@ public:
     SymbolView* statusSymbol() const { return m_statusSymbol; }
     QWidget* requestStep() const { return m_requestStep; }
     QWidget* draftStep() const { return m_draftStep; }
-    SkillCreationOutlinedEditor* requestEditor() const { return m_requestEditor; }
+    BorderedTextEditor* requestEditor() const { return m_requestEditor; }
     SkillCreationOutlinedField* nameField() const { return m_nameField; }
     SkillCreationOutlinedField* descriptionField() const { return m_descriptionField; }
-    SkillCreationOutlinedEditor* instructionsEditor() const { return m_instructionsEditor; }
+    BorderedTextEditor* instructionsEditor() const { return m_instructionsEditor; }
     DataLabel* initialPrompt() const { return m_initialPrompt; }
-    SkillCreationOutlinedEditor* refineEditor() const { return m_refineEditor; }
+    BorderedTextEditor* refineEditor() const { return m_refineEditor; }
     QWidget* supportingFiles() const { return m_supportingFiles; }
     QPushButton* refineButton() const { return m_refine; }
     QPushButton* cancelButton() const { return m_cancel; }
@@ -116,12 +116,12 @@ private:
     QStackedWidget* m_steps;
     QWidget* m_requestStep;
     QWidget* m_draftStep;
-    SkillCreationOutlinedEditor* m_requestEditor;
+    BorderedTextEditor* m_requestEditor;
     SkillCreationOutlinedField* m_nameField;
     SkillCreationOutlinedField* m_descriptionField;
-    SkillCreationOutlinedEditor* m_instructionsEditor;
+    BorderedTextEditor* m_instructionsEditor;
     DataLabel* m_initialPrompt;
-    SkillCreationOutlinedEditor* m_refineEditor;
+    BorderedTextEditor* m_refineEditor;
     BusyIndicator* m_refineSpinner;
     QPushButton* m_refine;
     QWidget* m_supportingFiles;

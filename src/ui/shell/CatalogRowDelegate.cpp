@@ -1,5 +1,6 @@
 #include "ui/shell/CatalogRowDelegate.h"
 
+#include "ui/kit/Metrics.h"
 #include "ui/kit/PillLabel.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/Theme.h"
@@ -12,12 +13,15 @@
 
 namespace {
 
-constexpr int kOuterMargin = 6;  // the row's rounded background, inside the list's edges
-constexpr int kPadding = 12;     // content inside the background, left and right
-constexpr int kVerticalPad = 10; // above and below the content
-constexpr int kSpacing = 8;      // between the row's lines
+constexpr int kOuterMargin = Spacing::xs; // the row's rounded background, inside the list's edges
+constexpr int kPadding = Spacing::m;      // content inside the background, left and right
+constexpr int kVerticalPad = Spacing::s;  // above and below the content
+constexpr int kSpacing = Spacing::s;      // between the row's lines
 constexpr int kTitleSymbol = 15;
 constexpr int kBadgeSymbol = 12;
+// The accent fades into a dark list at the usual selection strength; the selected row needs
+// about twice as much there to stand out as clearly.
+constexpr qreal kDarkSelection = 0.34;
 
 QColor lineColor(const std::optional<Theme::NamedColor>& color, const QPalette& palette) {
     return color ? Theme::namedText(*color, palette)
@@ -120,14 +124,15 @@ void CatalogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
     const QRectF background = QRectF(option.rect).adjusted(kOuterMargin, 2, -kOuterMargin, -2);
     QPainterPath shape;
-    shape.addRoundedRect(background, 10, 10);
+    shape.addRoundedRect(background, Radius::small, Radius::small);
     const bool selected = option.state.testFlag(QStyle::State_Selected);
     if (selected) {
         painter->fillPath(shape, Theme::withAlpha(Theme::color(Theme::ColorRole::accent, palette),
-                                                  Theme::isDark(palette) ? 0.34 : 0.16));
+                                                  Theme::isDark(palette) ? kDarkSelection
+                                                                         : TintOpacity::selected));
     } else if (option.state.testFlag(QStyle::State_MouseOver)) {
-        painter->fillPath(shape,
-                          Theme::withAlpha(Theme::color(Theme::ColorRole::primary, palette), 0.05));
+        painter->fillPath(shape, Theme::withAlpha(Theme::color(Theme::ColorRole::primary, palette),
+                                                  TintOpacity::hover));
     }
 
     const int left = option.rect.left() + kOuterMargin + kPadding;
@@ -138,8 +143,8 @@ void CatalogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QSize pill = Pill::sizeFor(row.status.text, f.captionBold);
     const QRectF pillRect(left + width - pill.width(), y + (f.titleHeight - pill.height()) / 2.0,
                           pill.width(), pill.height());
-    Pill::paint(*painter, pillRect, row.status.text, f.captionBold, row.status.color, 0.18,
-                palette);
+    Pill::paint(*painter, pillRect, row.status.text, f.captionBold, row.status.color,
+                TintOpacity::badge, palette);
     const QColor primary = Theme::color(Theme::ColorRole::primary, palette);
     SymbolIcon::paint(
         *painter,
@@ -205,7 +210,7 @@ void CatalogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
             if (pillWidth < 24)
                 break;
             Pill::paint(*painter, QRectF(x, y, pillWidth, f.pillHeight), collection.text,
-                        f.captionBold, collection.color, 0.16, palette);
+                        f.captionBold, collection.color, TintOpacity::badge, palette);
             x += pillWidth + 6;
         }
         if (!row.collectionOverflow.isEmpty() && x < left + width) {

@@ -3,6 +3,7 @@
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
 #include "ui/kit/EmptyStateWidget.h"
+#include "ui/kit/Metrics.h"
 #include "ui/shell/CatalogListModel.h"
 #include "ui/shell/CatalogRowDelegate.h"
 
@@ -51,9 +52,7 @@ CatalogView::CatalogView(AppModel& model, QWidget* parent)
     , m_rows(new CatalogListModel(model, this))
     , m_emptyState(new EmptyStateWidget(m_pages)) {
     setObjectName(QStringLiteral("catalogView"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* layout = Layout::column(Spacing::none, this);
     layout->addWidget(m_pages);
 
     m_list->setObjectName(QStringLiteral("catalogList"));

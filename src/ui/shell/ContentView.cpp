@@ -3,6 +3,7 @@
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
 #include "ui/kit/ButtonRole.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/ModelTask.h"
 #include "ui/screens/DirectoriesView.h"
 #include "ui/screens/ExperimentsView.h"
@@ -28,11 +29,11 @@ QString gitHubUpdateMessage(const QString& sourceName, qsizetype changedFiles) {
 }
 
 GridColumns ContentView::directoryGridColumns() {
-    return {2, 288, 520, 18};
+    return {2, 288, 520, Spacing::l};
 }
 
 GridColumns ContentView::sourceGridColumns() {
-    return {2, 288, 520, 18};
+    return {2, 288, 520, Spacing::l};
 }
 
 ContentView::ContentView(AppModel& model, SkillDraftingService& draftingService,
@@ -50,9 +51,7 @@ ContentView::ContentView(AppModel& model, SkillDraftingService& draftingService,
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_shell);
-    auto* shellLayout = new QHBoxLayout(m_shell);
-    shellLayout->setContentsMargins(0, 0, 0, 0);
-    shellLayout->setSpacing(0);
+    auto* shellLayout = Layout::row(Spacing::none, m_shell);
     shellLayout->addWidget(m_sidebar);
     shellLayout->addWidget(m_destinations, 1);
 

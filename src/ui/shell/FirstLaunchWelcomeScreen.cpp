@@ -1,6 +1,7 @@
 #include "ui/shell/FirstLaunchWelcomeScreen.h"
 
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/Theme.h"
 
@@ -124,9 +125,7 @@ public:
         setObjectName(QStringLiteral("syncDetailsPopover"));
         setAttribute(Qt::WA_TranslucentBackground);
         setFixedWidth(380);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(18, 18, 18, 18);
-        layout->setSpacing(14);
+        auto* layout = Layout::column(Spacing::m, this, Spacing::around(Spacing::l));
         auto* heading = new QLabel(QStringLiteral("How syncing works"), this);
         heading->setFont(Theme::font(Theme::TextStyle::headline));
         layout->addWidget(heading);
@@ -139,8 +138,7 @@ public:
               QStringLiteral("Then it puts lightweight virtual copies back into the original "
                              "folders so those tools keep working and stay in sync "
                              "automatically.")}) {
-            auto* bullet = new QHBoxLayout;
-            bullet->setSpacing(10);
+            auto* bullet = Layout::row(Spacing::s);
             auto* dot = new QLabel(QStringLiteral("•"), this);
             dot->setFont(Theme::font(Theme::TextStyle::body, QFont::DemiBold));
             dot->setForegroundRole(QPalette::PlaceholderText);
@@ -159,7 +157,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radius::large,
+                             Radius::large);
         const bool dark = Theme::isDark(palette());
         painter.fillPath(shape, dark ? QColor::fromRgbF(0.14f, 0.15f, 0.18f) : kWhite);
         painter.setPen(QPen(Theme::color(Theme::ColorRole::separator, palette()), 1));
@@ -220,7 +219,11 @@ WelcomeActionButton::WelcomeActionButton(Variant variant, const QString& text, Q
 
 namespace {
 constexpr int kShadowRoom = 18; // around the capsule, for its shadow
-}
+// The column keeps this far from the window's sides at least.
+constexpr int kSideMargin = 80;
+constexpr int kColumnWidth = 560;
+constexpr int kSubtitleWidth = 520;
+} // namespace
 
 QSize WelcomeActionButton::sizeHint() const {
     return QSize(fontMetrics().horizontalAdvance(text()) + 48 + 2 * kShadowRoom,
@@ -289,13 +292,11 @@ FirstLaunchWelcomeScreen::FirstLaunchWelcomeScreen(QWidget* parent)
     setAutoFillBackground(false);
 
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(80, 28, 80, 28);
+    outer->setContentsMargins(Spacing::around(kSideMargin, Spacing::xl));
     outer->addStretch(1);
     auto* column = new QWidget(this);
-    column->setFixedWidth(560);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(32);
+    column->setFixedWidth(kColumnWidth);
+    auto* layout = Layout::column(Spacing::xxl, column);
     outer->addWidget(column, 0, Qt::AlignHCenter);
     outer->addStretch(1);
 
@@ -304,10 +305,10 @@ FirstLaunchWelcomeScreen::FirstLaunchWelcomeScreen(QWidget* parent)
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     layout->addSpacing(-FirstLaunchModalIcon::kMargin);
 
-    // The subtitle wraps within 520 of the column's 560.
-    auto* texts = new QVBoxLayout;
-    texts->setContentsMargins(20, 0, 20, 0);
-    texts->setSpacing(10);
+    // The subtitle wraps within its own width, narrower than the column.
+    const int subtitleInset = (kColumnWidth - kSubtitleWidth) / 2;
+    auto* texts =
+        Layout::column(Spacing::s, nullptr, Spacing::around(subtitleInset, Spacing::none));
     auto* title = new QLabel(QStringLiteral("Welcome to Vesk"), column);
     title->setObjectName(QStringLiteral("welcomeTitle"));
     title->setFont(Theme::fontOfSize(28, QFont::Bold));
@@ -325,9 +326,7 @@ FirstLaunchWelcomeScreen::FirstLaunchWelcomeScreen(QWidget* parent)
 
     auto* features = new QWidget(column);
     features->setMaximumWidth(420);
-    auto* featureLayout = new QVBoxLayout(features);
-    featureLayout->setContentsMargins(0, 0, 0, 0);
-    featureLayout->setSpacing(18);
+    auto* featureLayout = Layout::column(Spacing::l, features);
     featureLayout->addWidget(
         new FirstLaunchFeatureRow(QStringLiteral("See every skill in one place"),
                                   QStringLiteral("square.stack.3d.up.fill"), features));
@@ -342,9 +341,7 @@ FirstLaunchWelcomeScreen::FirstLaunchWelcomeScreen(QWidget* parent)
     // The buttons carry room for their shadows; take it out of the spacing around them.
     auto* buttons = new QWidget(column);
     buttons->setMaximumWidth(420 + 2 * kShadowRoom);
-    auto* buttonLayout = new QVBoxLayout(buttons);
-    buttonLayout->setContentsMargins(0, 0, 0, 0);
-    buttonLayout->setSpacing(12 - 2 * kShadowRoom);
+    auto* buttonLayout = Layout::column(Spacing::m - 2 * kShadowRoom, buttons);
     m_syncButton->setObjectName(QStringLiteral("syncExistingSkillsButton"));
     m_startButton->setObjectName(QStringLiteral("startFromScratchButton"));
     buttonLayout->addWidget(m_syncButton);

@@ -7,6 +7,7 @@
 #include "ui/kit/CatalogBadges.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DateText.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/ModelTask.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/Theme.h"
@@ -62,9 +63,7 @@ public:
         setFlat(true);
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
-        auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(6, 3, 6, 3);
-        layout->setSpacing(8);
+        auto* layout = Layout::row(Spacing::s, this, Spacing::around(Spacing::s, Spacing::xxs));
         layout->addWidget(m_symbol);
         m_name->setElideMode(Qt::ElideRight);
         layout->addWidget(m_name, 1);
@@ -88,7 +87,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Theme::withAlpha(Theme::color(Theme::ColorRole::primary, palette()),
-                                          isDown() ? 0.12 : 0.07));
+                                          isDown() ? TintOpacity::selected : TintOpacity::hover));
         painter.drawRoundedRect(QRectF(rect()), 6, 6);
     }
 
@@ -107,9 +106,7 @@ public:
         , m_new(new QLabel(QStringLiteral("New"), this))
         , m_count(new DataLabel(this)) {
         setObjectName(QStringLiteral("reviewRow"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(4);
+        auto* layout = Layout::column(Spacing::xs, this);
         auto* line = new QHBoxLayout;
         m_name->setFont(Theme::font(Theme::TextStyle::caption, QFont::Medium));
         m_name->setElideMode(Qt::ElideRight);
@@ -123,8 +120,7 @@ public:
         m_count->setForegroundRole(QPalette::PlaceholderText);
         line->addWidget(m_count);
         layout->addLayout(line);
-        auto* actions = new QHBoxLayout;
-        actions->setSpacing(10);
+        auto* actions = Layout::row(Spacing::m);
         for (const QString& title :
              {QStringLiteral("Review"), QStringLiteral("Later"), QStringLiteral("Approve")}) {
             auto* button = new QPushButton(title, this);
@@ -159,9 +155,7 @@ public:
         , m_message(new DataLabel(this))
         , m_time(new DataLabel(this)) {
         setObjectName(QStringLiteral("activityRow"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(2);
+        auto* layout = Layout::column(Spacing::xxs, this);
         m_message->setObjectName(QStringLiteral("activityMessage"));
         m_message->setFont(Theme::font(Theme::TextStyle::caption));
         m_message->setWordWrap(true);
@@ -191,9 +185,7 @@ struct MenuBarView::ReviewSection : public QWidget {
         : QWidget(parent)
         , empty(caption(emptyText, this)) {
         setObjectName(objectName);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 14);
-        layout->setSpacing(8);
+        auto* layout = Layout::column(Spacing::s, this, QMargins(0, 0, 0, Spacing::m));
         layout->addWidget(sectionTitle(title, this));
         empty->setObjectName(QStringLiteral("reviewsEmpty"));
         layout->addWidget(empty);
@@ -236,12 +228,11 @@ MenuBarView::MenuBarView(AppModel& model, QWidget* parent)
     setObjectName(QStringLiteral("menuBarView"));
     setFixedWidth(420);
     setFrameShape(QFrame::StyledPanel);
-    m_layout->setContentsMargins(16, 16, 16, 16);
-    m_layout->setSpacing(14);
+    m_layout->setContentsMargins(Spacing::around(Spacing::l));
+    m_layout->setSpacing(Spacing::m);
 
     auto* header = new QHBoxLayout;
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(2);
+    auto* titles = Layout::column(Spacing::xxs);
     auto* title = new QLabel(QStringLiteral("Vesk"), this);
     title->setFont(Theme::font(Theme::TextStyle::headline));
     titles->addWidget(title);
@@ -255,8 +246,7 @@ MenuBarView::MenuBarView(AppModel& model, QWidget* parent)
     m_layout->addLayout(header);
     m_layout->addWidget(new Divider(this));
 
-    auto* search = new QVBoxLayout;
-    search->setSpacing(8);
+    auto* search = Layout::column(Spacing::s);
     search->addWidget(sectionTitle(QStringLiteral("Quick Search"), this));
     m_quickSearch->setObjectName(QStringLiteral("quickSearchField"));
     m_quickSearch->setPlaceholderText(QStringLiteral("Search skills"));
@@ -305,8 +295,7 @@ MenuBarView::MenuBarView(AppModel& model, QWidget* parent)
                           QStringLiteral("No hosted workspace updates pending review."), this);
     m_layout->addWidget(m_hostedReviews);
 
-    auto* activity = new QVBoxLayout;
-    activity->setSpacing(8);
+    auto* activity = Layout::column(Spacing::s);
     activity->addWidget(sectionTitle(QStringLiteral("Latest Activity"), this));
     m_activityEmpty = caption(QStringLiteral("No activity recorded yet."), this);
     m_activityEmpty->setObjectName(QStringLiteral("activityEmpty"));

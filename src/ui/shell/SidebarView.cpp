@@ -2,6 +2,7 @@
 
 #include "model/SkillCatalog.h"
 #include "ui/kit/CardFrame.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/Theme.h"
 
@@ -126,12 +127,12 @@ void SidebarDestinationButton::paintEvent(QPaintEvent*) {
     const bool selected = isChecked();
 
     QPainterPath row;
-    row.addRoundedRect(QRectF(rect()), 14, 14);
+    row.addRoundedRect(QRectF(rect()), Radius::large, Radius::large);
     if (selected) {
-        painter.fillPath(row, Theme::withAlpha(accent, 0.12));
+        painter.fillPath(row, Theme::withAlpha(accent, TintOpacity::selected));
     } else if (const qreal hover = m_hover.currentValue().toReal(); hover > 0) {
-        painter.fillPath(
-            row, Theme::withAlpha(Theme::color(Theme::ColorRole::primary, colors), 0.08 * hover));
+        painter.fillPath(row, Theme::withAlpha(Theme::color(Theme::ColorRole::primary, colors),
+                                               TintOpacity::hover * hover));
     }
     if (hasFocus()) {
         painter.setPen(QPen(Theme::withAlpha(accent, 0.6), 1.5));
@@ -140,9 +141,9 @@ void SidebarDestinationButton::paintEvent(QPaintEvent*) {
 
     const QRectF tile(10, (height() - 34) / 2.0, 34, 34);
     QPainterPath tilePath;
-    tilePath.addRoundedRect(tile, 10, 10);
+    tilePath.addRoundedRect(tile, Radius::small, Radius::small);
     painter.fillPath(tilePath, selected
-                                   ? Theme::withAlpha(accent, 0.18)
+                                   ? Theme::withAlpha(accent, TintOpacity::badge)
                                    : Theme::color(Theme::ColorRole::controlBackground, colors));
     SymbolIcon::paint(painter, tile.adjusted(9, 9, -9, -9), symbol(m_destination),
                       selected ? accent : Theme::color(Theme::ColorRole::secondary, colors), 1.1);
@@ -161,23 +162,21 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
     , m_destinations(new QButtonGroup(this)) {
     setObjectName(QStringLiteral("sidebar"));
     setFixedWidth(fixedWidth);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* layout = Layout::column(Spacing::none, this);
 
     auto* header = new SidebarAppHeader(this);
     auto* headerBox = new QVBoxLayout;
-    headerBox->setContentsMargins(16, 16, 16, 12);
+    headerBox->setContentsMargins(Spacing::l, Spacing::l, Spacing::l, Spacing::m);
     headerBox->addWidget(header);
     layout->addLayout(headerBox);
     connect(header, &QAbstractButton::clicked, this,
             [this] { m_model.setSelectedSidebarDestination(SidebarDestination::skills); });
 
     auto* searchBox = new CardFrame(this);
-    searchBox->setFill(Theme::ColorRole::quaternary, 0.5);
-    searchBox->setRadius(12);
+    searchBox->setFill(Theme::ColorRole::quaternary, TintOpacity::faint);
+    searchBox->setRadius(Radius::small);
     auto* searchLayout = new QHBoxLayout(searchBox);
-    searchLayout->setContentsMargins(12, 6, 12, 6);
+    searchLayout->setContentsMargins(Spacing::around(Spacing::m, Spacing::xs));
     m_search->setObjectName(QStringLiteral("sidebarSearchField"));
     m_search->setPlaceholderText(QStringLiteral("Search skills"));
     m_search->setFrame(false);
@@ -189,16 +188,15 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
                             QLineEdit::LeadingPosition);
     searchLayout->addWidget(m_search);
     auto* searchMargins = new QVBoxLayout;
-    searchMargins->setContentsMargins(12, 0, 12, 12);
+    searchMargins->setContentsMargins(Spacing::m, Spacing::none, Spacing::m, Spacing::m);
     searchMargins->addWidget(searchBox);
     layout->addLayout(searchMargins);
     // Every edit goes to the model as typed, blanks included.
     connect(m_search, &QLineEdit::textEdited, this,
             [this](const QString& text) { m_model.catalog().setSearchText(text); });
 
-    auto* destinations = new QVBoxLayout;
-    destinations->setContentsMargins(12, 6, 12, 0);
-    destinations->setSpacing(6);
+    auto* destinations =
+        Layout::column(Spacing::s, nullptr, QMargins(Spacing::m, Spacing::s, Spacing::m, 0));
     m_destinations->setExclusive(true);
     for (SidebarDestination destination : enumValues<SidebarDestination>()) {
         auto* button = new SidebarDestinationButton(destination, this);

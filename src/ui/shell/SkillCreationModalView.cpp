@@ -1,5 +1,6 @@
 #include "ui/shell/SkillCreationModalView.h"
 
+#include "ui/kit/Metrics.h"
 #include "ui/screens/SkillCreationView.h"
 
 #include <QVBoxLayout>
@@ -12,12 +13,12 @@ SkillCreationModalView::SkillCreationModalView(AppModel& model,
     setObjectName(QStringLiteral("skillCreationSheet"));
     setWindowTitle(QStringLiteral("Create Skill"));
     setWindowModality(Qt::WindowModal);
-    // 864 to 976 wide and 560 to 656 tall, with 24 above and below.
-    setMinimumSize(864, 560 + 48);
-    setMaximumSize(976, 656 + 48);
-    resize(928, 608 + 48);
+    // 864 to 976 wide and 560 to 656 tall, with a margin above and below.
+    setMinimumSize(864, 560 + 2 * Spacing::xl);
+    setMaximumSize(976, 656 + 2 * Spacing::xl);
+    resize(928, 608 + 2 * Spacing::xl);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 24, 0, 24);
+    layout->setContentsMargins(Spacing::around(Spacing::none, Spacing::xl));
     layout->addWidget(m_view);
     connect(m_view, &SkillCreationView::dismissRequested, this, &SkillCreationModalView::dismiss);
 }

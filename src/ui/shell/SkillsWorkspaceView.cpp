@@ -5,6 +5,7 @@
 #include "ui/detail/DetailView.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/SeparatorLine.h"
 #include "ui/kit/Theme.h"
 #include "ui/shell/CatalogView.h"
@@ -62,9 +63,7 @@ void showPicked(QComboBox* picker, int value) {
 
 QWidget* pickerWithLabel(const QString& title, QComboBox* picker, QWidget* parent) {
     auto* box = new QWidget(parent);
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    auto* layout = Layout::row(Spacing::s, box);
     auto* label = new QLabel(title, box);
     label->setBuddy(picker);
     layout->addWidget(label);
@@ -96,12 +95,9 @@ SkillsWorkspaceHeader::SkillsWorkspaceHeader(AppModel& model, const CatalogView&
     , m_statusPicker(new QComboBox(this))
     , m_createSkill(new QPushButton(QStringLiteral("Create Skill"), this)) {
     setObjectName(QStringLiteral("skillsWorkspaceHeader"));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(28, 10, 28, 10);
-    layout->setSpacing(20);
+    auto* layout = Layout::row(Spacing::l, this, Spacing::around(Spacing::xl, Spacing::s));
 
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(2);
+    auto* titles = Layout::column(Spacing::xxs);
     auto* title = new QLabel(QStringLiteral("Skills"), this);
     title->setFont(Theme::font(Theme::TextStyle::title, QFont::DemiBold));
     titles->addWidget(title);
@@ -111,7 +107,7 @@ SkillsWorkspaceHeader::SkillsWorkspaceHeader(AppModel& model, const CatalogView&
     m_subtitle->setElideMode(Qt::ElideRight);
     titles->addWidget(m_subtitle);
     layout->addLayout(titles, 1);
-    layout->addSpacing(4);
+    layout->addSpacing(Spacing::xs);
 
     m_sortPicker->setObjectName(QStringLiteral("sortPicker"));
     m_sortPicker->setMinimumWidth(148);
