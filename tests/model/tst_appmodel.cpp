@@ -23,7 +23,7 @@ using Fixtures::makeLink;
 using Fixtures::makeSkill;
 using Fixtures::writeFile;
 
-class TestAppModel : public QObject {
+class TestAppModel : public QObject, public ModelEnvironmentFixture {
     Q_OBJECT
 
 private slots:
@@ -52,30 +52,15 @@ private slots:
     void refreshDuringMigrationWaitsForIt();
 
 private:
-    std::unique_ptr<AppModel> makeModel(std::chrono::milliseconds interval = 300s,
-                                        bool collaboration = false,
-                                        std::function<void(RefreshStep)> stepHook = {});
-    QString home(const QString& relative) const { return env->home() + "/" + relative; }
-    QString stateFile() const { return env->dataDirectory() + "/Vesk/state.json"; }
     QJsonObject storedState(AppModel& model) const { return storedStateFile(*env, model); }
-
-    std::unique_ptr<TestEnvironment> env;
-    std::shared_ptr<FixedClock> clock;
 };
 
 void TestAppModel::init() {
-    env = std::make_unique<TestEnvironment>();
-    clock = std::make_shared<FixedClock>(QDateTime(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC));
+    setUpFixture();
 }
 
 void TestAppModel::cleanup() {
-    env.reset();
-}
-
-std::unique_ptr<AppModel> TestAppModel::makeModel(std::chrono::milliseconds interval,
-                                                  bool collaboration,
-                                                  std::function<void(RefreshStep)> stepHook) {
-    return makeTestModel(*env, clock, interval, collaboration, std::move(stepHook));
+    tearDownFixture();
 }
 
 void TestAppModel::firstLaunchShowsTheWelcome() {

@@ -19,7 +19,7 @@ using Fixtures::makeSkill;
 using Fixtures::readFile;
 using Fixtures::writeFile;
 
-class TestAppModelConfirmations : public QObject {
+class TestAppModelConfirmations : public QObject, public ModelFixture {
     Q_OBJECT
 
 private slots:
@@ -34,8 +34,6 @@ private slots:
     void clearingTheWorkspaceKeepsItsBindings();
 
 private:
-    QString home(const QString& relative) const { return env->home() + "/" + relative; }
-    QString stateFile() const { return env->dataDirectory() + "/Vesk/state.json"; }
     // Starts a model over two skills, alpha and beta, with alpha selected.
     void startWithAlphaSelected();
     void confirm(const PendingConfirmation& confirmation) {
@@ -52,28 +50,22 @@ private:
                     *model->catalog().catalogEntry(model->catalog().selectedEntryID()))}};
     }
 
-    std::unique_ptr<TestEnvironment> env;
-    std::shared_ptr<FixedClock> clock;
-    std::unique_ptr<AppModel> model;
     QString alpha;
     QString beta;
 };
 
 void TestAppModelConfirmations::init() {
-    env = std::make_unique<TestEnvironment>();
-    clock = std::make_shared<FixedClock>(QDateTime(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC));
+    setUpFixture();
     alpha = makeSkill(home(".codex/skills/alpha"), "alpha");
     beta = makeSkill(home(".codex/skills/beta"), "beta");
 }
 
 void TestAppModelConfirmations::cleanup() {
-    model.reset();
-    env.reset();
+    tearDownFixture();
 }
 
 void TestAppModelConfirmations::startWithAlphaSelected() {
-    model = makeTestModel(*env, clock);
-    awaitTask(model->start());
+    startNewModel();
     model->catalog().selectEntry(localEntry(*model, alpha));
 }
 

@@ -30,7 +30,7 @@ std::optional<SkillRoot> rootAt(const QList<SkillRoot>& roots, const QString& pa
 
 } // namespace
 
-class TestAppModelDirectories : public QObject {
+class TestAppModelDirectories : public QObject, public ModelFixture {
     Q_OBJECT
 
 private slots:
@@ -44,24 +44,18 @@ private slots:
     void removingAUserRootAndTurningOffAnAutoDetectedOne();
 
 private:
-    QString home(const QString& relative) const { return env->home() + "/" + relative; }
-    QString stateFile() const { return env->dataDirectory() + "/Vesk/state.json"; }
     QJsonArray storedRoots() const { return storedStateFile(*env, *model)["roots"].toArray(); }
     // Starts a model over a Codex skill and a user-added directory "Docs" holding one skill.
     void start();
     void confirm() { awaitTask(model->confirmPendingConfirmation(*model->pendingConfirmation())); }
 
-    std::unique_ptr<TestEnvironment> env;
-    std::shared_ptr<RecordingDesktopServices> desktop;
-    std::unique_ptr<AppModel> model;
     SkillRoot docs;
     QString codexSkill;
     QString docsSkill;
 };
 
 void TestAppModelDirectories::init() {
-    env = std::make_unique<TestEnvironment>();
-    desktop = std::make_shared<RecordingDesktopServices>();
+    setUpFixture();
     codexSkill = makeSkill(home(".codex/skills/alpha"), "alpha");
     docsSkill = makeSkill(home("docs/guide"), "guide");
     docs = Fixtures::makeRoot(home("docs"), SkillRootKind::generic,
@@ -69,18 +63,14 @@ void TestAppModelDirectories::init() {
 }
 
 void TestAppModelDirectories::cleanup() {
-    model.reset();
-    env.reset();
+    tearDownFixture();
 }
 
 void TestAppModelDirectories::start() {
     PersistedAppState state;
     state.roots = {docs};
     writeFile(stateFile(), encodeJsonDocument(state.toJson()));
-    const auto clock =
-        std::make_shared<FixedClock>(QDateTime(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC));
-    model = makeTestModel(*env, clock, std::chrono::seconds(300), false, {}, desktop);
-    awaitTask(model->start());
+    startNewModel();
 }
 
 void TestAppModelDirectories::locationsAreDescribedByTheirRoot() {

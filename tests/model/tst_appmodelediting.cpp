@@ -18,7 +18,7 @@ using CatalogFixtures::local;
 using Fixtures::readFile;
 using Fixtures::writeFile;
 
-class TestAppModelEditing : public QObject {
+class TestAppModelEditing : public QObject, public ModelFixture {
     Q_OBJECT
 
 private slots:
@@ -48,17 +48,13 @@ private:
     // Selects alpha with its saved content in the editor.
     void selectAlpha();
 
-    std::unique_ptr<TestEnvironment> env;
-    std::shared_ptr<FixedClock> clock;
-    std::unique_ptr<AppModel> model;
     CatalogEntry alpha;
     CatalogEntry beta;
 };
 
 void TestAppModelEditing::init() {
-    env = std::make_unique<TestEnvironment>();
-    clock = std::make_shared<FixedClock>(QDateTime(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC));
-    model = makeTestModel(*env, clock);
+    setUpFixture();
+    model = makeModel();
     alpha.localSkill = local(env->home() + "/.codex/skills/alpha", "alpha", "h1");
     alpha.localSkill->body = "Review the diff and report each finding.";
     alpha.id = alpha.localSkill->containerPath;
@@ -68,8 +64,7 @@ void TestAppModelEditing::init() {
 }
 
 void TestAppModelEditing::cleanup() {
-    model.reset();
-    env.reset();
+    tearDownFixture();
 }
 
 QStringList TestAppModelEditing::lines() const {

@@ -16,7 +16,7 @@
 
 using namespace Fixtures;
 
-class TestAppModelGitHub : public QObject {
+class TestAppModelGitHub : public QObject, public ModelFixture {
     Q_OBJECT
 
 private slots:
@@ -45,7 +45,6 @@ private:
                const QList<GitRepositorySource>& sources = {});
     // Adds the remote's tracked "skills" folder as a manually reviewed source.
     GitRepositorySource add(const GitRemote& remote, const QString& name = {});
-    QString home(const QString& relative) const { return env->home() + "/" + relative; }
     QString repositories() const { return env->dataDirectory() + "/Vesk/GitRepositories"; }
     QString headOf(const GitRepositorySource& source) const {
         return git({"rev-parse", "HEAD"}, source.checkoutPath);
@@ -58,15 +57,11 @@ private:
         return {};
     }
 
-    std::unique_ptr<TestEnvironment> env;
-    std::shared_ptr<FixedClock> clock;
     std::unique_ptr<GitRemote> remote;
-    std::unique_ptr<AppModel> model;
 };
 
 void TestAppModelGitHub::init() {
-    env = std::make_unique<TestEnvironment>();
-    clock = std::make_shared<FixedClock>(utc("2026-12-01T10:00:00Z"));
+    setUpFixture();
     remote = std::make_unique<GitRemote>(*env, "tools");
     remote->writeSkill("skills/review", "review");
     remote->writeSkill("skills/writing", "writing");
@@ -77,7 +72,7 @@ void TestAppModelGitHub::init() {
 void TestAppModelGitHub::cleanup() {
     model.reset();
     remote.reset();
-    env.reset();
+    tearDownFixture();
 }
 
 void TestAppModelGitHub::start(const QStringList& experiments,
@@ -87,8 +82,7 @@ void TestAppModelGitHub::start(const QStringList& experiments,
         state.experimentOverrides.insert(experiment, true);
     state.gitSources = sources;
     writeStateFile(*env, state);
-    model = makeTestModel(*env, clock);
-    awaitTask(model->start());
+    startNewModel();
 }
 
 GitRepositorySource TestAppModelGitHub::add(const GitRemote& from, const QString& name) {

@@ -18,7 +18,7 @@
 
 using namespace Fixtures;
 
-class TestAppModelInstalls : public QObject {
+class TestAppModelInstalls : public QObject, public ModelFixture {
     Q_OBJECT
 
 private slots:
@@ -43,21 +43,16 @@ private:
     void startWithSource(const QList<SkillRoot>& roots = {});
     // Installs the repository skill "review" for the three tools.
     void installReview();
-    QString home(const QString& relative) const { return env->home() + "/" + relative; }
     QString copy() const { return home(".vesk/skills/review"); }
     RepositoryInstallBinding binding() const { return model->repositoryBindings().value(0); }
     void refresh() { awaitTask(model->refresh(std::nullopt, true, false)); }
 
-    std::unique_ptr<TestEnvironment> env;
-    std::shared_ptr<FixedClock> clock;
     std::unique_ptr<GitRemote> remote;
-    std::unique_ptr<AppModel> model;
     GitRepositorySource source;
 };
 
 void TestAppModelInstalls::init() {
-    env = std::make_unique<TestEnvironment>();
-    clock = std::make_shared<FixedClock>(utc("2026-12-01T10:00:00Z"));
+    setUpFixture();
     remote = std::make_unique<GitRemote>(*env, "tools");
     remote->writeSkill("skills/review", "review");
     remote->writeSkill("skills/writing", "writing");
@@ -67,7 +62,7 @@ void TestAppModelInstalls::init() {
 void TestAppModelInstalls::cleanup() {
     model.reset();
     remote.reset();
-    env.reset();
+    tearDownFixture();
 }
 
 void TestAppModelInstalls::startWithSource(const QList<SkillRoot>& roots) {
@@ -75,8 +70,7 @@ void TestAppModelInstalls::startWithSource(const QList<SkillRoot>& roots) {
     state.experimentOverrides.insert("githubSources", true);
     state.roots = roots;
     writeStateFile(*env, state);
-    model = makeTestModel(*env, clock);
-    awaitTask(model->start());
+    startNewModel();
     QVERIFY(
         awaitTask(model->addGitHubSource("", remote->githubURL().chopped(4) + "/tree/main/skills",
                                          "main", GitRepositorySyncPolicy::manualApproval)));

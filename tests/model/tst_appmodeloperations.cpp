@@ -33,7 +33,7 @@ QCoro::Task<> ignoringResult(QCoro::Task<bool> task) {
 
 // Operations that change the disk wait for a refresh that is running, so no step of it sees
 // their change half-way.
-class TestAppModelOperations : public QObject {
+class TestAppModelOperations : public QObject, public ModelFixture {
     Q_OBJECT
 
 private slots:
@@ -46,25 +46,16 @@ private slots:
     void saveDuringTheGitStepKeepsTheEditAgainstAnAdvancedSource();
 
 private:
-    QString home(const QString& relative) const { return env->home() + "/" + relative; }
     void startModel(std::function<void(RefreshStep)> hook, const QStringList& experiments = {});
     std::optional<CatalogEntry> installedCopyRow() const;
-
-    std::unique_ptr<TestEnvironment> env;
-    std::shared_ptr<FixedClock> clock;
-    std::shared_ptr<RecordingDesktopServices> desktop;
-    std::unique_ptr<AppModel> model;
 };
 
 void TestAppModelOperations::init() {
-    env = std::make_unique<TestEnvironment>();
-    clock = std::make_shared<FixedClock>(utc("2026-12-01T10:00:00Z"));
-    desktop = std::make_shared<RecordingDesktopServices>();
+    setUpFixture();
 }
 
 void TestAppModelOperations::cleanup() {
-    model.reset();
-    env.reset();
+    tearDownFixture();
 }
 
 void TestAppModelOperations::startModel(std::function<void(RefreshStep)> hook,
@@ -74,8 +65,7 @@ void TestAppModelOperations::startModel(std::function<void(RefreshStep)> hook,
     for (const QString& experiment : experiments)
         state.experimentOverrides.insert(experiment, true);
     writeStateFile(*env, state);
-    model = makeTestModel(*env, clock, std::chrono::seconds(300), false, std::move(hook), desktop);
-    awaitTask(model->start());
+    startNewModel(std::chrono::seconds(300), false, std::move(hook));
 }
 
 std::optional<CatalogEntry> TestAppModelOperations::installedCopyRow() const {

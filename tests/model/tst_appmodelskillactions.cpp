@@ -42,7 +42,7 @@ bool anythingAt(const QString& path) {
 
 } // namespace
 
-class TestAppModelSkillActions : public QObject {
+class TestAppModelSkillActions : public QObject, public ModelFixture {
     Q_OBJECT
 
 private slots:
@@ -68,10 +68,7 @@ private slots:
     void revealShowsTheSelectedEntrysFolder();
 
 private:
-    std::unique_ptr<AppModel> makeModel();
-    QString home(const QString& relative) const { return env->home() + "/" + relative; }
     QString library(const QString& name) const { return home(".vesk/skills/" + name); }
-    QString stateFile() const { return env->dataDirectory() + "/Vesk/state.json"; }
     void writeState(const PersistedAppState& state) const {
         writeFile(stateFile(), encodeJsonDocument(state.toJson()));
     }
@@ -81,31 +78,18 @@ private:
     void editDraft(const std::function<void(SkillEditorDraft&)>& edit);
     // The pending confirmation, confirmed.
     void confirm();
-
-    std::unique_ptr<TestEnvironment> env;
-    std::shared_ptr<FixedClock> clock;
-    std::shared_ptr<RecordingDesktopServices> desktop;
-    std::unique_ptr<AppModel> model;
 };
 
 void TestAppModelSkillActions::init() {
-    env = std::make_unique<TestEnvironment>();
-    clock = std::make_shared<FixedClock>(QDateTime(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC));
-    desktop = std::make_shared<RecordingDesktopServices>();
+    setUpFixture();
 }
 
 void TestAppModelSkillActions::cleanup() {
-    model.reset();
-    env.reset();
-}
-
-std::unique_ptr<AppModel> TestAppModelSkillActions::makeModel() {
-    return makeTestModel(*env, clock, std::chrono::seconds(300), false, {}, desktop);
+    tearDownFixture();
 }
 
 void TestAppModelSkillActions::startWithSelected(const QString& folder) {
-    model = makeModel();
-    awaitTask(model->start());
+    startNewModel();
     const std::optional<CatalogEntry> entry = localEntry(*model, folder);
     QVERIFY2(entry, qPrintable("no catalog row for " + folder));
     model->catalog().selectEntry(entry);

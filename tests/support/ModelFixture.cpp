@@ -71,3 +71,36 @@ QByteArray storedStateBytes(const TestEnvironment& env, AppModel& model) {
 QJsonObject storedStateFile(const TestEnvironment& env, AppModel& model) {
     return decodeJsonObject(storedStateBytes(env, model));
 }
+
+void ModelEnvironmentFixture::setUpFixture(const QDateTime& now) {
+    env = std::make_unique<TestEnvironment>();
+    clock = std::make_shared<FixedClock>(now);
+    desktop = std::make_shared<RecordingDesktopServices>();
+}
+
+void ModelEnvironmentFixture::tearDownFixture() {
+    desktop.reset();
+    clock.reset();
+    env.reset();
+}
+
+std::unique_ptr<AppModel>
+ModelEnvironmentFixture::makeModel(std::chrono::milliseconds backgroundRefreshInterval,
+                                   bool showsCollaborationSurface,
+                                   std::function<void(RefreshStep)> refreshStepHook) const {
+    return makeTestModel(*env, clock, backgroundRefreshInterval, showsCollaborationSurface,
+                         std::move(refreshStepHook), desktop);
+}
+
+void ModelFixture::tearDownFixture() {
+    model.reset();
+    ModelEnvironmentFixture::tearDownFixture();
+}
+
+void ModelFixture::startNewModel(std::chrono::milliseconds backgroundRefreshInterval,
+                                 bool showsCollaborationSurface,
+                                 std::function<void(RefreshStep)> refreshStepHook) {
+    model =
+        makeModel(backgroundRefreshInterval, showsCollaborationSurface, std::move(refreshStepHook));
+    Fixtures::awaitTask(model->start());
+}

@@ -2,6 +2,7 @@
 
 #include "library/DesktopServices.h"
 #include "model/AppModel.h"
+#include "support/RecordingDesktopServices.h"
 #include "support/TestEnvironment.h"
 
 #include <chrono>
@@ -32,3 +33,44 @@ std::optional<CatalogEntry> repositoryEntry(const AppModel& model, const QString
 void writeStateFile(const TestEnvironment& env, const PersistedAppState& state);
 QByteArray storedStateBytes(const TestEnvironment& env, AppModel& model);
 QJsonObject storedStateFile(const TestEnvironment& env, AppModel& model);
+
+// What model tests arrange for every test function: a fresh temporary environment, a clock that
+// stays where the test puts it, and a recording desktop that every model made here reports to.
+// A test class derives from it beside QObject, calls setUpFixture() from init() and
+// tearDownFixture() from cleanup(), and makes its models itself.
+class ModelEnvironmentFixture {
+protected:
+    void setUpFixture(const QDateTime& now = QDateTime(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC));
+    void tearDownFixture();
+
+    // A path under the temporary home.
+    QString home(const QString& relative) const { return env->home() + "/" + relative; }
+    // The state file that the models made here read and write.
+    QString stateFile() const { return env->dataDirectory() + "/Vesk/state.json"; }
+
+    // A model over the environment on the clock, as makeTestModel makes it; not started.
+    std::unique_ptr<AppModel>
+    makeModel(std::chrono::milliseconds backgroundRefreshInterval = std::chrono::seconds(300),
+              bool showsCollaborationSurface = false,
+              std::function<void(RefreshStep)> refreshStepHook = {}) const;
+
+    std::unique_ptr<TestEnvironment> env;
+    std::shared_ptr<FixedClock> clock;
+    std::shared_ptr<RecordingDesktopServices> desktop;
+};
+
+// The same, with the one model under test that the test functions share as `model`.
+class ModelFixture : public ModelEnvironmentFixture {
+protected:
+    // Drops the model before the environment its files live in.
+    void tearDownFixture();
+
+    // Makes the model under test and waits for its first refresh. The model is in place before
+    // that refresh begins, so a refresh-step hook can reach it.
+    void
+    startNewModel(std::chrono::milliseconds backgroundRefreshInterval = std::chrono::seconds(300),
+                  bool showsCollaborationSurface = false,
+                  std::function<void(RefreshStep)> refreshStepHook = {});
+
+    std::unique_ptr<AppModel> model;
+};
