@@ -5,8 +5,12 @@
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/FitRow.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QHash>
+#include <QImage>
+#include <QLabel>
 #include <QLayout>
 #include <QStyle>
 #include <QStyleFactory>
@@ -74,6 +78,60 @@ QString saveShot(QWidget* widget, const QString& name) {
 }
 
 namespace {
+
+// Whether the widget is shown and some of it lies inside `root` once every widget between them
+// has clipped it.
+bool isInSight(const QWidget* widget, const QWidget* root) {
+    if (!widget->isVisible())
+        return false;
+    QRect part = widget->rect();
+    for (const QWidget* current = widget; current != root; current = current->parentWidget()) {
+        if (current->isWindow())
+            return false;
+        part = part.translated(current->pos()) & current->parentWidget()->rect();
+        if (part.isEmpty())
+            return false;
+    }
+    return true;
+}
+
+QString plainLabelText(const QLabel& label) {
+    if (const auto* data = qobject_cast<const DataLabel*>(&label))
+        return data->fullText();
+    const bool rich = label.textFormat() == Qt::RichText ||
+                      (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()));
+    if (!rich)
+        return label.text();
+    QTextDocument document;
+    document.setHtml(label.text());
+    return document.toPlainText();
+}
+
+// What the widget itself shows as text: its text, or its label and value.
+QStringList ownTexts(const QWidget& widget) {
+    if (const auto* label = qobject_cast<const QLabel*>(&widget))
+        return {plainLabelText(*label)};
+    QStringList texts;
+    for (const char* property : {"text", "plainText", "currentText", "label", "value"}) {
+        const QString text = widget.property(property).toString();
+        if (!text.isEmpty())
+            texts.append(text);
+    }
+    return texts;
+}
+
+QStringList rowTexts(const QAbstractItemView& view) {
+    QStringList texts;
+    const QAbstractItemModel* model = view.model();
+    if (!model)
+        return texts;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        if (view.visualRect(index).intersects(view.viewport()->rect()))
+            texts.append(index.data(Qt::DisplayRole).toString());
+    }
+    return texts;
+}
 
 // The row's widgets that show, in layout order.
 QList<QWidget*> shownInRow(const FitRow& row) {
@@ -155,6 +213,53 @@ bool resizeUntilWidth(QWidget& window, const QWidget& child, int width) {
         (childWidthAt(middle) >= width ? wide : narrow) = middle;
     }
     return childWidthAt(wide) == width;
+}
+
+QStringList shownTexts(const QWidget* root) {
+    QStringList texts;
+    QList<const QWidget*> widgets{root};
+    for (const QWidget* child : root->findChildren<const QWidget*>())
+        widgets.append(child);
+    for (const QWidget* widget : widgets) {
+        if (!isInSight(widget, root))
+            continue;
+        texts.append(ownTexts(*widget));
+        if (const auto* view = qobject_cast<const QAbstractItemView*>(widget))
+            texts.append(rowTexts(*view));
+    }
+    return texts;
+}
+
+QStringList unshownTexts(const QWidget* root, const QStringList& texts) {
+    const QStringList shown = shownTexts(root);
+    QStringList missing;
+    for (const QString& text : texts) {
+        const bool found = std::any_of(shown.begin(), shown.end(),
+                                       [&](const QString& one) { return one.contains(text); });
+        if (!found)
+            missing.append(text);
+    }
+    return missing;
+}
+
+bool paintsOnPalette(QWidget* widget, const QPalette& palette) {
+    QCoreApplication::processEvents();
+    const QImage picture = widget->grab().toImage();
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < picture.height(); y += 2) {
+        for (int x = 0; x < picture.width(); x += 2)
+            ++counts[picture.pixel(x, y)];
+    }
+    QRgb dominant = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            dominant = it.key();
+        }
+    }
+    return QColor(dominant) == palette.color(QPalette::Window) ||
+           QColor(dominant) == palette.color(QPalette::Base);
 }
 
 void start(AppModel& model) {

@@ -30,6 +30,17 @@ void usePalette(const QPalette& palette);
 // Saves the widget as it paints into the build tree's screenshots folder; returns the path.
 QString saveShot(QWidget* widget, const QString& name);
 
+// The texts a person sees in the widget's picture: those of the labels, buttons, fields, editors
+// and pills below it that are shown and not clipped out of sight (scrolled away, outside the
+// widget), and the display texts of the rows an item view shows. A shortened data label counts
+// with its whole text, which its tool tip shows.
+QStringList shownTexts(const QWidget* root);
+// Those of `texts` that no shown text contains; empty when the picture shows them all.
+QStringList unshownTexts(const QWidget* root, const QStringList& texts);
+// True when the colour most of the picture is painted in is the palette's window or base
+// colour: no part of the view kept a background of its own.
+bool paintsOnPalette(QWidget* widget, const QPalette& palette);
+
 // The width the row's shown widgets need side by side: their own size hints, measured from their
 // texts in whatever fonts the machine has, and the row's spacing between them. Tests of how a
 // row folds compare the row's width with this, never with a number of pixels that holds for one

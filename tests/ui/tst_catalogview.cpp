@@ -449,12 +449,18 @@ void TestCatalogView::screenshots() {
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     WidgetTest::saveShot(&view, QStringLiteral("catalog-light"));
+    QCOMPARE(WidgetTest::unshownTexts(&view, {"alpha", "beta", "gamma"}), QStringList());
     WidgetTest::usePalette(WidgetTest::darkPalette());
     WidgetTest::saveShot(&view, QStringLiteral("catalog-dark"));
+    QVERIFY(WidgetTest::paintsOnPalette(&view, WidgetTest::darkPalette()));
     WidgetTest::usePalette(WidgetTest::lightPalette());
     model->catalog().setSearchText(QStringLiteral("no such skill"));
     QVERIFY(view.isShowingEmptyState());
     WidgetTest::saveShot(&view, QStringLiteral("catalog-empty"));
+    QCOMPARE(WidgetTest::unshownTexts(
+                 &view, {"No skills yet", "Discovery and indexing will populate this catalog."}),
+             QStringList());
+    QCOMPARE(WidgetTest::unshownTexts(&view, {"alpha"}), QStringList({"alpha"}));
 }
 
 QTEST_MAIN(TestCatalogView)

@@ -414,6 +414,9 @@ void TestContentView::screenshots() {
         auto model = makeTestModel(*env, clock);
         auto shown = window(*model);
         WidgetTest::saveShot(shown.get(), QStringLiteral("welcome-light"));
+        QCOMPARE(WidgetTest::unshownTexts(shown.get(), {"Welcome to Vesk", "Sync Existing Skills",
+                                                        "View local skills to start"}),
+                 QStringList());
         WidgetTest::usePalette(WidgetTest::darkPalette());
         const QImage dark = shown->grab().toImage();
         WidgetTest::saveShot(shown.get(), QStringLiteral("welcome-dark"));
@@ -430,13 +433,26 @@ void TestContentView::screenshots() {
     model->catalog().setSortOrder(CatalogSortOrder::alphabeticalAscending);
     auto shown = window(*model);
     WidgetTest::saveShot(shown.get(), QStringLiteral("window-light"));
+    // Every skill listed, and the selected one open in the detail column.
+    QCOMPARE(WidgetTest::unshownTexts(shown.get(),
+                                      {"changelog", "refactor", "review", "translate",
+                                       "Current on-disk content is loaded into the editor."}),
+             QStringList());
+    QCOMPARE(WidgetTest::unshownTexts(shown.get(), {"Welcome to Vesk"}),
+             QStringList({"Welcome to Vesk"}));
     WidgetTest::usePalette(WidgetTest::darkPalette());
     WidgetTest::saveShot(shown.get(), QStringLiteral("window-dark"));
+    QVERIFY(WidgetTest::paintsOnPalette(shown.get(), WidgetTest::darkPalette()));
     WidgetTest::usePalette(WidgetTest::lightPalette());
     model->setSelectedSidebarDestination(SidebarDestination::settings);
     WidgetTest::saveShot(shown.get(), QStringLiteral("window-settings"));
+    QCOMPARE(WidgetTest::unshownTexts(shown.get(), {"Skill Maintenance", "Refresh All Skills"}),
+             QStringList());
     model->setSelectedSidebarDestination(SidebarDestination::githubSources);
     WidgetTest::saveShot(shown.get(), QStringLiteral("window-sources"));
+    QCOMPARE(WidgetTest::unshownTexts(shown.get(), {"Upload from computer"}), QStringList());
+    QCOMPARE(WidgetTest::unshownTexts(shown.get(), {"Refresh All Skills"}),
+             QStringList({"Refresh All Skills"}));
 }
 
 QTEST_MAIN(TestContentView)

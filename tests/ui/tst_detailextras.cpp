@@ -918,10 +918,18 @@ void TestDetailExtras::screenshots() {
             settleLayouts();
             QWidget* column = view->findChild<QWidget*>(QStringLiteral("detailColumn"));
             QVERIFY(!WidgetTest::saveShot(column, name + u'-' + palette).isEmpty());
+            QVERIFY2(WidgetTest::paintsOnPalette(column, palette == u"dark"
+                                                             ? WidgetTest::darkPalette()
+                                                             : WidgetTest::lightPalette()),
+                     qPrintable(name + u'-' + palette));
         }
         WidgetTest::usePalette(WidgetTest::lightPalette());
     };
+    QWidget* detailColumn = view->findChild<QWidget*>(QStringLiteral("detailColumn"));
     shot(QStringLiteral("detail-extras-examples"));
+    QCOMPARE(WidgetTest::unshownTexts(detailColumn,
+                                      {example.title, example.prompt, example.expectedOutcome}),
+             QStringList());
 
     model->setExperiment(ExperimentFlag::skillExamplePrompts, false);
     model->setExperiment(ExperimentFlag::skillRunbookChecklists, true);
@@ -936,6 +944,11 @@ void TestDetailExtras::screenshots() {
     clock->advance(1800);
     model->toggleRunbookItem(model->runbookItems(entry).value(0), entry);
     shot(QStringLiteral("detail-extras-runbook"));
+    QCOMPARE(WidgetTest::unshownTexts(detailColumn, {"Run the skill on last week's merged PRs",
+                                                     "Check every PR appears exactly once",
+                                                     "Read the notes aloud for tone"}),
+             QStringList());
+    QCOMPARE(WidgetTest::unshownTexts(detailColumn, {example.title}), QStringList({example.title}));
 
     model->setExperiment(ExperimentFlag::skillRunbookChecklists, false);
     model->setExperiment(ExperimentFlag::skillDependencies, true);
@@ -952,6 +965,7 @@ void TestDetailExtras::screenshots() {
     model->updateDependency(found, current);
     model->addDependency(current);
     shot(QStringLiteral("detail-extras-dependencies"));
+    QCOMPARE(WidgetTest::unshownTexts(detailColumn, {found.slug, found.notes}), QStringList());
 
     model->setExperiment(ExperimentFlag::skillDependencies, false);
     model->setExperiment(ExperimentFlag::skillTemplateVariables, true);
@@ -965,6 +979,9 @@ void TestDetailExtras::screenshots() {
     release.notes = QStringLiteral("The tag the notes are for.");
     model->updateTemplateVariable(release, current);
     shot(QStringLiteral("detail-extras-templates"));
+    QCOMPARE(
+        WidgetTest::unshownTexts(detailColumn, {"release", release.defaultValue, release.notes}),
+        QStringList());
 }
 
 QTEST_MAIN(TestDetailExtras)

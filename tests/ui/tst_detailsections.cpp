@@ -1254,8 +1254,14 @@ void TestDetailSections::screenshots() {
         WidgetTest::saveShot(view.get(), name);
     };
     shot(QStringLiteral("detail-sections"));
+    QCOMPARE(WidgetTest::unshownTexts(view.get(), {"Release Tools", "docs",
+                                                   "Ask Dana before changing the changelog "
+                                                   "format.\nThe release script reads the "
+                                                   "headings."}),
+             QStringList());
     WidgetTest::usePalette(WidgetTest::darkPalette());
     shot(QStringLiteral("detail-sections-dark"));
+    QVERIFY(WidgetTest::paintsOnPalette(view.get(), WidgetTest::darkPalette()));
     WidgetTest::usePalette(WidgetTest::lightPalette());
 
     // A shared copy with a pending update, and who shared it.
@@ -1275,9 +1281,13 @@ void TestDetailSections::screenshots() {
     QVERIFY(find<QWidget>(*sharedView, kContext)->isVisible());
     settleLayouts();
     WidgetTest::saveShot(sharedView.get(), QStringLiteral("detail-shared-review"));
+    QCOMPARE(WidgetTest::unshownTexts(sharedView.get(),
+                                      {"Revision 7", "Shared by Dana", "Last updated by Lee"}),
+             QStringList());
     WidgetTest::usePalette(WidgetTest::darkPalette());
     settleLayouts();
     WidgetTest::saveShot(sharedView.get(), QStringLiteral("detail-shared-review-dark"));
+    QVERIFY(WidgetTest::paintsOnPalette(sharedView.get(), WidgetTest::darkPalette()));
     WidgetTest::usePalette(WidgetTest::lightPalette());
 
     // A GitHub install with sync off.
@@ -1287,6 +1297,11 @@ void TestDetailSections::screenshots() {
     settleLayouts();
     WidgetTest::saveShot(gitHubView.get(), QStringLiteral("detail-sync-github"));
     QVERIFY(find<QWidget>(*gitHubView, kSync)->isVisible());
+    QCOMPARE(
+        WidgetTest::unshownTexts(gitHubView.get(), {"Keep this skill in sync with GitHub",
+                                                    "GitHub updates will still appear in the app"}),
+        QStringList());
+    QVERIFY(!find<QCheckBox>(*gitHubView, "syncCheckBox")->isChecked());
 }
 
 QTEST_MAIN(TestDetailSections)

@@ -1328,11 +1328,18 @@ void TestDetailView::screenshots() {
         QVERIFY2(varied, qPrintable(name));
     };
     checked(view.get(), QStringLiteral("detail-local"));
+    QCOMPARE(WidgetTest::unshownTexts(view.get(), {"alpha",
+                                                   "Formats changelogs from merged pull requests "
+                                                   "into release notes",
+                                                   "# Changelog formatter"}),
+             QStringList());
 
     auto* name = find<QLineEdit>(*view, "skillNameField");
     name->setFocus();
     QTest::keyClicks(name, " notes");
     checked(view.get(), QStringLiteral("detail-unsaved"));
+    QCOMPARE(WidgetTest::unshownTexts(view.get(), {"alpha notes"}), QStringList());
+    QVERIFY(find<QPushButton>(*view, "revertButton")->isVisible());
     find<QPushButton>(*view, "revertButton")->click();
 
     enable(*model, {ExperimentFlag::skillQualityScore, ExperimentFlag::publishGuardrails,
@@ -1340,9 +1347,15 @@ void TestDetailView::screenshots() {
     model->saveSnapshot(model->catalog().catalogEntry(model->catalog().selectedEntryID()));
     view->resize(1200, 2600);
     checked(view.get(), QStringLiteral("detail-quality"));
+    QCOMPARE(WidgetTest::unshownTexts(view.get(),
+                                      {"Quality Score", "Publish Guardrails", "Snapshot History"}),
+             QStringList());
+    QVERIFY(!find<QWidget>(*view, "noQualityScore")->isVisible());
+    QVERIFY(!find<QWidget>(*view, "noSnapshots")->isVisible());
 
     WidgetTest::usePalette(WidgetTest::darkPalette());
     checked(view.get(), QStringLiteral("detail-quality-dark"));
+    QVERIFY(WidgetTest::paintsOnPalette(view.get(), WidgetTest::darkPalette()));
     WidgetTest::usePalette(WidgetTest::lightPalette());
 
     for (ExperimentFlag flag :
@@ -1352,9 +1365,17 @@ void TestDetailView::screenshots() {
     view->resize(1200, 900);
     selectRepositorySkill(*model);
     checked(view.get(), QStringLiteral("detail-readonly"));
+    QCOMPARE(
+        WidgetTest::unshownTexts(view.get(), {"Reviews pull requests", "Read the diff first."}),
+        QStringList());
+    QCOMPARE(WidgetTest::unshownTexts(view.get(), {"Formats changelogs"}),
+             QStringList({"Formats changelogs"}));
 
     model->catalog().selectEntry(std::nullopt);
     checked(view.get(), QStringLiteral("detail-empty"));
+    QCOMPARE(WidgetTest::unshownTexts(view.get(), {"Select a skill"}), QStringList());
+    QCOMPARE(WidgetTest::unshownTexts(view.get(), {"Reviews pull requests"}),
+             QStringList({"Reviews pull requests"}));
 }
 
 QTEST_MAIN(TestDetailView)

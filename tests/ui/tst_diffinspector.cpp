@@ -553,9 +553,17 @@ void TestDiffInspector::screenshots() {
         WidgetTest::usePalette(WidgetTest::darkPalette());
         settleLayouts();
         WidgetTest::saveShot(view.get(), name + "-dark");
+        QVERIFY2(WidgetTest::paintsOnPalette(view.get(), WidgetTest::darkPalette()),
+                 qPrintable(name));
         WidgetTest::usePalette(WidgetTest::lightPalette());
     };
     shoot("diffinspector-draft");
+    QCOMPARE(WidgetTest::unshownTexts(view.get(), {"Unsaved Local Draft", "Saved -> Draft"}),
+             QStringList());
+    QCOMPARE(
+        writtenRows(*section->findChild<DiffPanel*>()).filter(QRegularExpression("^[-+]")),
+        (QStringList{"-Gather the merged changes.", "+Gather the merged pull requests.",
+                     "-Write one line per change.", "+Write one line per change, newest first."}));
 
     trackAndFetch(*model, [this] {
         remote->write("skills/review/SKILL.md",
@@ -568,6 +576,12 @@ void TestDiffInspector::screenshots() {
     auto* panel = view->findChild<GitRepositoryDiffPanel*>();
     QTRY_COMPARE_WITH_TIMEOUT(panel->filePreviews().size(), 1, Fixtures::kWaitLimitMs);
     shoot("diffinspector-github");
+    QCOMPARE(fileTitles(*panel), QStringList({"GitHub Update Review: skills/review/SKILL.md"}));
+    QCOMPARE(WidgetTest::unshownTexts(view.get(), {"GitHub Update Review: skills/review/SKILL.md"}),
+             QStringList());
+    QCOMPARE(writtenRows(*panel->shownFilePanels().at(0)).filter(QRegularExpression("^[-+]")),
+             (QStringList{"-Body", "+Read the diff first.",
+                          "+Then run the tests: " + QString(30, u'x') + " " + QString(160, u'y')}));
 }
 
 QTEST_MAIN(TestDiffInspector)

@@ -334,13 +334,24 @@ void TestDirectoriesView::screenshots() {
     auto view = shownView();
     view->resize(1120, 1500);
     WidgetTest::saveShot(view.get(), QStringLiteral("directories-light"));
+    QCOMPARE(WidgetTest::unshownTexts(view.get(), {"Managed Directories", "Discovered Directories",
+                                                   team.name, team.path, *team.note, plugin.name,
+                                                   *plugin.scanError, commands.name,
+                                                   "Turned off: Vesk no longer scans this "
+                                                   "directory."}),
+             QStringList());
+    QCOMPARE(WidgetTest::unshownTexts(view.get(), {"No Directories Yet"}),
+             QStringList({"No Directories Yet"}));
     WidgetTest::usePalette(WidgetTest::darkPalette());
     WidgetTest::saveShot(view.get(), QStringLiteral("directories-dark"));
+    QVERIFY(WidgetTest::paintsOnPalette(view.get(), WidgetTest::darkPalette()));
     WidgetTest::usePalette(WidgetTest::lightPalette());
 
     model->setRoots({});
     view->resize(1120, 700);
     WidgetTest::saveShot(view.get(), QStringLiteral("directories-empty"));
+    QCOMPARE(WidgetTest::unshownTexts(view.get(), {"No Directories Yet"}), QStringList());
+    QCOMPARE(WidgetTest::unshownTexts(view.get(), {team.name}), QStringList({team.name}));
 }
 
 QTEST_MAIN(TestDirectoriesView)

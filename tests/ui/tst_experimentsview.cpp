@@ -208,8 +208,17 @@ void TestExperimentsView::screenshots() {
     auto view = shownView();
     view->resize(1120, 1700);
     WidgetTest::saveShot(view.get(), QStringLiteral("experiments-light"));
+    // Every group, and the two switched-on experiments marked in their groups' counts.
+    QCOMPARE(WidgetTest::unshownTexts(view.get(), {"GitHub Skill Sources", "Skill Notes",
+                                                   "1/3 active", "0/5 active", "1/7 active"}),
+             QStringList());
+    for (ExperimentFlag flag : {ExperimentFlag::githubSources, ExperimentFlag::skillNotes}) {
+        QVERIFY(row(*view, flag)->toggle()->isChecked());
+        QVERIFY(row(*view, flag)->enabledBadge()->isVisible());
+    }
     WidgetTest::usePalette(WidgetTest::darkPalette());
     WidgetTest::saveShot(view.get(), QStringLiteral("experiments-dark"));
+    QVERIFY(WidgetTest::paintsOnPalette(view.get(), WidgetTest::darkPalette()));
     WidgetTest::usePalette(WidgetTest::lightPalette());
 }
 

@@ -529,13 +529,20 @@ void TestGitHubSourceCard::screenshots() {
     view().resize(1100, 2200);
     settleLayouts();
     WidgetTest::saveShot(&card(), "githubsourcecard-light");
+    const QStringList reviewUpdate{"Installing skill locally",
+                                   "Incoming commits:", "Add a checklist to the review skill",
+                                   "skills/review/checklist.md", "Approve Source Update"};
+    QCOMPARE(WidgetTest::unshownTexts(&card(), reviewUpdate), QStringList());
     WidgetTest::usePalette(WidgetTest::darkPalette());
     WidgetTest::saveShot(&card(), "githubsourcecard-dark");
+    QVERIFY(WidgetTest::paintsOnPalette(&card(), WidgetTest::darkPalette()));
     WidgetTest::usePalette(WidgetTest::lightPalette());
     // A narrow pane wraps the long paths and sentences.
     view().resize(560, 2200);
     settleLayouts();
     WidgetTest::saveShot(&card(), "githubsourcecard-narrow");
+    QVERIFY(card().width() <= 560);
+    QCOMPARE(WidgetTest::unshownTexts(&card(), reviewUpdate), QStringList());
     view().resize(1100, 2200);
 
     model->setInstallingRepositorySkillID(std::nullopt);
@@ -543,6 +550,9 @@ void TestGitHubSourceCard::screenshots() {
     settleLayouts();
     WidgetTest::saveShot(&card(), "githubsourcecard-writing");
     QVERIFY(card().isVisible());
+    QCOMPARE(WidgetTest::unshownTexts(&card(), {"Tighten the writing tone"}), QStringList());
+    QCOMPARE(WidgetTest::unshownTexts(&card(), {"Installing skill locally"}),
+             QStringList({"Installing skill locally"}));
 }
 
 QTEST_MAIN(TestGitHubSourceCard)

@@ -873,14 +873,24 @@ void TestGitHubSourcesView::screenshots() {
     model->setGitSources({team, docs, broken, current});
     auto view = shownView(1120, 1300);
     WidgetTest::saveShot(view.get(), QStringLiteral("sources-light"));
+    const QStringList everySource{
+        team.name,         docs.name,
+        broken.name,       current.name,
+        *broken.scanError, "2 skills across 3 changed files are waiting for approval."};
+    QCOMPARE(WidgetTest::unshownTexts(view.get(), everySource), QStringList());
+    QCOMPARE(WidgetTest::unshownTexts(view.get(), {"No GitHub Sources Yet"}),
+             QStringList({"No GitHub Sources Yet"}));
     WidgetTest::usePalette(WidgetTest::darkPalette());
     WidgetTest::saveShot(view.get(), QStringLiteral("sources-dark"));
+    QVERIFY(WidgetTest::paintsOnPalette(view.get(), WidgetTest::darkPalette()));
     WidgetTest::usePalette(WidgetTest::lightPalette());
 
     model->setExperiment(ExperimentFlag::githubReviewQueue, false);
     model->setExperiment(ExperimentFlag::githubAutoApply, false);
     view->resize(420, 1300);
     WidgetTest::saveShot(view.get(), QStringLiteral("sources-narrow"));
+    QCOMPARE(WidgetTest::unshownTexts(view.get(), {team.name, docs.name, broken.name}),
+             QStringList());
 
     model->setGitSources({});
     view->resize(1120, 700);
@@ -888,10 +898,17 @@ void TestGitHubSourcesView::screenshots() {
     GitHubSourceQuickAddPopover* popover = view->importRow()->quickAddButton()->popover();
     QTest::keyClicks(popover->urlField(), "https://github.com/acme/team-skills/tree/main/skills");
     WidgetTest::saveShot(view.get(), QStringLiteral("sources-empty"));
+    QCOMPARE(WidgetTest::unshownTexts(view.get(), {"No GitHub Sources Yet"}), QStringList());
+    QCOMPARE(WidgetTest::unshownTexts(view.get(), {team.name}), QStringList({team.name}));
     WidgetTest::saveShot(popover, QStringLiteral("sources-quickadd-light"));
+    QVERIFY(popover->isVisible());
+    QCOMPARE(
+        WidgetTest::unshownTexts(popover, {"https://github.com/acme/team-skills/tree/main/skills"}),
+        QStringList());
     WidgetTest::usePalette(WidgetTest::darkPalette());
     WidgetTest::saveShot(popover, QStringLiteral("sources-quickadd-dark"));
     WidgetTest::saveShot(view.get(), QStringLiteral("sources-empty-dark"));
+    QVERIFY(WidgetTest::paintsOnPalette(view.get(), WidgetTest::darkPalette()));
     WidgetTest::usePalette(WidgetTest::lightPalette());
 }
 

@@ -306,8 +306,15 @@ void TestMenuBarView::screenshot() {
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view, Fixtures::kWaitLimitMs));
     WidgetTest::saveShot(&view, QStringLiteral("menubar-panel-light"));
+    QCOMPARE(WidgetTest::unshownTexts(
+                 &view, {"1 GitHub review pending", "acme/skills", "New", "Manual refresh"}),
+             QStringList());
+    QCOMPARE(
+        WidgetTest::unshownTexts(&view, {"No pending repo updates.", "No activity recorded yet."}),
+        QStringList({"No pending repo updates.", "No activity recorded yet."}));
     WidgetTest::usePalette(WidgetTest::darkPalette());
     WidgetTest::saveShot(&view, QStringLiteral("menubar-panel-dark"));
+    QVERIFY(WidgetTest::paintsOnPalette(&view, WidgetTest::darkPalette()));
     WidgetTest::usePalette(WidgetTest::lightPalette());
 }
 

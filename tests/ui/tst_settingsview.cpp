@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QTextDocumentFragment>
 
@@ -529,8 +530,14 @@ void TestSettingsView::screenshots() {
         auto view = shownView(*drafting);
         view->resize(1120, 760);
         WidgetTest::saveShot(view.get(), QStringLiteral("settings-light"));
+        QCOMPARE(WidgetTest::unshownTexts(view.get(),
+                                          {"Skill Maintenance", "Sync All Skills",
+                                           "Refresh All Skills", "Reset First-Time Welcome"}),
+                 QStringList());
+        QVERIFY(view->codexSection()->isHidden());
         WidgetTest::usePalette(WidgetTest::darkPalette());
         WidgetTest::saveShot(view.get(), QStringLiteral("settings-dark"));
+        QVERIFY(WidgetTest::paintsOnPalette(view.get(), WidgetTest::darkPalette()));
         WidgetTest::usePalette(WidgetTest::lightPalette());
     }
     FakeAppServer server = fake();
@@ -542,12 +549,25 @@ void TestSettingsView::screenshots() {
                               Fixtures::kWaitLimitMs);
     view->resize(1120, 1700);
     WidgetTest::saveShot(view.get(), QStringLiteral("settings-codex-light"));
+    const QStringList account{"ada@example.com (Plus)", "Code Review", "Codex Five Hour",
+                              "Gpt Weekly", "120% used"};
+    QCOMPARE(WidgetTest::unshownTexts(view.get(), account), QStringList());
+    const auto bucketColumns = [&] {
+        QSet<int> lefts;
+        for (const CodexRateLimitBucketCard* card : view->codexSection()->bucketCards())
+            lefts.insert(card->x());
+        return lefts.size();
+    };
+    const qsizetype wideColumns = bucketColumns();
     WidgetTest::usePalette(WidgetTest::darkPalette());
     WidgetTest::saveShot(view.get(), QStringLiteral("settings-codex-dark"));
+    QVERIFY(WidgetTest::paintsOnPalette(view.get(), WidgetTest::darkPalette()));
     WidgetTest::usePalette(WidgetTest::lightPalette());
     // Narrow: the chips and the buckets take fewer columns.
     view->resize(720, 1900);
     WidgetTest::saveShot(view.get(), QStringLiteral("settings-codex-narrow"));
+    QVERIFY2(bucketColumns() < wideColumns, qPrintable(QString::number(wideColumns)));
+    QCOMPARE(WidgetTest::unshownTexts(view.get(), account), QStringList());
 }
 
 QTEST_MAIN(TestSettingsView)

@@ -547,19 +547,34 @@ void TestSkillCreationView::screenshots() {
     WidgetTest::saveShot(sheet.get(), QStringLiteral("skill-creation-checking"));
     QTRY_VERIFY_WITH_TIMEOUT(!view->isCheckingAvailability(), Fixtures::kWaitLimitMs);
     WidgetTest::saveShot(sheet.get(), QStringLiteral("skill-creation-step1-setup"));
+    QCOMPARE(WidgetTest::unshownTexts(sheet.get(),
+                                      {"Create Skill", "(Step 1)", "Generation unavailable",
+                                       "Skill generation will become available once setup is "
+                                       "complete."}),
+             QStringList());
 
     // Signed in now: the status goes, and the request can be drafted.
     Fixtures::awaitTask(drafting->refreshState());
     QTRY_VERIFY_WITH_TIMEOUT(!view->statusBanner()->isVisible(), Fixtures::kWaitLimitMs);
     drafting->setBrief(brief);
     WidgetTest::saveShot(sheet.get(), QStringLiteral("skill-creation-step1-light"));
+    QCOMPARE(WidgetTest::unshownTexts(sheet.get(), {"Write release notes from a changelog."}),
+             QStringList());
+    QVERIFY(view->draftButton()->isEnabled());
     WidgetTest::usePalette(WidgetTest::darkPalette());
     WidgetTest::saveShot(sheet.get(), QStringLiteral("skill-creation-step1-dark"));
+    QVERIFY(WidgetTest::paintsOnPalette(sheet.get(), WidgetTest::darkPalette()));
     WidgetTest::usePalette(WidgetTest::lightPalette());
     draft(*sheet);
     WidgetTest::saveShot(sheet.get(), QStringLiteral("skill-creation-step2-light"));
+    QCOMPARE(WidgetTest::unshownTexts(sheet.get(), {"(Step 2)", drafted.name, drafted.description,
+                                                    "1. Read the changelog."}),
+             QStringList());
+    QCOMPARE(WidgetTest::unshownTexts(sheet.get(), {"Generation unavailable"}),
+             QStringList({"Generation unavailable"}));
     WidgetTest::usePalette(WidgetTest::darkPalette());
     WidgetTest::saveShot(sheet.get(), QStringLiteral("skill-creation-step2-dark"));
+    QVERIFY(WidgetTest::paintsOnPalette(sheet.get(), WidgetTest::darkPalette()));
     WidgetTest::usePalette(WidgetTest::lightPalette());
 }
 
