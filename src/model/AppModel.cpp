@@ -8,6 +8,7 @@
 #include "model/ModelLogging.h"
 #include "model/ModelOperation.h"
 #include "model/SkillCatalog.h"
+#include "model/SkillEditor.h"
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -51,7 +52,8 @@ AppModel::AppModel(AppModelServices services, ProductSurfacePolicy surfacePolicy
     , m_persistedState(m_services.stateStore->load())
     , m_stateWriter(m_services.stateStore->fileURL(), workerThreads(), this,
                     [this](const QString& failure) { setErrorMessage(failure); })
-    , m_catalog(std::make_unique<SkillCatalog>(*this)) {
+    , m_catalog(std::make_unique<SkillCatalog>(*this))
+    , m_editor(std::make_unique<SkillEditor>(*this)) {
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
     // Nothing here pauses sync, so a pause stored by an earlier version is written off.
     m_persistedState.isSyncPaused = false;
@@ -190,8 +192,8 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
             self->setRefreshing(false);
     });
 
-    const RefreshStart start{bindings(), m_catalog->selectedEntryID(), m_editorDraft,
-                             preserveDraft && hasUnsavedChanges()};
+    const RefreshStart start{bindings(), m_catalog->selectedEntryID(), m_editor->editorDraft(),
+                             preserveDraft && m_editor->hasUnsavedChanges()};
 
     beginStep(RefreshStep::reconcileRoots);
     reconcileRoots();
@@ -237,7 +239,7 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
     m_catalog->keepSelection();
 
     beginStep(RefreshStep::loadEditorDraft);
-    loadEditorDraft(start);
+    m_editor->loadEditorDraft(start.selection, start.draft, start.hadUnsavedChanges);
 
     // An operation's closing refresh ends with its state on disk.
     beginStep(RefreshStep::persistState);
@@ -264,17 +266,6 @@ void AppModel::stampRoots(const QHash<QUuid, QString>& scanErrors) {
         root.scanError = error == scanErrors.cend() ? std::nullopt : std::optional<QString>(*error);
     }
     setRoots(stamped);
-}
-
-// Unsaved edits survive when the same local skill is still selected; otherwise the editor
-// shows the selection. Edits made while the refresh ran (typing goes on meanwhile) count as
-// unsaved even when the refresh was not asked to keep the draft.
-void AppModel::loadEditorDraft(const RefreshStart& start) {
-    const bool editedMeanwhile = m_editorDraft != start.draft;
-    const bool keepsDraft = start.hadUnsavedChanges || editedMeanwhile;
-    if (keepsDraft && m_catalog->selectedEntryID() == start.selection && selectedLocalSkill())
-        return;
-    m_catalog->applySelection();
 }
 
 QCoro::Task<> AppModel::refreshAll() {

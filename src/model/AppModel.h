@@ -46,6 +46,7 @@ class ModelOperation;
 class ModelTestAccess;
 class QThreadPool;
 class SkillCatalog;
+class SkillEditor;
 
 // Where the settings screen scrolls to when it opens.
 enum class SettingsScrollTarget { codexUsage };
@@ -124,6 +125,8 @@ public:
 
     SkillCatalog& catalog() { return *m_catalog; }
     const SkillCatalog& catalog() const { return *m_catalog; }
+    SkillEditor& editor() { return *m_editor; }
+    const SkillEditor& editor() const { return *m_editor; }
 
     // --- For the parts: what they share through the model ---
 
@@ -208,39 +211,10 @@ public:
     // nothing runs.
     QCoro::Task<> confirmPendingConfirmation(PendingConfirmation confirmation);
 
-    // --- Editing: the editor draft and the per-skill extras ---
+    // --- Editing: the per-skill extras ---
 
-    const SkillEditorDraft& editorDraft() const { return m_editorDraft; }
-    void setEditorDraft(const SkillEditorDraft& draft);
     const SkillFeatureState& skillFeatureState() const { return m_skillFeatureState; }
     void setSkillFeatureState(const SkillFeatureState& state);
-
-    std::optional<LocalSkill> selectedLocalSkill() const;
-    bool hasUnsavedChanges() const;
-    std::optional<QString> draftValidationMessage() const;
-    std::optional<QString> renameValidationMessage() const;
-    std::optional<QString> renameTargetPath() const;
-    bool canSaveDraft() const;
-    bool canRenameSelectedSkill() const;
-    bool canPublishSelectedSkill() const;
-    bool canDeleteSelectedSkill() const;
-
-    // The actions on local skills. Each clears errorMessage first; a failing step puts its
-    // text there and ends the action without a refresh. Every action that changed the disk
-    // ends with a refresh that records its activity line.
-    // Creates the skill in the managed library, links it into the tools' skill directories and
-    // selects it; false when a step failed (nothing of the new skill is left then).
-    QCoro::Task<bool> createSkill(SkillEditorDraft draft);
-    // Writes the draft into the selected skill's document; false when nothing was written.
-    QCoro::Task<bool> saveEditorDraft();
-    void requestRenameSelectedSkill();
-    QCoro::Task<> renameSelectedSkill();
-    void requestDeleteSelectedSkill();
-    QCoro::Task<> deleteSelectedSkill();
-    // Shows the selected entry's folder in the file manager.
-    void revealSelectedSkillInFinder();
-    // Replaces the clipboard's content with the text.
-    void copyToClipboard(const QString& text);
 
     // Operations given no entry do nothing (getters give nothing or an empty list). None consults
     // an experiment flag, except the guardrails' checklist rule; the views gate the rest.
@@ -309,6 +283,7 @@ public:
     const QList<RepositoryInstallBinding>& repositoryBindings() const {
         return m_persistedState.repositoryBindings;
     }
+    void setRepositoryBindings(const QList<RepositoryInstallBinding>& bindings);
     const std::optional<QString>& installingRepositorySkillID() const {
         return m_installingRepositorySkillID;
     }
@@ -411,6 +386,7 @@ public:
     }
     void setWorkspaceLocalMemberID(const std::optional<QString>& id);
     const QList<SkillBinding>& bindings() const { return m_persistedState.bindings; }
+    void setBindings(const QList<SkillBinding>& bindings);
     const std::optional<WorkspaceReviewPrompt>& pendingWorkspaceReviewPrompt() const {
         return m_pendingWorkspaceReviewPrompt;
     }
@@ -493,7 +469,6 @@ Q_SIGNALS:
     void settingsScrollTargetChanged();
     void experimentOverridesChanged();
     // Editing.
-    void editorDraftChanged();
     void skillFeatureStateChanged();
     // Installs.
     void repositoryBindingsChanged();
@@ -540,7 +515,6 @@ private:
                                   bool refreshGitSources);
     void beginStep(RefreshStep step);
     void stampRoots(const QHash<QUuid, QString>& scanErrors);
-    void loadEditorDraft(const RefreshStart& start);
     // The GitHub step: fetches and scans the sources' checkouts and raises the review prompt.
     QCoro::Task<> refreshGitSources(bool forceFetch);
     void updateGitReviewPrompt(const QList<GitRepositorySource>& previous,
@@ -554,8 +528,6 @@ private:
     // The installs step: repairs the recorded installs' links and brings their copies up to
     // date with their sources.
     QCoro::Task<> reconcileRepositoryInstalls();
-    // The selected row when it has a local skill.
-    std::optional<CatalogEntry> selectedLocalEntry() const;
     // True while the row the confirmation was asked about is selected as the user saw it.
     bool isStillSelected(const ConfirmationTarget& target) const;
     // Whether an action that works on the saved skill may go on: the row is still selected,
@@ -564,8 +536,6 @@ private:
     void setRefreshing(bool refreshing);
     void setRunningFirstLaunchMigration(bool running);
     void setExperimentOverrides(const QMap<QString, bool>& overrides);
-    void setBindings(const QList<SkillBinding>& bindings);
-    void setRepositoryBindings(const QList<RepositoryInstallBinding>& bindings);
     // Stores a changed binding of the entry, then rebuilds, persists and records the line.
     void storeBindingChange(const SkillBinding& binding,
                             const std::optional<QString>& activityMessage);
@@ -591,6 +561,7 @@ private:
 
     // The parts, each made in the constructor.
     const std::unique_ptr<SkillCatalog> m_catalog;
+    const std::unique_ptr<SkillEditor> m_editor;
 
     // Core.
     QList<ActivityItem> m_activity;
@@ -605,7 +576,6 @@ private:
     bool m_hasStarted = false;
 
     // Editing.
-    SkillEditorDraft m_editorDraft;
     SkillFeatureState m_skillFeatureState;
 
     // Installs.

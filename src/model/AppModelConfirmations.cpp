@@ -1,6 +1,7 @@
 #include "model/AppModel.h"
 
 #include "model/SkillCatalog.h"
+#include "model/SkillEditor.h"
 
 #include <QPointer>
 
@@ -11,10 +12,10 @@ bool AppModel::isStillSelected(const ConfirmationTarget& target) const {
 QCoro::Task<bool> AppModel::readyToActOnSaved(ConfirmationTarget target) {
     if (!isStillSelected(target))
         co_return false;
-    if (!hasUnsavedChanges())
+    if (!m_editor->hasUnsavedChanges())
         co_return true;
     QPointer<AppModel> self(this);
-    const bool saved = co_await saveEditorDraft();
+    const bool saved = co_await m_editor->saveEditorDraft();
     if (!saved || !self)
         co_return false;
     co_return isStillSelected(target);
@@ -41,7 +42,7 @@ QCoro::Task<> AppModel::confirmPendingConfirmation(PendingConfirmation confirmat
         clearWorkspace();
     } else if (const auto* deletion = std::get_if<Confirmation::DeleteSelectedSkill>(&action)) {
         if (isStillSelected(deletion->target))
-            co_await deleteSelectedSkill();
+            co_await m_editor->deleteSelectedSkill();
     } else if (const auto* publishing = std::get_if<Confirmation::PublishSelectedSkill>(&action)) {
         const bool ready = co_await readyToActOnSaved(publishing->target);
         if (ready)
@@ -49,6 +50,6 @@ QCoro::Task<> AppModel::confirmPendingConfirmation(PendingConfirmation confirmat
     } else if (const auto* renaming = std::get_if<Confirmation::RenameSelectedSkill>(&action)) {
         const bool ready = co_await readyToActOnSaved(renaming->target);
         if (ready)
-            co_await renameSelectedSkill();
+            co_await m_editor->renameSelectedSkill();
     }
 }

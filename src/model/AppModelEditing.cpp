@@ -1,24 +1,15 @@
 #include "model/AppModel.h"
 
-#include "editing/LocalFolderBindings.h"
 #include "editing/SkillCollections.h"
 #include "editing/SkillFeatureEdits.h"
 #include "editing/SkillFeatureStore.h"
-#include "editing/SkillFolderChanges.h"
 #include "editing/SkillSnapshots.h"
 #include "editing/TemplateVariables.h"
-#include "installs/RepositoryInstallStore.h"
-#include "installs/SkillDirectories.h"
-#include "library/DesktopServices.h"
 #include "library/FileHelpers.h"
-#include "library/Rollback.h"
-#include "library/RootDiscoveryService.h"
-#include "library/SkillFileService.h"
-#include "library/StorageLocations.h"
 #include "library/TextUtilities.h"
 #include "library/VeskError.h"
-#include "model/ModelOperation.h"
 #include "model/SkillCatalog.h"
+#include "model/SkillEditor.h"
 
 namespace {
 
@@ -29,294 +20,8 @@ QString activityLine(const char16_t* text, const CatalogEntry& entry) {
 
 } // namespace
 
-void AppModel::setEditorDraft(const SkillEditorDraft& draft) {
-    publish(*this, m_editorDraft, draft, &AppModel::editorDraftChanged);
-}
-
 void AppModel::setSkillFeatureState(const SkillFeatureState& state) {
     publish(*this, m_skillFeatureState, state, &AppModel::skillFeatureStateChanged);
-}
-
-std::optional<CatalogEntry> AppModel::selectedLocalEntry() const {
-    std::optional<CatalogEntry> entry = m_catalog->catalogEntry(m_catalog->selectedEntryID());
-    if (entry && !entry->localSkill)
-        entry.reset();
-    return entry;
-}
-
-std::optional<LocalSkill> AppModel::selectedLocalSkill() const {
-    const std::optional<CatalogEntry> entry = m_catalog->catalogEntry(m_catalog->selectedEntryID());
-    return entry ? entry->localSkill.toOptional() : std::nullopt;
-}
-
-bool AppModel::hasUnsavedChanges() const {
-    const std::optional<LocalSkill> skill = selectedLocalSkill();
-    return ::hasUnsavedChanges(m_editorDraft, skill ? &*skill : nullptr);
-}
-
-std::optional<QString> AppModel::draftValidationMessage() const {
-    const std::optional<LocalSkill> skill = selectedLocalSkill();
-    return ::draftValidationMessage(m_editorDraft, skill ? &*skill : nullptr,
-                                    m_catalog->localSkills());
-}
-
-std::optional<QString> AppModel::renameValidationMessage() const {
-    const std::optional<LocalSkill> skill = selectedLocalSkill();
-    if (!skill)
-        return std::nullopt;
-    try {
-        m_services.skillFileService->validateRename(*skill, m_editorDraft.name,
-                                                    m_catalog->localSkills());
-    } catch (const VeskError& error) {
-        return error.message();
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> AppModel::renameTargetPath() const {
-    const std::optional<LocalSkill> skill = selectedLocalSkill();
-    if (!skill)
-        return std::nullopt;
-    const QString name = trimmedWhitespaceAndNewlines(m_editorDraft.name);
-    if (name.isEmpty())
-        return std::nullopt;
-    const QString destination = m_services.skillFileService->destinationPath(*skill, name);
-    if (destination == skill->containerPath)
-        return std::nullopt;
-    return destination;
-}
-
-bool AppModel::canSaveDraft() const {
-    return selectedLocalSkill() && hasUnsavedChanges() && !draftValidationMessage();
-}
-
-bool AppModel::canRenameSelectedSkill() const {
-    return selectedLocalSkill() && !selectedRepositoryBinding() && renameTargetPath() &&
-           !renameValidationMessage();
-}
-
-bool AppModel::canPublishSelectedSkill() const {
-    return m_surfacePolicy.showsCollaborationSurface && workspace() && selectedLocalSkill() &&
-           !draftValidationMessage();
-}
-
-bool AppModel::canDeleteSelectedSkill() const {
-    return selectedLocalSkill().has_value();
-}
-
-// Creating, saving, renaming, deleting and revealing skills.
-
-QCoro::Task<bool> AppModel::createSkill(SkillEditorDraft draft) {
-    QCoro::Task<ModelOperation> beginning = beginOperation();
-    ModelOperation operation = co_await beginning;
-    if (!operation)
-        co_return false;
-
-    QCoro::Task<StepResult<QString>> creating = operation.onWorker(
-        [files = m_services.skillFileService, installs = m_services.repositoryInstallStore, draft,
-         library = managedLibraryDirectory(m_services.rootDiscovery->homeDirectoryURL()),
-         linkRoots = managedSkillLinkRoots(roots(), *m_services.rootDiscovery),
-         skills = m_catalog->localSkills()] {
-            const QString created =
-                files->createSkill(draft, library, SkillRootKind::veskManaged, skills);
-            Rollback rollback;
-            rollback.add(QStringLiteral("The new skill's folder ") + created +
-                             QStringLiteral(" could not be removed"),
-                         [created] { removeItemIfPresent(created); });
-            try {
-                installs->linkInstalls(created, linkRoots);
-            } catch (const VeskError& error) {
-                rollback.undoAndRethrow(error);
-            }
-            return created;
-        });
-    const StepResult<QString> created = co_await creating;
-    if (!created)
-        co_return false;
-
-    QCoro::Task<bool> finishing =
-        operation.finish(QStringLiteral("Created new skill ") + draft.name, true);
-    if (!co_await finishing)
-        co_return true;
-    const QString folder = standardizedPath(*created);
-    for (const CatalogEntry& entry : std::as_const(m_catalog->catalogEntries())) {
-        if (entry.localSkill && standardizedPath(entry.localSkill->containerPath) == folder) {
-            m_catalog->selectEntry(entry);
-            break;
-        }
-    }
-    co_return true;
-}
-
-QCoro::Task<bool> AppModel::saveEditorDraft() {
-    // What is saved is what the user sees now: the row, its skill as loaded, and the draft.
-    const std::optional<CatalogEntry> entry = selectedLocalEntry();
-    if (!entry)
-        co_return false;
-    const LocalSkill skill = *entry->localSkill;
-    const SkillEditorDraft draft = m_editorDraft;
-    QCoro::Task<ModelOperation> beginning = beginOperation();
-    ModelOperation operation = co_await beginning;
-    if (!operation)
-        co_return false;
-
-    if (isExperimentEnabled(ExperimentFlag::skillSnapshotHistory) &&
-        ::hasUnsavedChanges(draft, &skill)) {
-        const QString key = entry->featureKey();
-        const SkillSnapshot snapshot =
-            makeSnapshot(SkillEditorDraft::of(skill), m_environment.clock->now());
-        updateSkillFeatureState(
-            QStringLiteral("Captured a pre-save snapshot for ") + skill.name,
-            [&](SkillFeatureState& state) { addSnapshot(state, key, snapshot); });
-    }
-
-    QCoro::Task<StepResult<void>> saving = operation.onWorker(
-        [files = m_services.skillFileService, draft, skill, skills = m_catalog->localSkills()] {
-            files->saveSkill(draft, skill, skills);
-        });
-    const StepResult<void> saved = co_await saving;
-    if (!saved)
-        co_return false;
-    // Typing went on while the file was written: those edits stay in the editor.
-    const bool typedMeanwhile = m_editorDraft != draft;
-    QCoro::Task<bool> finishing = operation.finish(
-        QStringLiteral("Saved ") + trimmedWhitespaceAndNewlines(draft.name), typedMeanwhile);
-    co_await finishing;
-    co_return true;
-}
-
-void AppModel::requestRenameSelectedSkill() {
-    const std::optional<CatalogEntry> entry = selectedLocalEntry();
-    if (!entry)
-        return;
-    const std::optional<QString> target = renameTargetPath();
-    if (!target)
-        return;
-    setPendingConfirmation(renameConfirmation(entry->localSkill->name, *target, *entry));
-}
-
-QCoro::Task<> AppModel::renameSelectedSkill() {
-    QCoro::Task<ModelOperation> beginning = beginOperation();
-    ModelOperation operation = co_await beginning;
-    if (!operation)
-        co_return;
-    const std::optional<CatalogEntry> entry = selectedLocalEntry();
-    if (!entry)
-        co_return;
-    const LocalSkill skill = *entry->localSkill;
-    const QString name = m_editorDraft.name;
-    if (const std::optional<QString> refusal = folderChangeRefusal(
-            FolderChange::renaming, skill, roots(), m_services.rootDiscovery->homeDirectoryURL())) {
-        operation.fail(*refusal);
-        co_return;
-    }
-
-    // The bindings that follow the skill are found before the move, while links to its folder
-    // still lead there.
-    const QString folder = resolvedPath(skill.containerPath);
-    const QString destination = m_services.skillFileService->destinationPath(skill, name);
-    const QList<SkillBinding> movedBindings = bindingsMovedTo(bindings(), folder, destination);
-    const QList<RepositoryInstallBinding> movedInstalls =
-        bindingsMovedTo(repositoryBindings(), folder, destination);
-
-    const bool relinks = skill.rootKind == SkillRootKind::veskManaged && skill.isDirectoryBased;
-    QCoro::Task<StepResult<QString>> renaming = operation.onWorker(
-        [files = m_services.skillFileService, installs = m_services.repositoryInstallStore, skill,
-         name, relinks, skills = m_catalog->localSkills(),
-         linkRoots = managedSkillLinkRoots(roots(), *m_services.rootDiscovery)] {
-            const QString moved = files->renameSkill(skill, name, skills);
-            if (relinks) {
-                try {
-                    installs->relinkInstalls(skill.containerPath, moved, linkRoots);
-                } catch (const VeskError& error) {
-                    throw VeskError(
-                        movedBackAfterFailedRelink(moved, skill.containerPath, error.message()));
-                }
-            }
-            return moved;
-        });
-    const StepResult<QString> moved = co_await renaming;
-    if (!moved)
-        co_return;
-
-    if (*moved != skill.containerPath) {
-        setBindings(movedBindings);
-        setRepositoryBindings(movedInstalls);
-        const QString oldKey = entry->featureKey();
-        const QString newKey = CatalogEntry::localFeatureKey(*moved);
-        updateSkillFeatureState(std::nullopt, [&](SkillFeatureState& state) {
-            moveSkillFeatures(state, oldKey, newKey);
-        });
-        // A skill of its own is listed under its path: the row moves with it.
-        if (m_catalog->selectedEntryID() == skill.id)
-            m_catalog->setSelectedEntryID(*moved);
-    }
-    QCoro::Task<bool> finishing = operation.finish(QStringLiteral("Renamed ") + skill.name, false);
-    co_await finishing;
-}
-
-void AppModel::requestDeleteSelectedSkill() {
-    const std::optional<CatalogEntry> entry = selectedLocalEntry();
-    if (!entry)
-        return;
-    setPendingConfirmation(
-        deleteConfirmation(deleteSkillMessage(*entry, hasUnsavedChanges(), workspace()), *entry));
-}
-
-QCoro::Task<> AppModel::deleteSelectedSkill() {
-    QCoro::Task<ModelOperation> beginning = beginOperation();
-    ModelOperation operation = co_await beginning;
-    if (!operation)
-        co_return;
-    const std::optional<CatalogEntry> entry = selectedLocalEntry();
-    if (!entry)
-        co_return;
-    const LocalSkill skill = *entry->localSkill;
-    if (!entry->repositoryBinding) {
-        if (const std::optional<QString> refusal =
-                folderChangeRefusal(FolderChange::deletion, skill, roots(),
-                                    m_services.rootDiscovery->homeDirectoryURL())) {
-            operation.fail(*refusal);
-            co_return;
-        }
-    }
-
-    // Found before anything goes, while links to the folder still lead there.
-    const QString folder = resolvedPath(skill.containerPath);
-    const QList<SkillBinding> keptBindings = bindingsElsewhere(bindings(), folder);
-    const QList<RepositoryInstallBinding> keptInstalls =
-        bindingsElsewhere(repositoryBindings(), folder);
-
-    QCoro::Task<StepResult<void>> deleting =
-        operation.onWorker([installs = m_services.repositoryInstallStore, skill,
-                            binding = entry->repositoryBinding.toOptional(), roots = roots()] {
-            if (binding) {
-                installs->uninstall(*binding);
-                return;
-            }
-            if (skill.rootKind == SkillRootKind::veskManaged && skill.isDirectoryBased)
-                installs->removeLinkedInstalls(skill.containerPath, roots);
-            removeItemIfPresent(skill.isDirectoryBased ? skill.containerPath : skill.documentPath);
-        });
-    const StepResult<void> deleted = co_await deleting;
-    if (!deleted)
-        co_return;
-
-    setBindings(keptBindings);
-    setRepositoryBindings(keptInstalls);
-    clearSkillFeatures(entry->featureKey());
-    QCoro::Task<bool> finishing = operation.finish(QStringLiteral("Deleted ") + skill.name, false);
-    co_await finishing;
-}
-
-void AppModel::revealSelectedSkillInFinder() {
-    const std::optional<CatalogEntry> entry = m_catalog->catalogEntry(m_catalog->selectedEntryID());
-    if (entry)
-        m_services.desktopServices->revealInFileManager(entry->path());
-}
-
-void AppModel::copyToClipboard(const QString& text) {
-    m_services.desktopServices->copyToClipboard(text);
 }
 
 // The per-skill extras.
@@ -342,7 +47,7 @@ void AppModel::updateSkillFeatureState(const std::optional<QString>& activityMes
 }
 
 SkillEditorDraft AppModel::effectiveContent(const CatalogEntry& entry) const {
-    return effectiveContentOf(entry, m_catalog->selectedEntryID(), m_editorDraft);
+    return effectiveContentOf(entry, m_catalog->selectedEntryID(), m_editor->editorDraft());
 }
 
 void AppModel::clearSkillFeatures(const QString& featureKey) {
@@ -526,8 +231,8 @@ void AppModel::restoreSnapshot(const QUuid& id, const std::optional<CatalogEntry
         return;
     const QString key = entry->featureKey();
     const QDateTime now = m_environment.clock->now();
-    const std::optional<SnapshotRestore> restore =
-        restoringSnapshot(m_skillFeatureState.snapshotsBySkill.value(key), id, m_editorDraft, now);
+    const std::optional<SnapshotRestore> restore = restoringSnapshot(
+        m_skillFeatureState.snapshotsBySkill.value(key), id, m_editor->editorDraft(), now);
     if (!restore)
         return;
     updateSkillFeatureState(activityLine(u"Loaded a snapshot for ", *entry),
@@ -537,8 +242,8 @@ void AppModel::restoreSnapshot(const QUuid& id, const std::optional<CatalogEntry
                             });
     // Loaded into the draft even when the extras could not be written: the user saves or
     // reverts it through the editor.
-    setEditorDraft(SkillEditorDraft{restore->restored.name, restore->restored.description,
-                                    restore->restored.body});
+    m_editor->setEditorDraft(SkillEditorDraft{restore->restored.name, restore->restored.description,
+                                              restore->restored.body});
 }
 
 void AppModel::removeSnapshot(const QUuid& id, const std::optional<CatalogEntry>& entry) {

@@ -11,6 +11,7 @@
 #include "library/VeskError.h"
 #include "model/ModelOperation.h"
 #include "model/SkillCatalog.h"
+#include "model/SkillEditor.h"
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -179,7 +180,8 @@ QCoro::Task<> AppModel::reconcileRepositoryInstalls() {
     // An update never replaces a copy under an editor holding unsaved edits of it: the user's
     // save would then either be refused or write over the update unseen.
     QSet<QString> edited;
-    if (const std::optional<LocalSkill> skill = selectedLocalSkill(); skill && hasUnsavedChanges())
+    if (const std::optional<LocalSkill> skill = m_editor->selectedLocalSkill();
+        skill && m_editor->hasUnsavedChanges())
         edited.insert(resolvedPath(skill->containerPath));
     // Copies and link repairs touch the disk: a worker thread does them.
     QCoro::Task<StepResult<LinkedInstallRefresh>> refreshing = step.onWorker(
@@ -233,8 +235,8 @@ QCoro::Task<> AppModel::addRoot() {
 }
 
 void AppModel::requestRemoveRoot(const SkillRoot& root) {
-    const std::optional<LocalSkill> skill = selectedLocalSkill();
-    const bool discardsEdits = skill && skill->rootID == root.id && hasUnsavedChanges();
+    const std::optional<LocalSkill> skill = m_editor->selectedLocalSkill();
+    const bool discardsEdits = skill && skill->rootID == root.id && m_editor->hasUnsavedChanges();
     setPendingConfirmation(removeRootConfirmation(root, discardsEdits));
 }
 

@@ -6,6 +6,7 @@
 #include "model/CatalogBuilder.h"
 #include "model/CatalogFiltering.h"
 #include "model/Publish.h"
+#include "model/SkillEditor.h"
 
 #include <QFuture>
 #include <QPointer>
@@ -198,12 +199,12 @@ void SkillCatalog::requestSelection(const std::optional<CatalogEntry>& entry) {
         entry ? std::optional<QString>(entry->id) : std::optional<QString>();
     if (id == selectedEntryID())
         return;
-    if (!m_model.hasUnsavedChanges()) {
+    if (!m_model.editor().hasUnsavedChanges()) {
         selectEntry(entry);
         return;
     }
-    m_model.setPendingConfirmation(
-        discardDraftConfirmation(m_model.selectedLocalSkill().value_or(LocalSkill()).name, id));
+    m_model.setPendingConfirmation(discardDraftConfirmation(
+        m_model.editor().selectedLocalSkill().value_or(LocalSkill()).name, id));
 }
 
 void SkillCatalog::selectEntry(const std::optional<CatalogEntry>& entry) {
@@ -215,8 +216,8 @@ void SkillCatalog::selectEntry(const std::optional<CatalogEntry>& entry) {
 void SkillCatalog::applySelection() {
     const std::optional<CatalogEntry> entry = catalogEntry(selectedEntryID());
     if (entry && entry->localSkill)
-        m_model.setEditorDraft(SkillEditorDraft{entry->localSkill->name, entry->localSkill->summary,
-                                                entry->localSkill->body});
+        m_model.editor().setEditorDraft(SkillEditorDraft{
+            entry->localSkill->name, entry->localSkill->summary, entry->localSkill->body});
     else
-        m_model.setEditorDraft(SkillEditorDraft{});
+        m_model.editor().setEditorDraft(SkillEditorDraft{});
 }

@@ -1,6 +1,7 @@
 #include "library/JsonSupport.h"
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
+#include "model/SkillEditor.h"
 
 #include "support/Fixtures.h"
 #include "support/ModelFixture.h"
@@ -109,7 +110,8 @@ void TestAppModel::startReconcilesScansAndWrites() {
     }
     QCOMPARE(names, QStringList({"alpha", "gamma"}));
     QCOMPARE(model->catalog().selectedEntryID(), model->catalog().filteredEntries().first().id);
-    QCOMPARE(model->editorDraft().name, model->catalog().filteredEntries().first().displayName());
+    QCOMPARE(model->editor().editorDraft().name,
+             model->catalog().filteredEntries().first().displayName());
     QVERIFY(model->hasCompletedInitialRefresh());
 
     const QJsonObject stored = storedState(*model);
@@ -136,29 +138,29 @@ void TestAppModel::backgroundRefreshKeepsUnsavedEdits() {
     makeSkill(home(".codex/skills/alpha"), "alpha", "First");
     auto model = makeModel(20ms);
     awaitTask(model->start());
-    SkillEditorDraft draft = model->editorDraft();
+    SkillEditorDraft draft = model->editor().editorDraft();
     draft.body = "Edited but not saved\n";
-    model->setEditorDraft(draft);
+    model->editor().setEditorDraft(draft);
 
     QSignalSpy refreshing(model.get(), &AppModel::isRefreshingChanged);
     // Two background refreshes.
     QTRY_VERIFY_WITH_TIMEOUT(refreshing.count() >= 4, Fixtures::kWaitLimitMs);
-    QCOMPARE(model->editorDraft().body, QString("Edited but not saved\n"));
-    QVERIFY(model->hasUnsavedChanges());
+    QCOMPARE(model->editor().editorDraft().body, QString("Edited but not saved\n"));
+    QVERIFY(model->editor().hasUnsavedChanges());
 }
 
 void TestAppModel::refreshWithoutPreservingDropsEdits() {
     makeSkill(home(".codex/skills/alpha"), "alpha", "First");
     auto model = makeModel();
     awaitTask(model->start());
-    SkillEditorDraft draft = model->editorDraft();
+    SkillEditorDraft draft = model->editor().editorDraft();
     draft.body = "Edited\n";
-    model->setEditorDraft(draft);
+    model->editor().setEditorDraft(draft);
     awaitTask(model->refresh(std::nullopt, true, false));
-    QCOMPARE(model->editorDraft().body, QString("Edited\n"));
+    QCOMPARE(model->editor().editorDraft().body, QString("Edited\n"));
     awaitTask(model->refresh(std::nullopt, false, false));
-    QCOMPARE(model->editorDraft().body, QString("Body\n"));
-    QVERIFY(!model->hasUnsavedChanges());
+    QCOMPARE(model->editor().editorDraft().body, QString("Body\n"));
+    QVERIFY(!model->editor().hasUnsavedChanges());
 }
 
 // However fast the workers are, the second refresh starts its steps only after the first has
@@ -200,16 +202,16 @@ void TestAppModel::typingDuringARefreshIsKept() {
     AppModel* typingInto = nullptr;
     auto model = makeModel(300s, false, [&](RefreshStep step) {
         if (typingInto && step == RefreshStep::rebuildCatalog) {
-            SkillEditorDraft draft = typingInto->editorDraft();
+            SkillEditorDraft draft = typingInto->editor().editorDraft();
             draft.name += "-typed";
-            typingInto->setEditorDraft(draft);
+            typingInto->editor().setEditorDraft(draft);
         }
     });
     awaitTask(model->start());
     typingInto = model.get();
     awaitTask(model->refresh(std::nullopt, preserveDraft, false));
-    QCOMPARE(model->editorDraft().name, QString("alpha-typed"));
-    QVERIFY(model->hasUnsavedChanges());
+    QCOMPARE(model->editor().editorDraft().name, QString("alpha-typed"));
+    QVERIFY(model->editor().hasUnsavedChanges());
 }
 
 void TestAppModel::activityLogKeepsTwelve() {
@@ -252,13 +254,13 @@ void TestAppModel::selectionWithUnsavedEditsAsksFirst() {
     model->catalog().requestSelection(rows[0]);
     QCOMPARE(model->catalog().selectedEntryID(), rows[0].id);
 
-    SkillEditorDraft draft = model->editorDraft();
+    SkillEditorDraft draft = model->editor().editorDraft();
     draft.name = "alpha renamed";
-    model->setEditorDraft(draft);
+    model->editor().setEditorDraft(draft);
     model->catalog().requestSelection(rows[1]);
 
     QCOMPARE(model->catalog().selectedEntryID(), rows[0].id);
-    QCOMPARE(model->editorDraft().name, QString("alpha renamed"));
+    QCOMPARE(model->editor().editorDraft().name, QString("alpha renamed"));
     const std::optional<PendingConfirmation> confirmation = model->pendingConfirmation();
     QVERIFY(confirmation);
     QCOMPARE(confirmation->title, QString("Discard unsaved changes?"));

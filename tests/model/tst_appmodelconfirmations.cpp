@@ -1,5 +1,6 @@
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
+#include "model/SkillEditor.h"
 
 #include "library/FileHelpers.h"
 #include "library/JsonSupport.h"
@@ -71,23 +72,23 @@ void TestAppModelConfirmations::startWithAlphaSelected() {
 
 void TestAppModelConfirmations::discardSelectsTheTargetOrClearsWhenItLeft() {
     startWithAlphaSelected();
-    SkillEditorDraft draft = model->editorDraft();
+    SkillEditorDraft draft = model->editor().editorDraft();
     draft.body = "Unsaved\n";
-    model->setEditorDraft(draft);
+    model->editor().setEditorDraft(draft);
 
     model->catalog().requestSelection(localEntry(*model, beta));
     confirm(*model->pendingConfirmation());
     QCOMPARE(model->catalog().selectedEntryID(), beta);
-    QCOMPARE(model->editorDraft().name, QString("beta"));
+    QCOMPARE(model->editor().editorDraft().name, QString("beta"));
 
-    model->setEditorDraft(draft);
+    model->editor().setEditorDraft(draft);
     model->catalog().requestSelection(localEntry(*model, alpha));
     const PendingConfirmation asked = *model->pendingConfirmation();
     QVERIFY(QDir(alpha).removeRecursively());
     awaitTask(model->refresh(std::nullopt, true, false));
     confirm(asked);
     QVERIFY(!model->catalog().selectedEntryID());
-    QCOMPARE(model->editorDraft(), SkillEditorDraft());
+    QCOMPARE(model->editor().editorDraft(), SkillEditorDraft());
 }
 
 void TestAppModelConfirmations::staleConfirmationsRunNothing_data() {
@@ -100,15 +101,15 @@ void TestAppModelConfirmations::staleConfirmationsRunNothing_data() {
 void TestAppModelConfirmations::staleConfirmationsRunNothing() {
     QFETCH(QString, action);
     startWithAlphaSelected();
-    SkillEditorDraft draft = model->editorDraft();
+    SkillEditorDraft draft = model->editor().editorDraft();
     draft.name = "gamma";
-    model->setEditorDraft(draft);
+    model->editor().setEditorDraft(draft);
     PendingConfirmation asked;
     if (action == "rename") {
-        model->requestRenameSelectedSkill();
+        model->editor().requestRenameSelectedSkill();
         asked = *model->pendingConfirmation();
     } else if (action == "delete") {
-        model->requestDeleteSelectedSkill();
+        model->editor().requestDeleteSelectedSkill();
         asked = *model->pendingConfirmation();
     } else {
         asked = publishConfirmation();
@@ -137,9 +138,9 @@ void TestAppModelConfirmations::publishDecidesOnTheSavesOwnResult() {
     QFETCH(bool, saveFails);
     startWithAlphaSelected();
     model->setExperiment(ExperimentFlag::skillSnapshotHistory, true);
-    SkillEditorDraft draft = model->editorDraft();
+    SkillEditorDraft draft = model->editor().editorDraft();
     draft.body = "Edited\n";
-    model->setEditorDraft(draft);
+    model->editor().setEditorDraft(draft);
     const PendingConfirmation asked = publishConfirmation();
     if (saveFails) {
         writeFile(alpha + "/SKILL.md", "Changed elsewhere\n");
@@ -157,7 +158,7 @@ void TestAppModelConfirmations::publishDecidesOnTheSavesOwnResult() {
         QCOMPARE(model->errorMessage().value_or(QString()),
                  alpha + "/SKILL.md changed on disk since it was loaded, so nothing was saved. "
                          "Refresh to see the change; your edits stay in the editor.");
-        QCOMPARE(model->editorDraft().body, QString("Edited\n"));
+        QCOMPARE(model->editor().editorDraft().body, QString("Edited\n"));
         return;
     }
     QCOMPARE(readFile(alpha + "/SKILL.md"),

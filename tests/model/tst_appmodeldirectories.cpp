@@ -1,5 +1,6 @@
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
+#include "model/SkillEditor.h"
 
 #include "library/JsonSupport.h"
 #include "support/Fixtures.h"
@@ -131,16 +132,16 @@ void TestAppModelDirectories::removeRootAsksFirst() {
     QCOMPARE(pending->message, question);
     QVERIFY(pending->action == PendingConfirmation::Action(PendingConfirmation::RemoveRoot{docs}));
 
-    SkillEditorDraft draft = model->editorDraft();
+    SkillEditorDraft draft = model->editor().editorDraft();
     draft.body = "Unsaved\n";
-    model->setEditorDraft(draft);
+    model->editor().setEditorDraft(draft);
     model->requestRemoveRoot(docs);
     QCOMPARE(model->pendingConfirmation()->message,
              question + " Unsaved edits in the current selection will be discarded.");
 
     // Unsaved edits of a skill in another directory are not at stake.
     model->catalog().selectEntry(localEntry(*model, codexSkill));
-    model->setEditorDraft(draft);
+    model->editor().setEditorDraft(draft);
     model->requestRemoveRoot(docs);
     QCOMPARE(model->pendingConfirmation()->message, question);
 }

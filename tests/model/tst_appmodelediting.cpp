@@ -1,5 +1,6 @@
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
+#include "model/SkillEditor.h"
 
 #include "library/FileHelpers.h"
 #include "library/JsonSupport.h"
@@ -73,7 +74,7 @@ QStringList TestAppModelEditing::lines() const {
 
 void TestAppModelEditing::selectAlpha() {
     model->catalog().setSelectedEntryID(alpha.id);
-    model->setEditorDraft(
+    model->editor().setEditorDraft(
         SkillEditorDraft{alpha.localSkill->name, alpha.localSkill->summary, alpha.body()});
 }
 
@@ -259,12 +260,13 @@ void TestAppModelEditing::restoreKeepsADifferingDraft() {
     model->saveSnapshot(alpha);
     const SkillSnapshot saved = model->snapshots(alpha).first();
     const SkillEditorDraft edited{"alpha", "About alpha", "Rewritten but not saved."};
-    model->setEditorDraft(edited);
+    model->editor().setEditorDraft(edited);
     clock->advance(60);
 
     model->restoreSnapshot(saved.id, alpha);
 
-    QCOMPARE(model->editorDraft(), (SkillEditorDraft{saved.name, saved.description, saved.body}));
+    QCOMPARE(model->editor().editorDraft(),
+             (SkillEditorDraft{saved.name, saved.description, saved.body}));
     const QList<SkillSnapshot> snapshots = model->snapshots(alpha);
     QCOMPARE(snapshots.size(), 2);
     QCOMPARE(snapshots[0].body, edited.body);
@@ -286,7 +288,7 @@ void TestAppModelEditing::restoreOfTheDraftsOwnContentAddsNoSnapshot() {
     QCOMPARE(model->snapshots(alpha), saved);
     QCOMPARE(model->reviewMetadata(alpha).lastSnapshotAt, clock->now());
     QCOMPARE(lines(), QStringList({"Loaded a snapshot for alpha", "Saved a snapshot for alpha"}));
-    QCOMPARE(model->editorDraft().body, alpha.body());
+    QCOMPARE(model->editor().editorDraft().body, alpha.body());
 }
 
 void TestAppModelEditing::templateVariableLines() {
@@ -297,9 +299,9 @@ void TestAppModelEditing::templateVariableLines() {
 
     // Detection reads the unsaved draft of the selected skill.
     selectAlpha();
-    SkillEditorDraft draft = model->editorDraft();
+    SkillEditorDraft draft = model->editor().editorDraft();
     draft.body = "Use {{ API_KEY }} as {{variable_name}} for {{ user }} and {{API_KEY}}.";
-    model->setEditorDraft(draft);
+    model->editor().setEditorDraft(draft);
     model->addDetectedTemplateVariables(alpha);
     QStringList placeholders;
     for (const SkillTemplateVariable& variable : model->templateVariables(alpha))
@@ -393,13 +395,13 @@ void TestAppModelEditing::judgmentsReadTheUnsavedDraft() {
     QVERIFY(!model->qualityScore(std::nullopt));
     QVERIFY(!model->publishGuardrails(std::nullopt));
     selectAlpha();
-    SkillEditorDraft draft = model->editorDraft();
+    SkillEditorDraft draft = model->editor().editorDraft();
     draft.body = QString(220, u'x');
-    model->setEditorDraft(draft);
+    model->editor().setEditorDraft(draft);
     QCOMPARE(model->qualityScore(alpha)->qualitySignals.at(1).pointsAwarded, 20);
 
     draft.body = "Fill in {{ target }}.";
-    model->setEditorDraft(draft);
+    model->editor().setEditorDraft(draft);
     const SkillQuality quality = *model->qualityScore(alpha);
     QCOMPARE(quality.qualitySignals.at(1).pointsAwarded, 0);
     QVERIFY(quality.qualitySignals.at(6).status == SkillQualitySignalStatus::issue);

@@ -1,5 +1,6 @@
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
+#include "model/SkillEditor.h"
 
 #include "installs/RepositoryInstallStore.h"
 #include "library/FileHelpers.h"
@@ -116,14 +117,14 @@ void TestAppModelOperations::operationsWaitForARunningRefresh() {
             armed = false;
             before = observed();
             if (operation == "save") {
-                started.task = ignoringResult(model->saveEditorDraft());
+                started.task = ignoringResult(model->editor().saveEditorDraft());
             } else if (operation == "create") {
-                started.task = ignoringResult(
-                    model->createSkill(SkillEditorDraft{"fresh", "A new skill", "Body\n"}));
+                started.task = ignoringResult(model->editor().createSkill(
+                    SkillEditorDraft{"fresh", "A new skill", "Body\n"}));
             } else if (operation == "rename") {
-                started.task = model->renameSelectedSkill();
+                started.task = model->editor().renameSelectedSkill();
             } else if (operation == "delete") {
-                started.task = model->deleteSelectedSkill();
+                started.task = model->editor().deleteSelectedSkill();
             } else {
                 started.task = model->removeRoot(model->roots().constFirst().id);
             }
@@ -132,13 +133,13 @@ void TestAppModelOperations::operationsWaitForARunningRefresh() {
         }
     });
     model->catalog().selectEntry(localEntry(*model, folder));
-    QVERIFY(model->selectedLocalSkill());
-    SkillEditorDraft draft = model->editorDraft();
+    QVERIFY(model->editor().selectedLocalSkill());
+    SkillEditorDraft draft = model->editor().editorDraft();
     if (operation == "save")
         draft.body = "Edited while a refresh ran\n";
     else if (operation == "rename")
         draft.name = "journal";
-    model->setEditorDraft(draft);
+    model->editor().setEditorDraft(draft);
 
     armed = true;
     awaitTask(model->refresh(QStringLiteral("Manual refresh"), true, false));
@@ -175,16 +176,16 @@ void TestAppModelOperations::typingWhileASaveWaitsIsKept() {
     startModel([&](RefreshStep step) {
         if (armed && step == RefreshStep::refreshGitSources) {
             armed = false;
-            started.task = ignoringResult(model->saveEditorDraft());
-            SkillEditorDraft typing = model->editorDraft();
+            started.task = ignoringResult(model->editor().saveEditorDraft());
+            SkillEditorDraft typing = model->editor().editorDraft();
             typing.body += "and more";
-            model->setEditorDraft(typing);
+            model->editor().setEditorDraft(typing);
         }
     });
     model->catalog().selectEntry(localEntry(*model, folder));
-    SkillEditorDraft draft = model->editorDraft();
+    SkillEditorDraft draft = model->editor().editorDraft();
     draft.body = "Saved text\n";
-    model->setEditorDraft(draft);
+    model->editor().setEditorDraft(draft);
 
     armed = true;
     awaitTask(model->refresh(std::nullopt, true, false));
@@ -192,8 +193,8 @@ void TestAppModelOperations::typingWhileASaveWaitsIsKept() {
     awaitTask(std::move(*started.task));
 
     QVERIFY(readFile(folder + "/SKILL.md").endsWith("\nSaved text\n"));
-    QCOMPARE(model->editorDraft().body, QString("Saved text\nand more"));
-    QVERIFY(model->hasUnsavedChanges());
+    QCOMPARE(model->editor().editorDraft().body, QString("Saved text\nand more"));
+    QVERIFY(model->editor().hasUnsavedChanges());
     QCOMPARE(activityMessages(*model).first(), QString("Saved notes"));
 }
 
@@ -212,7 +213,7 @@ void TestAppModelOperations::saveDuringTheGitStepKeepsTheEditAgainstAnAdvancedSo
         [&](RefreshStep step) {
             if (armed && step == RefreshStep::refreshGitSources) {
                 armed = false;
-                started.task = ignoringResult(model->saveEditorDraft());
+                started.task = ignoringResult(model->editor().saveEditorDraft());
             }
         },
         {"githubSources", "githubAutoApply"});
@@ -230,9 +231,9 @@ void TestAppModelOperations::saveDuringTheGitStepKeepsTheEditAgainstAnAdvancedSo
     const QByteArray upstream = skillDocument("review", "review skill", "Upstream body\n");
     remote.write("skills/review/SKILL.md", upstream);
     remote.commit("Improve review");
-    SkillEditorDraft draft = model->editorDraft();
+    SkillEditorDraft draft = model->editor().editorDraft();
     draft.body = "My local body\n";
-    model->setEditorDraft(draft);
+    model->editor().setEditorDraft(draft);
 
     armed = true;
     awaitTask(model->refresh(std::nullopt, true, true));

@@ -1,5 +1,6 @@
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
+#include "model/SkillEditor.h"
 
 #include "library/FileHelpers.h"
 #include "library/JsonSupport.h"
@@ -96,9 +97,9 @@ void TestAppModelSkillActions::startWithSelected(const QString& folder) {
 }
 
 void TestAppModelSkillActions::editDraft(const std::function<void(SkillEditorDraft&)>& edit) {
-    SkillEditorDraft draft = model->editorDraft();
+    SkillEditorDraft draft = model->editor().editorDraft();
     edit(draft);
-    model->setEditorDraft(draft);
+    model->editor().setEditorDraft(draft);
 }
 
 void TestAppModelSkillActions::confirm() {
@@ -117,8 +118,8 @@ void TestAppModelSkillActions::createLinksIntoToolDirectoriesAndSelects() {
     startWithSelected(home(".codex/skills/alpha"));
     editDraft([](SkillEditorDraft& draft) { draft.body = "Unsaved edit\n"; });
 
-    const bool created =
-        awaitTask(model->createSkill(SkillEditorDraft{"My Skill", " Helps with X\n", "Hello"}));
+    const bool created = awaitTask(
+        model->editor().createSkill(SkillEditorDraft{"My Skill", " Helps with X\n", "Hello"}));
 
     QVERIFY(created);
     QVERIFY(!model->errorMessage());
@@ -131,8 +132,9 @@ void TestAppModelSkillActions::createLinksIntoToolDirectoriesAndSelects() {
     QCOMPARE(readFile(cached + "/SKILL.md"), Fixtures::skillDocument("my-skill", "A test skill"));
     QCOMPARE(activityMessages(*model).first(), QString("Created new skill My Skill"));
     QCOMPARE(model->catalog().selectedEntryID(), folder);
-    QCOMPARE(model->editorDraft(), (SkillEditorDraft{"my-skill", "Helps with X", "Hello"}));
-    QVERIFY(!model->hasUnsavedChanges());
+    QCOMPARE(model->editor().editorDraft(),
+             (SkillEditorDraft{"my-skill", "Helps with X", "Hello"}));
+    QVERIFY(!model->editor().hasUnsavedChanges());
 }
 
 void TestAppModelSkillActions::createBlockedInAToolDirectoryLeavesNothing() {
@@ -143,7 +145,7 @@ void TestAppModelSkillActions::createBlockedInAToolDirectoryLeavesNothing() {
     const QStringList before = activityMessages(*model);
 
     const bool created =
-        awaitTask(model->createSkill(SkillEditorDraft{"My Skill", "Helps", "Hello"}));
+        awaitTask(model->editor().createSkill(SkillEditorDraft{"My Skill", "Helps", "Hello"}));
 
     QVERIFY(!created);
     QCOMPARE(model->errorMessage().value_or(QString()),
@@ -204,7 +206,8 @@ void TestAppModelSkillActions::createWithAwkwardNames() {
     model = makeModel();
     awaitTask(model->start());
 
-    const bool created = awaitTask(model->createSkill(SkillEditorDraft{name, description, ""}));
+    const bool created =
+        awaitTask(model->editor().createSkill(SkillEditorDraft{name, description, ""}));
 
     if (!failure.isEmpty()) {
         QVERIFY(!created);
@@ -239,11 +242,11 @@ void TestAppModelSkillActions::saveTakesAPreSaveSnapshotFirst() {
         draft.body = "Edited\n";
     });
 
-    QVERIFY(awaitTask(model->saveEditorDraft()));
+    QVERIFY(awaitTask(model->editor().saveEditorDraft()));
 
     QCOMPARE(readFile(folder + "/SKILL.md"),
              QByteArray("---\nname: alpha\ndescription: First\n---\nEdited\n"));
-    QCOMPARE(model->editorDraft(), (SkillEditorDraft{"alpha", "First", "Edited\n"}));
+    QCOMPARE(model->editor().editorDraft(), (SkillEditorDraft{"alpha", "First", "Edited\n"}));
     const QStringList lines = activityMessages(*model);
     QCOMPARE(lines.first(), QString("Saved alpha"));
     const std::optional<CatalogEntry> entry = localEntry(*model, folder);
@@ -262,7 +265,7 @@ void TestAppModelSkillActions::saveTakesAPreSaveSnapshotFirst() {
 
     // A save without changes writes and refreshes, and takes no snapshot.
     clock->advance(60);
-    QVERIFY(awaitTask(model->saveEditorDraft()));
+    QVERIFY(awaitTask(model->editor().saveEditorDraft()));
     QCOMPARE(activityMessages(*model).mid(0, 2), QStringList({"Saved alpha", "Saved alpha"}));
     QCOMPARE(model->snapshots(entry).size(), 1);
 }
@@ -276,17 +279,17 @@ void TestAppModelSkillActions::saveLeavesAFileChangedOnDisk() {
     writeFile(document, theirs);
     const QStringList before = activityMessages(*model);
 
-    QVERIFY(!awaitTask(model->saveEditorDraft()));
+    QVERIFY(!awaitTask(model->editor().saveEditorDraft()));
 
     QCOMPARE(model->errorMessage().value_or(QString()), changedOnDiskText(document));
     QCOMPARE(readFile(document), theirs);
-    QCOMPARE(model->editorDraft().body, QString("Mine\n"));
+    QCOMPARE(model->editor().editorDraft().body, QString("Mine\n"));
     QCOMPARE(activityMessages(*model), before);
 
     // The refresh keeps the edits; the next save writes them over the version it now knows.
     awaitTask(model->refresh(std::nullopt, true, false));
-    QCOMPARE(model->editorDraft().body, QString("Mine\n"));
-    QVERIFY(awaitTask(model->saveEditorDraft()));
+    QCOMPARE(model->editor().editorDraft().body, QString("Mine\n"));
+    QVERIFY(awaitTask(model->editor().saveEditorDraft()));
     QVERIFY(!model->errorMessage());
     QCOMPARE(readFile(document), QByteArray("---\nname: alpha\ndescription: First\n---\nMine\n"));
 }
@@ -307,7 +310,7 @@ void TestAppModelSkillActions::renameCarriesLinksExtrasBindingsAndSelection() {
     model->updatePrivateNote("Ask first", localEntry(*model, old));
     model->saveSnapshot(localEntry(*model, old));
 
-    model->requestRenameSelectedSkill();
+    model->editor().requestRenameSelectedSkill();
     const QString renamed = library("review");
     const std::optional<PendingConfirmation> pending = model->pendingConfirmation();
     QVERIFY(pending);
@@ -329,7 +332,7 @@ void TestAppModelSkillActions::renameCarriesLinksExtrasBindingsAndSelection() {
     }
     QCOMPARE(activityMessages(*model).first(), QString("Renamed Review"));
     QCOMPARE(model->catalog().selectedEntryID(), renamed);
-    QCOMPARE(model->editorDraft().name, QString("Review"));
+    QCOMPARE(model->editor().editorDraft().name, QString("Review"));
     const std::optional<CatalogEntry> entry = localEntry(*model, renamed);
     QCOMPARE(model->privateNote(entry)->body, QString("Ask first"));
     QCOMPARE(model->snapshots(entry).size(), 1);
@@ -346,7 +349,7 @@ void TestAppModelSkillActions::failedRelinkMovesTheFolderBack() {
     writeFile(home(".claude/skills/beta/notes.txt"), "someone's work");
     startWithSelected(old);
     editDraft([](SkillEditorDraft& draft) { draft.name = "Beta"; });
-    model->requestRenameSelectedSkill();
+    model->editor().requestRenameSelectedSkill();
 
     confirm();
 
@@ -368,11 +371,11 @@ void TestAppModelSkillActions::renameRefusesToMoveASkillDirectory() {
     state.roots = {Fixtures::makeRoot(solo, SkillRootKind::generic, {.isAutoDetected = false})};
     writeState(state);
     startWithSelected(solo);
-    QVERIFY(awaitTask(model->saveEditorDraft()));
+    QVERIFY(awaitTask(model->editor().saveEditorDraft()));
     editDraft([](SkillEditorDraft& draft) { draft.name = "Other"; });
-    QVERIFY(awaitTask(model->saveEditorDraft()));
+    QVERIFY(awaitTask(model->editor().saveEditorDraft()));
 
-    model->requestRenameSelectedSkill();
+    model->editor().requestRenameSelectedSkill();
     confirm();
 
     QCOMPARE(model->errorMessage().value_or(QString()),
@@ -394,7 +397,7 @@ void TestAppModelSkillActions::renameDecidesOnTheSavesOwnResult() {
     startWithSelected(old);
     model->setExperiment(ExperimentFlag::skillSnapshotHistory, true);
     editDraft([](SkillEditorDraft& draft) { draft.name = "Beta"; });
-    model->requestRenameSelectedSkill();
+    model->editor().requestRenameSelectedSkill();
     if (saveFails) {
         writeFile(old + "/SKILL.md", "Changed elsewhere\n");
     } else {
@@ -411,7 +414,7 @@ void TestAppModelSkillActions::renameDecidesOnTheSavesOwnResult() {
         QCOMPARE(model->errorMessage().value_or(QString()), changedOnDiskText(old + "/SKILL.md"));
         QVERIFY(QFileInfo(old).isDir());
         QVERIFY(!anythingAt(home(".codex/skills/beta")));
-        QCOMPARE(model->editorDraft().name, QString("Beta"));
+        QCOMPARE(model->editor().editorDraft().name, QString("Beta"));
         return;
     }
     QVERIFY(!anythingAt(old));
@@ -434,7 +437,7 @@ void TestAppModelSkillActions::deleteRemovesLinksFolderBindingsAndExtras() {
     model->updatePrivateNote("Ask first", localEntry(*model, alpha));
     model->createCollection("Team", localEntry(*model, alpha));
 
-    model->requestDeleteSelectedSkill();
+    model->editor().requestDeleteSelectedSkill();
     const std::optional<PendingConfirmation> pending = model->pendingConfirmation();
     QVERIFY(pending);
     QCOMPARE(pending->title, QString("Delete Skill"));
@@ -468,7 +471,7 @@ void TestAppModelSkillActions::deleteOfAGitHubInstallUninstallsIt() {
     writeState(state);
     startWithSelected(copy);
 
-    model->requestDeleteSelectedSkill();
+    model->editor().requestDeleteSelectedSkill();
     QCOMPARE(model->pendingConfirmation()->message,
              QString("Delete lint from disk?\n\nThis removes the editable managed copy and every "
                      "linked app-directory symlink. The GitHub source stays available to "
@@ -488,7 +491,7 @@ void TestAppModelSkillActions::deleteActsOnlyOnTheRowTheUserSaw() {
     startWithSelected(alpha);
 
     // The selection moved on after the question was asked.
-    model->requestDeleteSelectedSkill();
+    model->editor().requestDeleteSelectedSkill();
     const PendingConfirmation asked = *model->pendingConfirmation();
     model->catalog().selectEntry(localEntry(*model, beta));
     awaitTask(model->confirmPendingConfirmation(asked));
@@ -497,7 +500,7 @@ void TestAppModelSkillActions::deleteActsOnlyOnTheRowTheUserSaw() {
 
     // The row left the catalog, and the selection fell to another.
     model->catalog().selectEntry(localEntry(*model, alpha));
-    model->requestDeleteSelectedSkill();
+    model->editor().requestDeleteSelectedSkill();
     QVERIFY(QDir(alpha).removeRecursively());
     awaitTask(model->refresh(std::nullopt, true, false));
     QCOMPARE(model->catalog().selectedEntryID(), beta);
@@ -526,7 +529,7 @@ void TestAppModelSkillActions::refusedDeletesRemoveNothing() {
     const QList<RepositoryInstallBinding> bindings = model->repositoryBindings();
     QCOMPARE(bindings.size(), 1);
     QCOMPARE(bindings.first().localPath, claimed.localPath);
-    model->requestDeleteSelectedSkill();
+    model->editor().requestDeleteSelectedSkill();
     confirm();
     QCOMPARE(model->errorMessage().value_or(QString()),
              "Solo lies directly in the skill directory " + resolvedPath(solo) +
@@ -535,7 +538,7 @@ void TestAppModelSkillActions::refusedDeletesRemoveNothing() {
     QVERIFY(QFileInfo(solo + "/SKILL.md").isFile());
 
     model->catalog().selectEntry(localEntry(*model, outside));
-    model->requestDeleteSelectedSkill();
+    model->editor().requestDeleteSelectedSkill();
     confirm();
     QCOMPARE(model->errorMessage().value_or(QString()),
              "The installed copy at " + outside +
@@ -548,7 +551,7 @@ void TestAppModelSkillActions::refusedDeletesRemoveNothing() {
 void TestAppModelSkillActions::revealShowsTheSelectedEntrysFolder() {
     const QString alpha = makeSkill(home(".codex/skills/alpha"), "alpha");
     startWithSelected(alpha);
-    model->revealSelectedSkillInFinder();
+    model->editor().revealSelectedSkillInFinder();
     QCOMPARE(desktop->revealedPaths, QStringList({alpha}));
 
     CatalogEntry shared;
@@ -556,9 +559,9 @@ void TestAppModelSkillActions::revealShowsTheSelectedEntrysFolder() {
     shared.id = "shared-lint";
     ModelTestAccess::setCatalogEntries(model->catalog(), {shared});
     model->catalog().setSelectedEntryID(shared.id);
-    model->revealSelectedSkillInFinder();
+    model->editor().revealSelectedSkillInFinder();
     model->catalog().setSelectedEntryID(std::nullopt);
-    model->revealSelectedSkillInFinder();
+    model->editor().revealSelectedSkillInFinder();
     QCOMPARE(desktop->revealedPaths, QStringList({alpha, "/workspace/skills/lint"}));
 }
 

@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "model/SkillCatalog.h"
+#include "model/SkillEditor.h"
 #include "support/Fixtures.h"
 #include "support/ModelTestAccess.h"
 #include "ui/kit/EmptyStateWidget.h"
@@ -180,9 +181,9 @@ void TestCatalogView::rowPresentation() {
             break;
         case Extra::snapshots: {
             // Each snapshot keeps a different text.
-            SkillEditorDraft draft = model->editorDraft();
+            SkillEditorDraft draft = model->editor().editorDraft();
             draft.body = QStringLiteral("Body %1\n").arg(i);
-            model->setEditorDraft(draft);
+            model->editor().setEditorDraft(draft);
             model->saveSnapshot(entry);
             break;
         }
@@ -384,10 +385,10 @@ void TestCatalogView::unsavedEditsKeepTheOldRowHighlighted() {
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QListView* list = view.list();
-    SkillEditorDraft draft = model->editorDraft();
+    SkillEditorDraft draft = model->editor().editorDraft();
     draft.body += QStringLiteral("\nMore");
-    model->setEditorDraft(draft);
-    QVERIFY(model->hasUnsavedChanges());
+    model->editor().setEditorDraft(draft);
+    QVERIFY(model->editor().hasUnsavedChanges());
 
     const QString first = model->catalog().filteredEntries().at(0).id;
     const QString second = model->catalog().filteredEntries().at(1).id;

@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "model/SkillCatalog.h"
+#include "model/SkillEditor.h"
 #include "support/Fixtures.h"
 #include "support/WaitLimit.h"
 #include "ui/kit/ButtonRole.h"
@@ -332,9 +333,9 @@ void TestContentView::confirmingRunsTheShownAction() {
         model->catalog().catalogEntry(env->home() + "/.codex/skills/beta");
     QVERIFY(alpha && beta);
     model->catalog().selectEntry(alpha);
-    SkillEditorDraft draft = model->editorDraft();
+    SkillEditorDraft draft = model->editor().editorDraft();
     draft.body = "Edited\n";
-    model->setEditorDraft(draft);
+    model->editor().setEditorDraft(draft);
     model->catalog().requestSelection(beta);
     QMessageBox* box = shown->content()->alert();
     QVERIFY(box);
@@ -342,7 +343,7 @@ void TestContentView::confirmingRunsTheShownAction() {
     QTRY_COMPARE_WITH_TIMEOUT(model->catalog().selectedEntryID(), std::optional<QString>(beta->id),
                               Fixtures::kWaitLimitMs);
     QVERIFY(!model->pendingConfirmation());
-    QVERIFY(!model->hasUnsavedChanges());
+    QVERIFY(!model->editor().hasUnsavedChanges());
 }
 
 void TestContentView::alertsComeOneAtATime() {

@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "model/SkillCatalog.h"
+#include "model/SkillEditor.h"
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/RecordingDesktopServices.h"
@@ -847,9 +848,9 @@ void TestDetailExtras::detectionFollowsTheDraft() {
     QWidget& variables = section(*view, DetailSlot::templateVariables);
     auto* line = find<DataLabel>(variables, "detectedPlaceholders");
     QVERIFY(!line->isVisible());
-    SkillEditorDraft draft = model->editorDraft();
+    SkillEditorDraft draft = model->editor().editorDraft();
     draft.body += QStringLiteral("\nAsk for {{ ticket_id }}.\n");
-    model->setEditorDraft(draft);
+    model->editor().setEditorDraft(draft);
     QVERIFY(line->isVisible());
     QCOMPARE(line->fullText(), QStringLiteral("Detected placeholders: {{ticket_id}}"));
     find<QPushButton>(variables, "importDetectedButton")->click();
@@ -969,10 +970,10 @@ void TestDetailExtras::screenshots() {
 
     model->setExperiment(ExperimentFlag::skillDependencies, false);
     model->setExperiment(ExperimentFlag::skillTemplateVariables, true);
-    SkillEditorDraft draft = model->editorDraft();
+    SkillEditorDraft draft = model->editor().editorDraft();
     draft.body = QStringLiteral("Write notes for {{ release }} in a {{tone}} voice for "
                                 "{{audience}}.\n");
-    model->setEditorDraft(draft);
+    model->editor().setEditorDraft(draft);
     model->addTemplateVariable(current, QStringLiteral("release"));
     SkillTemplateVariable release = model->templateVariables(current).value(0);
     release.defaultValue = QStringLiteral("v2.4.0");

@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "model/SkillCatalog.h"
+#include "model/SkillEditor.h"
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/RecordingDesktopServices.h"
@@ -434,8 +435,8 @@ void TestDetailView::repositoryOnlyEntryIsReadOnly() {
     QVERIFY(!name->isEnabled());
     QVERIFY(!description->isEnabled());
     QVERIFY(!body->isEnabled());
-    QCOMPARE(model->editorDraft(), SkillEditorDraft());
-    QVERIFY(!model->hasUnsavedChanges());
+    QCOMPARE(model->editor().editorDraft(), SkillEditorDraft());
+    QVERIFY(!model->editor().hasUnsavedChanges());
     QCOMPARE(labelText(*view, "editorSaveState"), QStringLiteral("Read-only"));
     QCOMPARE(labelText(*view, "editorMessage"),
              QStringLiteral("Install this GitHub skill into your local app directories before "
@@ -516,7 +517,7 @@ void TestDetailView::typingKeepsFocusAndFollowsTheDraft() {
     QTest::keyClicks(name, "-notes");
     QCOMPARE(QApplication::focusWidget(), name);
     QCOMPARE(name->cursorPosition(), 11);
-    QCOMPARE(model->editorDraft().name, QStringLiteral("alpha-notes"));
+    QCOMPARE(model->editor().editorDraft().name, QStringLiteral("alpha-notes"));
     QCOMPARE(labelText(*view, "editorSaveState"), QStringLiteral("Unsaved changes"));
     QCOMPARE(tone(*view, "editorSaveState"), QStringLiteral("orange"));
     QCOMPARE(labelText(*view, "editorMessage"),
@@ -525,8 +526,8 @@ void TestDetailView::typingKeepsFocusAndFollowsTheDraft() {
     QVERIFY(revert->isEnabled());
     QVERIFY(find<DataLabel>(*view, "renameTarget")->isVisible());
     QCOMPARE(labelText(*view, "renameTarget"),
-             QStringLiteral("Rename target: ") + *model->renameTargetPath());
-    QVERIFY(model->renameTargetPath()->endsWith(QStringLiteral("/alpha-notes")));
+             QStringLiteral("Rename target: ") + *model->editor().renameTargetPath());
+    QVERIFY(model->editor().renameTargetPath()->endsWith(QStringLiteral("/alpha-notes")));
     // Renaming asks first: the model holds the confirmation the window shows.
     auto* rename = find<QPushButton>(*view, "renamePathButton");
     QVERIFY(rename->isEnabled());
@@ -588,7 +589,7 @@ void TestDetailView::bodyKeepsCaretAndScrollWhileTheModelPublishes() {
                         Fixtures::skillDocument("alpha", "Formats changelogs", text));
     auto model = startModel();
     loadTexts(*model, QStringLiteral("Formats changelogs"), text);
-    QCOMPARE(codePoints(model->editorDraft().body), codePoints(text));
+    QCOMPARE(codePoints(model->editor().editorDraft().body), codePoints(text));
     enable(*model, {ExperimentFlag::skillQualityScore, ExperimentFlag::skillSnapshotHistory});
     auto view = shownView(*model);
     view->activateWindow();
@@ -602,7 +603,7 @@ void TestDetailView::bodyKeepsCaretAndScrollWhileTheModelPublishes() {
     body->ensureCursorVisible();
     // Each keystroke goes through the model and back.
     QTest::keyClicks(body, "Now ");
-    QCOMPARE(codePoints(model->editorDraft().body),
+    QCOMPARE(codePoints(model->editor().editorDraft().body),
              codePoints(text.left(line41) + QStringLiteral("Now ") + text.mid(line41)));
     for (int i = 0; i < 4; ++i)
         QTest::keyClick(body, Qt::Key_Right, Qt::ShiftModifier);
@@ -620,7 +621,7 @@ void TestDetailView::bodyKeepsCaretAndScrollWhileTheModelPublishes() {
     QCOMPARE(body->textCursor().anchor(), anchor);
     QCOMPARE(body->textCursor().position(), position);
     QCOMPARE(body->verticalScrollBar()->value(), scrolled);
-    QCOMPARE(codePoints(model->editorDraft().body),
+    QCOMPARE(codePoints(model->editor().editorDraft().body),
              codePoints(text.left(line41) + QStringLiteral("Now ") + text.mid(line41)));
 }
 
@@ -649,7 +650,7 @@ void TestDetailView::untouchedBodySurvivesAnEdit() {
     QFETCH(int, index);
     auto model = startModel();
     loadTexts(*model, QStringLiteral("Formats changelogs"), body);
-    const SkillEditorDraft loaded = model->editorDraft();
+    const SkillEditorDraft loaded = model->editor().editorDraft();
     QCOMPARE(codePoints(loaded.body), codePoints(body));
     auto view = shownView(*model);
     auto* editor = find<QPlainTextEdit>(*view, "bodyEditor");
@@ -661,15 +662,15 @@ void TestDetailView::untouchedBodySurvivesAnEdit() {
     cursor.setPosition(documentPosition(body, index));
     editor->setTextCursor(cursor);
     QTest::keyClick(editor, Qt::Key_X);
-    QCOMPARE(codePoints(model->editorDraft().body),
+    QCOMPARE(codePoints(model->editor().editorDraft().body),
              codePoints(body.left(index) + u'x' + body.mid(index)));
-    QCOMPARE(model->editorDraft().name, loaded.name);
-    QCOMPARE(model->editorDraft().description, loaded.description);
+    QCOMPARE(model->editor().editorDraft().name, loaded.name);
+    QCOMPARE(model->editor().editorDraft().description, loaded.description);
     QCOMPARE(labelText(*view, "editorSaveState"), QStringLiteral("Unsaved changes"));
     QTest::keyClick(editor, Qt::Key_Backspace);
-    QCOMPARE(codePoints(model->editorDraft().body), codePoints(body));
-    QVERIFY(model->editorDraft() == loaded);
-    QVERIFY(!model->hasUnsavedChanges());
+    QCOMPARE(codePoints(model->editor().editorDraft().body), codePoints(body));
+    QVERIFY(model->editor().editorDraft() == loaded);
+    QVERIFY(!model->editor().hasUnsavedChanges());
     QCOMPARE(labelText(*view, "editorSaveState"), QStringLiteral("Saved"));
 
     // A line break typed and deleted, and a typed word undone, leave it as loaded too.
@@ -677,13 +678,13 @@ void TestDetailView::untouchedBodySurvivesAnEdit() {
     QTest::keyClick(editor, Qt::Key_Backspace);
     QTest::keyClicks(editor, "word");
     QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(codePoints(model->editorDraft().body), codePoints(body));
+    QCOMPARE(codePoints(model->editor().editorDraft().body), codePoints(body));
     QCOMPARE(labelText(*view, "editorSaveState"), QStringLiteral("Saved"));
 
     // The name edited keeps the body as loaded.
     QTest::keyClicks(name, "-notes");
-    QCOMPARE(model->editorDraft().name, loaded.name + QStringLiteral("-notes"));
-    QCOMPARE(codePoints(model->editorDraft().body), codePoints(body));
+    QCOMPARE(model->editor().editorDraft().name, loaded.name + QStringLiteral("-notes"));
+    QCOMPARE(codePoints(model->editor().editorDraft().body), codePoints(body));
 }
 
 void TestDetailView::untouchedFieldsSurviveAnEdit_data() {
@@ -708,21 +709,22 @@ void TestDetailView::untouchedFieldsSurviveAnEdit() {
     QFETCH(QString, field);
     auto model = startModel();
     loadTexts(*model, description, QString::fromUtf16(u"Body\u00a0text\r\n"));
-    const SkillEditorDraft loaded = model->editorDraft();
+    const SkillEditorDraft loaded = model->editor().editorDraft();
     QCOMPARE(codePoints(loaded.description), codePoints(description));
     auto view = shownView(*model);
     auto* edited = find<QWidget>(*view, field.toLatin1().constData());
     edited->setFocus();
     QTest::keyClick(edited, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(edited, Qt::Key_X);
-    QVERIFY(model->hasUnsavedChanges());
+    QVERIFY(model->editor().hasUnsavedChanges());
     if (field != QStringLiteral("descriptionField"))
-        QCOMPARE(codePoints(model->editorDraft().description), codePoints(description));
+        QCOMPARE(codePoints(model->editor().editorDraft().description), codePoints(description));
     else
-        QCOMPARE(codePoints(model->editorDraft().description), codePoints(description + u'x'));
+        QCOMPARE(codePoints(model->editor().editorDraft().description),
+                 codePoints(description + u'x'));
     QTest::keyClick(edited, Qt::Key_Backspace);
-    QVERIFY(model->editorDraft() == loaded);
-    QVERIFY(!model->hasUnsavedChanges());
+    QVERIFY(model->editor().editorDraft() == loaded);
+    QVERIFY(!model->editor().hasUnsavedChanges());
     QCOMPARE(labelText(*view, "editorSaveState"), QStringLiteral("Saved"));
 }
 
@@ -784,7 +786,7 @@ void TestDetailView::revertRestoresTheSavedText() {
     QCOMPARE(name->text(), QStringLiteral("alpha"));
     QCOMPARE(body->toPlainText(), savedBody);
     QCOMPARE(labelText(*view, "editorSaveState"), QStringLiteral("Saved"));
-    QVERIFY(!model->hasUnsavedChanges());
+    QVERIFY(!model->editor().hasUnsavedChanges());
     QVERIFY(Fixtures::readFile(alpha + "/SKILL.md").contains("name: alpha"));
 }
 
@@ -877,10 +879,10 @@ void TestDetailView::bodyEditorShowsTheGivenLines() {
         QStringList text;
         for (int i = 1; i <= lines; ++i)
             text.append(QStringLiteral("Line %1").arg(i));
-        model->setEditorDraft({QStringLiteral("alpha"), QString(), text.join(u'\n')});
+        model->editor().setEditorDraft({QStringLiteral("alpha"), QString(), text.join(u'\n')});
         QTRY_COMPARE(editor->verticalScrollBar()->maximum(), 0);
         text.append(QStringLiteral("One more"));
-        model->setEditorDraft({QStringLiteral("alpha"), QString(), text.join(u'\n')});
+        model->editor().setEditorDraft({QStringLiteral("alpha"), QString(), text.join(u'\n')});
         QTRY_COMPARE(editor->verticalScrollBar()->maximum(), 1);
     }
 }
@@ -1164,7 +1166,7 @@ void TestDetailView::snapshotsSavedTwiceWithoutEditsGiveOneCard() {
     QCOMPARE(labelText(*snapshot, "snapshotName"), QStringLiteral("alpha"));
     QCOMPARE(labelText(*snapshot, "snapshotDate"), DateText::dateAndTime(clock->now()));
     QCOMPARE(labelText(*snapshot, "snapshotDescription"), QStringLiteral("Formats changelogs"));
-    QCOMPARE(labelText(*snapshot, "snapshotBody"), model->editorDraft().body);
+    QCOMPARE(labelText(*snapshot, "snapshotBody"), model->editor().editorDraft().body);
     QCOMPARE(activityMessages(*model).first(), QStringLiteral("Saved a snapshot for alpha"));
 
     // Removing the only snapshot brings the empty text back.
@@ -1215,7 +1217,7 @@ void TestDetailView::restoreKeepsTheDraftAsASnapshot() {
     QCOMPARE(labelText(*cards.first(), "snapshotBody"), second);
     QCOMPARE(labelText(*cards.last(), "snapshotBody"), first);
     QCOMPARE(body->toPlainText(), first);
-    QCOMPARE(model->editorDraft().body, first);
+    QCOMPARE(model->editor().editorDraft().body, first);
     QCOMPARE(labelText(*view, "editorSaveState"), QStringLiteral("Unsaved changes"));
     QCOMPARE(activityMessages(*model).first(), QStringLiteral("Loaded a snapshot for alpha"));
 

@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "model/SkillCatalog.h"
+#include "model/SkillEditor.h"
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/GitFixtures.h"
@@ -295,29 +296,29 @@ void TestDiffInspector::unsavedEditsAreComparedWithTheSavedFile() {
     QCOMPARE(QApplication::focusWidget(), body);
 
     // A name change alone still shows the panel, with the body unchanged.
-    SkillEditorDraft renamed = model->editorDraft();
+    SkillEditorDraft renamed = model->editor().editorDraft();
     renamed.body = QStringLiteral("Gather the changes.\nGroup them.\n");
     renamed.name = QStringLiteral("alpha two");
-    model->setEditorDraft(renamed);
+    model->editor().setEditorDraft(renamed);
     QVERIFY(draft->isVisible());
     QCOMPARE(writtenRows(*draft), (QStringList{" Gather the changes.", " Group them.", "  "}));
 
     // Reverting hides it.
     view->findChild<QPushButton*>("revertButton")->click();
-    QVERIFY(!model->hasUnsavedChanges());
+    QVERIFY(!model->editor().hasUnsavedChanges());
     QVERIFY(!draft->isVisible());
 
     // Saving compares the saved file from then on, and hides the panel too.
-    SkillEditorDraft edited = model->editorDraft();
+    SkillEditorDraft edited = model->editor().editorDraft();
     edited.body = QStringLiteral("Gather the changes.\nSort them.\n");
-    model->setEditorDraft(edited);
+    model->editor().setEditorDraft(edited);
     QCOMPARE(writtenRows(*draft),
              (QStringList{" Gather the changes.", "-Group them.", "+Sort them.", "  "}));
-    awaitTask(model->saveEditorDraft());
+    awaitTask(model->editor().saveEditorDraft());
     QVERIFY(!model->errorMessage());
     QTRY_VERIFY_WITH_TIMEOUT(!draft->isVisible(), Fixtures::kWaitLimitMs);
     edited.body += QStringLiteral("Done.\n");
-    model->setEditorDraft(edited);
+    model->editor().setEditorDraft(edited);
     QCOMPARE(writtenRows(*draft),
              (QStringList{" Gather the changes.", " Sort them.", "+Done.", "  "}));
 }
@@ -375,9 +376,9 @@ void TestDiffInspector::workspaceComparison() {
 // An installed GitHub skill with unsaved edits: the draft's diff, then the update's.
 void TestDiffInspector::draftComesBeforeTheGitHubUpdate() {
     auto model = startModel({});
-    SkillEditorDraft draft = model->editorDraft();
+    SkillEditorDraft draft = model->editor().editorDraft();
     draft.body += QStringLiteral("More\n");
-    model->setEditorDraft(draft);
+    model->editor().setEditorDraft(draft);
     CatalogEntry entry = *model->catalog().catalogEntry(model->catalog().selectedEntryID());
     entry.repositorySkill = CatalogFixtures::repository("alpha", "alpha", "h");
     entry.repositorySkill->hasPendingSourceUpdate = true;
@@ -539,10 +540,10 @@ void TestDiffInspector::screenshots() {
     remote->commit("First");
     auto model = startModel({"githubSources", "updateDiffInspector"});
     auto view = shownView(*model, 1400);
-    SkillEditorDraft draft = model->editorDraft();
+    SkillEditorDraft draft = model->editor().editorDraft();
     draft.body = QStringLiteral("# Changelog\n\nGather the merged pull requests.\nGroup them by "
                                 "area.\nWrite one line per change, newest first.\n");
-    model->setEditorDraft(draft);
+    model->editor().setEditorDraft(draft);
     auto* section = inspector(*view);
     const auto shoot = [&](const QString& name) {
         settleLayouts();

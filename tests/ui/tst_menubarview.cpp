@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "model/SkillCatalog.h"
+#include "model/SkillEditor.h"
 #include "support/Fixtures.h"
 #include "support/WaitLimit.h"
 #include "ui/kit/CatalogBadges.h"
@@ -244,15 +245,15 @@ void TestMenuBarView::quickSearchPickOpensTheWindow() {
     QCOMPARE(opened.size(), 1);
 
     // With unsaved edits the pick asks first instead of dropping them.
-    SkillEditorDraft draft = model->editorDraft();
+    SkillEditorDraft draft = model->editor().editorDraft();
     draft.body += QStringLiteral("\nMore");
-    model->setEditorDraft(draft);
+    model->editor().setEditorDraft(draft);
     model->setSelectedSidebarDestination(SidebarDestination::settings);
     view.quickSearchField()->setText(QStringLiteral("alpha"));
     QTest::mouseClick(shown(view, QStringLiteral("quickSearchRow")).constFirst(), Qt::LeftButton);
     QVERIFY(model->pendingConfirmation());
     QCOMPARE(model->catalog().selectedEntryID(), env->home() + "/.codex/skills/beta");
-    QCOMPARE(model->editorDraft(), draft);
+    QCOMPARE(model->editor().editorDraft(), draft);
     QCOMPARE(opened.size(), 2);
 }
 

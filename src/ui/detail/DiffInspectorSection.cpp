@@ -1,6 +1,7 @@
 #include "ui/detail/DiffInspectorSection.h"
 
 #include "model/AppModel.h"
+#include "model/SkillEditor.h"
 #include "ui/detail/DiffPanel.h"
 #include "ui/detail/GitRepositoryDiffPanel.h"
 #include "ui/kit/DataLabel.h"
@@ -30,11 +31,11 @@ DiffInspectorSection::DiffInspectorSection(AppModel& model, QWidget* parent)
 }
 
 void DiffInspectorSection::sync(const CatalogEntry& entry) {
-    const bool showsDraft = entry.hasLocalSkill() && m_model.hasUnsavedChanges();
+    const bool showsDraft = entry.hasLocalSkill() && m_model.editor().hasUnsavedChanges();
     if (showsDraft)
         m_draftPanel->setContent(QStringLiteral("Unsaved Local Draft"), QStringLiteral("Saved"),
                                  QStringLiteral("Draft"), entry.localSkill->body,
-                                 m_model.editorDraft().body);
+                                 m_model.editor().editorDraft().body);
     m_draftPanel->setVisible(showsDraft);
 
     const bool showsWorkspace = entry.localSkill && entry.workspaceSkill &&

@@ -1,5 +1,6 @@
 #include "ui/detail/ExamplePromptsSection.h"
 
+#include "library/DesktopServices.h"
 #include "model/AppModel.h"
 #include "ui/kit/BorderedTextEditor.h"
 #include "ui/kit/ButtonRole.h"
@@ -77,7 +78,7 @@ ExamplePromptEditor::ExamplePromptEditor(AppModel& model, QWidget* parent)
         write([&](SkillExamplePrompt& example) { example.expectedOutcome = text; });
     });
     connect(m_copy, &QPushButton::clicked, this,
-            [this] { this->model().copyToClipboard(m_shownPrompt); });
+            [this] { this->model().services().desktopServices->copyToClipboard(m_shownPrompt); });
     connect(remove, &QPushButton::clicked, this, [this] { this->remove(); });
 }
 

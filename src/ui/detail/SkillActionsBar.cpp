@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
+#include "model/SkillEditor.h"
 #include "ui/detail/InstallMenuButton.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/FitRow.h"
@@ -15,7 +16,7 @@
 namespace {
 
 QCoro::Task<> saveDraft(AppModel& model) {
-    co_await model.saveEditorDraft();
+    co_await model.editor().saveEditorDraft();
 }
 
 } // namespace
@@ -48,11 +49,11 @@ SkillActionsBar::SkillActionsBar(AppModel& model, QWidget* parent)
     connect(m_save, &QPushButton::clicked, this, &SkillActionsBar::save);
     connect(m_revert, &QPushButton::clicked, this, [this] { m_model.catalog().applySelection(); });
     connect(m_rename, &QPushButton::clicked, this,
-            [this] { m_model.requestRenameSelectedSkill(); });
+            [this] { m_model.editor().requestRenameSelectedSkill(); });
     connect(m_delete, &QPushButton::clicked, this,
-            [this] { m_model.requestDeleteSelectedSkill(); });
+            [this] { m_model.editor().requestDeleteSelectedSkill(); });
     connect(m_reveal, &QPushButton::clicked, this,
-            [this] { m_model.revealSelectedSkillInFinder(); });
+            [this] { m_model.editor().revealSelectedSkillInFinder(); });
     connect(m_installLocally, &QPushButton::clicked, this,
             [this] { m_model.requestInstallSelectedRepositorySkill(); });
     // Each click starts its own approval of the entry shown at that moment.
@@ -74,16 +75,16 @@ void SkillActionsBar::save() {
     m_save->setEnabled(false);
     runModelTask(m_model, saveDraft(m_model), this, [this] {
         m_isSaving = false;
-        m_save->setEnabled(m_model.canSaveDraft());
+        m_save->setEnabled(m_model.editor().canSaveDraft());
     });
 }
 
 void SkillActionsBar::sync(const CatalogEntry& entry) {
-    m_save->setEnabled(m_model.canSaveDraft() && !m_isSaving);
-    m_revert->setEnabled(m_model.hasUnsavedChanges());
-    m_rename->setEnabled(m_model.canRenameSelectedSkill());
+    m_save->setEnabled(m_model.editor().canSaveDraft() && !m_isSaving);
+    m_revert->setEnabled(m_model.editor().hasUnsavedChanges());
+    m_rename->setEnabled(m_model.editor().canRenameSelectedSkill());
     m_delete->setVisible(entry.hasLocalSkill());
-    m_delete->setEnabled(m_model.canDeleteSelectedSkill());
+    m_delete->setEnabled(m_model.editor().canDeleteSelectedSkill());
 
     const bool collaboration = m_model.surfacePolicy().showsCollaborationSurface;
     const bool hosted =
@@ -91,7 +92,7 @@ void SkillActionsBar::sync(const CatalogEntry& entry) {
     m_share->setText(hosted ? QStringLiteral("Share to Hosted Workspace")
                             : QStringLiteral("Share to Workspace"));
     m_share->setVisible(collaboration);
-    m_share->setEnabled(m_model.canPublishSelectedSkill());
+    m_share->setEnabled(m_model.editor().canPublishSelectedSkill());
 
     m_install->setVisible(entry.isWorkspaceOnly());
     if (entry.isWorkspaceOnly())

@@ -1,6 +1,7 @@
 #include "ui/detail/SkillEditorCard.h"
 
 #include "model/AppModel.h"
+#include "model/SkillEditor.h"
 #include "ui/kit/BorderedTextEditor.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/ExactPlainText.h"
@@ -127,7 +128,7 @@ SkillEditorCard::SkillEditorCard(AppModel& model, qreal visibleLineCount, QWidge
 void SkillEditorCard::writeDraft() {
     if (!m_showsDraft)
         return;
-    m_model.setEditorDraft(
+    m_model.editor().setEditorDraft(
         SkillEditorDraft{m_name->text(), m_description->text(), m_bodyText->text()});
 }
 
@@ -135,14 +136,14 @@ void SkillEditorCard::sync(const CatalogEntry& entry) {
     EditorState state;
     state.editable = entry.hasLocalSkill();
     state.linkedInstall = entry.repositoryBinding.has_value();
-    state.hasUnsavedChanges = m_model.hasUnsavedChanges();
+    state.hasUnsavedChanges = m_model.editor().hasUnsavedChanges();
     state.hasRepositorySkill = entry.repositorySkill.has_value();
-    state.validationMessage = m_model.draftValidationMessage();
+    state.validationMessage = m_model.editor().draftValidationMessage();
 
     // An entry without a local skill shows its own texts; nothing of them reaches the draft.
     m_showsDraft = state.editable;
     const SkillEditorDraft shown =
-        state.editable ? m_model.editorDraft() : m_model.effectiveContent(entry);
+        state.editable ? m_model.editor().editorDraft() : m_model.effectiveContent(entry);
     showText(m_name, shown.name);
     showText(m_description, shown.description);
     m_bodyText->show(shown.body);
@@ -157,7 +158,7 @@ void SkillEditorCard::sync(const CatalogEntry& entry) {
     m_message->setText(message.text);
     setTextTone(m_message, message.tone);
 
-    const std::optional<QString> target = m_model.renameTargetPath();
+    const std::optional<QString> target = m_model.editor().renameTargetPath();
     const bool showsTarget = target && state.editable && !state.linkedInstall;
     m_renameTarget->setText(showsTarget ? QStringLiteral("Rename target: ") + *target : QString());
     m_renameTarget->setVisible(showsTarget);

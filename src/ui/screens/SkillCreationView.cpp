@@ -4,6 +4,7 @@
 #include "library/TextUtilities.h"
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
+#include "model/SkillEditor.h"
 #include "ui/kit/BusyIndicator.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
@@ -87,7 +88,7 @@ QCoro::Task<> runGeneration(QPointer<SkillCreationView> view,
 QCoro::Task<> runSave(QPointer<SkillCreationView> view, QPointer<AppModel> model,
                       QPointer<SkillDraftingService> service, SkillEditorDraft draft,
                       std::function<void(bool)> finished) {
-    const bool created = co_await model->createSkill(std::move(draft));
+    const bool created = co_await model->editor().createSkill(std::move(draft));
     if (view)
         finished(created);
     if (!created || !model)

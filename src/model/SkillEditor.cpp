@@ -1,0 +1,321 @@
+#include "model/SkillEditor.h"
+
+#include "editing/LocalFolderBindings.h"
+#include "editing/SkillFeatureEdits.h"
+#include "editing/SkillFolderChanges.h"
+#include "editing/SkillSnapshots.h"
+#include "installs/RepositoryInstallStore.h"
+#include "installs/SkillDirectories.h"
+#include "library/DesktopServices.h"
+#include "library/FileHelpers.h"
+#include "library/Rollback.h"
+#include "library/RootDiscoveryService.h"
+#include "library/SkillFileService.h"
+#include "library/StorageLocations.h"
+#include "library/TextUtilities.h"
+#include "library/VeskError.h"
+#include "model/AppModel.h"
+#include "model/ModelOperation.h"
+#include "model/Publish.h"
+#include "model/SkillCatalog.h"
+
+SkillEditor::SkillEditor(AppModel& model)
+    : m_model(model) {}
+
+void SkillEditor::setEditorDraft(const SkillEditorDraft& draft) {
+    publish(*this, m_editorDraft, draft, &SkillEditor::editorDraftChanged);
+}
+
+std::optional<CatalogEntry> SkillEditor::selectedLocalEntry() const {
+    std::optional<CatalogEntry> entry =
+        m_model.catalog().catalogEntry(m_model.catalog().selectedEntryID());
+    if (entry && !entry->localSkill)
+        entry.reset();
+    return entry;
+}
+
+std::optional<LocalSkill> SkillEditor::selectedLocalSkill() const {
+    const std::optional<CatalogEntry> entry =
+        m_model.catalog().catalogEntry(m_model.catalog().selectedEntryID());
+    return entry ? entry->localSkill.toOptional() : std::nullopt;
+}
+
+bool SkillEditor::hasUnsavedChanges() const {
+    const std::optional<LocalSkill> skill = selectedLocalSkill();
+    return ::hasUnsavedChanges(m_editorDraft, skill ? &*skill : nullptr);
+}
+
+std::optional<QString> SkillEditor::draftValidationMessage() const {
+    const std::optional<LocalSkill> skill = selectedLocalSkill();
+    return ::draftValidationMessage(m_editorDraft, skill ? &*skill : nullptr,
+                                    m_model.catalog().localSkills());
+}
+
+std::optional<QString> SkillEditor::renameValidationMessage() const {
+    const std::optional<LocalSkill> skill = selectedLocalSkill();
+    if (!skill)
+        return std::nullopt;
+    try {
+        m_model.services().skillFileService->validateRename(*skill, m_editorDraft.name,
+                                                            m_model.catalog().localSkills());
+    } catch (const VeskError& error) {
+        return error.message();
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> SkillEditor::renameTargetPath() const {
+    const std::optional<LocalSkill> skill = selectedLocalSkill();
+    if (!skill)
+        return std::nullopt;
+    const QString name = trimmedWhitespaceAndNewlines(m_editorDraft.name);
+    if (name.isEmpty())
+        return std::nullopt;
+    const QString destination = m_model.services().skillFileService->destinationPath(*skill, name);
+    if (destination == skill->containerPath)
+        return std::nullopt;
+    return destination;
+}
+
+bool SkillEditor::canSaveDraft() const {
+    return selectedLocalSkill() && hasUnsavedChanges() && !draftValidationMessage();
+}
+
+bool SkillEditor::canRenameSelectedSkill() const {
+    return selectedLocalSkill() && !m_model.selectedRepositoryBinding() && renameTargetPath() &&
+           !renameValidationMessage();
+}
+
+bool SkillEditor::canPublishSelectedSkill() const {
+    return m_model.surfacePolicy().showsCollaborationSurface && m_model.workspace() &&
+           selectedLocalSkill() && !draftValidationMessage();
+}
+
+bool SkillEditor::canDeleteSelectedSkill() const {
+    return selectedLocalSkill().has_value();
+}
+
+// Creating, saving, renaming, deleting and revealing skills.
+
+QCoro::Task<bool> SkillEditor::createSkill(SkillEditorDraft draft) {
+    QCoro::Task<ModelOperation> beginning = m_model.beginOperation();
+    ModelOperation operation = co_await beginning;
+    if (!operation)
+        co_return false;
+
+    QCoro::Task<StepResult<QString>> creating = operation.onWorker(
+        [files = m_model.services().skillFileService,
+         installs = m_model.services().repositoryInstallStore, draft,
+         library = managedLibraryDirectory(m_model.services().rootDiscovery->homeDirectoryURL()),
+         linkRoots = managedSkillLinkRoots(m_model.roots(), *m_model.services().rootDiscovery),
+         skills = m_model.catalog().localSkills()] {
+            const QString created =
+                files->createSkill(draft, library, SkillRootKind::veskManaged, skills);
+            Rollback rollback;
+            rollback.add(QStringLiteral("The new skill's folder ") + created +
+                             QStringLiteral(" could not be removed"),
+                         [created] { removeItemIfPresent(created); });
+            try {
+                installs->linkInstalls(created, linkRoots);
+            } catch (const VeskError& error) {
+                rollback.undoAndRethrow(error);
+            }
+            return created;
+        });
+    const StepResult<QString> created = co_await creating;
+    if (!created)
+        co_return false;
+
+    QCoro::Task<bool> finishing =
+        operation.finish(QStringLiteral("Created new skill ") + draft.name, true);
+    if (!co_await finishing)
+        co_return true;
+    const QString folder = standardizedPath(*created);
+    for (const CatalogEntry& entry : std::as_const(m_model.catalog().catalogEntries())) {
+        if (entry.localSkill && standardizedPath(entry.localSkill->containerPath) == folder) {
+            m_model.catalog().selectEntry(entry);
+            break;
+        }
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> SkillEditor::saveEditorDraft() {
+    // What is saved is what the user sees now: the row, its skill as loaded, and the draft.
+    const std::optional<CatalogEntry> entry = selectedLocalEntry();
+    if (!entry)
+        co_return false;
+    const LocalSkill skill = *entry->localSkill;
+    const SkillEditorDraft draft = m_editorDraft;
+    QCoro::Task<ModelOperation> beginning = m_model.beginOperation();
+    ModelOperation operation = co_await beginning;
+    if (!operation)
+        co_return false;
+
+    if (m_model.isExperimentEnabled(ExperimentFlag::skillSnapshotHistory) &&
+        ::hasUnsavedChanges(draft, &skill)) {
+        const QString key = entry->featureKey();
+        const SkillSnapshot snapshot =
+            makeSnapshot(SkillEditorDraft::of(skill), m_model.clock().now());
+        m_model.updateSkillFeatureState(
+            QStringLiteral("Captured a pre-save snapshot for ") + skill.name,
+            [&](SkillFeatureState& state) { addSnapshot(state, key, snapshot); });
+    }
+
+    QCoro::Task<StepResult<void>> saving = operation.onWorker(
+        [files = m_model.services().skillFileService, draft, skill,
+         skills = m_model.catalog().localSkills()] { files->saveSkill(draft, skill, skills); });
+    const StepResult<void> saved = co_await saving;
+    if (!saved)
+        co_return false;
+    // Typing went on while the file was written: those edits stay in the editor.
+    const bool typedMeanwhile = m_editorDraft != draft;
+    QCoro::Task<bool> finishing = operation.finish(
+        QStringLiteral("Saved ") + trimmedWhitespaceAndNewlines(draft.name), typedMeanwhile);
+    co_await finishing;
+    co_return true;
+}
+
+void SkillEditor::requestRenameSelectedSkill() {
+    const std::optional<CatalogEntry> entry = selectedLocalEntry();
+    if (!entry)
+        return;
+    const std::optional<QString> target = renameTargetPath();
+    if (!target)
+        return;
+    m_model.setPendingConfirmation(renameConfirmation(entry->localSkill->name, *target, *entry));
+}
+
+QCoro::Task<> SkillEditor::renameSelectedSkill() {
+    QCoro::Task<ModelOperation> beginning = m_model.beginOperation();
+    ModelOperation operation = co_await beginning;
+    if (!operation)
+        co_return;
+    const std::optional<CatalogEntry> entry = selectedLocalEntry();
+    if (!entry)
+        co_return;
+    const LocalSkill skill = *entry->localSkill;
+    const QString name = m_editorDraft.name;
+    if (const std::optional<QString> refusal =
+            folderChangeRefusal(FolderChange::renaming, skill, m_model.roots(),
+                                m_model.services().rootDiscovery->homeDirectoryURL())) {
+        operation.fail(*refusal);
+        co_return;
+    }
+
+    // The bindings that follow the skill are found before the move, while links to its folder
+    // still lead there.
+    const QString folder = resolvedPath(skill.containerPath);
+    const QString destination = m_model.services().skillFileService->destinationPath(skill, name);
+    const QList<SkillBinding> movedBindings =
+        bindingsMovedTo(m_model.bindings(), folder, destination);
+    const QList<RepositoryInstallBinding> movedInstalls =
+        bindingsMovedTo(m_model.repositoryBindings(), folder, destination);
+
+    const bool relinks = skill.rootKind == SkillRootKind::veskManaged && skill.isDirectoryBased;
+    QCoro::Task<StepResult<QString>> renaming = operation.onWorker(
+        [files = m_model.services().skillFileService,
+         installs = m_model.services().repositoryInstallStore, skill, name, relinks,
+         skills = m_model.catalog().localSkills(),
+         linkRoots = managedSkillLinkRoots(m_model.roots(), *m_model.services().rootDiscovery)] {
+            const QString moved = files->renameSkill(skill, name, skills);
+            if (relinks) {
+                try {
+                    installs->relinkInstalls(skill.containerPath, moved, linkRoots);
+                } catch (const VeskError& error) {
+                    throw VeskError(
+                        movedBackAfterFailedRelink(moved, skill.containerPath, error.message()));
+                }
+            }
+            return moved;
+        });
+    const StepResult<QString> moved = co_await renaming;
+    if (!moved)
+        co_return;
+
+    if (*moved != skill.containerPath) {
+        m_model.setBindings(movedBindings);
+        m_model.setRepositoryBindings(movedInstalls);
+        const QString oldKey = entry->featureKey();
+        const QString newKey = CatalogEntry::localFeatureKey(*moved);
+        m_model.updateSkillFeatureState(std::nullopt, [&](SkillFeatureState& state) {
+            moveSkillFeatures(state, oldKey, newKey);
+        });
+        // A skill of its own is listed under its path: the row moves with it.
+        if (m_model.catalog().selectedEntryID() == skill.id)
+            m_model.catalog().setSelectedEntryID(*moved);
+    }
+    QCoro::Task<bool> finishing = operation.finish(QStringLiteral("Renamed ") + skill.name, false);
+    co_await finishing;
+}
+
+void SkillEditor::requestDeleteSelectedSkill() {
+    const std::optional<CatalogEntry> entry = selectedLocalEntry();
+    if (!entry)
+        return;
+    m_model.setPendingConfirmation(deleteConfirmation(
+        deleteSkillMessage(*entry, hasUnsavedChanges(), m_model.workspace()), *entry));
+}
+
+QCoro::Task<> SkillEditor::deleteSelectedSkill() {
+    QCoro::Task<ModelOperation> beginning = m_model.beginOperation();
+    ModelOperation operation = co_await beginning;
+    if (!operation)
+        co_return;
+    const std::optional<CatalogEntry> entry = selectedLocalEntry();
+    if (!entry)
+        co_return;
+    const LocalSkill skill = *entry->localSkill;
+    if (!entry->repositoryBinding) {
+        if (const std::optional<QString> refusal =
+                folderChangeRefusal(FolderChange::deletion, skill, m_model.roots(),
+                                    m_model.services().rootDiscovery->homeDirectoryURL())) {
+            operation.fail(*refusal);
+            co_return;
+        }
+    }
+
+    // Found before anything goes, while links to the folder still lead there.
+    const QString folder = resolvedPath(skill.containerPath);
+    const QList<SkillBinding> keptBindings = bindingsElsewhere(m_model.bindings(), folder);
+    const QList<RepositoryInstallBinding> keptInstalls =
+        bindingsElsewhere(m_model.repositoryBindings(), folder);
+
+    QCoro::Task<StepResult<void>> deleting = operation.onWorker(
+        [installs = m_model.services().repositoryInstallStore, skill,
+         binding = entry->repositoryBinding.toOptional(), roots = m_model.roots()] {
+            if (binding) {
+                installs->uninstall(*binding);
+                return;
+            }
+            if (skill.rootKind == SkillRootKind::veskManaged && skill.isDirectoryBased)
+                installs->removeLinkedInstalls(skill.containerPath, roots);
+            removeItemIfPresent(skill.isDirectoryBased ? skill.containerPath : skill.documentPath);
+        });
+    const StepResult<void> deleted = co_await deleting;
+    if (!deleted)
+        co_return;
+
+    m_model.setBindings(keptBindings);
+    m_model.setRepositoryBindings(keptInstalls);
+    m_model.clearSkillFeatures(entry->featureKey());
+    QCoro::Task<bool> finishing = operation.finish(QStringLiteral("Deleted ") + skill.name, false);
+    co_await finishing;
+}
+
+void SkillEditor::revealSelectedSkillInFinder() {
+    const std::optional<CatalogEntry> entry =
+        m_model.catalog().catalogEntry(m_model.catalog().selectedEntryID());
+    if (entry)
+        m_model.services().desktopServices->revealInFileManager(entry->path());
+}
+
+void SkillEditor::loadEditorDraft(const std::optional<QString>& selectionBefore,
+                                  const SkillEditorDraft& draftBefore, bool hadUnsavedChanges) {
+    const bool editedMeanwhile = m_editorDraft != draftBefore;
+    const bool keepsDraft = hadUnsavedChanges || editedMeanwhile;
+    if (keepsDraft && m_model.catalog().selectedEntryID() == selectionBefore &&
+        selectedLocalSkill())
+        return;
+    m_model.catalog().applySelection();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "library/CatalogEntry.h"
+#include "library/SkillEditorDraft.h"
+#include "library/SkillModels.h"
+
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class AppModel;
+
+// The editor of the selected local skill: the draft the user types into, what is wrong with it,
+// and the actions on the skill it belongs to (create, save, rename, delete, reveal). Typing
+// changes the draft alone, so a keystroke publishes editorDraftChanged() and nothing else.
+class SkillEditor : public QObject {
+    Q_OBJECT
+
+public:
+    // Made by the model, which owns it and outlives it.
+    explicit SkillEditor(AppModel& model);
+
+    const SkillEditorDraft& editorDraft() const { return m_editorDraft; }
+    void setEditorDraft(const SkillEditorDraft& draft);
+
+    // The selected row when it has a local skill.
+    std::optional<CatalogEntry> selectedLocalEntry() const;
+    std::optional<LocalSkill> selectedLocalSkill() const;
+    bool hasUnsavedChanges() const;
+    std::optional<QString> draftValidationMessage() const;
+    std::optional<QString> renameValidationMessage() const;
+    std::optional<QString> renameTargetPath() const;
+    bool canSaveDraft() const;
+    bool canRenameSelectedSkill() const;
+    bool canPublishSelectedSkill() const;
+    bool canDeleteSelectedSkill() const;
+
+    // The actions on local skills. Each clears errorMessage first; a failing step puts its
+    // text there and ends the action without a refresh. Every action that changed the disk
+    // ends with a refresh that records its activity line.
+    // Creates the skill in the managed library, links it into the tools' skill directories and
+    // selects it; false when a step failed (nothing of the new skill is left then).
+    QCoro::Task<bool> createSkill(SkillEditorDraft draft);
+    // Writes the draft into the selected skill's document; false when nothing was written.
+    QCoro::Task<bool> saveEditorDraft();
+    void requestRenameSelectedSkill();
+    QCoro::Task<> renameSelectedSkill();
+    void requestDeleteSelectedSkill();
+    QCoro::Task<> deleteSelectedSkill();
+    // Shows the selected entry's folder in the file manager.
+    void revealSelectedSkillInFinder();
+
+    // The editor's step of the model's refresh, given the selection and the draft as the refresh
+    // found them and whether it keeps the unsaved edits it found. Unsaved edits survive when the
+    // same local skill is still selected; otherwise the editor shows the selection. Edits made
+    // while the refresh ran (typing goes on meanwhile) count as unsaved even when the refresh
+    // was not asked to keep the draft.
+    void loadEditorDraft(const std::optional<QString>& selectionBefore,
+                         const SkillEditorDraft& draftBefore, bool hadUnsavedChanges);
+
+Q_SIGNALS:
+    void editorDraftChanged();
+
+private:
+    AppModel& m_model;
+    SkillEditorDraft m_editorDraft;
+};
