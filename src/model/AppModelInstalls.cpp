@@ -11,6 +11,7 @@
 #include "library/VeskError.h"
 #include "model/ModelOperation.h"
 #include "model/SkillCatalog.h"
+#include "model/SkillExtras.h"
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -146,8 +147,9 @@ QCoro::Task<> AppModel::installSelectedRepositorySkill(QList<ToolKind> tools) {
             row.repositoryBinding->repositorySkillID != skillID)
             continue;
         const QString installedKey = row.featureKey();
-        if (installedKey != repositoryKey && hasSkillFeatures(m_skillFeatureState, repositoryKey))
-            updateSkillFeatureState(std::nullopt, [&](SkillFeatureState& state) {
+        if (installedKey != repositoryKey &&
+            hasSkillFeatures(m_extras->skillFeatureState(), repositoryKey))
+            m_extras->updateSkillFeatureState(std::nullopt, [&](SkillFeatureState& state) {
                 moveSkillFeatures(state, repositoryKey, installedKey);
             });
         break;

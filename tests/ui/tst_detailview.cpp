@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "model/SkillCatalog.h"
+#include "model/SkillExtras.h"
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/RecordingDesktopServices.h"
@@ -537,8 +538,9 @@ void TestDetailView::typingKeepsFocusAndFollowsTheDraft() {
     // What the model publishes meanwhile leaves the field as the user has it.
     name->setCursorPosition(3);
     model->setExperiment(ExperimentFlag::skillQualityScore, true);
-    model->createCollection(QStringLiteral("Drafts"),
-                            model->catalog().catalogEntry(model->catalog().selectedEntryID()));
+    model->extras().createCollection(
+        QStringLiteral("Drafts"),
+        model->catalog().catalogEntry(model->catalog().selectedEntryID()));
     model->catalog().rebuildCatalog();
     QCOMPARE(QApplication::focusWidget(), name);
     QCOMPARE(name->cursorPosition(), 3);
@@ -612,8 +614,9 @@ void TestDetailView::bodyKeepsCaretAndScrollWhileTheModelPublishes() {
     const int scrolled = body->verticalScrollBar()->value();
     QVERIFY(scrolled > 0);
 
-    model->saveSnapshot(model->catalog().catalogEntry(model->catalog().selectedEntryID()));
-    model->markReviewed(*model->catalog().catalogEntry(model->catalog().selectedEntryID()));
+    model->extras().saveSnapshot(model->catalog().catalogEntry(model->catalog().selectedEntryID()));
+    model->extras().markReviewed(
+        *model->catalog().catalogEntry(model->catalog().selectedEntryID()));
     model->catalog().rebuildCatalog();
     Fixtures::awaitTask(model->refreshAll());
     QCOMPARE(QApplication::focusWidget(), body);
@@ -966,7 +969,7 @@ void TestDetailView::qualityCardFollowsTheDraft() {
     auto* card = find<QWidget>(*view, "detail.slot.03.qualityScore");
     auto* pill = find<PillLabel>(*card, "qualityScorePill");
     const auto expected = [&model] {
-        return model->qualityScore(
+        return model->extras().qualityScore(
             model->catalog().catalogEntry(model->catalog().selectedEntryID()));
     };
     QCOMPARE(pill->text(), QString::number(expected()->score) + QStringLiteral("/100"));
@@ -1075,7 +1078,7 @@ void TestDetailView::guardrailsOfTheSelectedSkill() {
     auto view = shownView(*model);
     auto* card = find<QWidget>(*view, "detail.slot.04.publishGuardrails");
     const auto expected = [&model] {
-        return *model->publishGuardrails(
+        return *model->extras().publishGuardrails(
             model->catalog().catalogEntry(model->catalog().selectedEntryID()));
     };
     QVERIFY(!expected().warnings.isEmpty());
@@ -1140,7 +1143,8 @@ void TestDetailView::headerBadgeFollowsStaleness() {
     QCOMPARE(badge->text(), QStringLiteral("Never reviewed"));
     QVERIFY(badge->tint() == Theme::Tint(Theme::NamedColor::red));
 
-    model->markReviewed(*model->catalog().catalogEntry(model->catalog().selectedEntryID()));
+    model->extras().markReviewed(
+        *model->catalog().catalogEntry(model->catalog().selectedEntryID()));
     QVERIFY(!badge->isVisible());
 }
 
@@ -1281,7 +1285,7 @@ void TestDetailView::dataTextsArePlain() {
     auto model = startModel();
     selectLocal(*model, folder);
     enable(*model, {ExperimentFlag::skillSnapshotHistory});
-    model->saveSnapshot(model->catalog().catalogEntry(model->catalog().selectedEntryID()));
+    model->extras().saveSnapshot(model->catalog().catalogEntry(model->catalog().selectedEntryID()));
     auto view = shownView(*model);
     QCOMPARE(labelText(*view, "skillName"), QStringLiteral("<b>Bold</b> & co"));
     QCOMPARE(labelText(*view, "skillSummary"), QStringLiteral("<i>Shown as typed</i>"));
@@ -1337,7 +1341,7 @@ void TestDetailView::screenshots() {
 
     enable(*model, {ExperimentFlag::skillQualityScore, ExperimentFlag::publishGuardrails,
                     ExperimentFlag::skillSnapshotHistory, ExperimentFlag::skillStalenessAlerts});
-    model->saveSnapshot(model->catalog().catalogEntry(model->catalog().selectedEntryID()));
+    model->extras().saveSnapshot(model->catalog().catalogEntry(model->catalog().selectedEntryID()));
     view->resize(1200, 2600);
     checked(view.get(), QStringLiteral("detail-quality"));
 

@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
+#include "model/SkillExtras.h"
 #include "ui/detail/DiffInspectorSection.h"
 #include "ui/detail/ExamplePromptsSection.h"
 #include "ui/detail/GitHubSourceCard.h"
@@ -97,10 +98,12 @@ DetailView::DetailView(AppModel& model, qreal editorVisibleLineCount, QWidget* p
     for (auto changed : {&SkillCatalog::selectedEntryIDChanged,
                          &SkillCatalog::catalogEntriesChanged, &SkillCatalog::localSkillsChanged})
         connect(&m_model.catalog(), changed, this, &DetailView::refreshFromModel);
+    connect(&m_model.extras(), &SkillExtras::skillFeatureStateChanged, this,
+            &DetailView::refreshFromModel);
     for (auto changed :
-         {&AppModel::editorDraftChanged, &AppModel::skillFeatureStateChanged,
-          &AppModel::experimentOverridesChanged, &AppModel::installingRepositorySkillIDChanged,
-          &AppModel::workspaceChanged, &AppModel::rootsChanged, &AppModel::gitSourcesChanged,
+         {&AppModel::editorDraftChanged, &AppModel::experimentOverridesChanged,
+          &AppModel::installingRepositorySkillIDChanged, &AppModel::workspaceChanged,
+          &AppModel::rootsChanged, &AppModel::gitSourcesChanged,
           &AppModel::repositoryBindingsChanged, &AppModel::bindingsChanged,
           &AppModel::workspaceSkillsChanged, &AppModel::workspaceLocalMemberIDChanged})
         connect(&m_model, changed, this, &DetailView::refreshFromModel);

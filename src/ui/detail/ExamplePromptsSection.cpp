@@ -1,6 +1,7 @@
 #include "ui/detail/ExamplePromptsSection.h"
 
 #include "model/AppModel.h"
+#include "model/SkillExtras.h"
 #include "ui/kit/BorderedTextEditor.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
@@ -119,13 +120,13 @@ ExamplePromptsSection::ExamplePromptsSection(AppModel& model, QWidget* parent)
 
     connect(add, &QPushButton::clicked, this, [this] {
         const std::optional<CatalogEntry> entry = m_entry;
-        m_model.addExamplePrompt(entry);
+        m_model.extras().addItem<SkillExamplePrompt>(entry);
     });
 }
 
 void ExamplePromptsSection::sync(const CatalogEntry& entry) {
     m_entry = entry;
-    const QList<SkillExamplePrompt> examples = m_model.examplePrompts(entry);
+    const QList<SkillExamplePrompt> examples = m_model.extras().items<SkillExamplePrompt>(entry);
     m_empty->setVisible(examples.isEmpty());
     m_list->parentWidget()->setVisible(!examples.isEmpty());
     resizeRows(m_editors, examples.size(), m_list,
