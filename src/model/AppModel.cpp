@@ -9,6 +9,7 @@
 #include "model/ModelOperation.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
+#include "model/SkillExtras.h"
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -53,12 +54,13 @@ AppModel::AppModel(AppModelServices services, ProductSurfacePolicy surfacePolicy
     , m_stateWriter(m_services.stateStore->fileURL(), workerThreads(), this,
                     [this](const QString& failure) { setErrorMessage(failure); })
     , m_catalog(std::make_unique<SkillCatalog>(*this))
-    , m_editor(std::make_unique<SkillEditor>(*this)) {
+    , m_editor(std::make_unique<SkillEditor>(*this))
+    , m_extras(std::make_unique<SkillExtras>(*this)) {
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
     // Nothing here pauses sync, so a pause stored by an earlier version is written off.
     m_persistedState.isSyncPaused = false;
 
-    m_skillFeatureState = m_services.skillFeatureStore->load();
+    m_extras->loadSkillFeatureState();
     m_isShowingFirstLaunchModal = !m_persistedState.completedFirstLaunchOnboarding;
     reportStoreWarnings();
 

@@ -1,9 +1,5 @@
 #pragma once
 
-#include "editing/PublishGuardrails.h"
-#include "editing/SkillFeatureState.h"
-#include "editing/SkillQuality.h"
-#include "editing/SkillStaleness.h"
 #include "installs/GitRepositoryStore.h"
 #include "installs/GitReviewPrompt.h"
 #include "library/BackgroundFileWriter.h"
@@ -47,6 +43,7 @@ class ModelTestAccess;
 class QThreadPool;
 class SkillCatalog;
 class SkillEditor;
+class SkillExtras;
 
 // Where the settings screen scrolls to when it opens.
 enum class SettingsScrollTarget { codexUsage };
@@ -110,7 +107,7 @@ struct AppModelEnvironment {
 // under "For the parts" below.
 //
 // Its other operations are defined one file per subsystem: AppModel.cpp (state, start-up,
-// refresh), AppModelConfirmations.cpp (running confirmed actions), AppModelEditing.cpp,
+// refresh), AppModelConfirmations.cpp (running confirmed actions),
 // AppModelInstalls.cpp, AppModelGitHub.cpp and AppModelWorkspace.cpp; each calls the services
 // below and publishes the result.
 class AppModel : public QObject {
@@ -127,6 +124,8 @@ public:
     const SkillCatalog& catalog() const { return *m_catalog; }
     SkillEditor& editor() { return *m_editor; }
     const SkillEditor& editor() const { return *m_editor; }
+    SkillExtras& extras() { return *m_extras; }
+    const SkillExtras& extras() const { return *m_extras; }
 
     // --- For the parts: what they share through the model ---
 
@@ -210,73 +209,6 @@ public:
     // selected row runs only while that row is still selected as the user saw it; otherwise
     // nothing runs.
     QCoro::Task<> confirmPendingConfirmation(PendingConfirmation confirmation);
-
-    // --- Editing: the per-skill extras ---
-
-    const SkillFeatureState& skillFeatureState() const { return m_skillFeatureState; }
-    void setSkillFeatureState(const SkillFeatureState& state);
-
-    // Operations given no entry do nothing (getters give nothing or an empty list). None consults
-    // an experiment flag, except the guardrails' checklist rule; the views gate the rest.
-    // The one save path of every change: a change that leaves the state equal publishes, writes
-    // and records nothing; otherwise the state is published and written, and the line recorded
-    // even when the write failed (the failure goes to errorMessage, the change stays).
-    void updateSkillFeatureState(const std::optional<QString>& activityMessage,
-                                 const std::function<void(SkillFeatureState&)>& mutation);
-    SkillEditorDraft effectiveContent(const CatalogEntry& entry) const;
-    void clearSkillFeatures(const QString& featureKey);
-
-    std::optional<SkillNote> privateNote(const std::optional<CatalogEntry>& entry) const;
-    void updatePrivateNote(const QString& text, const std::optional<CatalogEntry>& entry);
-
-    QList<SkillExamplePrompt> examplePrompts(const std::optional<CatalogEntry>& entry) const;
-    void addExamplePrompt(const std::optional<CatalogEntry>& entry);
-    void updateExamplePrompt(const SkillExamplePrompt& item,
-                             const std::optional<CatalogEntry>& entry);
-    void removeExamplePrompt(const QUuid& id, const std::optional<CatalogEntry>& entry);
-
-    QList<SkillRunbookItem> runbookItems(const std::optional<CatalogEntry>& entry) const;
-    void addRunbookItem(const std::optional<CatalogEntry>& entry);
-    void updateRunbookItem(const SkillRunbookItem& item, const std::optional<CatalogEntry>& entry);
-    void toggleRunbookItem(const SkillRunbookItem& item, const std::optional<CatalogEntry>& entry);
-    void removeRunbookItem(const QUuid& id, const std::optional<CatalogEntry>& entry);
-    void resetRunbook(const std::optional<CatalogEntry>& entry);
-
-    QList<SkillDependency> skillDependencies(const std::optional<CatalogEntry>& entry) const;
-    void addDependency(const std::optional<CatalogEntry>& entry);
-    void updateDependency(const SkillDependency& item, const std::optional<CatalogEntry>& entry);
-    void removeDependency(const QUuid& id, const std::optional<CatalogEntry>& entry);
-
-    QList<SkillSnapshot> snapshots(const std::optional<CatalogEntry>& entry) const;
-    void saveSnapshot(const std::optional<CatalogEntry>& entry);
-    void restoreSnapshot(const QUuid& id, const std::optional<CatalogEntry>& entry);
-    void removeSnapshot(const QUuid& id, const std::optional<CatalogEntry>& entry);
-
-    QList<SkillTemplateVariable> templateVariables(const std::optional<CatalogEntry>& entry) const;
-    void addTemplateVariable(const std::optional<CatalogEntry>& entry,
-                             const std::optional<QString>& placeholder = std::nullopt);
-    void addDetectedTemplateVariables(const std::optional<CatalogEntry>& entry);
-    void updateTemplateVariable(const SkillTemplateVariable& variable,
-                                const std::optional<CatalogEntry>& entry);
-    void removeTemplateVariable(const QUuid& id, const std::optional<CatalogEntry>& entry);
-    static QStringList templateVariableNames(const QString& text);
-
-    QList<SkillCollection> collectionsInNameOrder() const;
-    std::optional<SkillCollection> selectedCollection() const;
-    QSet<QUuid> entryCollectionIDs(const std::optional<CatalogEntry>& entry) const;
-    QList<SkillCollection> entryCollections(const std::optional<CatalogEntry>& entry) const;
-    qsizetype collectionEntryCount(const QUuid& collectionID) const;
-    void createCollection(const QString& name, const std::optional<CatalogEntry>& entry);
-    void setCollectionMembership(const QUuid& collectionID, bool member,
-                                 const std::optional<CatalogEntry>& entry);
-
-    SkillReviewMetadata reviewMetadata(const std::optional<CatalogEntry>& entry) const;
-    void markReviewed(const CatalogEntry& entry);
-    std::optional<SkillStalenessAssessment>
-    stalenessAssessment(const std::optional<CatalogEntry>& entry) const;
-    std::optional<SkillQuality> qualityScore(const std::optional<CatalogEntry>& entry) const;
-    std::optional<PublishGuardrails>
-    publishGuardrails(const std::optional<CatalogEntry>& entry) const;
 
     // --- Installs: managed copies and links, the first-launch migration ---
 
@@ -468,8 +400,6 @@ Q_SIGNALS:
     void isShowingSkillCreationModalChanged();
     void settingsScrollTargetChanged();
     void experimentOverridesChanged();
-    // Editing.
-    void skillFeatureStateChanged();
     // Installs.
     void repositoryBindingsChanged();
     void installingRepositorySkillIDChanged();
@@ -562,6 +492,7 @@ private:
     // The parts, each made in the constructor.
     const std::unique_ptr<SkillCatalog> m_catalog;
     const std::unique_ptr<SkillEditor> m_editor;
+    const std::unique_ptr<SkillExtras> m_extras;
 
     // Core.
     QList<ActivityItem> m_activity;
@@ -574,9 +505,6 @@ private:
     bool m_isShowingSkillCreationModal = false;
     std::optional<SettingsScrollTarget> m_settingsScrollTarget;
     bool m_hasStarted = false;
-
-    // Editing.
-    SkillFeatureState m_skillFeatureState;
 
     // Installs.
     std::optional<QString> m_installingRepositorySkillID;

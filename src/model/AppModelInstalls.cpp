@@ -12,6 +12,7 @@
 #include "model/ModelOperation.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
+#include "model/SkillExtras.h"
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -147,8 +148,9 @@ QCoro::Task<> AppModel::installSelectedRepositorySkill(QList<ToolKind> tools) {
             row.repositoryBinding->repositorySkillID != skillID)
             continue;
         const QString installedKey = row.featureKey();
-        if (installedKey != repositoryKey && hasSkillFeatures(m_skillFeatureState, repositoryKey))
-            updateSkillFeatureState(std::nullopt, [&](SkillFeatureState& state) {
+        if (installedKey != repositoryKey &&
+            hasSkillFeatures(m_extras->skillFeatureState(), repositoryKey))
+            m_extras->updateSkillFeatureState(std::nullopt, [&](SkillFeatureState& state) {
                 moveSkillFeatures(state, repositoryKey, installedKey);
             });
         break;

@@ -7,6 +7,7 @@
 #include "model/CatalogFiltering.h"
 #include "model/Publish.h"
 #include "model/SkillEditor.h"
+#include "model/SkillExtras.h"
 
 #include <QFuture>
 #include <QPointer>
@@ -162,7 +163,7 @@ QList<CatalogEntry> SkillCatalog::filteredEntries() const {
     query.sortOrder = m_sortOrder;
     if (m_selectedCollectionID && m_model.isExperimentEnabled(ExperimentFlag::skillCollections)) {
         QSet<QString> members;
-        const auto& memberships = m_model.skillFeatureState().collectionMemberships;
+        const auto& memberships = m_model.extras().skillFeatureState().collectionMemberships;
         for (auto it = memberships.cbegin(); it != memberships.cend(); ++it) {
             if (it.value().contains(*m_selectedCollectionID))
                 members.insert(it.key());

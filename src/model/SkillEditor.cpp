@@ -18,6 +18,7 @@
 #include "model/ModelOperation.h"
 #include "model/Publish.h"
 #include "model/SkillCatalog.h"
+#include "model/SkillExtras.h"
 
 SkillEditor::SkillEditor(AppModel& model)
     : m_model(model) {}
@@ -157,7 +158,7 @@ QCoro::Task<bool> SkillEditor::saveEditorDraft() {
         const QString key = entry->featureKey();
         const SkillSnapshot snapshot =
             makeSnapshot(SkillEditorDraft::of(skill), m_model.clock().now());
-        m_model.updateSkillFeatureState(
+        m_model.extras().updateSkillFeatureState(
             QStringLiteral("Captured a pre-save snapshot for ") + skill.name,
             [&](SkillFeatureState& state) { addSnapshot(state, key, snapshot); });
     }
@@ -238,7 +239,7 @@ QCoro::Task<> SkillEditor::renameSelectedSkill() {
         m_model.setRepositoryBindings(movedInstalls);
         const QString oldKey = entry->featureKey();
         const QString newKey = CatalogEntry::localFeatureKey(*moved);
-        m_model.updateSkillFeatureState(std::nullopt, [&](SkillFeatureState& state) {
+        m_model.extras().updateSkillFeatureState(std::nullopt, [&](SkillFeatureState& state) {
             moveSkillFeatures(state, oldKey, newKey);
         });
         // A skill of its own is listed under its path: the row moves with it.
@@ -298,7 +299,7 @@ QCoro::Task<> SkillEditor::deleteSelectedSkill() {
 
     m_model.setBindings(keptBindings);
     m_model.setRepositoryBindings(keptInstalls);
-    m_model.clearSkillFeatures(entry->featureKey());
+    m_model.extras().clearSkillFeatures(entry->featureKey());
     QCoro::Task<bool> finishing = operation.finish(QStringLiteral("Deleted ") + skill.name, false);
     co_await finishing;
 }

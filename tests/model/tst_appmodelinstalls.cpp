@@ -1,5 +1,6 @@
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
+#include "model/SkillExtras.h"
 
 #include "library/FileHelpers.h"
 #include "support/Fixtures.h"
@@ -238,8 +239,8 @@ void TestAppModelInstalls::refusedInstallLeavesNothingBehind() {
 void TestAppModelInstalls::extrasFollowTheInstall() {
     startWithSource();
     const CatalogEntry row = *repositoryEntry(*model, "review");
-    model->updatePrivateNote("Check the output first", row);
-    model->markReviewed(row);
+    model->extras().updatePrivateNote("Check the output first", row);
+    model->extras().markReviewed(row);
 
     installReview();
 
@@ -247,9 +248,9 @@ void TestAppModelInstalls::extrasFollowTheInstall() {
         model->catalog().catalogEntry(model->catalog().selectedEntryID());
     QVERIFY(installed && installed->localSkill);
     QVERIFY(installed->featureKey() != row.featureKey());
-    QCOMPARE(model->privateNote(installed)->body, QString("Check the output first"));
-    QVERIFY(model->reviewMetadata(installed).lastReviewedAt);
-    QVERIFY(!model->skillFeatureState().notesBySkill.contains(row.featureKey()));
+    QCOMPARE(model->extras().privateNote(installed)->body, QString("Check the output first"));
+    QVERIFY(model->extras().reviewMetadata(installed).lastReviewedAt);
+    QVERIFY(!model->extras().skillFeatureState().notesBySkill.contains(row.featureKey()));
 }
 
 void TestAppModelInstalls::deletedToolLinkComesBack() {

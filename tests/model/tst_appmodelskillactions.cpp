@@ -1,6 +1,7 @@
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
+#include "model/SkillExtras.h"
 
 #include "library/FileHelpers.h"
 #include "library/JsonSupport.h"
@@ -252,22 +253,22 @@ void TestAppModelSkillActions::saveTakesAPreSaveSnapshotFirst() {
     const std::optional<CatalogEntry> entry = localEntry(*model, folder);
     if (!snapshots) {
         QVERIFY(!lines.at(1).startsWith("Captured"));
-        QVERIFY(model->snapshots(entry).isEmpty());
+        QVERIFY(model->extras().snapshots(entry).isEmpty());
         return;
     }
     QCOMPARE(lines.at(1), QString("Captured a pre-save snapshot for alpha"));
-    const QList<SkillSnapshot> stored = model->snapshots(entry);
+    const QList<SkillSnapshot> stored = model->extras().snapshots(entry);
     QCOMPARE(stored.size(), 1);
     QCOMPARE(stored.first().name, QString("alpha"));
     QCOMPARE(stored.first().description, QString("First"));
     QCOMPARE(stored.first().body, QString("Body\n"));
-    QCOMPARE(model->reviewMetadata(entry).lastSnapshotAt, std::optional(clock->now()));
+    QCOMPARE(model->extras().reviewMetadata(entry).lastSnapshotAt, std::optional(clock->now()));
 
     // A save without changes writes and refreshes, and takes no snapshot.
     clock->advance(60);
     QVERIFY(awaitTask(model->editor().saveEditorDraft()));
     QCOMPARE(activityMessages(*model).mid(0, 2), QStringList({"Saved alpha", "Saved alpha"}));
-    QCOMPARE(model->snapshots(entry).size(), 1);
+    QCOMPARE(model->extras().snapshots(entry).size(), 1);
 }
 
 void TestAppModelSkillActions::saveLeavesAFileChangedOnDisk() {
@@ -307,8 +308,8 @@ void TestAppModelSkillActions::renameCarriesLinksExtrasBindingsAndSelection() {
     makeSkill(home(".codex/skills/alpha"), "Alpha");
     startWithSelected(old);
     model->catalog().setSortOrder(CatalogSortOrder::alphabeticalAscending);
-    model->updatePrivateNote("Ask first", localEntry(*model, old));
-    model->saveSnapshot(localEntry(*model, old));
+    model->extras().updatePrivateNote("Ask first", localEntry(*model, old));
+    model->extras().saveSnapshot(localEntry(*model, old));
 
     model->editor().requestRenameSelectedSkill();
     const QString renamed = library("review");
@@ -334,9 +335,10 @@ void TestAppModelSkillActions::renameCarriesLinksExtrasBindingsAndSelection() {
     QCOMPARE(model->catalog().selectedEntryID(), renamed);
     QCOMPARE(model->editor().editorDraft().name, QString("Review"));
     const std::optional<CatalogEntry> entry = localEntry(*model, renamed);
-    QCOMPARE(model->privateNote(entry)->body, QString("Ask first"));
-    QCOMPARE(model->snapshots(entry).size(), 1);
-    QVERIFY(!model->skillFeatureState().notesBySkill.contains(CatalogEntry::localFeatureKey(old)));
+    QCOMPARE(model->extras().privateNote(entry)->body, QString("Ask first"));
+    QCOMPARE(model->extras().snapshots(entry).size(), 1);
+    QVERIFY(!model->extras().skillFeatureState().notesBySkill.contains(
+        CatalogEntry::localFeatureKey(old)));
     QStringList bound;
     for (const QJsonValue& binding : storedState()["bindings"].toArray())
         bound.append(binding["localPath"].toString());
@@ -434,8 +436,8 @@ void TestAppModelSkillActions::deleteRemovesLinksFolderBindingsAndExtras() {
                       Fixtures::skillBinding("c", beta)};
     writeState(state);
     startWithSelected(alpha);
-    model->updatePrivateNote("Ask first", localEntry(*model, alpha));
-    model->createCollection("Team", localEntry(*model, alpha));
+    model->extras().updatePrivateNote("Ask first", localEntry(*model, alpha));
+    model->extras().createCollection("Team", localEntry(*model, alpha));
 
     model->editor().requestDeleteSelectedSkill();
     const std::optional<PendingConfirmation> pending = model->pendingConfirmation();
@@ -454,9 +456,9 @@ void TestAppModelSkillActions::deleteRemovesLinksFolderBindingsAndExtras() {
     QCOMPARE(storedLink(home(".codex/skills/beta")), beta);
     QCOMPARE(model->bindings(), QList<SkillBinding>({state.bindings[2]}));
     QCOMPARE(storedState()["bindings"].toArray().size(), 1);
-    QVERIFY(model->skillFeatureState().notesBySkill.isEmpty());
-    QVERIFY(model->skillFeatureState().collectionMemberships.isEmpty());
-    QCOMPARE(model->skillFeatureState().collections.size(), 1);
+    QVERIFY(model->extras().skillFeatureState().notesBySkill.isEmpty());
+    QVERIFY(model->extras().skillFeatureState().collectionMemberships.isEmpty());
+    QCOMPARE(model->extras().skillFeatureState().collections.size(), 1);
     QCOMPARE(activityMessages(*model).first(), QString("Deleted alpha"));
     QCOMPARE(model->catalog().selectedEntryID(), beta);
 }

@@ -2,6 +2,7 @@
 
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
+#include "model/SkillExtras.h"
 #include "support/Fixtures.h"
 #include "support/ModelTestAccess.h"
 #include "ui/kit/EmptyStateWidget.h"
@@ -165,39 +166,40 @@ void TestCatalogView::rowPresentation() {
         case Extra::none:
             break;
         case Extra::examples:
-            model->addExamplePrompt(entry);
+            model->extras().addItem<SkillExamplePrompt>(entry);
             break;
         case Extra::checklist:
-            model->addRunbookItem(entry);
+            model->extras().addItem<SkillRunbookItem>(entry);
             break;
         case Extra::note:
-            model->updatePrivateNote(QStringLiteral("Remember the flag"), entry);
+            model->extras().updatePrivateNote(QStringLiteral("Remember the flag"), entry);
             break;
         case Extra::dependencies:
-            model->addDependency(entry);
+            model->extras().addItem<SkillDependency>(entry);
             break;
         case Extra::variables:
-            model->addTemplateVariable(entry, QStringLiteral("name%1").arg(i));
+            model->extras().addTemplateVariable(entry, QStringLiteral("name%1").arg(i));
             break;
         case Extra::snapshots: {
             // Each snapshot keeps a different text.
             SkillEditorDraft draft = model->editor().editorDraft();
             draft.body = QStringLiteral("Body %1\n").arg(i);
             model->editor().setEditorDraft(draft);
-            model->saveSnapshot(entry);
+            model->extras().saveSnapshot(entry);
             break;
         }
         case Extra::collections:
-            model->createCollection(QStringLiteral("C%1").arg(i + 1), entry);
+            model->extras().createCollection(QStringLiteral("C%1").arg(i + 1), entry);
             break;
         }
     }
     if (extra == Extra::checklist) {
         // Three items, `count` of them completed.
-        while (model->runbookItems(entry).size() < 3)
-            model->addRunbookItem(entry);
+        while (model->extras().items<SkillRunbookItem>(entry).size() < 3)
+            model->extras().addItem<SkillRunbookItem>(entry);
         for (int i = 0; i < count; ++i)
-            model->toggleRunbookItem(model->runbookItems(entry)[i], entry);
+            model->extras().toggleRunbookItem(model->extras().items<SkillRunbookItem>(entry)[i],
+                                              entry);
     }
     // Every extra is hidden while its flag is off, the default.
     CatalogRowPresentation row = catalogRowPresentation(*model, entry);
@@ -309,9 +311,9 @@ void TestCatalogView::emptyState() {
         model->setGitSources({source});
     }
     if (!collection.isEmpty()) {
-        model->createCollection(collection, std::nullopt);
+        model->extras().createCollection(collection, std::nullopt);
         ModelTestAccess::setSelectedCollectionID(
-            model->catalog(), model->skillFeatureState().collections.constFirst().id);
+            model->catalog(), model->extras().skillFeatureState().collections.constFirst().id);
     }
     // A search that matches nothing shows the same state as an empty catalog.
     model->catalog().setSearchText(QStringLiteral("nothing matches this"));
@@ -444,7 +446,7 @@ void TestCatalogView::screenshots() {
     model->setExperiment(ExperimentFlag::skillQualityScore, true);
     const CatalogEntry alpha = *model->catalog().catalogEntry(home(".codex/skills/alpha"));
     for (const char* name : {"Release", "Writing", "Team", "Later"})
-        model->createCollection(QString::fromLatin1(name), alpha);
+        model->extras().createCollection(QString::fromLatin1(name), alpha);
     CatalogView view(*model);
     view.resize(400, 600);
     view.show();

@@ -2,6 +2,7 @@
 
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
+#include "model/SkillExtras.h"
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/RecordingDesktopServices.h"
@@ -186,13 +187,13 @@ void TestDetailExtras::refresh(AppModel& model) {
 void TestDetailExtras::addItem(AppModel& model, const QString& list) {
     const CatalogEntry entry = selected(model);
     if (list == u"examplePromptsBySkill")
-        model.addExamplePrompt(entry);
+        model.extras().addItem<SkillExamplePrompt>(entry);
     else if (list == u"runbookItemsBySkill")
-        model.addRunbookItem(entry);
+        model.extras().addItem<SkillRunbookItem>(entry);
     else if (list == u"dependenciesBySkill")
-        model.addDependency(entry);
+        model.extras().addItem<SkillDependency>(entry);
     else if (list == u"templateVariablesBySkill")
-        model.addTemplateVariable(entry);
+        model.extras().addItem<SkillTemplateVariable>(entry);
     else
         qFatal("no list %s", qPrintable(list));
 }
@@ -277,7 +278,8 @@ void TestDetailExtras::addedExamplesAppendNewOnes() {
     add->click();
     editors = shown<ExamplePromptEditor>(examples, "examplePromptEditor");
     QCOMPARE(editors.size(), 2);
-    const QList<SkillExamplePrompt> stored = model->examplePrompts(selected(*model));
+    const QList<SkillExamplePrompt> stored =
+        model->extras().items<SkillExamplePrompt>(selected(*model));
     QCOMPARE(stored.size(), 2);
     QCOMPARE(stored.at(0).title, QStringLiteral("New Example"));
     QCOMPARE(stored.at(1).title, QStringLiteral("New Example"));
@@ -395,10 +397,11 @@ void TestDetailExtras::copyPrompt() {
     QFETCH(bool, enabled);
     auto model = startModel();
     model->setExperiment(ExperimentFlag::skillExamplePrompts, true);
-    model->addExamplePrompt(selected(*model));
-    SkillExamplePrompt example = model->examplePrompts(selected(*model)).value(0);
+    model->extras().addItem<SkillExamplePrompt>(selected(*model));
+    SkillExamplePrompt example =
+        model->extras().items<SkillExamplePrompt>(selected(*model)).value(0);
     example.prompt = prompt;
-    model->updateExamplePrompt(example, selected(*model));
+    model->extras().updateItem(example, selected(*model));
     auto view = shownView(*model);
     auto* copy = find<QPushButton>(section(*view, DetailSlot::examplePrompts), "copyPromptButton");
     QCOMPARE(copy->isEnabled(), enabled);
@@ -412,11 +415,11 @@ void TestDetailExtras::removingAnExampleKeepsTheOthers() {
     const CatalogEntry entry = selected(*model);
     for (const QString& title :
          {QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Third")}) {
-        model->addExamplePrompt(entry);
-        SkillExamplePrompt example = model->examplePrompts(entry).last();
+        model->extras().addItem<SkillExamplePrompt>(entry);
+        SkillExamplePrompt example = model->extras().items<SkillExamplePrompt>(entry).last();
         example.title = title;
         example.prompt = title + QStringLiteral(" prompt");
-        model->updateExamplePrompt(example, entry);
+        model->extras().updateItem(example, entry);
     }
     auto view = shownView(*model);
     QWidget& examples = section(*view, DetailSlot::examplePrompts);
@@ -438,7 +441,7 @@ void TestDetailExtras::removingAnExampleKeepsTheOthers() {
     QCOMPARE(texts(titles), (QStringList{"First", "Third"}));
     QCOMPARE(prompts, (QStringList{"First prompt", "Third prompt"}));
     QStringList stored;
-    for (const SkillExamplePrompt& example : model->examplePrompts(entry))
+    for (const SkillExamplePrompt& example : model->extras().items<SkillExamplePrompt>(entry))
         stored.append(example.title);
     QCOMPARE(stored, (QStringList{"First", "Third"}));
     QCOMPARE(activityMessages(*model).value(0),
@@ -459,14 +462,14 @@ void TestDetailExtras::removingAnExampleKeepsTheOthers() {
 void TestDetailExtras::editorOfAMissingItemDrawsNothing() {
     auto model = startModel();
     const CatalogEntry entry = selected(*model);
-    model->addExamplePrompt(entry);
-    const QUuid id = model->examplePrompts(entry).value(0).id;
+    model->extras().addItem<SkillExamplePrompt>(entry);
+    const QUuid id = model->extras().items<SkillExamplePrompt>(entry).value(0).id;
     ExamplePromptEditor editor(*model);
     editor.show();
     editor.edit(entry, id);
     QVERIFY(editor.isVisible());
 
-    model->removeExamplePrompt(id, entry);
+    model->extras().removeItem<SkillExamplePrompt>(id, entry);
     editor.edit(entry, id);
     QVERIFY(!editor.isVisible());
     // A write to an item that is gone stores nothing.
@@ -474,7 +477,7 @@ void TestDetailExtras::editorOfAMissingItemDrawsNothing() {
         Fixtures::readFile(env->dataDirectory() + "/Vesk/skill-features.json");
     QTest::keyClicks(find<QLineEdit>(editor, "exampleTitleField"), "x");
     QCOMPARE(Fixtures::readFile(env->dataDirectory() + "/Vesk/skill-features.json"), before);
-    QVERIFY(model->examplePrompts(entry).isEmpty());
+    QVERIFY(model->extras().items<SkillExamplePrompt>(entry).isEmpty());
 }
 
 void TestDetailExtras::examplesOfARepositoryEntry() {
@@ -515,7 +518,7 @@ void TestDetailExtras::tickingAndResettingTheRunbook() {
     model->setExperiment(ExperimentFlag::skillRunbookChecklists, true);
     const CatalogEntry entry = selected(*model);
     for (int i = 0; i < 3; ++i)
-        model->addRunbookItem(entry);
+        model->extras().addItem<SkillRunbookItem>(entry);
     auto view = shownView(*model);
     QWidget& runbook = section(*view, DetailSlot::runbookChecklist);
     auto* reset = find<QPushButton>(runbook, "resetRunbookButton");
@@ -582,16 +585,18 @@ void TestDetailExtras::editingACompletedItemMovesItsDate() {
     auto model = startModel();
     model->setExperiment(ExperimentFlag::skillRunbookChecklists, true);
     const CatalogEntry entry = selected(*model);
-    model->addRunbookItem(entry);
-    model->toggleRunbookItem(model->runbookItems(entry).value(0), entry);
+    model->extras().addItem<SkillRunbookItem>(entry);
+    model->extras().toggleRunbookItem(model->extras().items<SkillRunbookItem>(entry).value(0),
+                                      entry);
     auto view = shownView(*model);
     QWidget& runbook = section(*view, DetailSlot::runbookChecklist);
     clock->advance(3600);
     auto* title = find<QLineEdit>(runbook, "runbookTitleField");
     title->setFocus();
     QTest::keyClicks(title, "!");
-    QCOMPARE(model->runbookItems(entry).value(0).title, QStringLiteral("New checklist item!"));
-    QVERIFY(model->runbookItems(entry).value(0).isCompleted);
+    QCOMPARE(model->extras().items<SkillRunbookItem>(entry).value(0).title,
+             QStringLiteral("New checklist item!"));
+    QVERIFY(model->extras().items<SkillRunbookItem>(entry).value(0).isCompleted);
     QCOMPARE(labelText(runbook, "runbookItemDate"),
              QStringLiteral("Completed ") + DateText::dateAndTime(clock->now()));
 }
@@ -703,7 +708,7 @@ void TestDetailExtras::dependencyMatchesTheCatalog() {
                                      QStringLiteral("hash-a"))});
     model->catalog().rebuildCatalog();
     model->setExperiment(ExperimentFlag::skillDependencies, true);
-    model->addDependency(selected(*model));
+    model->extras().addItem<SkillDependency>(selected(*model));
     auto view = shownView(*model);
     QWidget& dependencies = section(*view, DetailSlot::skillDependencies);
     // The new reference names a skill the catalog does not have.
@@ -718,13 +723,13 @@ void TestDetailExtras::dependencyMatchesTheCatalog() {
     QTest::keyClicks(field, slug);
     QCOMPARE(labelText(dependencies, "dependencyMatch"), match);
     // The slug is kept as typed, matched or not.
-    QCOMPARE(model->skillDependencies(selected(*model)).value(0).slug, slug);
+    QCOMPARE(model->extras().items<SkillDependency>(selected(*model)).value(0).slug, slug);
 }
 
 void TestDetailExtras::dependencyKindPicker() {
     auto model = startModel();
     model->setExperiment(ExperimentFlag::skillDependencies, true);
-    model->addDependency(selected(*model));
+    model->extras().addItem<SkillDependency>(selected(*model));
     auto view = shownView(*model);
     auto* picker =
         find<QComboBox>(section(*view, DetailSlot::skillDependencies), "dependencyKindPicker");
@@ -737,7 +742,7 @@ void TestDetailExtras::dependencyKindPicker() {
 
     picker->setFocus();
     QTest::keyClick(picker, Qt::Key_Down);
-    QVERIFY(model->skillDependencies(selected(*model)).value(0).kind ==
+    QVERIFY(model->extras().items<SkillDependency>(selected(*model)).value(0).kind ==
             SkillDependencyKind::delegatesTo);
     QCOMPARE(storedFeatures()
                  .value("dependenciesBySkill")
@@ -751,9 +756,9 @@ void TestDetailExtras::dependencyKindPicker() {
              QStringLiteral("delegatesTo"));
     QCOMPARE(activityMessages(*model), before);
     // A kind stored elsewhere shows in the picker.
-    SkillDependency dependency = model->skillDependencies(selected(*model)).value(0);
+    SkillDependency dependency = model->extras().items<SkillDependency>(selected(*model)).value(0);
     dependency.kind = SkillDependencyKind::requires_;
-    model->updateDependency(dependency, selected(*model));
+    model->extras().updateItem(dependency, selected(*model));
     QCOMPARE(picker->currentText(), QStringLiteral("Requires"));
 }
 
@@ -808,7 +813,8 @@ void TestDetailExtras::importingDetectedPlaceholders() {
     import->click();
     QStringList names;
     QStringList placeholders;
-    for (const SkillTemplateVariable& variable : model->templateVariables(selected(*model))) {
+    for (const SkillTemplateVariable& variable :
+         model->extras().items<SkillTemplateVariable>(selected(*model))) {
         names.append(variable.name);
         placeholders.append(variable.placeholder);
     }
@@ -854,7 +860,8 @@ void TestDetailExtras::detectionFollowsTheDraft() {
     QVERIFY(line->isVisible());
     QCOMPARE(line->fullText(), QStringLiteral("Detected placeholders: {{ticket_id}}"));
     find<QPushButton>(variables, "importDetectedButton")->click();
-    QCOMPARE(model->templateVariables(selected(*model)).value(0).name, QStringLiteral("Ticket Id"));
+    QCOMPARE(model->extras().items<SkillTemplateVariable>(selected(*model)).value(0).name,
+             QStringLiteral("Ticket Id"));
     QVERIFY(!line->isVisible());
 }
 
@@ -900,15 +907,15 @@ void TestDetailExtras::screenshots() {
     auto model = startModel();
     const CatalogEntry entry = selected(*model);
     model->setExperiment(ExperimentFlag::skillExamplePrompts, true);
-    model->addExamplePrompt(entry);
-    SkillExamplePrompt example = model->examplePrompts(entry).value(0);
+    model->extras().addItem<SkillExamplePrompt>(entry);
+    SkillExamplePrompt example = model->extras().items<SkillExamplePrompt>(entry).value(0);
     example.title = QStringLiteral("Release notes from merged PRs");
     example.prompt = QStringLiteral("Use $alpha to turn the merged pull requests since v2.3 into "
                                     "release notes.");
     example.expectedOutcome = QStringLiteral("A Markdown changelog grouped into Features, Fixes "
                                              "and Chores, one line per pull request.");
-    model->updateExamplePrompt(example, entry);
-    model->addExamplePrompt(entry);
+    model->extras().updateItem(example, entry);
+    model->extras().addItem<SkillExamplePrompt>(entry);
 
     auto view = shownView(*model, 1000, 1500);
     const auto shot = [&](const QString& name) {
@@ -937,13 +944,14 @@ void TestDetailExtras::screenshots() {
     for (const QString& title : {QStringLiteral("Run the skill on last week's merged PRs"),
                                  QStringLiteral("Check every PR appears exactly once"),
                                  QStringLiteral("Read the notes aloud for tone")}) {
-        model->addRunbookItem(entry);
-        SkillRunbookItem item = model->runbookItems(entry).last();
+        model->extras().addItem<SkillRunbookItem>(entry);
+        SkillRunbookItem item = model->extras().items<SkillRunbookItem>(entry).last();
         item.title = title;
-        model->updateRunbookItem(item, entry);
+        model->extras().updateItem(item, entry);
     }
     clock->advance(1800);
-    model->toggleRunbookItem(model->runbookItems(entry).value(0), entry);
+    model->extras().toggleRunbookItem(model->extras().items<SkillRunbookItem>(entry).value(0),
+                                      entry);
     shot(QStringLiteral("detail-extras-runbook"));
     QCOMPARE(WidgetTest::unshownTexts(detailColumn, {"Run the skill on last week's merged PRs",
                                                      "Check every PR appears exactly once",
@@ -957,14 +965,14 @@ void TestDetailExtras::screenshots() {
         QStringLiteral("review"), QStringLiteral("Review Helper"), QStringLiteral("hash-r"))});
     model->catalog().rebuildCatalog();
     const CatalogEntry current = selected(*model);
-    model->addDependency(current);
-    SkillDependency found = model->skillDependencies(current).last();
+    model->extras().addItem<SkillDependency>(current);
+    SkillDependency found = model->extras().items<SkillDependency>(current).last();
     found.slug = QStringLiteral("review-helper");
     found.kind = SkillDependencyKind::requires_;
     found.notes = QStringLiteral("Review the generated notes before they are published.\nIt "
                                  "knows the house style for release notes.");
-    model->updateDependency(found, current);
-    model->addDependency(current);
+    model->extras().updateItem(found, current);
+    model->extras().addItem<SkillDependency>(current);
     shot(QStringLiteral("detail-extras-dependencies"));
     QCOMPARE(WidgetTest::unshownTexts(detailColumn, {found.slug, found.notes}), QStringList());
 
@@ -974,11 +982,11 @@ void TestDetailExtras::screenshots() {
     draft.body = QStringLiteral("Write notes for {{ release }} in a {{tone}} voice for "
                                 "{{audience}}.\n");
     model->editor().setEditorDraft(draft);
-    model->addTemplateVariable(current, QStringLiteral("release"));
-    SkillTemplateVariable release = model->templateVariables(current).value(0);
+    model->extras().addTemplateVariable(current, QStringLiteral("release"));
+    SkillTemplateVariable release = model->extras().items<SkillTemplateVariable>(current).value(0);
     release.defaultValue = QStringLiteral("v2.4.0");
     release.notes = QStringLiteral("The tag the notes are for.");
-    model->updateTemplateVariable(release, current);
+    model->extras().updateItem(release, current);
     shot(QStringLiteral("detail-extras-templates"));
     QCOMPARE(
         WidgetTest::unshownTexts(detailColumn, {"release", release.defaultValue, release.notes}),

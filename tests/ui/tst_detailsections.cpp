@@ -2,6 +2,7 @@
 
 #include "library/JsonSupport.h"
 #include "model/SkillCatalog.h"
+#include "model/SkillExtras.h"
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/TaskSupport.h"
@@ -422,7 +423,7 @@ void TestDetailSections::typingWritesTheNoteThrough() {
     editor->setFocus();
 
     QTest::keyClicks(editor, "R");
-    std::optional<SkillNote> note = model->privateNote(selected(*model));
+    std::optional<SkillNote> note = model->extras().privateNote(selected(*model));
     QVERIFY(note);
     QCOMPARE(note->body, QStringLiteral("R"));
     QCOMPARE(note->updatedAt, clock->now());
@@ -437,7 +438,7 @@ void TestDetailSections::typingWritesTheNoteThrough() {
     // The footer follows the typing; spaces around the text are kept as typed.
     clock->advance(90);
     QTest::keyClicks(editor, "un tests  ");
-    note = model->privateNote(selected(*model));
+    note = model->extras().privateNote(selected(*model));
     QCOMPARE(note->body, QStringLiteral("Run tests  "));
     QCOMPARE(note->updatedAt, clock->now());
     QCOMPARE(text(notes, "privateNoteFooter"),
@@ -445,7 +446,7 @@ void TestDetailSections::typingWritesTheNoteThrough() {
     QCOMPARE(editor->toPlainText(), QStringLiteral("Run tests  "));
     // Stored where a fresh model finds it.
     auto reloaded = WidgetTest::startedModel(*env, clock);
-    QCOMPARE(reloaded->privateNote(localEntry(*reloaded, alpha))->body,
+    QCOMPARE(reloaded->extras().privateNote(localEntry(*reloaded, alpha))->body,
              QStringLiteral("Run tests  "));
 }
 
@@ -464,7 +465,7 @@ void TestDetailSections::noteKeepsCaretAndFocusWhileTheModelPublishes() {
     editor->setTextCursor(cursor);
     model->setExperiment(ExperimentFlag::skillCollections, true);
     model->catalog().rebuildCatalog();
-    model->updateSkillFeatureState(std::nullopt, [](SkillFeatureState& state) {
+    model->extras().updateSkillFeatureState(std::nullopt, [](SkillFeatureState& state) {
         state.notesBySkill[QStringLiteral("elsewhere")] =
             SkillNote{QStringLiteral("other"), QDateTime()};
     });
@@ -474,7 +475,8 @@ void TestDetailSections::noteKeepsCaretAndFocusWhileTheModelPublishes() {
 
     QTest::keyClicks(editor, " all");
     QCOMPARE(editor->toPlainText(), QStringLiteral("Check all the logs"));
-    QCOMPARE(model->privateNote(selected(*model))->body, QStringLiteral("Check all the logs"));
+    QCOMPARE(model->extras().privateNote(selected(*model))->body,
+             QStringLiteral("Check all the logs"));
     QCOMPARE(editor->textCursor().position(), 9);
 }
 
@@ -493,7 +495,7 @@ void TestDetailSections::blankTextStoresNoNote() {
     auto model = startModel();
     model->setExperiment(ExperimentFlag::skillNotes, true);
     if (!stored.isEmpty())
-        model->updatePrivateNote(stored, selected(*model));
+        model->extras().updatePrivateNote(stored, selected(*model));
     auto view = shownView(*model);
     auto* editor = find<QPlainTextEdit>(*view, "privateNoteText");
     QCOMPARE(editor->toPlainText(), stored);
@@ -505,7 +507,7 @@ void TestDetailSections::blankTextStoresNoNote() {
     QTest::keyClick(editor, Qt::Key_Return);
     QTest::keyClicks(editor, " ");
 
-    QVERIFY(!model->privateNote(selected(*model)));
+    QVERIFY(!model->extras().privateNote(selected(*model)));
     QCOMPARE(activityMessages(*model).mid(0, activityMessages(*model).size() - before.size()),
              recorded);
     // What the user typed stays in the editor, caret at its end.
@@ -515,20 +517,20 @@ void TestDetailSections::blankTextStoresNoNote() {
     QCOMPARE(text(*view, "privateNoteFooter"), QStringLiteral("No private notes yet."));
 
     QTest::keyClicks(editor, "x");
-    QCOMPARE(model->privateNote(selected(*model))->body, QStringLiteral("  \n x"));
+    QCOMPARE(model->extras().privateNote(selected(*model))->body, QStringLiteral("  \n x"));
 }
 
 void TestDetailSections::clearNoteRemovesItAtOnce() {
     auto model = startModel();
     model->setExperiment(ExperimentFlag::skillNotes, true);
-    model->updatePrivateNote(QStringLiteral("Ask Dana before changing the format"),
-                             selected(*model));
+    model->extras().updatePrivateNote(QStringLiteral("Ask Dana before changing the format"),
+                                      selected(*model));
     auto view = shownView(*model);
     auto* editor = find<QPlainTextEdit>(*view, "privateNoteText");
     QCOMPARE(editor->toPlainText(), QStringLiteral("Ask Dana before changing the format"));
 
     find<QPushButton>(*view, "clearNoteButton")->click();
-    QVERIFY(!model->privateNote(selected(*model)));
+    QVERIFY(!model->extras().privateNote(selected(*model)));
     QCOMPARE(editor->toPlainText(), QString());
     QVERIFY(!find<QPushButton>(*view, "clearNoteButton")->isVisible());
     QCOMPARE(text(*view, "privateNoteFooter"), QStringLiteral("No private notes yet."));
@@ -540,7 +542,7 @@ void TestDetailSections::clearNoteRemovesItAtOnce() {
 void TestDetailSections::eachEntryShowsItsOwnNote() {
     auto model = startModel();
     model->setExperiment(ExperimentFlag::skillNotes, true);
-    model->updatePrivateNote(QStringLiteral("beta's note"), localEntry(*model, beta));
+    model->extras().updatePrivateNote(QStringLiteral("beta's note"), localEntry(*model, beta));
     auto view = shownView(*model);
     auto* editor = find<QPlainTextEdit>(*view, "privateNoteText");
     editor->setFocus();
@@ -551,8 +553,9 @@ void TestDetailSections::eachEntryShowsItsOwnNote() {
     QVERIFY(find<QPushButton>(*view, "clearNoteButton")->isVisible());
     select(*model, alpha);
     QCOMPARE(editor->toPlainText(), QString());
-    QVERIFY(!model->privateNote(selected(*model)));
-    QCOMPARE(model->privateNote(localEntry(*model, beta))->body, QStringLiteral("beta's note"));
+    QVERIFY(!model->extras().privateNote(selected(*model)));
+    QCOMPARE(model->extras().privateNote(localEntry(*model, beta))->body,
+             QStringLiteral("beta's note"));
 }
 
 // --- Sync settings and conflict guidance ---
@@ -1130,7 +1133,7 @@ void TestDetailSections::duplicateNames() {
     QFETCH(bool, creatable);
     auto model = startModel();
     model->setExperiment(ExperimentFlag::skillCollections, true);
-    model->createCollection(QStringLiteral("Release Tools"), std::nullopt);
+    model->extras().createCollection(QStringLiteral("Release Tools"), std::nullopt);
     auto view = shownView(*model);
     auto* section = find<SkillCollectionsSection>(*view, kCollections);
     auto* field = find<QLineEdit>(*section, "newCollectionName");
@@ -1145,7 +1148,7 @@ void TestDetailSections::duplicateNames() {
     QCOMPARE(toString(textTone(message)), QStringLiteral("orange"));
     // Return creates nothing.
     QTest::keyClick(field, Qt::Key_Return);
-    QCOMPARE(model->skillFeatureState().collections.size(), 1);
+    QCOMPARE(model->extras().skillFeatureState().collections.size(), 1);
 }
 
 void TestDetailSections::createAssignsTheSkill() {
@@ -1158,10 +1161,11 @@ void TestDetailSections::createAssignsTheSkill() {
     QTest::keyClicks(field, "  Docs ");
     find<QPushButton>(section, "createCollectionButton")->click();
 
-    const QList<SkillCollection> collections = model->skillFeatureState().collections;
+    const QList<SkillCollection> collections = model->extras().skillFeatureState().collections;
     QCOMPARE(collections.size(), 1);
     QCOMPARE(collections.first().name, QStringLiteral("Docs"));
-    QCOMPARE(model->entryCollectionIDs(selected(*model)), QSet<QUuid>{collections.first().id});
+    QCOMPARE(model->extras().entryCollectionIDs(selected(*model)),
+             QSet<QUuid>{collections.first().id});
     QCOMPARE(activityMessages(*model).first(), QStringLiteral("Created collection Docs for alpha"));
     QCOMPARE(field->text(), QString());
     QVERIFY(!find<QPushButton>(section, "createCollectionButton")->isEnabled());
@@ -1181,8 +1185,8 @@ void TestDetailSections::createAssignsTheSkill() {
 void TestDetailSections::togglingMembership() {
     auto model = startModel();
     model->setExperiment(ExperimentFlag::skillCollections, true);
-    model->createCollection(QStringLiteral("Docs"), localEntry(*model, beta));
-    model->createCollection(QStringLiteral("Review"), selected(*model));
+    model->extras().createCollection(QStringLiteral("Docs"), localEntry(*model, beta));
+    model->extras().createCollection(QStringLiteral("Review"), selected(*model));
     auto view = shownView(*model);
     const QWidget& section = *find<QWidget>(*view, kCollections);
     QCOMPARE(pillTexts(shown<PillLabel>(section, "assignedCollectionBadge")),
@@ -1212,14 +1216,14 @@ void TestDetailSections::togglingMembership() {
     auto* reviewRow = shown<CollectionAssignmentRow>(section, "collectionAssignment").at(1);
     QTest::mouseClick(find<PillLabel>(*reviewRow, "collectionBadge"), Qt::LeftButton);
     QCOMPARE(activityMessages(*model).first(), QStringLiteral("Added alpha to Review"));
-    QVERIFY(model->entryCollectionIDs(selected(*model)).size() == 2);
+    QVERIFY(model->extras().entryCollectionIDs(selected(*model)).size() == 2);
 }
 
 void TestDetailSections::collectionsInNameOrderIgnoringCase() {
     auto model = startModel();
     model->setExperiment(ExperimentFlag::skillCollections, true);
-    model->createCollection(QStringLiteral("beta pack"), selected(*model));
-    model->createCollection(QStringLiteral("Alpha pack"), selected(*model));
+    model->extras().createCollection(QStringLiteral("beta pack"), selected(*model));
+    model->extras().createCollection(QStringLiteral("Alpha pack"), selected(*model));
     auto view = shownView(*model);
     const QWidget& section = *find<QWidget>(*view, kCollections);
     QCOMPARE(pillTexts(shown<PillLabel>(section, "assignedCollectionBadge")),
@@ -1239,11 +1243,12 @@ void TestDetailSections::screenshots() {
     auto model = startModel(true, state);
     model->setExperiment(ExperimentFlag::skillNotes, true);
     model->setExperiment(ExperimentFlag::skillCollections, true);
-    model->createCollection(QStringLiteral("Release Tools"), selected(*model));
-    model->createCollection(QStringLiteral("Docs"), localEntry(*model, beta));
-    model->updatePrivateNote(QStringLiteral("Ask Dana before changing the changelog format.\n"
-                                            "The release script reads the headings."),
-                             selected(*model));
+    model->extras().createCollection(QStringLiteral("Release Tools"), selected(*model));
+    model->extras().createCollection(QStringLiteral("Docs"), localEntry(*model, beta));
+    model->extras().updatePrivateNote(
+        QStringLiteral("Ask Dana before changing the changelog format.\n"
+                       "The release script reads the headings."),
+        selected(*model));
     auto view = shownView(*model, 2600);
     find<QLineEdit>(*view, "newCollectionName")->setText(QStringLiteral("docs"));
     auto* scroll = find<QScrollArea>(*view, "detailScrollArea");

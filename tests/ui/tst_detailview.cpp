@@ -2,6 +2,7 @@
 
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
+#include "model/SkillExtras.h"
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/RecordingDesktopServices.h"
@@ -538,8 +539,9 @@ void TestDetailView::typingKeepsFocusAndFollowsTheDraft() {
     // What the model publishes meanwhile leaves the field as the user has it.
     name->setCursorPosition(3);
     model->setExperiment(ExperimentFlag::skillQualityScore, true);
-    model->createCollection(QStringLiteral("Drafts"),
-                            model->catalog().catalogEntry(model->catalog().selectedEntryID()));
+    model->extras().createCollection(
+        QStringLiteral("Drafts"),
+        model->catalog().catalogEntry(model->catalog().selectedEntryID()));
     model->catalog().rebuildCatalog();
     QCOMPARE(QApplication::focusWidget(), name);
     QCOMPARE(name->cursorPosition(), 3);
@@ -613,8 +615,9 @@ void TestDetailView::bodyKeepsCaretAndScrollWhileTheModelPublishes() {
     const int scrolled = body->verticalScrollBar()->value();
     QVERIFY(scrolled > 0);
 
-    model->saveSnapshot(model->catalog().catalogEntry(model->catalog().selectedEntryID()));
-    model->markReviewed(*model->catalog().catalogEntry(model->catalog().selectedEntryID()));
+    model->extras().saveSnapshot(model->catalog().catalogEntry(model->catalog().selectedEntryID()));
+    model->extras().markReviewed(
+        *model->catalog().catalogEntry(model->catalog().selectedEntryID()));
     model->catalog().rebuildCatalog();
     Fixtures::awaitTask(model->refreshAll());
     QCOMPARE(QApplication::focusWidget(), body);
@@ -968,7 +971,7 @@ void TestDetailView::qualityCardFollowsTheDraft() {
     auto* card = find<QWidget>(*view, "detail.slot.03.qualityScore");
     auto* pill = find<PillLabel>(*card, "qualityScorePill");
     const auto expected = [&model] {
-        return model->qualityScore(
+        return model->extras().qualityScore(
             model->catalog().catalogEntry(model->catalog().selectedEntryID()));
     };
     QCOMPARE(pill->text(), QString::number(expected()->score) + QStringLiteral("/100"));
@@ -1077,7 +1080,7 @@ void TestDetailView::guardrailsOfTheSelectedSkill() {
     auto view = shownView(*model);
     auto* card = find<QWidget>(*view, "detail.slot.04.publishGuardrails");
     const auto expected = [&model] {
-        return *model->publishGuardrails(
+        return *model->extras().publishGuardrails(
             model->catalog().catalogEntry(model->catalog().selectedEntryID()));
     };
     QVERIFY(!expected().warnings.isEmpty());
@@ -1142,7 +1145,8 @@ void TestDetailView::headerBadgeFollowsStaleness() {
     QCOMPARE(badge->text(), QStringLiteral("Never reviewed"));
     QVERIFY(badge->tint() == Theme::Tint(Theme::NamedColor::red));
 
-    model->markReviewed(*model->catalog().catalogEntry(model->catalog().selectedEntryID()));
+    model->extras().markReviewed(
+        *model->catalog().catalogEntry(model->catalog().selectedEntryID()));
     QVERIFY(!badge->isVisible());
 }
 
@@ -1283,7 +1287,7 @@ void TestDetailView::dataTextsArePlain() {
     auto model = startModel();
     selectLocal(*model, folder);
     enable(*model, {ExperimentFlag::skillSnapshotHistory});
-    model->saveSnapshot(model->catalog().catalogEntry(model->catalog().selectedEntryID()));
+    model->extras().saveSnapshot(model->catalog().catalogEntry(model->catalog().selectedEntryID()));
     auto view = shownView(*model);
     QCOMPARE(labelText(*view, "skillName"), QStringLiteral("<b>Bold</b> & co"));
     QCOMPARE(labelText(*view, "skillSummary"), QStringLiteral("<i>Shown as typed</i>"));
@@ -1346,7 +1350,7 @@ void TestDetailView::screenshots() {
 
     enable(*model, {ExperimentFlag::skillQualityScore, ExperimentFlag::publishGuardrails,
                     ExperimentFlag::skillSnapshotHistory, ExperimentFlag::skillStalenessAlerts});
-    model->saveSnapshot(model->catalog().catalogEntry(model->catalog().selectedEntryID()));
+    model->extras().saveSnapshot(model->catalog().catalogEntry(model->catalog().selectedEntryID()));
     view->resize(1200, 2600);
     checked(view.get(), QStringLiteral("detail-quality"));
     QCOMPARE(WidgetTest::unshownTexts(view.get(),

@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "model/SkillCatalog.h"
+#include "model/SkillExtras.h"
 #include "support/Fixtures.h"
 #include "support/ModelTestAccess.h"
 #include "support/TaskSupport.h"
@@ -103,9 +104,9 @@ void TestSkillsWorkspace::subtitleFollowsTheModel() {
              QStringLiteral("1 of 2 indexed skills match the current filters."));
     model->catalog().setSearchText(QString());
     // The selected collection names itself even while the collections flag is off.
-    model->createCollection(QStringLiteral("<b>Drafts</b>"), std::nullopt);
+    model->extras().createCollection(QStringLiteral("<b>Drafts</b>"), std::nullopt);
     ModelTestAccess::setSelectedCollectionID(
-        model->catalog(), model->skillFeatureState().collections.constFirst().id);
+        model->catalog(), model->extras().skillFeatureState().collections.constFirst().id);
     QCOMPARE(subtitle->fullText(), QStringLiteral("Showing skills in <b>Drafts</b>."));
     QCOMPARE(subtitle->textFormat(), Qt::PlainText);
 }

@@ -3,6 +3,7 @@
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
+#include "model/SkillExtras.h"
 #include "ui/detail/DiffInspectorSection.h"
 #include "ui/detail/ExamplePromptsSection.h"
 #include "ui/detail/GitHubSourceCard.h"
@@ -100,8 +101,10 @@ DetailView::DetailView(AppModel& model, qreal editorVisibleLineCount, QWidget* p
         connect(&m_model.catalog(), changed, this, &DetailView::refreshFromModel);
     connect(&m_model.editor(), &SkillEditor::editorDraftChanged, this,
             &DetailView::refreshFromModel);
+    connect(&m_model.extras(), &SkillExtras::skillFeatureStateChanged, this,
+            &DetailView::refreshFromModel);
     for (auto changed :
-         {&AppModel::skillFeatureStateChanged, &AppModel::experimentOverridesChanged,
+         {&AppModel::experimentOverridesChanged,
           &AppModel::installingRepositorySkillIDChanged, &AppModel::workspaceChanged,
           &AppModel::rootsChanged, &AppModel::gitSourcesChanged,
           &AppModel::repositoryBindingsChanged, &AppModel::bindingsChanged,

@@ -2,6 +2,7 @@
 
 #include "library/DesktopServices.h"
 #include "model/AppModel.h"
+#include "model/SkillExtras.h"
 #include "ui/kit/BorderedTextEditor.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
@@ -120,13 +121,13 @@ ExamplePromptsSection::ExamplePromptsSection(AppModel& model, QWidget* parent)
 
     connect(add, &QPushButton::clicked, this, [this] {
         const std::optional<CatalogEntry> entry = m_entry;
-        m_model.addExamplePrompt(entry);
+        m_model.extras().addItem<SkillExamplePrompt>(entry);
     });
 }
 
 void ExamplePromptsSection::sync(const CatalogEntry& entry) {
     m_entry = entry;
-    const QList<SkillExamplePrompt> examples = m_model.examplePrompts(entry);
+    const QList<SkillExamplePrompt> examples = m_model.extras().items<SkillExamplePrompt>(entry);
     m_empty->setVisible(examples.isEmpty());
     m_list->parentWidget()->setVisible(!examples.isEmpty());
     resizeRows(m_editors, examples.size(), m_list,

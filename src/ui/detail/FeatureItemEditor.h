@@ -2,11 +2,13 @@
 
 #include "library/CatalogEntry.h"
 #include "model/AppModel.h"
+#include "model/SkillExtras.h"
 #include "ui/kit/CardFrame.h"
 
 #include <QList>
 #include <QUuid>
 
+#include <concepts>
 #include <functional>
 #include <optional>
 
@@ -63,46 +65,18 @@ private:
     QVBoxLayout* m_rows;
 };
 
-// What an item editor needs to know of its kind of item: how the model lists, updates and
-// removes such items, and whether an edit stamps the item's date.
-template <typename Item> struct FeatureItemKind;
-
-template <> struct FeatureItemKind<SkillExamplePrompt> {
-    static constexpr auto list = &AppModel::examplePrompts;
-    static constexpr auto update = &AppModel::updateExamplePrompt;
-    static constexpr auto remove = &AppModel::removeExamplePrompt;
-    static constexpr bool stampsUpdatedAt = true;
-};
-
-template <> struct FeatureItemKind<SkillRunbookItem> {
-    static constexpr auto list = &AppModel::runbookItems;
-    static constexpr auto update = &AppModel::updateRunbookItem;
-    static constexpr auto remove = &AppModel::removeRunbookItem;
-    static constexpr bool stampsUpdatedAt = true;
-};
-
-template <> struct FeatureItemKind<SkillDependency> {
-    static constexpr auto list = &AppModel::skillDependencies;
-    static constexpr auto update = &AppModel::updateDependency;
-    static constexpr auto remove = &AppModel::removeDependency;
-    static constexpr bool stampsUpdatedAt = false;
-};
-
-template <> struct FeatureItemKind<SkillTemplateVariable> {
-    static constexpr auto list = &AppModel::templateVariables;
-    static constexpr auto update = &AppModel::updateTemplateVariable;
-    static constexpr auto remove = &AppModel::removeTemplateVariable;
-    static constexpr bool stampsUpdatedAt = false;
-};
+// Whether an edit of the kind of item stamps the item's date.
+template <typename Item>
+constexpr bool stampsUpdatedAt =
+    std::same_as<Item, SkillExamplePrompt> || std::same_as<Item, SkillRunbookItem>;
 
 // The item editor of one kind of item.
-template <typename Item> class FeatureItemEditorOf : public FeatureItemEditor {
+template <SkillFeatureListItem Item> class FeatureItemEditorOf : public FeatureItemEditor {
 protected:
-    using Kind = FeatureItemKind<Item>;
     using FeatureItemEditor::FeatureItemEditor;
 
     std::optional<Item> item() const {
-        return findFeatureItem((model().*Kind::list)(entry()), itemID());
+        return findFeatureItem(model().extras().items<Item>(entry()), itemID());
     }
 
     // Applies the change to the stored item and hands it back to the model; nothing when the
@@ -112,13 +86,13 @@ protected:
         if (!found)
             return;
         change(*found);
-        if constexpr (Kind::stampsUpdatedAt)
+        if constexpr (stampsUpdatedAt<Item>)
             found->updatedAt = model().clock().now();
-        (model().*Kind::update)(*found, entry());
+        model().extras().updateItem(*found, entry());
     }
 
     void remove() {
         const std::optional<CatalogEntry> target = entry();
-        (model().*Kind::remove)(itemID(), target);
+        model().extras().removeItem<Item>(itemID(), target);
     }
 };

@@ -1,6 +1,7 @@
 #include "ui/detail/MaintenanceStatusSection.h"
 
 #include "model/AppModel.h"
+#include "model/SkillExtras.h"
 #include "ui/kit/CatalogBadges.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DateText.h"
@@ -44,13 +45,13 @@ MaintenanceStatusSection::MaintenanceStatusSection(AppModel& model, QWidget* par
     connect(markReviewed, &QPushButton::clicked, this, [this] {
         // A copy: the column may show the entry again while the model works.
         if (const std::optional<CatalogEntry> entry = m_entry)
-            m_model.markReviewed(*entry);
+            m_model.extras().markReviewed(*entry);
     });
 }
 
 void MaintenanceStatusSection::sync(const CatalogEntry& entry) {
     m_entry = entry;
-    display(m_model.stalenessAssessment(entry), m_model.reviewMetadata(entry));
+    display(m_model.extras().stalenessAssessment(entry), m_model.extras().reviewMetadata(entry));
 }
 
 void MaintenanceStatusSection::display(const std::optional<SkillStalenessAssessment>& assessment,

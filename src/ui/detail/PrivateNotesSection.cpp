@@ -2,6 +2,7 @@
 
 #include "library/TextUtilities.h"
 #include "model/AppModel.h"
+#include "model/SkillExtras.h"
 #include "ui/kit/BorderedTextEditor.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
@@ -59,14 +60,14 @@ PrivateNotesSection::PrivateNotesSection(AppModel& model, QWidget* parent)
     connect(m_clear, &QPushButton::clicked, this, [this] {
         // A copy: the column shows the entry again while the model publishes.
         if (const std::optional<CatalogEntry> entry = m_entry)
-            m_model.updatePrivateNote(QString(), *entry);
+            m_model.extras().updatePrivateNote(QString(), *entry);
     });
 }
 
 void PrivateNotesSection::sync(const CatalogEntry& entry) {
     const bool sameEntry = m_entry && m_entry->featureKey() == entry.featureKey();
     m_entry = entry;
-    const std::optional<SkillNote> note = m_model.privateNote(entry);
+    const std::optional<SkillNote> note = m_model.extras().privateNote(entry);
     m_clear->setVisible(note.has_value());
     m_footer->setText(privateNoteFooter(note));
 
@@ -84,5 +85,5 @@ void PrivateNotesSection::sync(const CatalogEntry& entry) {
 
 void PrivateNotesSection::writeNote() {
     if (const std::optional<CatalogEntry> entry = m_entry)
-        m_model.updatePrivateNote(m_editor->editor()->toPlainText(), *entry);
+        m_model.extras().updatePrivateNote(m_editor->editor()->toPlainText(), *entry);
 }

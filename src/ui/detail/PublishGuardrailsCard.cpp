@@ -1,6 +1,7 @@
 #include "ui/detail/PublishGuardrailsCard.h"
 
 #include "model/AppModel.h"
+#include "model/SkillExtras.h"
 #include "ui/detail/StatusRow.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/ReusedRows.h"
@@ -26,7 +27,7 @@ PublishGuardrailsCard::PublishGuardrailsCard(AppModel& model, QWidget* parent)
 }
 
 void PublishGuardrailsCard::sync(const CatalogEntry& entry) {
-    display(m_model.publishGuardrails(entry));
+    display(m_model.extras().publishGuardrails(entry));
 }
 
 void PublishGuardrailsCard::display(const std::optional<PublishGuardrails>& guardrails) {

@@ -1,6 +1,7 @@
 #include "ui/detail/QualityScoreCard.h"
 
 #include "model/AppModel.h"
+#include "model/SkillExtras.h"
 #include "ui/detail/StatusRow.h"
 #include "ui/kit/CatalogBadges.h"
 #include "ui/kit/DataLabel.h"
@@ -54,7 +55,7 @@ QualityScoreCard::QualityScoreCard(AppModel& model, QWidget* parent)
 }
 
 void QualityScoreCard::sync(const CatalogEntry& entry) {
-    display(m_model.qualityScore(entry));
+    display(m_model.extras().qualityScore(entry));
 }
 
 void QualityScoreCard::display(const std::optional<SkillQuality>& quality) {

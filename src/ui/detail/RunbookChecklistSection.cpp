@@ -1,6 +1,7 @@
 #include "ui/detail/RunbookChecklistSection.h"
 
 #include "model/AppModel.h"
+#include "model/SkillExtras.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DateText.h"
@@ -93,7 +94,7 @@ RunbookItemEditor::RunbookItemEditor(AppModel& model, QWidget* parent)
             return;
         const SkillRunbookItem item = *m_shown;
         const std::optional<CatalogEntry> target = entry();
-        this->model().toggleRunbookItem(item, target);
+        this->model().extras().toggleRunbookItem(item, target);
     });
     connect(remove, &QPushButton::clicked, this, [this] { this->remove(); });
 }
@@ -143,17 +144,17 @@ RunbookChecklistSection::RunbookChecklistSection(AppModel& model, QWidget* paren
 
     connect(m_reset, &QPushButton::clicked, this, [this] {
         const std::optional<CatalogEntry> entry = m_entry;
-        m_model.resetRunbook(entry);
+        m_model.extras().resetRunbook(entry);
     });
     connect(add, &QPushButton::clicked, this, [this] {
         const std::optional<CatalogEntry> entry = m_entry;
-        m_model.addRunbookItem(entry);
+        m_model.extras().addItem<SkillRunbookItem>(entry);
     });
 }
 
 void RunbookChecklistSection::sync(const CatalogEntry& entry) {
     m_entry = entry;
-    const QList<SkillRunbookItem> items = m_model.runbookItems(entry);
+    const QList<SkillRunbookItem> items = m_model.extras().items<SkillRunbookItem>(entry);
     const auto completed =
         std::count_if(items.cbegin(), items.cend(),
                       [](const SkillRunbookItem& item) { return item.isCompleted; });

@@ -2,6 +2,7 @@
 
 #include "library/TextUtilities.h"
 #include "model/AppModel.h"
+#include "model/SkillExtras.h"
 #include "ui/kit/CatalogBadges.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/Metrics.h"
@@ -146,7 +147,7 @@ SkillCollectionsSection::SkillCollectionsSection(AppModel& model, QWidget* paren
 
 void SkillCollectionsSection::sync(const CatalogEntry& entry) {
     m_entry = entry;
-    const QList<SkillCollection> assigned = m_model.entryCollections(entry);
+    const QList<SkillCollection> assigned = m_model.extras().entryCollections(entry);
     // The stretch stays last, so badges go in before it.
     while (m_assigned.size() > assigned.size()) {
         PillLabel* badge = m_assigned.takeLast();
@@ -166,20 +167,20 @@ void SkillCollectionsSection::sync(const CatalogEntry& entry) {
     m_assignedArea->setVisible(!assigned.isEmpty());
     m_noAssignments->setVisible(assigned.isEmpty());
 
-    const QList<SkillCollection> all = m_model.collectionsInNameOrder();
-    const QSet<QUuid> memberOf = m_model.entryCollectionIDs(entry);
+    const QList<SkillCollection> all = m_model.extras().collectionsInNameOrder();
+    const QSet<QUuid> memberOf = m_model.extras().entryCollectionIDs(entry);
     resizeRows(m_rows, all.size(), m_assignmentRows, [this] {
         auto* row = new CollectionAssignmentRow(m_assignmentList);
         connect(row, &CollectionAssignmentRow::membershipToggled, this,
                 [this](const QUuid& collectionID, bool member) {
                     if (const std::optional<CatalogEntry> shown = m_entry)
-                        m_model.setCollectionMembership(collectionID, member, *shown);
+                        m_model.extras().setCollectionMembership(collectionID, member, *shown);
                 });
         return row;
     });
     for (qsizetype i = 0; i < all.size(); ++i)
         m_rows.at(i)->display(all.at(i), memberOf.contains(all.at(i).id),
-                              m_model.collectionEntryCount(all.at(i).id));
+                              m_model.extras().collectionEntryCount(all.at(i).id));
     m_assignmentList->setVisible(!all.isEmpty());
     m_noCollections->setVisible(all.isEmpty());
     showCreationState();
@@ -187,7 +188,7 @@ void SkillCollectionsSection::sync(const CatalogEntry& entry) {
 
 bool SkillCollectionsSection::isDuplicateName() const {
     return isDuplicateCollectionName(m_newCollectionName->text(),
-                                     m_model.skillFeatureState().collections);
+                                     m_model.extras().skillFeatureState().collections);
 }
 
 void SkillCollectionsSection::showCreationState() {
@@ -203,5 +204,5 @@ void SkillCollectionsSection::createCollection() {
         return;
     const QString name = m_newCollectionName->text();
     m_newCollectionName->clear();
-    m_model.createCollection(name, *entry);
+    m_model.extras().createCollection(name, *entry);
 }

@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
+#include "model/SkillExtras.h"
 #include "ui/detail/GrowingTextField.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
@@ -135,13 +136,13 @@ SkillDependenciesSection::SkillDependenciesSection(AppModel& model, QWidget* par
 
     connect(add, &QPushButton::clicked, this, [this] {
         const std::optional<CatalogEntry> entry = m_entry;
-        m_model.addDependency(entry);
+        m_model.extras().addItem<SkillDependency>(entry);
     });
 }
 
 void SkillDependenciesSection::sync(const CatalogEntry& entry) {
     m_entry = entry;
-    const QList<SkillDependency> dependencies = m_model.skillDependencies(entry);
+    const QList<SkillDependency> dependencies = m_model.extras().items<SkillDependency>(entry);
     m_empty->setVisible(dependencies.isEmpty());
     m_list->parentWidget()->setVisible(!dependencies.isEmpty());
     resizeRows(m_editors, dependencies.size(), m_list,

@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "model/SkillEditor.h"
+#include "model/SkillExtras.h"
 #include "ui/kit/BorderedTextEditor.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/ExactPlainText.h"
@@ -143,7 +144,7 @@ void SkillEditorCard::sync(const CatalogEntry& entry) {
     // An entry without a local skill shows its own texts; nothing of them reaches the draft.
     m_showsDraft = state.editable;
     const SkillEditorDraft shown =
-        state.editable ? m_model.editor().editorDraft() : m_model.effectiveContent(entry);
+        state.editable ? m_model.editor().editorDraft() : m_model.extras().effectiveContent(entry);
     showText(m_name, shown.name);
     showText(m_description, shown.description);
     m_bodyText->show(shown.body);

@@ -1,6 +1,7 @@
 #include "ui/detail/SkillHeaderView.h"
 
 #include "model/AppModel.h"
+#include "model/SkillExtras.h"
 #include "ui/kit/CatalogBadges.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/Metrics.h"
@@ -52,7 +53,7 @@ void SkillHeaderView::sync(const CatalogEntry& entry) {
 
     std::optional<SkillStalenessAssessment> assessment;
     if (m_model.isExperimentEnabled(ExperimentFlag::skillStalenessAlerts))
-        assessment = m_model.stalenessAssessment(entry);
+        assessment = m_model.extras().stalenessAssessment(entry);
     const bool badge = assessment && assessment->state != SkillStalenessState::current;
     if (badge)
         m_stalenessBadge->setPill(assessment->summary, stalenessColor(assessment->state),

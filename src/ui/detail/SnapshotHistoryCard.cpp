@@ -1,6 +1,7 @@
 #include "ui/detail/SnapshotHistoryCard.h"
 
 #include "model/AppModel.h"
+#include "model/SkillExtras.h"
 #include "ui/detail/SnapshotCard.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/ReusedRows.h"
@@ -37,13 +38,13 @@ SnapshotHistoryCard::SnapshotHistoryCard(AppModel& model, QWidget* parent)
     // The model gets copies: the column may show the entry again while the model works.
     connect(save, &QPushButton::clicked, this, [this] {
         const std::optional<CatalogEntry> entry = m_entry;
-        m_model.saveSnapshot(entry);
+        m_model.extras().saveSnapshot(entry);
     });
 }
 
 void SnapshotHistoryCard::sync(const CatalogEntry& entry) {
     m_entry = entry;
-    const QList<SkillSnapshot> snapshots = m_model.snapshots(entry);
+    const QList<SkillSnapshot> snapshots = m_model.extras().snapshots(entry);
     m_empty->setVisible(snapshots.isEmpty());
     m_list->parentWidget()->setVisible(!snapshots.isEmpty());
     if (snapshots == m_shown)
@@ -53,11 +54,11 @@ void SnapshotHistoryCard::sync(const CatalogEntry& entry) {
         auto* card = new SnapshotCard(m_list->parentWidget());
         connect(card, &SnapshotCard::restoreRequested, this, [this](QUuid id) {
             const std::optional<CatalogEntry> entry = m_entry;
-            m_model.restoreSnapshot(id, entry);
+            m_model.extras().restoreSnapshot(id, entry);
         });
         connect(card, &SnapshotCard::removeRequested, this, [this](QUuid id) {
             const std::optional<CatalogEntry> entry = m_entry;
-            m_model.removeSnapshot(id, entry);
+            m_model.extras().removeSnapshot(id, entry);
         });
         return card;
     });

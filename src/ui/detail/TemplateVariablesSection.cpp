@@ -1,6 +1,8 @@
 #include "ui/detail/TemplateVariablesSection.h"
 
+#include "editing/TemplateVariables.h"
 #include "model/AppModel.h"
+#include "model/SkillExtras.h"
 #include "ui/detail/GrowingTextField.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
@@ -132,19 +134,20 @@ TemplateVariablesSection::TemplateVariablesSection(AppModel& model, QWidget* par
 
     connect(m_import, &QPushButton::clicked, this, [this] {
         const std::optional<CatalogEntry> entry = m_entry;
-        m_model.addDetectedTemplateVariables(entry);
+        m_model.extras().addDetectedTemplateVariables(entry);
     });
     connect(add, &QPushButton::clicked, this, [this] {
         const std::optional<CatalogEntry> entry = m_entry;
-        m_model.addTemplateVariable(entry);
+        m_model.extras().addItem<SkillTemplateVariable>(entry);
     });
 }
 
 void TemplateVariablesSection::sync(const CatalogEntry& entry) {
     m_entry = entry;
-    const QList<SkillTemplateVariable> variables = m_model.templateVariables(entry);
+    const QList<SkillTemplateVariable> variables =
+        m_model.extras().items<SkillTemplateVariable>(entry);
     const QStringList undefined = undefinedTemplatePlaceholders(
-        AppModel::templateVariableNames(m_model.effectiveContent(entry).body), variables);
+        templateVariableNames(m_model.extras().effectiveContent(entry).body), variables);
     m_import->setVisible(!undefined.isEmpty());
     QStringList tokens;
     for (const QString& name : undefined)

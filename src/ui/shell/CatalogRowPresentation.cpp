@@ -1,6 +1,7 @@
 #include "ui/shell/CatalogRowPresentation.h"
 
 #include "model/AppModel.h"
+#include "model/SkillExtras.h"
 
 namespace {
 
@@ -27,11 +28,11 @@ QList<CatalogRowLine> extrasLines(const AppModel& model, const CatalogEntry& ent
     const auto on = [&model](ExperimentFlag flag) { return model.isExperimentEnabled(flag); };
     QList<CatalogRowLine> lines;
     if (on(ExperimentFlag::skillExamplePrompts)) {
-        if (const qsizetype n = model.examplePrompts(entry).size(); n > 0)
+        if (const qsizetype n = model.extras().items<SkillExamplePrompt>(entry).size(); n > 0)
             lines.append({counted(n, QStringLiteral("saved example")), {}, false});
     }
     if (on(ExperimentFlag::skillRunbookChecklists)) {
-        const QList<SkillRunbookItem> items = model.runbookItems(entry);
+        const QList<SkillRunbookItem> items = model.extras().items<SkillRunbookItem>(entry);
         if (!items.isEmpty()) {
             const auto done =
                 std::count_if(items.cbegin(), items.cend(),
@@ -42,10 +43,10 @@ QList<CatalogRowLine> extrasLines(const AppModel& model, const CatalogEntry& ent
                  false});
         }
     }
-    if (on(ExperimentFlag::skillNotes) && model.privateNote(entry))
+    if (on(ExperimentFlag::skillNotes) && model.extras().privateNote(entry))
         lines.append({QStringLiteral("Private note saved"), {}, false});
     if (on(ExperimentFlag::skillDependencies)) {
-        if (const qsizetype n = model.skillDependencies(entry).size(); n > 0) {
+        if (const qsizetype n = model.extras().items<SkillDependency>(entry).size(); n > 0) {
             lines.append(
                 {QStringLiteral("%1 linked skill %2")
                      .arg(n)
@@ -55,21 +56,22 @@ QList<CatalogRowLine> extrasLines(const AppModel& model, const CatalogEntry& ent
         }
     }
     if (on(ExperimentFlag::skillTemplateVariables)) {
-        if (const qsizetype n = model.templateVariables(entry).size(); n > 0)
+        if (const qsizetype n = model.extras().items<SkillTemplateVariable>(entry).size(); n > 0)
             lines.append({counted(n, QStringLiteral("template variable")), {}, false});
     }
     if (on(ExperimentFlag::skillSnapshotHistory)) {
-        if (const qsizetype n = model.snapshots(entry).size(); n > 0)
+        if (const qsizetype n = model.extras().snapshots(entry).size(); n > 0)
             lines.append({counted(n, QStringLiteral("snapshot")), {}, false});
     }
     if (on(ExperimentFlag::skillQualityScore)) {
-        if (const std::optional<SkillQuality> quality = model.qualityScore(entry)) {
+        if (const std::optional<SkillQuality> quality = model.extras().qualityScore(entry)) {
             lines.append({QStringLiteral("Quality %1/100").arg(quality->score),
                           qualityColor(quality->score), true});
         }
     }
     if (on(ExperimentFlag::skillStalenessAlerts)) {
-        const std::optional<SkillStalenessAssessment> staleness = model.stalenessAssessment(entry);
+        const std::optional<SkillStalenessAssessment> staleness =
+            model.extras().stalenessAssessment(entry);
         if (staleness && staleness->state != SkillStalenessState::current)
             lines.append({staleness->summary, stalenessLineColor(staleness->state), true});
     }
@@ -96,7 +98,7 @@ CatalogRowPresentation catalogRowPresentation(const AppModel& model, const Catal
     row.sourceColor = sourceColor(source);
     row.sharingNotes = sharingNotes(model, entry);
     if (model.isExperimentEnabled(ExperimentFlag::skillCollections)) {
-        const QList<SkillCollection> collections = model.entryCollections(entry);
+        const QList<SkillCollection> collections = model.extras().entryCollections(entry);
         for (const SkillCollection& collection : collections.mid(0, 3))
             row.collections.append({collection.name, collectionTint(collection.colorToken)});
         if (collections.size() > 3)

@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
+#include "model/SkillExtras.h"
 #include "ui/kit/EmptyStateWidget.h"
 #include "ui/kit/Metrics.h"
 #include "ui/shell/CatalogListModel.h"
@@ -13,7 +14,7 @@
 #include <QVBoxLayout>
 
 CatalogEmptyStateContent catalogEmptyState(const AppModel& model) {
-    const std::optional<SkillCollection> collection = model.selectedCollection();
+    const std::optional<SkillCollection> collection = model.extras().selectedCollection();
     const bool noRoots = model.roots().isEmpty();
     const bool needsWorkspace =
         model.surfacePolicy().showsCollaborationSurface && !model.workspace().has_value();
@@ -96,12 +97,12 @@ CatalogView::CatalogView(AppModel& model, QWidget* parent)
                          &SkillCatalog::selectedCollectionIDChanged})
         connect(&m_model.catalog(), changed, this, &CatalogView::refreshEntries);
     // Flags and extras change what rows show as well as which rows pass.
-    for (auto changed :
-         {&AppModel::experimentOverridesChanged, &AppModel::skillFeatureStateChanged})
-        connect(&m_model, changed, this, [this] {
-            m_rows->invalidatePresentations();
-            refreshEntries();
-        });
+    const auto redrawRows = [this] {
+        m_rows->invalidatePresentations();
+        refreshEntries();
+    };
+    connect(&m_model, &AppModel::experimentOverridesChanged, this, redrawRows);
+    connect(&m_model.extras(), &SkillExtras::skillFeatureStateChanged, this, redrawRows);
     for (auto changed :
          {&AppModel::rootsChanged, &AppModel::gitSourcesChanged, &AppModel::workspaceChanged})
         connect(&m_model, changed, this, &CatalogView::refreshEmptyState);

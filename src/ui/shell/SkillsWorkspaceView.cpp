@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
+#include "model/SkillExtras.h"
 #include "ui/detail/DetailView.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
@@ -135,9 +136,10 @@ SkillsWorkspaceHeader::SkillsWorkspaceHeader(AppModel& model, const CatalogView&
     for (auto changed : {&SkillCatalog::sortOrderChanged, &SkillCatalog::filterChanged,
                          &SkillCatalog::selectedCollectionIDChanged})
         connect(&m_model.catalog(), changed, this, &SkillsWorkspaceHeader::refreshFromModel);
-    for (auto changed :
-         {&AppModel::experimentOverridesChanged, &AppModel::skillFeatureStateChanged})
-        connect(&m_model, changed, this, &SkillsWorkspaceHeader::refreshFromModel);
+    connect(&m_model, &AppModel::experimentOverridesChanged, this,
+            &SkillsWorkspaceHeader::refreshFromModel);
+    connect(&m_model.extras(), &SkillExtras::skillFeatureStateChanged, this,
+            &SkillsWorkspaceHeader::refreshFromModel);
     connect(&m_catalog, &CatalogView::entriesShown, this, &SkillsWorkspaceHeader::refreshFromModel);
     refreshFromModel();
 }
@@ -146,7 +148,7 @@ void SkillsWorkspaceHeader::refreshFromModel() {
     showPicked(m_sortPicker, int(m_model.catalog().sortOrder()));
     showPicked(m_statusPicker, int(m_model.catalog().filter()));
     m_createSkill->setVisible(m_model.isExperimentEnabled(ExperimentFlag::skillDraftingAssistant));
-    const std::optional<SkillCollection> collection = m_model.selectedCollection();
+    const std::optional<SkillCollection> collection = m_model.extras().selectedCollection();
     m_subtitle->setText(skillsSubtitle(collection ? std::optional(collection->name) : std::nullopt,
                                        m_catalog.filteredCount(),
                                        int(m_model.catalog().catalogEntries().size())));
