@@ -26,8 +26,6 @@ public:
     const SkillEditorDraft& editorDraft() const { return m_editorDraft; }
     void setEditorDraft(const SkillEditorDraft& draft);
 
-    // The selected row when it has a local skill.
-    std::optional<CatalogEntry> selectedLocalEntry() const;
     std::optional<LocalSkill> selectedLocalSkill() const;
     bool hasUnsavedChanges() const;
     std::optional<QString> draftValidationMessage() const;
@@ -65,6 +63,9 @@ Q_SIGNALS:
     void editorDraftChanged();
 
 private:
+    // The selected row when it has a local skill.
+    std::optional<CatalogEntry> selectedLocalEntry() const;
+
     AppModel& m_model;
     SkillEditorDraft m_editorDraft;
 };

@@ -33,6 +33,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -44,6 +45,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
 
 using Fixtures::makeSkill;
 using WidgetTest::codePoints;
@@ -138,6 +142,38 @@ CatalogEntry entryOfKind(const QString& kind) {
     return entry;
 }
 
+// Counts every signal of the objects' own classes (not QObject's), so a test can check that an
+// action published exactly what it should and nothing more.
+class SignalLog {
+public:
+    explicit SignalLog(std::initializer_list<const QObject*> objects) {
+        for (const QObject* object : objects) {
+            const QMetaObject* meta = object->metaObject();
+            for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+                const QMetaMethod method = meta->method(i);
+                if (method.methodType() == QMetaMethod::Signal)
+                    m_spies.push_back({QString::fromLatin1(meta->className()) +
+                                           QStringLiteral("::") +
+                                           QString::fromLatin1(method.name()),
+                                       std::make_unique<QSignalSpy>(object, method)});
+            }
+        }
+    }
+
+    // The signals emitted so far, each as often as it was emitted, as "Class::signal".
+    QStringList emitted() const {
+        QStringList names;
+        for (const auto& [name, spy] : m_spies) {
+            for (qsizetype i = 0; i < spy->size(); ++i)
+                names.append(name);
+        }
+        return names;
+    }
+
+private:
+    std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> m_spies;
+};
+
 } // namespace
 
 class TestDetailView : public QObject {
@@ -158,6 +194,8 @@ private slots:
     void repositoryOnlyEntryIsReadOnly();
     void actionsOfALocalSkill();
     void typingKeepsFocusAndFollowsTheDraft();
+    void keystrokePublishesOnlyTheDraft_data();
+    void keystrokePublishesOnlyTheDraft();
     void bodyKeepsCaretAndScrollWhileTheModelPublishes_data();
     void bodyKeepsCaretAndScrollWhileTheModelPublishes();
     void untouchedBodySurvivesAnEdit_data();
@@ -564,6 +602,33 @@ void TestDetailView::typingKeepsFocusAndFollowsTheDraft() {
     QVERIFY(!revert->isEnabled());
     QVERIFY(!find<DataLabel>(*view, "renameTarget")->isVisible());
     QCOMPARE(QApplication::focusWidget(), name);
+}
+
+void TestDetailView::keystrokePublishesOnlyTheDraft_data() {
+    QTest::addColumn<QString>("field");
+    QTest::newRow("name") << "skillNameField";
+    QTest::newRow("description") << "descriptionField";
+    QTest::newRow("body") << "bodyEditor";
+}
+
+// A keystroke changes the draft and nothing else: the editor publishes its draft once per key
+// and neither the model nor the catalog publishes anything, even with the sections that follow
+// the draft shown.
+void TestDetailView::keystrokePublishesOnlyTheDraft() {
+    QFETCH(QString, field);
+    auto model = startModel();
+    enable(*model, {ExperimentFlag::skillQualityScore, ExperimentFlag::publishGuardrails,
+                    ExperimentFlag::updateDiffInspector});
+    auto view = shownView(*model);
+    auto* edited = find<QWidget>(*view, field.toLatin1().constData());
+    edited->setFocus();
+    const SignalLog log{model.get(), &model->catalog(), &model->editor()};
+
+    QTest::keyClicks(edited, "ab");
+
+    QCOMPARE(log.emitted(),
+             (QStringList{"SkillEditor::editorDraftChanged", "SkillEditor::editorDraftChanged"}));
+    QVERIFY(model->editor().hasUnsavedChanges());
 }
 
 void TestDetailView::bodyKeepsCaretAndScrollWhileTheModelPublishes_data() {
