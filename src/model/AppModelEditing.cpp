@@ -96,8 +96,8 @@ bool AppModel::canRenameSelectedSkill() const {
 }
 
 bool AppModel::canPublishSelectedSkill() const {
-    return m_surfacePolicy.showsCollaborationSurface && workspace() && selectedLocalSkill() &&
-           !draftValidationMessage();
+    return m_surfacePolicy.showsCollaborationSurface && m_persistedState.workspace &&
+           selectedLocalSkill() && !draftValidationMessage();
 }
 
 bool AppModel::canDeleteSelectedSkill() const {
@@ -215,7 +215,8 @@ QCoro::Task<> AppModel::renameSelectedSkill() {
     // still lead there.
     const QString folder = resolvedPath(skill.containerPath);
     const QString destination = m_services.skillFileService->destinationPath(skill, name);
-    const QList<SkillBinding> movedBindings = bindingsMovedTo(bindings(), folder, destination);
+    const QList<SkillBinding> movedBindings =
+        bindingsMovedTo(m_persistedState.bindings, folder, destination);
     const QList<RepositoryInstallBinding> movedInstalls =
         bindingsMovedTo(repositoryBindings(), folder, destination);
 
@@ -259,8 +260,8 @@ void AppModel::requestDeleteSelectedSkill() {
     const std::optional<CatalogEntry> entry = selectedLocalEntry();
     if (!entry)
         return;
-    setPendingConfirmation(
-        deleteConfirmation(deleteSkillMessage(*entry, hasUnsavedChanges(), workspace()), *entry));
+    setPendingConfirmation(deleteConfirmation(
+        deleteSkillMessage(*entry, hasUnsavedChanges(), m_persistedState.workspace), *entry));
 }
 
 QCoro::Task<> AppModel::deleteSelectedSkill() {
@@ -283,7 +284,7 @@ QCoro::Task<> AppModel::deleteSelectedSkill() {
 
     // Found before anything goes, while links to the folder still lead there.
     const QString folder = resolvedPath(skill.containerPath);
-    const QList<SkillBinding> keptBindings = bindingsElsewhere(bindings(), folder);
+    const QList<SkillBinding> keptBindings = bindingsElsewhere(m_persistedState.bindings, folder);
     const QList<RepositoryInstallBinding> keptInstalls =
         bindingsElsewhere(repositoryBindings(), folder);
 

@@ -1,5 +1,6 @@
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
+#include "model/WorkspaceSession.h"
 
 #include "library/FileHelpers.h"
 #include "library/JsonSupport.h"
@@ -37,7 +38,7 @@ private:
     QString home(const QString& relative) const { return env->home() + "/" + relative; }
     QString stateFile() const { return env->dataDirectory() + "/Vesk/state.json"; }
     // Starts a model over two skills, alpha and beta, with alpha selected.
-    void startWithAlphaSelected();
+    void startWithAlphaSelected(bool showsCollaborationSurface = false);
     void confirm(const PendingConfirmation& confirmation) {
         awaitTask(model->confirmPendingConfirmation(confirmation));
         QVERIFY(!model->pendingConfirmation());
@@ -71,8 +72,8 @@ void TestAppModelConfirmations::cleanup() {
     env.reset();
 }
 
-void TestAppModelConfirmations::startWithAlphaSelected() {
-    model = makeTestModel(*env, clock);
+void TestAppModelConfirmations::startWithAlphaSelected(bool showsCollaborationSurface) {
+    model = makeTestModel(*env, clock, std::chrono::seconds(300), showsCollaborationSurface);
     awaitTask(model->start());
     model->catalog().selectEntry(localEntry(*model, alpha));
 }
@@ -143,7 +144,7 @@ void TestAppModelConfirmations::publishDecidesOnTheSavesOwnResult_data() {
 // shows whether it ran.
 void TestAppModelConfirmations::publishDecidesOnTheSavesOwnResult() {
     QFETCH(bool, saveFails);
-    startWithAlphaSelected();
+    startWithAlphaSelected(true);
     model->setExperiment(ExperimentFlag::skillSnapshotHistory, true);
     SkillEditorDraft draft = model->editorDraft();
     draft.body = "Edited\n";
@@ -186,13 +187,14 @@ void TestAppModelConfirmations::clearingTheWorkspaceKeepsItsBindings() {
     state.hostedCollaborationRuntime.selectedWorkspaceID = workspace.id;
     state.bindings = {Fixtures::skillBinding("shared", alpha)};
     writeFile(stateFile(), encodeJsonDocument(state.toJson()));
-    startWithAlphaSelected();
+    startWithAlphaSelected(true);
 
     confirm({QUuid::createUuid(), "", "", "", true, PendingConfirmation::ClearWorkspace{}});
 
-    QVERIFY(!model->workspace());
-    QVERIFY(!model->hostedCollaborationRuntime().selectedWorkspaceID);
-    QCOMPARE(model->bindings(), state.bindings);
+    const WorkspaceSession& session = *model->workspaceSession();
+    QVERIFY(!session.workspace());
+    QVERIFY(!session.hostedCollaborationRuntime().selectedWorkspaceID);
+    QCOMPARE(session.bindings(), state.bindings);
     const QJsonObject stored = storedStateFile(*env, *model);
     QVERIFY(!stored.contains("workspace"));
     QCOMPARE(stored["bindings"].toArray().size(), 1);

@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
+#include "model/WorkspaceSession.h"
 #include "ui/detail/DiffInspectorSection.h"
 #include "ui/detail/ExamplePromptsSection.h"
 #include "ui/detail/GitHubSourceCard.h"
@@ -97,13 +98,18 @@ DetailView::DetailView(AppModel& model, qreal editorVisibleLineCount, QWidget* p
     for (auto changed : {&SkillCatalog::selectedEntryIDChanged,
                          &SkillCatalog::catalogEntriesChanged, &SkillCatalog::localSkillsChanged})
         connect(&m_model.catalog(), changed, this, &DetailView::refreshFromModel);
-    for (auto changed :
-         {&AppModel::editorDraftChanged, &AppModel::skillFeatureStateChanged,
-          &AppModel::experimentOverridesChanged, &AppModel::installingRepositorySkillIDChanged,
-          &AppModel::workspaceChanged, &AppModel::rootsChanged, &AppModel::gitSourcesChanged,
-          &AppModel::repositoryBindingsChanged, &AppModel::bindingsChanged,
-          &AppModel::workspaceSkillsChanged, &AppModel::workspaceLocalMemberIDChanged})
+    for (auto changed : {&AppModel::editorDraftChanged, &AppModel::skillFeatureStateChanged,
+                         &AppModel::experimentOverridesChanged,
+                         &AppModel::installingRepositorySkillIDChanged, &AppModel::rootsChanged,
+                         &AppModel::gitSourcesChanged, &AppModel::repositoryBindingsChanged})
         connect(&m_model, changed, this, &DetailView::refreshFromModel);
+    if (const WorkspaceSession* session = m_model.workspaceSession()) {
+        for (auto changed :
+             {&WorkspaceSession::workspaceChanged, &WorkspaceSession::bindingsChanged,
+              &WorkspaceSession::workspaceSkillsChanged,
+              &WorkspaceSession::workspaceLocalMemberIDChanged})
+            connect(session, changed, this, &DetailView::refreshFromModel);
+    }
     refreshFromModel();
 }
 
