@@ -10,6 +10,8 @@
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
 #include "model/SkillExtras.h"
+#include "model/WorkspaceSession.h"
+#include "workspace/SyncSettings.h"
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -55,7 +57,10 @@ AppModel::AppModel(AppModelServices services, ProductSurfacePolicy surfacePolicy
                     [this](const QString& failure) { setErrorMessage(failure); })
     , m_catalog(std::make_unique<SkillCatalog>(*this))
     , m_editor(std::make_unique<SkillEditor>(*this))
-    , m_extras(std::make_unique<SkillExtras>(*this)) {
+    , m_extras(std::make_unique<SkillExtras>(*this))
+    , m_workspaceSession(m_surfacePolicy.showsCollaborationSurface
+                             ? std::make_unique<WorkspaceSession>(*this)
+                             : nullptr) {
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
     // Nothing here pauses sync, so a pause stored by an earlier version is written off.
     m_persistedState.isSyncPaused = false;
@@ -148,7 +153,8 @@ QCoro::Task<> AppModel::start() {
         co_return;
     m_hasStarted = true;
     reconcileRoots();
-    loadHostedCollaborationState();
+    if (m_workspaceSession)
+        m_workspaceSession->loadHostedCollaborationState();
     QPointer<AppModel> self(this);
     co_await refresh(std::nullopt, true, true);
     if (!self)
@@ -194,7 +200,7 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
             self->setRefreshing(false);
     });
 
-    const RefreshStart start{bindings(), m_catalog->selectedEntryID(), m_editor->editorDraft(),
+    const RefreshStart start{m_persistedState.bindings, m_catalog->selectedEntryID(), m_editor->editorDraft(),
                              preserveDraft && m_editor->hasUnsavedChanges()};
 
     beginStep(RefreshStep::reconcileRoots);
@@ -209,8 +215,10 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
     if (!self)
         co_return;
 
+    // Without a session the workspace steps have nothing to do.
     beginStep(RefreshStep::loadCollaborationState);
-    loadCollaborationState();
+    if (m_workspaceSession)
+        m_workspaceSession->loadCollaborationState();
 
     beginStep(RefreshStep::refreshGitSources);
     co_await this->refreshGitSources(refreshGitSources);
@@ -226,7 +234,8 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
         co_return;
 
     beginStep(RefreshStep::syncWorkspace);
-    syncWorkspace();
+    if (m_workspaceSession)
+        m_workspaceSession->syncWorkspace();
 
     beginStep(RefreshStep::rebuildCatalog);
     QCoro::Task<> building = m_catalog->rebuildCatalogInBackground();
@@ -235,7 +244,8 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
         co_return;
 
     beginStep(RefreshStep::updateWorkspaceReviewPrompt);
-    updateWorkspaceReviewPrompt(start.bindings, bindings());
+    if (m_workspaceSession)
+        m_workspaceSession->updateWorkspaceReviewPrompt(start.bindings, m_persistedState.bindings);
 
     beginStep(RefreshStep::keepSelection);
     m_catalog->keepSelection();
@@ -350,4 +360,47 @@ bool AppModel::isExperimentEnabled(ExperimentFlag flag) const {
 void AppModel::setExperiment(ExperimentFlag flag, bool enabled) {
     setExperimentOverrides(overridesSetting(experimentOverrides(), flag, enabled));
     recordActivity(experimentActivityMessage(flag, enabled));
+}
+
+// The sync switches and the stored workspace bindings. The switches change stored values only:
+// no refresh runs.
+
+bool AppModel::isSyncEnabled(const QString& entryID) const {
+    const std::optional<CatalogEntry> entry = m_catalog->catalogEntry(entryID);
+    if (!entry)
+        return false;
+    if (entry->repositoryBinding)
+        return entry->repositoryBinding->syncEnabled;
+    return entry->binding && entry->binding->syncEnabled;
+}
+
+void AppModel::setSyncEnabled(bool enabled, const CatalogEntry& entry) {
+    const std::optional<CatalogEntry> current = m_catalog->catalogEntry(entry.id);
+    if (!current)
+        return;
+    const QString message = (enabled ? QStringLiteral("Enabled") : QStringLiteral("Disabled")) +
+                            QStringLiteral(" sync for ") + current->displayName();
+    if (current->repositoryBinding)
+        storeBindingChange(withSyncEnabled(*current->repositoryBinding, enabled), message);
+    else if (current->binding && m_workspaceSession)
+        m_workspaceSession->storeBindingChange(withSyncEnabled(*current->binding, enabled),
+                                               message);
+}
+
+void AppModel::storeBindingChange(const RepositoryInstallBinding& binding,
+                                  const QString& activityMessage) {
+    QList<RepositoryInstallBinding> bindings = repositoryBindings();
+    if (bindings.contains(binding) || !replaceBinding(bindings, binding))
+        return;
+    setRepositoryBindings(bindings);
+    m_catalog->rebuildCatalog();
+    recordActivity(activityMessage);
+}
+
+void AppModel::setBindings(const QList<SkillBinding>& bindings) {
+    if (m_workspaceSession)
+        updatePersistedState(&PersistedAppState::bindings, bindings, *m_workspaceSession,
+                             &WorkspaceSession::bindingsChanged);
+    else
+        updatePersistedState(&PersistedAppState::bindings, bindings);
 }

@@ -20,7 +20,6 @@
 #include "model/Publish.h"
 #include "model/TurnQueue.h"
 #include "workspace/ProductSurfacePolicy.h"
-#include "workspace/WorkspaceReviewPrompt.h"
 
 #include <QCollator>
 #include <QHash>
@@ -44,6 +43,7 @@ class QThreadPool;
 class SkillCatalog;
 class SkillEditor;
 class SkillExtras;
+class WorkspaceSession;
 
 // Where the settings screen scrolls to when it opens.
 enum class SettingsScrollTarget { codexUsage };
@@ -107,9 +107,9 @@ struct AppModelEnvironment {
 // under "For the parts" below.
 //
 // Its other operations are defined one file per subsystem: AppModel.cpp (state, start-up,
-// refresh), AppModelConfirmations.cpp (running confirmed actions),
-// AppModelInstalls.cpp, AppModelGitHub.cpp and AppModelWorkspace.cpp; each calls the services
-// below and publishes the result.
+// refresh), AppModelConfirmations.cpp (running confirmed actions), AppModelEditing.cpp,
+// AppModelInstalls.cpp and AppModelGitHub.cpp; each calls the services below and publishes the
+// result.
 class AppModel : public QObject {
     Q_OBJECT
 
@@ -126,6 +126,9 @@ public:
     const SkillEditor& editor() const { return *m_editor; }
     SkillExtras& extras() { return *m_extras; }
     const SkillExtras& extras() const { return *m_extras; }
+    // None while the collaboration surface is off: nothing of a workspace exists then.
+    WorkspaceSession* workspaceSession() { return m_workspaceSession.get(); }
+    const WorkspaceSession* workspaceSession() const { return m_workspaceSession.get(); }
 
     // --- For the parts: what they share through the model ---
 
@@ -301,91 +304,20 @@ public:
     // incoming change, or else the sources screen.
     void reviewGitHubUpdateNow(const QUuid& sourceID);
 
-    // --- Workspace sharing and hosted collaboration ---
+    // --- Sync switches and workspace bindings ---
 
-    const std::optional<WorkspaceConfig>& workspace() const { return m_persistedState.workspace; }
-    void setWorkspace(const std::optional<WorkspaceConfig>& workspace);
-    const QList<WorkspaceSkill>& workspaceSkills() const { return m_workspaceSkills; }
-    void setWorkspaceSkills(const QList<WorkspaceSkill>& skills);
-    const QList<WorkspaceMemberProfile>& workspaceMembers() const { return m_workspaceMembers; }
-    void setWorkspaceMembers(const QList<WorkspaceMemberProfile>& members);
-    const QList<WorkspaceActivitySummary>& workspaceActivities() const {
-        return m_workspaceActivities;
-    }
-    void setWorkspaceActivities(const QList<WorkspaceActivitySummary>& activities);
-    const std::optional<QString>& workspaceLocalMemberID() const {
-        return m_workspaceLocalMemberID;
-    }
-    void setWorkspaceLocalMemberID(const std::optional<QString>& id);
-    const QList<SkillBinding>& bindings() const { return m_persistedState.bindings; }
-    void setBindings(const QList<SkillBinding>& bindings);
-    const std::optional<WorkspaceReviewPrompt>& pendingWorkspaceReviewPrompt() const {
-        return m_pendingWorkspaceReviewPrompt;
-    }
-    void setPendingWorkspaceReviewPrompt(const std::optional<WorkspaceReviewPrompt>& prompt);
-    const std::optional<WorkspaceInvite>& pendingWorkspaceInvite() const {
-        return m_pendingWorkspaceInvite;
-    }
-    void setPendingWorkspaceInvite(const std::optional<WorkspaceInvite>& invite);
-    const HostedCollaborationPlan& hostedCollaborationPlan() const {
-        return m_persistedState.hostedCollaborationPlan;
-    }
-    void setHostedCollaborationPlan(const HostedCollaborationPlan& plan);
-    const HostedCollaborationRuntimeState& hostedCollaborationRuntime() const {
-        return m_persistedState.hostedCollaborationRuntime;
-    }
-    void setHostedCollaborationRuntime(const HostedCollaborationRuntimeState& runtime);
-    const std::optional<HostedWorkspaceDirectoryManifest>& hostedDirectory() const {
-        return m_hostedDirectory;
-    }
-    void setHostedDirectory(const std::optional<HostedWorkspaceDirectoryManifest>& directory);
-    const QString& hostedWorkspaceDraftName() const { return m_hostedWorkspaceDraftName; }
-    void setHostedWorkspaceDraftName(const QString& name);
-    const QString& hostedWorkspaceDraftSummary() const { return m_hostedWorkspaceDraftSummary; }
-    void setHostedWorkspaceDraftSummary(const QString& summary);
-
-    // The workspace skills, members and activities, and the hosted state: cleared while the
-    // collaboration surface is off.
-    void loadCollaborationState();
-    // The entries whose shared revision waits for review (unread first, then the newest
-    // detection, then by name); empty unless a hosted workspace shows.
-    QList<CatalogEntry> pendingWorkspaceReviews() const;
-    // The entry the workspace review prompt asks about; none without a prompt or such an entry.
-    std::optional<CatalogEntry> workspaceReviewPromptEntry() const;
-    void syncWorkspace();
-    void loadHostedCollaborationState();
-    void updateWorkspaceReviewPrompt(const QList<SkillBinding>& previousBindings,
-                                     const QList<SkillBinding>& currentBindings);
-    QCoro::Task<> publishSelectedSkill();
-    QCoro::Task<> installSelectedWorkspaceSkill(SkillRoot destination);
-    // Forgets the chosen workspace; its bindings stay.
-    void clearWorkspace();
-
-    // The sync settings of an entry's bindings, read from the catalog's entry with the id: sync
-    // is the repository binding's when there is one, else the workspace binding's; false for an
-    // entry without a binding or an id the catalog does not hold.
+    // The sync switch of an entry, read from the catalog's entry with the id: the repository
+    // binding's when there is one, else the workspace binding's; false for an entry without a
+    // binding or an id the catalog does not hold. It serves GitHub installs whether or not the
+    // collaboration surface shows.
     bool isSyncEnabled(const QString& entryID) const;
-    bool isAutoApplyEnabled(const QString& entryID) const;
-    // Each change of a binding rebuilds the catalog, writes state.json and records its
-    // activity; a switch that changes nothing, or an entry without the binding it switches,
-    // does nothing at all.
+    // Rebuilds the catalog, writes state.json and records its activity; a switch that changes
+    // nothing, or an entry without a binding, does nothing at all.
     void setSyncEnabled(bool enabled, const CatalogEntry& entry);
-    void setBindingAutoApply(bool enabled, const CatalogEntry& entry);
-    // Hides the conflict guidance of the entry's workspace binding until its conflict changes.
-    void acknowledgeConflictGuidance(const CatalogEntry& entry);
-
-    // The review of a pending shared update of the catalog's entry with the entry's id. Marking
-    // it viewed or deferring it changes only the stored binding and the review prompt.
-    void dismissWorkspaceReviewPrompt(const CatalogEntry& entry);
-    void deferWorkspaceReview(const CatalogEntry& entry);
-    bool canApproveWorkspaceUpdate(const CatalogEntry& entry) const;
-    // Copies the shared revision over the installed copy, then refreshes.
-    QCoro::Task<> approveWorkspaceUpdate(CatalogEntry entry);
-    // True when the local member is known and shared the skill, or nobody is recorded as its
-    // owner.
-    bool isOwnedByLocalMember(const WorkspaceSkill& skill) const;
-    // Shows the shared skill to the other members or hides it from them; only its owner may.
-    QCoro::Task<> setDiscoverableToMembers(WorkspaceSkill skill, bool isDiscoverable);
+    // The one way to change the stored workspace bindings. They are kept while the collaboration
+    // surface is off too (a renamed or deleted skill takes its bindings along); the workspace
+    // session, when there is one, publishes the change.
+    void setBindings(const QList<SkillBinding>& bindings);
 
 Q_SIGNALS:
     // Core.
@@ -408,20 +340,6 @@ Q_SIGNALS:
     void gitSourcesChanged();
     void gitRepositorySkillsChanged();
     void pendingGitReviewPromptChanged();
-    // Workspace and hosted collaboration.
-    void workspaceChanged();
-    void workspaceSkillsChanged();
-    void workspaceMembersChanged();
-    void workspaceActivitiesChanged();
-    void workspaceLocalMemberIDChanged();
-    void bindingsChanged();
-    void pendingWorkspaceReviewPromptChanged();
-    void pendingWorkspaceInviteChanged();
-    void hostedCollaborationPlanChanged();
-    void hostedCollaborationRuntimeChanged();
-    void hostedDirectoryChanged();
-    void hostedWorkspaceDraftNameChanged();
-    void hostedWorkspaceDraftSummaryChanged();
 
 private:
     // What a refresh remembers from before its steps, to restore the editor and compare
@@ -467,12 +385,8 @@ private:
     void setRunningFirstLaunchMigration(bool running);
     void setExperimentOverrides(const QMap<QString, bool>& overrides);
     // Stores a changed binding of the entry, then rebuilds, persists and records the line.
-    void storeBindingChange(const SkillBinding& binding,
-                            const std::optional<QString>& activityMessage);
     void storeBindingChange(const RepositoryInstallBinding& binding,
                             const QString& activityMessage);
-    // Drops the workspace review prompt when it asks about the workspace skill.
-    void clearWorkspaceReviewPromptFor(const QString& workspaceSkillID);
     void reportStoreWarnings();
     // Writes the persisted value as it is now; see updatePersistedState.
     void writeState();
@@ -493,6 +407,7 @@ private:
     const std::unique_ptr<SkillCatalog> m_catalog;
     const std::unique_ptr<SkillEditor> m_editor;
     const std::unique_ptr<SkillExtras> m_extras;
+    const std::unique_ptr<WorkspaceSession> m_workspaceSession;
 
     // Core.
     QList<ActivityItem> m_activity;
@@ -513,17 +428,6 @@ private:
     // GitHub sources.
     QList<GitRepositorySkill> m_gitRepositorySkills;
     std::optional<GitReviewPrompt> m_pendingGitReviewPrompt;
-
-    // Workspace and hosted collaboration.
-    QList<WorkspaceSkill> m_workspaceSkills;
-    QList<WorkspaceMemberProfile> m_workspaceMembers;
-    QList<WorkspaceActivitySummary> m_workspaceActivities;
-    std::optional<QString> m_workspaceLocalMemberID;
-    std::optional<WorkspaceReviewPrompt> m_pendingWorkspaceReviewPrompt;
-    std::optional<WorkspaceInvite> m_pendingWorkspaceInvite;
-    std::optional<HostedWorkspaceDirectoryManifest> m_hostedDirectory;
-    QString m_hostedWorkspaceDraftName;
-    QString m_hostedWorkspaceDraftSummary;
 
     QTimer m_backgroundRefreshTimer;
     // Refreshes and the first-launch migration take turns through it.

@@ -2,6 +2,7 @@
 
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
+#include "model/WorkspaceSession.h"
 
 #include <QPointer>
 
@@ -34,19 +35,21 @@ QCoro::Task<> AppModel::confirmPendingConfirmation(PendingConfirmation confirmat
             co_await installSelectedRepositorySkill(repository->tools);
     } else if (const auto* workspace =
                    std::get_if<Confirmation::InstallSelectedWorkspaceSkill>(&action)) {
-        if (isStillSelected(workspace->target))
-            co_await installSelectedWorkspaceSkill(workspace->destination);
+        if (m_workspaceSession && isStillSelected(workspace->target))
+            co_await m_workspaceSession->installSelectedWorkspaceSkill(workspace->destination);
     } else if (const auto* removal = std::get_if<Confirmation::RemoveRoot>(&action)) {
         co_await removeRoot(removal->root.id);
     } else if (std::holds_alternative<Confirmation::ClearWorkspace>(action)) {
-        clearWorkspace();
+        if (m_workspaceSession)
+            m_workspaceSession->clearWorkspace();
     } else if (const auto* deletion = std::get_if<Confirmation::DeleteSelectedSkill>(&action)) {
         if (isStillSelected(deletion->target))
             co_await m_editor->deleteSelectedSkill();
-    } else if (const auto* publishing = std::get_if<Confirmation::PublishSelectedSkill>(&action)) {
+    } else if (const auto* publishing = std::get_if<Confirmation::PublishSelectedSkill>(&action);
+               publishing && m_workspaceSession) {
         const bool ready = co_await readyToActOnSaved(publishing->target);
         if (ready)
-            co_await publishSelectedSkill();
+            co_await m_workspaceSession->publishSelectedSkill();
     } else if (const auto* renaming = std::get_if<Confirmation::RenameSelectedSkill>(&action)) {
         const bool ready = co_await readyToActOnSaved(renaming->target);
         if (ready)

@@ -8,6 +8,7 @@
 #include "model/Publish.h"
 #include "model/SkillEditor.h"
 #include "model/SkillExtras.h"
+#include "model/WorkspaceSession.h"
 
 #include <QFuture>
 #include <QPointer>
@@ -150,8 +151,9 @@ CatalogInputs SkillCatalog::catalogInputs() const {
     inputs.roots = m_model.roots();
     inputs.repositoryBindings = m_model.repositoryBindings();
     inputs.gitRepositorySkills = m_model.gitRepositorySkills();
-    inputs.bindings = m_model.bindings();
-    inputs.workspaceSkills = m_model.workspaceSkills();
+    inputs.bindings = m_model.persistedState().bindings;
+    if (const WorkspaceSession* session = m_model.workspaceSession())
+        inputs.workspaceSkills = session->workspaceSkills();
     inputs.surfacePolicy = m_model.surfacePolicy();
     return inputs;
 }

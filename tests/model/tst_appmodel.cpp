@@ -2,9 +2,11 @@
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
+#include "model/WorkspaceSession.h"
 
 #include "support/Fixtures.h"
 #include "support/ModelFixture.h"
+#include "support/RecordFixtures.h"
 #include "support/TaskSupport.h"
 #include "support/TestEnvironment.h"
 #include "support/WaitLimit.h"
@@ -45,6 +47,7 @@ private slots:
     void selectionFallsBackToFirstVisibleRow();
     void selectionIsPublishedOnceAndStored();
     void collaborationDataIsNeverTouched();
+    void bindingChangesArePublishedOnce();
     void unreadableStateIsReported();
     void firstLaunchMigration();
     void failedFirstLaunchMigrationKeepsTheWelcome();
@@ -340,30 +343,45 @@ void TestAppModel::collaborationDataIsNeverTouched() {
     auto model = makeModel();
     awaitTask(model->start());
     model->setExperiment(ExperimentFlag::skillCollections, true);
-    WorkspaceMemberProfile member;
-    member.memberID = "m-1";
-    model->setWorkspaceMembers({member});
-    WorkspaceActivitySummary joined;
-    joined.id = "a-1";
-    model->setWorkspaceActivities({joined});
-    QSignalSpy membersCleared(model.get(), &AppModel::workspaceMembersChanged);
     awaitTask(model->refreshAll());
 
     const QJsonObject stored = storedState(*model);
     QCOMPARE(stored.value("workspace").toObject(), decodeJsonObject(workspaceJson));
     QCOMPARE(stored.value("bindings").toArray(), QJsonArray({decodeJsonObject(bindingJson)}));
-    QVERIFY(model->workspaceSkills().isEmpty());
-    QVERIFY(model->workspaceMembers().isEmpty());
-    QCOMPARE(membersCleared.size(), 1);
-    QVERIFY(model->workspaceActivities().isEmpty());
-    QVERIFY(!model->pendingWorkspaceInvite());
-    QVERIFY(!model->workspaceLocalMemberID());
-    QVERIFY(!model->hostedDirectory());
-    QVERIFY(!model->pendingWorkspaceReviewPrompt());
+    // Nothing of a workspace is there to show.
+    QVERIFY(!model->workspaceSession());
     QVERIFY(QDir(workspace).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     QVERIFY(!QFileInfo::exists(env->dataDirectory() + "/Vesk/local-member-profile.json"));
     QVERIFY(!QFileInfo::exists(env->dataDirectory() + "/Vesk/HostedCollaboration"));
     QVERIFY(!model->catalog().catalogEntries().first().binding);
+}
+
+// Both switches of a workspace binding, the facade's sync switch among them, go through the
+// one stored list, which the session publishes on a real change only.
+void TestAppModel::bindingChangesArePublishedOnce() {
+    const QString alpha = makeSkill(home(".codex/skills/alpha"), "alpha");
+    PersistedAppState state;
+    state.bindings = {Fixtures::skillBinding("shared-1", alpha)};
+    state.bindings.first().syncEnabled = true;
+    writeStateFile(*env, state);
+    auto model = makeModel(300s, true);
+    awaitTask(model->start());
+    WorkspaceSession& session = *model->workspaceSession();
+    QSignalSpy published(&session, &WorkspaceSession::bindingsChanged);
+
+    session.setBindingAutoApply(true, *localEntry(*model, alpha));
+    session.setBindingAutoApply(true, *localEntry(*model, alpha));
+    QCOMPARE(published.size(), 1);
+    model->setSyncEnabled(false, *localEntry(*model, alpha));
+    model->setSyncEnabled(false, *localEntry(*model, alpha));
+    QCOMPARE(published.size(), 2);
+
+    const QJsonObject stored = storedState(*model).value("bindings").toArray().first().toObject();
+    QCOMPARE(stored.value("autoApplyRemoteUpdates").toBool(), true);
+    QCOMPARE(stored.value("syncEnabled").toBool(true), false);
+    QCOMPARE(localEntry(*model, alpha)->binding->syncEnabled, false);
+    QCOMPARE(activityMessages(*model).mid(0, 2),
+             QStringList({"Disabled sync for alpha", "Enabled auto-apply for alpha"}));
 }
 
 void TestAppModel::unreadableStateIsReported() {

@@ -1,6 +1,7 @@
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
+#include "model/WorkspaceSession.h"
 
 #include "library/FileHelpers.h"
 #include "library/JsonSupport.h"
@@ -36,7 +37,7 @@ private slots:
 
 private:
     // Starts a model over two skills, alpha and beta, with alpha selected.
-    void startWithAlphaSelected();
+    void startWithAlphaSelected(bool showsCollaborationSurface = false);
     void confirm(const PendingConfirmation& confirmation) {
         awaitTask(model->confirmPendingConfirmation(confirmation));
         QVERIFY(!model->pendingConfirmation());
@@ -65,8 +66,8 @@ void TestAppModelConfirmations::cleanup() {
     tearDownFixture();
 }
 
-void TestAppModelConfirmations::startWithAlphaSelected() {
-    startNewModel();
+void TestAppModelConfirmations::startWithAlphaSelected(bool showsCollaborationSurface) {
+    startNewModel(std::chrono::seconds(300), showsCollaborationSurface);
     model->catalog().selectEntry(localEntry(*model, alpha));
 }
 
@@ -136,7 +137,7 @@ void TestAppModelConfirmations::publishDecidesOnTheSavesOwnResult_data() {
 // shows whether it ran.
 void TestAppModelConfirmations::publishDecidesOnTheSavesOwnResult() {
     QFETCH(bool, saveFails);
-    startWithAlphaSelected();
+    startWithAlphaSelected(true);
     model->setExperiment(ExperimentFlag::skillSnapshotHistory, true);
     SkillEditorDraft draft = model->editor().editorDraft();
     draft.body = "Edited\n";
@@ -179,13 +180,14 @@ void TestAppModelConfirmations::clearingTheWorkspaceKeepsItsBindings() {
     state.hostedCollaborationRuntime.selectedWorkspaceID = workspace.id;
     state.bindings = {Fixtures::skillBinding("shared", alpha)};
     writeFile(stateFile(), encodeJsonDocument(state.toJson()));
-    startWithAlphaSelected();
+    startWithAlphaSelected(true);
 
     confirm({QUuid::createUuid(), "", "", "", true, PendingConfirmation::ClearWorkspace{}});
 
-    QVERIFY(!model->workspace());
-    QVERIFY(!model->hostedCollaborationRuntime().selectedWorkspaceID);
-    QCOMPARE(model->bindings(), state.bindings);
+    const WorkspaceSession& session = *model->workspaceSession();
+    QVERIFY(!session.workspace());
+    QVERIFY(!session.hostedCollaborationRuntime().selectedWorkspaceID);
+    QCOMPARE(session.bindings(), state.bindings);
     const QJsonObject stored = storedStateFile(*env, *model);
     QVERIFY(!stored.contains("workspace"));
     QCOMPARE(stored["bindings"].toArray().size(), 1);

@@ -454,7 +454,7 @@ void TestAppModelSkillActions::deleteRemovesLinksFolderBindingsAndExtras() {
     for (const QString& path : {alpha, home(".codex/skills/alpha"), home(".claude/skills/alpha")})
         QVERIFY2(!anythingAt(path), qPrintable(path));
     QCOMPARE(storedLink(home(".codex/skills/beta")), beta);
-    QCOMPARE(model->bindings(), QList<SkillBinding>({state.bindings[2]}));
+    QCOMPARE(model->persistedState().bindings, QList<SkillBinding>({state.bindings[2]}));
     QCOMPARE(storedState()["bindings"].toArray().size(), 1);
     QVERIFY(model->extras().skillFeatureState().notesBySkill.isEmpty());
     QVERIFY(model->extras().skillFeatureState().collectionMemberships.isEmpty());

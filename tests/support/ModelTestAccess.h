@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
+#include "model/WorkspaceSession.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -18,5 +19,22 @@ public:
     }
     static void setSelectedCollectionID(SkillCatalog& catalog, const std::optional<QUuid>& id) {
         catalog.setSelectedCollectionID(id);
+    }
+
+    // What the workspace store will load.
+    static void setWorkspace(WorkspaceSession& session,
+                             const std::optional<WorkspaceConfig>& workspace) {
+        session.setWorkspace(workspace);
+    }
+    static void setWorkspaceSkills(WorkspaceSession& session, const QList<WorkspaceSkill>& skills) {
+        session.setWorkspaceSkills(skills);
+    }
+    static void setWorkspaceMembers(WorkspaceSession& session,
+                                    const QList<WorkspaceMemberProfile>& members) {
+        session.setWorkspaceMembers(members);
+    }
+    static void setWorkspaceLocalMemberID(WorkspaceSession& session,
+                                          const std::optional<QString>& id) {
+        session.setWorkspaceLocalMemberID(id);
     }
 };

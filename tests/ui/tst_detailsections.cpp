@@ -3,8 +3,10 @@
 #include "library/JsonSupport.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillExtras.h"
+#include "model/WorkspaceSession.h"
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
+#include "support/ModelTestAccess.h"
 #include "support/TaskSupport.h"
 #include "support/WaitLimit.h"
 #include "ui/detail/DetailView.h"
@@ -302,7 +304,7 @@ TestDetailSections::startWithPendingReview(const SkillBinding& binding, const QS
     if (!body.isNull())
         Fixtures::writeFile(package.packagePath + "/SKILL.md",
                             Fixtures::skillDocument("alpha", "Formats changelogs", body));
-    model->setWorkspaceSkills({package});
+    ModelTestAccess::setWorkspaceSkills(*model->workspaceSession(), {package});
     model->catalog().rebuildCatalog();
     select(*model, alpha);
     return model;
@@ -323,12 +325,12 @@ std::unique_ptr<AppModel>
 TestDetailSections::startWithSharedSkill(const WorkspaceSkillMetadata& metadata,
                                          const std::optional<QString>& localMember) {
     auto model = startModel(true);
-    model->setWorkspaceSkills({sharedSkill(metadata)});
-    model->setWorkspaceLocalMemberID(localMember);
+    ModelTestAccess::setWorkspaceSkills(*model->workspaceSession(), {sharedSkill(metadata)});
+    ModelTestAccess::setWorkspaceLocalMemberID(*model->workspaceSession(), localMember);
     WorkspaceMemberProfile dana;
     dana.memberID = QStringLiteral("m1");
     dana.displayName = QStringLiteral("Dana");
-    model->setWorkspaceMembers({dana});
+    ModelTestAccess::setWorkspaceMembers(*model->workspaceSession(), {dana});
     model->catalog().rebuildCatalog();
     model->catalog().selectEntry(model->catalog().catalogEntry(QStringLiteral("shared-pack")));
     return model;
@@ -633,7 +635,7 @@ void TestDetailSections::workspaceSyncAndAutoApply() {
     QCOMPARE(text(sync, "syncExplanation"), kAutoApplyOff);
 
     autoApply->click();
-    QVERIFY(model->isAutoApplyEnabled(selected(*model).id));
+    QVERIFY(model->workspaceSession()->isAutoApplyEnabled(selected(*model).id));
     QCOMPARE(text(sync, "syncExplanation"), kAutoApplyOn);
     QCOMPARE(activityMessages(*model).first(), QStringLiteral("Enabled auto-apply for alpha"));
     QVERIFY(stateOnDisk(*model).bindings.first().autoApplyRemoteUpdates);
@@ -650,7 +652,7 @@ void TestDetailSections::workspaceSyncAndAutoApply() {
 }
 
 void TestDetailSections::switchesWithoutTheirBindingChangeNothing() {
-    auto model = startModel();
+    auto model = startModel(true);
     installFromGitHub(*model, true);
     const CatalogEntry installed = selected(*model);
     const CatalogEntry plain = *localEntry(*model, beta);
@@ -658,8 +660,8 @@ void TestDetailSections::switchesWithoutTheirBindingChangeNothing() {
     const QByteArray stateBefore = storedStateBytes(*env, *model);
 
     model->setSyncEnabled(false, plain);
-    model->setBindingAutoApply(true, installed); // no workspace binding
-    model->acknowledgeConflictGuidance(installed);
+    model->workspaceSession()->setBindingAutoApply(true, installed); // no workspace binding
+    model->workspaceSession()->acknowledgeConflictGuidance(installed);
     model->setSyncEnabled(true, installed); // already on
     CatalogEntry gone = installed;
     gone.id = QStringLiteral("no-such-entry");
@@ -670,7 +672,7 @@ void TestDetailSections::switchesWithoutTheirBindingChangeNothing() {
     QVERIFY(model->isSyncEnabled(installed.id));
     QVERIFY(!model->isSyncEnabled(plain.id));
     QVERIFY(!model->isSyncEnabled(gone.id));
-    QVERIFY(!model->isAutoApplyEnabled(installed.id));
+    QVERIFY(!model->workspaceSession()->isAutoApplyEnabled(installed.id));
 }
 
 void TestDetailSections::conflictNextSteps_data() {
@@ -741,8 +743,10 @@ void TestDetailSections::acknowledgeHidesTheGuidance() {
     state.bindings = {workspaceBinding(true, false, QStringLiteral("Both copies changed."))};
     auto model = startModel(true, state);
     // With its shared package listed, the copy's catalog status is a conflict.
-    model->setWorkspaceSkills({CatalogFixtures::workspace(
-        QStringLiteral("shared-alpha"), QStringLiteral("alpha"), QStringLiteral("h"))});
+    ModelTestAccess::setWorkspaceSkills(
+        *model->workspaceSession(),
+        {CatalogFixtures::workspace(QStringLiteral("shared-alpha"), QStringLiteral("alpha"),
+                                    QStringLiteral("h"))});
     model->catalog().rebuildCatalog();
     select(*model, alpha);
     auto view = shownView(*model);
@@ -855,7 +859,7 @@ void TestDetailSections::approveDisabled() {
 
 void TestDetailSections::markReviewedTwiceWritesOnce() {
     auto model = startWithPendingReview(reviewedBinding());
-    model->setPendingWorkspaceReviewPrompt(
+    model->workspaceSession()->setPendingWorkspaceReviewPrompt(
         WorkspaceReviewPrompt{QUuid::createUuid(), QStringLiteral("shared-alpha")});
     auto view = shownView(*model);
     const QStringList before = activityMessages(*model);
@@ -867,7 +871,7 @@ void TestDetailSections::markReviewedTwiceWritesOnce() {
     QVERIFY(!review.isUnread);
     QCOMPARE(review.lastViewedAt, std::optional<QDateTime>(clock->now()));
     QVERIFY(!review.deferredAt);
-    QVERIFY(!model->pendingWorkspaceReviewPrompt());
+    QVERIFY(!model->workspaceSession()->pendingWorkspaceReviewPrompt());
     QCOMPARE(activityMessages(*model), before);
     QVERIFY(find<QWidget>(*view, kReview)->isVisible());
 
@@ -955,7 +959,7 @@ void TestDetailSections::approveFailures() {
     const QByteArray document = Fixtures::readFile(alpha + "/SKILL.md");
     const QStringList before = activityMessages(*model);
 
-    Fixtures::awaitTask(model->approveWorkspaceUpdate(selected(*model)));
+    Fixtures::awaitTask(model->workspaceSession()->approveWorkspaceUpdate(selected(*model)));
     QVERIFY(model->errorMessage());
     if (!error.isEmpty())
         QCOMPARE(*model->errorMessage(), error);
@@ -1037,9 +1041,9 @@ void TestDetailSections::buttonFollowsTheLocalMember() {
     auto view = shownView(*model);
     auto* toggle = find<QPushButton>(*view, "discoverabilityButton");
     QVERIFY(!toggle->isVisible());
-    model->setWorkspaceLocalMemberID(QStringLiteral("m1"));
+    ModelTestAccess::setWorkspaceLocalMemberID(*model->workspaceSession(), QStringLiteral("m1"));
     QVERIFY(toggle->isVisible());
-    model->setWorkspaceLocalMemberID(QStringLiteral("m2"));
+    ModelTestAccess::setWorkspaceLocalMemberID(*model->workspaceSession(), QStringLiteral("m2"));
     QVERIFY(!toggle->isVisible());
 }
 
@@ -1087,7 +1091,8 @@ void TestDetailSections::discoverabilityFailures() {
     auto model = startWithSharedSkill(metadata, QStringLiteral("m1"));
     const QStringList before = activityMessages(*model);
 
-    Fixtures::awaitTask(model->setDiscoverableToMembers(*selected(*model).workspaceSkill, false));
+    Fixtures::awaitTask(model->workspaceSession()->setDiscoverableToMembers(
+        *selected(*model).workspaceSkill, false));
     QVERIFY(model->errorMessage());
     if (!error.isEmpty())
         QCOMPARE(*model->errorMessage(), error);
@@ -1275,8 +1280,8 @@ void TestDetailSections::screenshots() {
     package.metadata.ownerMemberID = QStringLiteral("m1");
     package.metadata.ownerDisplayName = QStringLiteral("Dana");
     package.metadata.lastUpdatedByDisplayName = QStringLiteral("Lee");
-    shared->setWorkspaceSkills({package});
-    shared->setWorkspaceLocalMemberID(QStringLiteral("m1"));
+    ModelTestAccess::setWorkspaceSkills(*shared->workspaceSession(), {package});
+    ModelTestAccess::setWorkspaceLocalMemberID(*shared->workspaceSession(), QStringLiteral("m1"));
     shared->setExperiment(ExperimentFlag::skillOwnershipInsights, true);
     shared->setExperiment(ExperimentFlag::workspaceDiscovery, true);
     shared->catalog().rebuildCatalog();

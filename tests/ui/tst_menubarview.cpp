@@ -2,7 +2,10 @@
 
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
+#include "model/WorkspaceSession.h"
 #include "support/Fixtures.h"
+#include "support/ModelFixture.h"
+#include "support/ModelTestAccess.h"
 #include "support/WaitLimit.h"
 #include "ui/kit/CatalogBadges.h"
 #include "ui/kit/DataLabel.h"
@@ -280,20 +283,22 @@ void TestMenuBarView::atMostFiveActivityRows() {
 }
 
 void TestMenuBarView::hostedReviewsNeedTheSurface() {
-    auto model = WidgetTest::startedModel(*env, clock);
-    MenuBarView view(*model);
-    auto* hosted = view.findChild<QWidget*>(QStringLiteral("hostedReviewsSection"));
-    model->setWorkspace(hostedWorkspace());
-    QVERIFY(!hosted->isVisibleTo(&view));
-
     auto surfaced = WidgetTest::startedModel(*env, clock, true);
     MenuBarView surfacedView(*surfaced);
-    hosted = surfacedView.findChild<QWidget*>(QStringLiteral("hostedReviewsSection"));
+    auto* hosted = surfacedView.findChild<QWidget*>(QStringLiteral("hostedReviewsSection"));
     QVERIFY(!hosted->isVisibleTo(&surfacedView));
-    surfaced->setWorkspace(hostedWorkspace());
+    ModelTestAccess::setWorkspace(*surfaced->workspaceSession(), hostedWorkspace());
     QVERIFY(hosted->isVisibleTo(&surfacedView));
     QCOMPARE(hosted->findChild<QLabel*>(QStringLiteral("reviewsEmpty"))->text(),
              QStringLiteral("No hosted workspace updates pending review."));
+
+    // The same stored workspace with the surface off.
+    storedStateBytes(*env, *surfaced);
+    auto model = WidgetTest::startedModel(*env, clock);
+    QVERIFY(model->persistedState().workspace);
+    MenuBarView view(*model);
+    hosted = view.findChild<QWidget*>(QStringLiteral("hostedReviewsSection"));
+    QVERIFY(!hosted->isVisibleTo(&view));
 }
 
 void TestMenuBarView::screenshot() {

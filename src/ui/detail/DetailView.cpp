@@ -4,6 +4,7 @@
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
 #include "model/SkillExtras.h"
+#include "model/WorkspaceSession.h"
 #include "ui/detail/DiffInspectorSection.h"
 #include "ui/detail/ExamplePromptsSection.h"
 #include "ui/detail/GitHubSourceCard.h"
@@ -104,12 +105,17 @@ DetailView::DetailView(AppModel& model, qreal editorVisibleLineCount, QWidget* p
     connect(&m_model.extras(), &SkillExtras::skillFeatureStateChanged, this,
             &DetailView::refreshFromModel);
     for (auto changed :
-         {&AppModel::experimentOverridesChanged,
-          &AppModel::installingRepositorySkillIDChanged, &AppModel::workspaceChanged,
+         {&AppModel::experimentOverridesChanged, &AppModel::installingRepositorySkillIDChanged,
           &AppModel::rootsChanged, &AppModel::gitSourcesChanged,
-          &AppModel::repositoryBindingsChanged, &AppModel::bindingsChanged,
-          &AppModel::workspaceSkillsChanged, &AppModel::workspaceLocalMemberIDChanged})
+          &AppModel::repositoryBindingsChanged})
         connect(&m_model, changed, this, &DetailView::refreshFromModel);
+    if (const WorkspaceSession* session = m_model.workspaceSession()) {
+        for (auto changed :
+             {&WorkspaceSession::workspaceChanged, &WorkspaceSession::bindingsChanged,
+              &WorkspaceSession::workspaceSkillsChanged,
+              &WorkspaceSession::workspaceLocalMemberIDChanged})
+            connect(session, changed, this, &DetailView::refreshFromModel);
+    }
     refreshFromModel();
 }
 

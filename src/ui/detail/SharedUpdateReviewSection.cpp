@@ -1,6 +1,7 @@
 #include "ui/detail/SharedUpdateReviewSection.h"
 
 #include "model/AppModel.h"
+#include "model/WorkspaceSession.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DateText.h"
@@ -61,16 +62,19 @@ SharedUpdateReviewSection::SharedUpdateReviewSection(AppModel& model, QWidget* p
 
     // Copies of the entry: the column shows it again while the model works.
     connect(markReviewed, &QPushButton::clicked, this, [this] {
-        if (const std::optional<CatalogEntry> entry = m_entry)
-            m_model.dismissWorkspaceReviewPrompt(*entry);
+        WorkspaceSession* session = m_model.workspaceSession();
+        if (const std::optional<CatalogEntry> entry = m_entry; entry && session)
+            session->dismissWorkspaceReviewPrompt(*entry);
     });
     connect(later, &QPushButton::clicked, this, [this] {
-        if (const std::optional<CatalogEntry> entry = m_entry)
-            m_model.deferWorkspaceReview(*entry);
+        WorkspaceSession* session = m_model.workspaceSession();
+        if (const std::optional<CatalogEntry> entry = m_entry; entry && session)
+            session->deferWorkspaceReview(*entry);
     });
     connect(m_approve, &QPushButton::clicked, this, [this] {
-        if (const std::optional<CatalogEntry> entry = m_entry)
-            runModelTask(m_model, m_model.approveWorkspaceUpdate(*entry));
+        WorkspaceSession* session = m_model.workspaceSession();
+        if (const std::optional<CatalogEntry> entry = m_entry; entry && session)
+            runModelTask(m_model, session->approveWorkspaceUpdate(*entry));
     });
 }
 
@@ -83,5 +87,6 @@ void SharedUpdateReviewSection::sync(const CatalogEntry& entry) {
         m_revision->setText(reviewRevisionLine(*review));
         m_detected->setText(reviewDetectedLine(*review));
     }
-    m_approve->setEnabled(m_model.canApproveWorkspaceUpdate(entry));
+    const WorkspaceSession* session = m_model.workspaceSession();
+    m_approve->setEnabled(session && session->canApproveWorkspaceUpdate(entry));
 }

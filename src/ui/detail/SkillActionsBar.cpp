@@ -3,6 +3,7 @@
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
+#include "model/WorkspaceSession.h"
 #include "ui/detail/InstallMenuButton.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/FitRow.h"
@@ -58,8 +59,8 @@ SkillActionsBar::SkillActionsBar(AppModel& model, QWidget* parent)
             [this] { m_model.requestInstallSelectedRepositorySkill(); });
     // Each click starts its own approval of the entry shown at that moment.
     connect(m_approve, &QPushButton::clicked, this, [this] {
-        if (m_shownEntry)
-            runModelTask(m_model, m_model.approveWorkspaceUpdate(*m_shownEntry));
+        if (WorkspaceSession* session = m_model.workspaceSession(); session && m_shownEntry)
+            runModelTask(m_model, session->approveWorkspaceUpdate(*m_shownEntry));
     });
 }
 
@@ -87,8 +88,9 @@ void SkillActionsBar::sync(const CatalogEntry& entry) {
     m_delete->setEnabled(m_model.editor().canDeleteSelectedSkill());
 
     const bool collaboration = m_model.surfacePolicy().showsCollaborationSurface;
-    const bool hosted =
-        m_model.workspace() && m_model.workspace()->transport == WorkspaceTransportKind::hostedHub;
+    const WorkspaceSession* session = m_model.workspaceSession();
+    const bool hosted = session && session->workspace() &&
+                        session->workspace()->transport == WorkspaceTransportKind::hostedHub;
     m_share->setText(hosted ? QStringLiteral("Share to Hosted Workspace")
                             : QStringLiteral("Share to Workspace"));
     m_share->setVisible(collaboration);
@@ -107,6 +109,6 @@ void SkillActionsBar::sync(const CatalogEntry& entry) {
 
     m_approve->setVisible(collaboration && entry.binding &&
                           entry.binding->pendingWorkspaceReview.has_value());
-    m_approve->setEnabled(m_model.canApproveWorkspaceUpdate(entry));
+    m_approve->setEnabled(session && session->canApproveWorkspaceUpdate(entry));
     m_shownEntry = entry;
 }

@@ -1,6 +1,7 @@
 #include "ui/detail/SyncSettingsSection.h"
 
 #include "model/AppModel.h"
+#include "model/WorkspaceSession.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/ReusedRows.h"
 
@@ -61,8 +62,9 @@ SyncSettingsSection::SyncSettingsSection(AppModel& model, QWidget* parent)
             m_model.setSyncEnabled(checked, *entry);
     });
     connect(m_autoApply, &QCheckBox::clicked, this, [this](bool checked) {
-        if (const std::optional<CatalogEntry> entry = m_entry)
-            m_model.setBindingAutoApply(checked, *entry);
+        WorkspaceSession* session = m_model.workspaceSession();
+        if (const std::optional<CatalogEntry> entry = m_entry; entry && session)
+            session->setBindingAutoApply(checked, *entry);
     });
 }
 
@@ -75,7 +77,8 @@ void SyncSettingsSection::sync(const CatalogEntry& entry) {
     showChecked(m_sync, syncEnabled);
     m_autoApply->setVisible(entry.binding.has_value());
     m_autoApply->setEnabled(syncEnabled);
-    const bool autoApply = m_model.isAutoApplyEnabled(entry.id);
+    const WorkspaceSession* session = m_model.workspaceSession();
+    const bool autoApply = session && session->isAutoApplyEnabled(entry.id);
     showChecked(m_autoApply, autoApply);
     m_explanation->setText(syncExplanation(entry, syncEnabled, autoApply));
 }
@@ -102,8 +105,9 @@ ConflictNextStepsSection::ConflictNextStepsSection(AppModel& model, QWidget* par
     rows()->addWidget(m_closingNote);
 
     connect(acknowledge, &QPushButton::clicked, this, [this] {
-        if (const std::optional<CatalogEntry> entry = m_entry)
-            m_model.acknowledgeConflictGuidance(*entry);
+        WorkspaceSession* session = m_model.workspaceSession();
+        if (const std::optional<CatalogEntry> entry = m_entry; entry && session)
+            session->acknowledgeConflictGuidance(*entry);
     });
 }
 

@@ -1,6 +1,7 @@
 #include "ui/detail/WorkspaceContextSection.h"
 
 #include "model/AppModel.h"
+#include "model/WorkspaceSession.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/ModelTask.h"
 
@@ -26,8 +27,9 @@ WorkspaceContextSection::WorkspaceContextSection(AppModel& model, QWidget* paren
 
     // Asks for the opposite of what the section shows; two quick clicks ask for the same.
     connect(m_discoverability, &QPushButton::clicked, this, [this] {
-        if (const std::optional<WorkspaceSkill> skill = m_skill)
-            runModelTask(m_model, m_model.setDiscoverableToMembers(
+        WorkspaceSession* session = m_model.workspaceSession();
+        if (const std::optional<WorkspaceSkill> skill = m_skill; skill && session)
+            runModelTask(m_model, session->setDiscoverableToMembers(
                                       *skill, !skill->metadata.isDiscoverableToMembers));
     });
 }
@@ -50,7 +52,9 @@ void WorkspaceContextSection::sync(const CatalogEntry& entry) {
     m_visibility->setText(discoverable ? QStringLiteral("Visible to other workspace members.")
                                        : QStringLiteral("Hidden from other workspace members "
                                                         "until you re-enable discoverability."));
-    m_discoverability->setVisible(discovery && m_skill && m_model.isOwnedByLocalMember(*m_skill));
+    const WorkspaceSession* session = m_model.workspaceSession();
+    m_discoverability->setVisible(discovery && m_skill && session &&
+                                  session->isOwnedByLocalMember(*m_skill));
     m_discoverability->setText(discoverable ? QStringLiteral("Hide from Other Members")
                                             : QStringLiteral("Make Discoverable"));
 }

@@ -3,6 +3,7 @@
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillExtras.h"
+#include "model/WorkspaceSession.h"
 #include "ui/kit/EmptyStateWidget.h"
 #include "ui/kit/Metrics.h"
 #include "ui/shell/CatalogListModel.h"
@@ -16,8 +17,8 @@
 CatalogEmptyStateContent catalogEmptyState(const AppModel& model) {
     const std::optional<SkillCollection> collection = model.extras().selectedCollection();
     const bool noRoots = model.roots().isEmpty();
-    const bool needsWorkspace =
-        model.surfacePolicy().showsCollaborationSurface && !model.workspace().has_value();
+    const WorkspaceSession* session = model.workspaceSession();
+    const bool needsWorkspace = session && !session->workspace().has_value();
 
     CatalogEmptyStateContent content;
     if (collection) {
@@ -103,9 +104,11 @@ CatalogView::CatalogView(AppModel& model, QWidget* parent)
     };
     connect(&m_model, &AppModel::experimentOverridesChanged, this, redrawRows);
     connect(&m_model.extras(), &SkillExtras::skillFeatureStateChanged, this, redrawRows);
-    for (auto changed :
-         {&AppModel::rootsChanged, &AppModel::gitSourcesChanged, &AppModel::workspaceChanged})
+    for (auto changed : {&AppModel::rootsChanged, &AppModel::gitSourcesChanged})
         connect(&m_model, changed, this, &CatalogView::refreshEmptyState);
+    if (const WorkspaceSession* session = m_model.workspaceSession())
+        connect(session, &WorkspaceSession::workspaceChanged, this,
+                &CatalogView::refreshEmptyState);
     connect(&m_model.catalog(), &SkillCatalog::selectedEntryIDChanged, this, [this] {
         showModelSelection();
         if (const int row = m_model.catalog().selectedEntryID()

@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
+#include "model/WorkspaceSession.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/Metrics.h"
 #include "ui/kit/ModelTask.h"
@@ -88,9 +89,11 @@ ContentView::ContentView(AppModel& model, SkillDraftingService& draftingService,
     connect(&m_model, &AppModel::isRunningFirstLaunchMigrationChanged, this,
             &ContentView::refreshWelcome);
     for (auto changed : {&AppModel::errorMessageChanged, &AppModel::pendingConfirmationChanged,
-                         &AppModel::pendingGitReviewPromptChanged, &AppModel::gitSourcesChanged,
-                         &AppModel::pendingWorkspaceReviewPromptChanged})
+                         &AppModel::pendingGitReviewPromptChanged, &AppModel::gitSourcesChanged})
         connect(&m_model, changed, this, &ContentView::refreshAlerts);
+    if (const WorkspaceSession* session = m_model.workspaceSession())
+        connect(session, &WorkspaceSession::pendingWorkspaceReviewPromptChanged, this,
+                &ContentView::refreshAlerts);
     connect(&m_model.catalog(), &SkillCatalog::catalogEntriesChanged, this,
             &ContentView::refreshAlerts);
     connect(&m_model, &AppModel::isShowingSkillCreationModalChanged, this,
@@ -164,8 +167,8 @@ ContentView::Alert ContentView::dueAlert() const {
         return Alert::confirmation;
     if (m_model.pendingGitReviewPrompt() && m_model.pendingGitReviewSource())
         return Alert::gitHubReview;
-    if (m_model.surfacePolicy().showsCollaborationSurface &&
-        m_model.pendingWorkspaceReviewPrompt() && m_model.workspaceReviewPromptEntry())
+    if (const WorkspaceSession* session = m_model.workspaceSession();
+        session && session->pendingWorkspaceReviewPrompt() && session->workspaceReviewPromptEntry())
         return Alert::hostedReview;
     return Alert::none;
 }
@@ -181,10 +184,12 @@ bool ContentView::isStillDue(Alert alert) const {
     case Alert::gitHubReview:
         return m_model.pendingGitReviewPrompt() && m_model.pendingGitReviewSource() &&
                m_model.pendingGitReviewPrompt()->id == m_shownPromptID;
-    case Alert::hostedReview:
-        return m_model.surfacePolicy().showsCollaborationSurface &&
-               m_model.pendingWorkspaceReviewPrompt() && m_model.workspaceReviewPromptEntry() &&
-               m_model.pendingWorkspaceReviewPrompt()->id == m_shownPromptID;
+    case Alert::hostedReview: {
+        const WorkspaceSession* session = m_model.workspaceSession();
+        return session && session->pendingWorkspaceReviewPrompt() &&
+               session->workspaceReviewPromptEntry() &&
+               session->pendingWorkspaceReviewPrompt()->id == m_shownPromptID;
+    }
     }
     return false;
 }
@@ -270,8 +275,9 @@ void ContentView::openAlert(Alert alert) {
         break;
     }
     case Alert::hostedReview: {
-        const CatalogEntry entry = *m_model.workspaceReviewPromptEntry();
-        m_shownPromptID = m_model.pendingWorkspaceReviewPrompt()->id;
+        const WorkspaceSession& session = *m_model.workspaceSession();
+        const CatalogEntry entry = *session.workspaceReviewPromptEntry();
+        m_shownPromptID = session.pendingWorkspaceReviewPrompt()->id;
         const bool hasReview = entry.binding && entry.binding->pendingWorkspaceReview;
         box->setObjectName(QStringLiteral("hostedUpdateAlert"));
         box->setIcon(QMessageBox::Information);
@@ -331,7 +337,8 @@ void ContentView::alertClosed(QMessageBox* box, Alert alert) {
         m_model.setPendingGitReviewPrompt(std::nullopt);
         break;
     case Alert::hostedReview:
-        m_model.setPendingWorkspaceReviewPrompt(std::nullopt);
+        if (WorkspaceSession* session = m_model.workspaceSession())
+            session->setPendingWorkspaceReviewPrompt(std::nullopt);
         break;
     }
     refreshAlerts();

@@ -3,6 +3,7 @@
 #include "library/TextUtilities.h"
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
+#include "model/WorkspaceSession.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/CatalogBadges.h"
 #include "ui/kit/DataLabel.h"
@@ -323,8 +324,10 @@ MenuBarView::MenuBarView(AppModel& model, QWidget* parent)
 
     connect(m_quickSearch, &QLineEdit::textChanged, this, &MenuBarView::refreshQuickSearch);
     for (auto changed : {&AppModel::gitSourcesChanged, &AppModel::activityChanged,
-                         &AppModel::experimentOverridesChanged, &AppModel::workspaceChanged})
+                         &AppModel::experimentOverridesChanged})
         connect(&m_model, changed, this, &MenuBarView::refreshFromModel);
+    if (const WorkspaceSession* session = m_model.workspaceSession())
+        connect(session, &WorkspaceSession::workspaceChanged, this, &MenuBarView::refreshFromModel);
     connect(&m_model.catalog(), &SkillCatalog::catalogEntriesChanged, this,
             &MenuBarView::refreshFromModel);
     refreshFromModel();
@@ -332,7 +335,9 @@ MenuBarView::MenuBarView(AppModel& model, QWidget* parent)
 
 void MenuBarView::refreshFromModel() {
     const QList<GitRepositorySource> gitHub = m_model.pendingGitHubUpdates();
-    const QList<CatalogEntry> hosted = m_model.pendingWorkspaceReviews();
+    const WorkspaceSession* session = m_model.workspaceSession();
+    const QList<CatalogEntry> hosted =
+        session ? session->pendingWorkspaceReviews() : QList<CatalogEntry>();
     m_summary->setText(menuBarPendingSummary(gitHub.size(), hosted.size()));
     m_status->setStatus(gitHub.isEmpty() && hosted.isEmpty() ? CatalogStatus::synced
                                                              : CatalogStatus::updateAvailable);
@@ -346,9 +351,9 @@ void MenuBarView::refreshFromModel() {
                 source.name, source.pendingUpdate->isUnread,
                 QStringLiteral("%1 files").arg(source.pendingUpdate->changedFilePaths.size()));
         });
-    const std::optional<WorkspaceConfig>& workspace = m_model.workspace();
-    m_hostedReviews->setVisible(m_model.surfacePolicy().showsCollaborationSurface && workspace &&
-                                workspace->transport == WorkspaceTransportKind::hostedHub);
+    m_hostedReviews->setVisible(session && session->workspace() &&
+                                session->workspace()->transport ==
+                                    WorkspaceTransportKind::hostedHub);
     m_hostedReviews->display(
         std::min<qsizetype>(hosted.size(), reviewRowLimit), [&hosted](ReviewRow* row, qsizetype i) {
             const CatalogEntry& entry = hosted[i];

@@ -1,0 +1,335 @@
+#include "model/WorkspaceSession.h"
+
+#include "library/FileHelpers.h"
+#include "library/VeskError.h"
+#include "model/AppModel.h"
+#include "model/ModelOperation.h"
+#include "model/Publish.h"
+#include "model/SkillCatalog.h"
+#include "workspace/SyncSettings.h"
+#include "workspace/WorkspaceDiscoverability.h"
+#include "workspace/WorkspaceReview.h"
+
+#include <algorithm>
+
+WorkspaceSession::WorkspaceSession(AppModel& model)
+    : m_model(model) {}
+
+const std::optional<WorkspaceConfig>& WorkspaceSession::workspace() const {
+    return m_model.persistedState().workspace;
+}
+
+void WorkspaceSession::setWorkspace(const std::optional<WorkspaceConfig>& workspace) {
+    m_model.updatePersistedState(&PersistedAppState::workspace, workspace, *this,
+                                 &WorkspaceSession::workspaceChanged);
+}
+
+void WorkspaceSession::setWorkspaceSkills(const QList<WorkspaceSkill>& skills) {
+    publish(*this, m_workspaceSkills, skills, &WorkspaceSession::workspaceSkillsChanged);
+}
+
+void WorkspaceSession::setWorkspaceMembers(const QList<WorkspaceMemberProfile>& members) {
+    publish(*this, m_workspaceMembers, members, &WorkspaceSession::workspaceMembersChanged);
+}
+
+void WorkspaceSession::setWorkspaceActivities(const QList<WorkspaceActivitySummary>& activities) {
+    publish(*this, m_workspaceActivities, activities,
+            &WorkspaceSession::workspaceActivitiesChanged);
+}
+
+void WorkspaceSession::setWorkspaceLocalMemberID(const std::optional<QString>& id) {
+    publish(*this, m_workspaceLocalMemberID, id, &WorkspaceSession::workspaceLocalMemberIDChanged);
+}
+
+const QList<SkillBinding>& WorkspaceSession::bindings() const {
+    return m_model.persistedState().bindings;
+}
+
+void WorkspaceSession::setPendingWorkspaceReviewPrompt(
+    const std::optional<WorkspaceReviewPrompt>& prompt) {
+    publish(*this, m_pendingWorkspaceReviewPrompt, prompt,
+            &WorkspaceSession::pendingWorkspaceReviewPromptChanged);
+}
+
+void WorkspaceSession::setPendingWorkspaceInvite(const std::optional<WorkspaceInvite>& invite) {
+    publish(*this, m_pendingWorkspaceInvite, invite,
+            &WorkspaceSession::pendingWorkspaceInviteChanged);
+}
+
+const HostedCollaborationPlan& WorkspaceSession::hostedCollaborationPlan() const {
+    return m_model.persistedState().hostedCollaborationPlan;
+}
+
+void WorkspaceSession::setHostedCollaborationPlan(const HostedCollaborationPlan& plan) {
+    m_model.updatePersistedState(&PersistedAppState::hostedCollaborationPlan, plan, *this,
+                                 &WorkspaceSession::hostedCollaborationPlanChanged);
+}
+
+const HostedCollaborationRuntimeState& WorkspaceSession::hostedCollaborationRuntime() const {
+    return m_model.persistedState().hostedCollaborationRuntime;
+}
+
+void WorkspaceSession::setHostedCollaborationRuntime(
+    const HostedCollaborationRuntimeState& runtime) {
+    m_model.updatePersistedState(&PersistedAppState::hostedCollaborationRuntime, runtime, *this,
+                                 &WorkspaceSession::hostedCollaborationRuntimeChanged);
+}
+
+void WorkspaceSession::setHostedDirectory(
+    const std::optional<HostedWorkspaceDirectoryManifest>& directory) {
+    publish(*this, m_hostedDirectory, directory, &WorkspaceSession::hostedDirectoryChanged);
+}
+
+void WorkspaceSession::setHostedWorkspaceDraftName(const QString& name) {
+    publish(*this, m_hostedWorkspaceDraftName, name,
+            &WorkspaceSession::hostedWorkspaceDraftNameChanged);
+}
+
+void WorkspaceSession::setHostedWorkspaceDraftSummary(const QString& summary) {
+    publish(*this, m_hostedWorkspaceDraftSummary, summary,
+            &WorkspaceSession::hostedWorkspaceDraftSummaryChanged);
+}
+
+bool WorkspaceSession::isHostedWorkspace() const {
+    return workspace() && workspace()->transport == WorkspaceTransportKind::hostedHub;
+}
+
+// Loading, syncing and reviewing join with the workspace store. Until then nothing of a
+// workspace is read from disk, and no review is raised.
+
+void WorkspaceSession::loadHostedCollaborationState() {
+    setHostedDirectory(std::nullopt);
+}
+
+void WorkspaceSession::loadCollaborationState() {}
+
+void WorkspaceSession::syncWorkspace() {}
+
+void WorkspaceSession::updateWorkspaceReviewPrompt(const QList<SkillBinding>&,
+                                                   const QList<SkillBinding>&) {
+    setPendingWorkspaceReviewPrompt(std::nullopt);
+}
+
+// Publishing and installing shared skills join with the workspace store too. Until then no
+// catalog row has a workspace side to install; publishing only asks for a workspace first.
+
+QCoro::Task<> WorkspaceSession::publishSelectedSkill() {
+    if (!workspace())
+        m_model.setErrorMessage(QStringLiteral("Choose a workspace folder before publishing."));
+    co_return;
+}
+
+QCoro::Task<> WorkspaceSession::installSelectedWorkspaceSkill(SkillRoot) {
+    co_return;
+}
+
+void WorkspaceSession::clearWorkspace() {
+    if (isHostedWorkspace()) {
+        HostedCollaborationRuntimeState runtime = hostedCollaborationRuntime();
+        runtime.selectedWorkspaceID = std::nullopt;
+        setHostedCollaborationRuntime(runtime);
+    }
+    setWorkspace(std::nullopt);
+    setWorkspaceSkills({});
+    setWorkspaceMembers({});
+    setWorkspaceActivities({});
+    setWorkspaceLocalMemberID(std::nullopt);
+    m_model.catalog().rebuildCatalog();
+}
+
+QList<CatalogEntry> WorkspaceSession::pendingWorkspaceReviews() const {
+    if (!isHostedWorkspace())
+        return {};
+    const QList<CatalogEntry>& entries = m_model.catalog().catalogEntries();
+    QList<CatalogEntry> pending;
+    std::copy_if(entries.cbegin(), entries.cend(), std::back_inserter(pending),
+                 [](const CatalogEntry& entry) {
+                     return entry.binding && entry.binding->pendingWorkspaceReview;
+                 });
+    std::stable_sort(pending.begin(), pending.end(),
+                     [this](const CatalogEntry& a, const CatalogEntry& b) {
+                         const WorkspacePendingReview& reviewA = *a.binding->pendingWorkspaceReview;
+                         const WorkspacePendingReview& reviewB = *b.binding->pendingWorkspaceReview;
+                         if (reviewA.isUnread != reviewB.isUnread)
+                             return reviewA.isUnread;
+                         if (reviewA.detectedAt != reviewB.detectedAt)
+                             return reviewA.detectedAt > reviewB.detectedAt;
+                         return m_model.collator().compare(a.displayName(), b.displayName()) < 0;
+                     });
+    return pending;
+}
+
+std::optional<CatalogEntry> WorkspaceSession::workspaceReviewPromptEntry() const {
+    if (!m_pendingWorkspaceReviewPrompt)
+        return std::nullopt;
+    for (const CatalogEntry& entry : m_model.catalog().catalogEntries()) {
+        if (entry.workspaceSkill &&
+            entry.workspaceSkill->id() == m_pendingWorkspaceReviewPrompt->workspaceSkillID)
+            return entry;
+    }
+    return std::nullopt;
+}
+
+// The switches of a workspace binding. They change stored switches only: no refresh runs.
+
+bool WorkspaceSession::isAutoApplyEnabled(const QString& entryID) const {
+    const std::optional<CatalogEntry> entry = m_model.catalog().catalogEntry(entryID);
+    return entry && entry->binding && entry->binding->autoApplyRemoteUpdates;
+}
+
+void WorkspaceSession::setBindingAutoApply(bool enabled, const CatalogEntry& entry) {
+    const std::optional<CatalogEntry> current = m_model.catalog().catalogEntry(entry.id);
+    if (!current || !current->binding)
+        return;
+    SkillBinding binding = *current->binding;
+    binding.autoApplyRemoteUpdates = enabled;
+    storeBindingChange(binding, (enabled ? QStringLiteral("Enabled") : QStringLiteral("Disabled")) +
+                                    QStringLiteral(" auto-apply for ") + current->displayName());
+}
+
+void WorkspaceSession::acknowledgeConflictGuidance(const CatalogEntry& entry) {
+    const std::optional<CatalogEntry> current = m_model.catalog().catalogEntry(entry.id);
+    if (!current || !current->binding)
+        return;
+    if (const std::optional<SkillBinding> acknowledged = acknowledgingConflict(*current->binding))
+        storeBindingChange(*acknowledged, QStringLiteral("Acknowledged conflict guidance for ") +
+                                              current->displayName());
+}
+
+void WorkspaceSession::storeBindingChange(const SkillBinding& binding,
+                                          const std::optional<QString>& activityMessage) {
+    QList<SkillBinding> bindings = this->bindings();
+    if (bindings.contains(binding) || !replaceBinding(bindings, binding))
+        return;
+    m_model.setBindings(bindings);
+    m_model.catalog().rebuildCatalog();
+    if (activityMessage)
+        m_model.recordActivity(*activityMessage);
+}
+
+// Reviewing shared updates.
+
+void WorkspaceSession::clearWorkspaceReviewPromptFor(const QString& workspaceSkillID) {
+    if (m_pendingWorkspaceReviewPrompt &&
+        m_pendingWorkspaceReviewPrompt->workspaceSkillID == workspaceSkillID)
+        setPendingWorkspaceReviewPrompt(std::nullopt);
+}
+
+void WorkspaceSession::dismissWorkspaceReviewPrompt(const CatalogEntry& entry) {
+    const std::optional<CatalogEntry> current = m_model.catalog().catalogEntry(entry.id);
+    if (!current || !current->binding)
+        return;
+    const std::optional<SkillBinding> viewed =
+        reviewMarkedViewed(*current->binding, m_model.clock().now());
+    if (!viewed)
+        return;
+    clearWorkspaceReviewPromptFor(viewed->workspaceSkillID);
+    storeBindingChange(*viewed, std::nullopt);
+}
+
+void WorkspaceSession::deferWorkspaceReview(const CatalogEntry& entry) {
+    const std::optional<CatalogEntry> current = m_model.catalog().catalogEntry(entry.id);
+    if (!current || !current->binding)
+        return;
+    const std::optional<SkillBinding> deferred =
+        reviewDeferred(*current->binding, m_model.clock().now());
+    if (!deferred)
+        return;
+    clearWorkspaceReviewPromptFor(deferred->workspaceSkillID);
+    storeBindingChange(*deferred, QStringLiteral("Deferred shared update review for ") +
+                                      current->displayName());
+}
+
+bool WorkspaceSession::canApproveWorkspaceUpdate(const CatalogEntry& entry) const {
+    const std::optional<CatalogEntry> current = m_model.catalog().catalogEntry(entry.id);
+    if (!current || !current->binding)
+        return false;
+    return canApplySharedUpdate(
+        *current->binding,
+        current->localSkill ? std::optional<QUuid>(current->localSkill->rootID) : std::nullopt,
+        m_model.roots());
+}
+
+QCoro::Task<> WorkspaceSession::approveWorkspaceUpdate(CatalogEntry entry) {
+    QCoro::Task<ModelOperation> beginning = m_model.beginOperation();
+    ModelOperation operation = co_await beginning;
+    if (!operation)
+        co_return;
+    const std::optional<CatalogEntry> current = m_model.catalog().catalogEntry(entry.id);
+    if (!current || !current->localSkill || !current->workspaceSkill || !current->binding)
+        co_return;
+    const SkillBinding& binding = *current->binding;
+    if (!binding.installedFromWorkspace) {
+        operation.fail(QStringLiteral(
+            "One-click update approval currently applies to installed shared copies."));
+        co_return;
+    }
+    const QUuid rootID = binding.preferredRootID.value_or(current->localSkill->rootID);
+    const QList<SkillRoot>& roots = m_model.roots();
+    const bool rootAvailable =
+        std::any_of(roots.cbegin(), roots.cend(), [&](const SkillRoot& root) {
+            return root.id == rootID && itemExists(root.path);
+        });
+    if (!rootAvailable) {
+        operation.fail(
+            QStringLiteral("The install directory for this shared skill is no longer available."));
+        co_return;
+    }
+    QCoro::Task<StepResult<SkillBinding>> applying = operation.onWorker(
+        [package = *current->workspaceSkill, copy = *current->localSkill, binding,
+         now = m_model.clock().now()] { return applySharedRevision(package, copy, binding, now); });
+    const StepResult<SkillBinding> applied = co_await applying;
+    if (!applied)
+        co_return;
+    QList<SkillBinding> bindings = this->bindings();
+    replaceBinding(bindings, *applied);
+    m_model.setBindings(bindings);
+    clearWorkspaceReviewPromptFor(applied->workspaceSkillID);
+    const QString message =
+        QStringLiteral("Approved ") +
+        (isHostedWorkspace() ? QStringLiteral("hosted workspace") : QStringLiteral("workspace")) +
+        QStringLiteral(" update for ") + current->workspaceSkill->metadata.name;
+    QCoro::Task<bool> finishing = operation.finish(message, true);
+    co_await finishing;
+}
+
+// Discoverability.
+
+bool WorkspaceSession::isOwnedByLocalMember(const WorkspaceSkill& skill) const {
+    return isOwnedByMember(skill, m_workspaceLocalMemberID);
+}
+
+QCoro::Task<> WorkspaceSession::setDiscoverableToMembers(WorkspaceSkill skill,
+                                                         bool isDiscoverable) {
+    QCoro::Task<ModelOperation> beginning = m_model.beginOperation();
+    ModelOperation operation = co_await beginning;
+    if (!operation)
+        co_return;
+    if (!isOwnedByLocalMember(skill)) {
+        operation.fail(QStringLiteral("Only the member who shared this skill can change its "
+                                      "workspace discoverability."));
+        co_return;
+    }
+    const QString memberID = *m_workspaceLocalMemberID;
+    std::optional<QString> displayName;
+    for (const WorkspaceMemberProfile& member : std::as_const(m_workspaceMembers)) {
+        if (member.memberID == memberID) {
+            displayName = member.displayName;
+            break;
+        }
+    }
+    QCoro::Task<StepResult<void>> publishing = operation.onWorker(
+        [skill, isDiscoverable, now = m_model.clock().now(), memberID, displayName] {
+            setPackageDiscoverability(skill, isDiscoverable, now, memberID, displayName);
+        });
+    const StepResult<void> published = co_await publishing;
+    if (!published)
+        co_return;
+    const QString& name = skill.metadata.name;
+    const QString message =
+        isDiscoverable
+            ? QStringLiteral("Made ") + name + QStringLiteral(" discoverable to workspace members")
+            : QStringLiteral("Hidden ") + name + QStringLiteral(" from other workspace members");
+    QCoro::Task<bool> finishing = operation.finish(message, true);
+    co_await finishing;
+}

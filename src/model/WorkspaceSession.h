@@ -1,0 +1,145 @@
+#pragma once
+
+#include "library/CatalogEntry.h"
+#include "library/HostedCollaborationModels.h"
+#include "library/SkillModels.h"
+#include "library/WorkspaceModels.h"
+#include "library/WorkspaceSkill.h"
+#include "workspace/WorkspaceReviewPrompt.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class AppModel;
+class ModelTestAccess;
+
+// The shared workspace as this member sees it: the chosen workspace and its bindings (kept in
+// state.json), the shared skills, members and activities, the review prompt and invite, and the
+// hosted plan, runtime and directory, with the operations on them. The model makes it only while
+// the collaboration surface shows. Each observable property has a getter and a <name>Changed()
+// signal emitted only when it really changes.
+class WorkspaceSession : public QObject {
+    Q_OBJECT
+
+public:
+    // Made by the model, which owns it and outlives it.
+    explicit WorkspaceSession(AppModel& model);
+
+    const std::optional<WorkspaceConfig>& workspace() const;
+    const QList<WorkspaceSkill>& workspaceSkills() const { return m_workspaceSkills; }
+    const QList<WorkspaceMemberProfile>& workspaceMembers() const { return m_workspaceMembers; }
+    const QList<WorkspaceActivitySummary>& workspaceActivities() const {
+        return m_workspaceActivities;
+    }
+    const std::optional<QString>& workspaceLocalMemberID() const {
+        return m_workspaceLocalMemberID;
+    }
+    const QList<SkillBinding>& bindings() const;
+    const std::optional<WorkspaceReviewPrompt>& pendingWorkspaceReviewPrompt() const {
+        return m_pendingWorkspaceReviewPrompt;
+    }
+    void setPendingWorkspaceReviewPrompt(const std::optional<WorkspaceReviewPrompt>& prompt);
+    const std::optional<WorkspaceInvite>& pendingWorkspaceInvite() const {
+        return m_pendingWorkspaceInvite;
+    }
+    void setPendingWorkspaceInvite(const std::optional<WorkspaceInvite>& invite);
+    const HostedCollaborationPlan& hostedCollaborationPlan() const;
+    void setHostedCollaborationPlan(const HostedCollaborationPlan& plan);
+    const HostedCollaborationRuntimeState& hostedCollaborationRuntime() const;
+    void setHostedCollaborationRuntime(const HostedCollaborationRuntimeState& runtime);
+    const std::optional<HostedWorkspaceDirectoryManifest>& hostedDirectory() const {
+        return m_hostedDirectory;
+    }
+    void setHostedDirectory(const std::optional<HostedWorkspaceDirectoryManifest>& directory);
+    const QString& hostedWorkspaceDraftName() const { return m_hostedWorkspaceDraftName; }
+    void setHostedWorkspaceDraftName(const QString& name);
+    const QString& hostedWorkspaceDraftSummary() const { return m_hostedWorkspaceDraftSummary; }
+    void setHostedWorkspaceDraftSummary(const QString& summary);
+
+    // The session's steps of the model's start and refresh.
+    void loadHostedCollaborationState();
+    void loadCollaborationState();
+    void syncWorkspace();
+    void updateWorkspaceReviewPrompt(const QList<SkillBinding>& previousBindings,
+                                     const QList<SkillBinding>& currentBindings);
+
+    // The entries whose shared revision waits for review (unread first, then the newest
+    // detection, then by name); empty unless a hosted workspace is chosen.
+    QList<CatalogEntry> pendingWorkspaceReviews() const;
+    // The entry the workspace review prompt asks about; none without a prompt or such an entry.
+    std::optional<CatalogEntry> workspaceReviewPromptEntry() const;
+    QCoro::Task<> publishSelectedSkill();
+    QCoro::Task<> installSelectedWorkspaceSkill(SkillRoot destination);
+    // Forgets the chosen workspace; its bindings stay.
+    void clearWorkspace();
+
+    // The auto-apply switch of the catalog entry's workspace binding; false for an entry
+    // without one or an id the catalog does not hold.
+    bool isAutoApplyEnabled(const QString& entryID) const;
+    // Each change of a binding rebuilds the catalog, writes state.json and records its
+    // activity; a switch that changes nothing, or an entry without a workspace binding, does
+    // nothing at all.
+    void setBindingAutoApply(bool enabled, const CatalogEntry& entry);
+    // Hides the conflict guidance of the entry's workspace binding until its conflict changes.
+    void acknowledgeConflictGuidance(const CatalogEntry& entry);
+    // Stores a changed binding, then rebuilds the catalog and records the line, if any; a
+    // binding that is unchanged or not stored changes nothing.
+    void storeBindingChange(const SkillBinding& binding,
+                            const std::optional<QString>& activityMessage);
+
+    // The review of a pending shared update of the catalog's entry with the entry's id. Marking
+    // it viewed or deferring it changes only the stored binding and the review prompt.
+    void dismissWorkspaceReviewPrompt(const CatalogEntry& entry);
+    void deferWorkspaceReview(const CatalogEntry& entry);
+    bool canApproveWorkspaceUpdate(const CatalogEntry& entry) const;
+    // Copies the shared revision over the installed copy, then refreshes.
+    QCoro::Task<> approveWorkspaceUpdate(CatalogEntry entry);
+    // True when the local member is known and shared the skill, or nobody is recorded as its
+    // owner.
+    bool isOwnedByLocalMember(const WorkspaceSkill& skill) const;
+    // Shows the shared skill to the other members or hides it from them; only its owner may.
+    QCoro::Task<> setDiscoverableToMembers(WorkspaceSkill skill, bool isDiscoverable);
+
+Q_SIGNALS:
+    void workspaceChanged();
+    void workspaceSkillsChanged();
+    void workspaceMembersChanged();
+    void workspaceActivitiesChanged();
+    void workspaceLocalMemberIDChanged();
+    void bindingsChanged();
+    void pendingWorkspaceReviewPromptChanged();
+    void pendingWorkspaceInviteChanged();
+    void hostedCollaborationPlanChanged();
+    void hostedCollaborationRuntimeChanged();
+    void hostedDirectoryChanged();
+    void hostedWorkspaceDraftNameChanged();
+    void hostedWorkspaceDraftSummaryChanged();
+
+private:
+    // Tests set what the workspace store will load through it.
+    friend class ModelTestAccess;
+    void setWorkspace(const std::optional<WorkspaceConfig>& workspace);
+    void setWorkspaceSkills(const QList<WorkspaceSkill>& skills);
+    void setWorkspaceMembers(const QList<WorkspaceMemberProfile>& members);
+    void setWorkspaceActivities(const QList<WorkspaceActivitySummary>& activities);
+    void setWorkspaceLocalMemberID(const std::optional<QString>& id);
+    // Drops the workspace review prompt when it asks about the workspace skill.
+    void clearWorkspaceReviewPromptFor(const QString& workspaceSkillID);
+    bool isHostedWorkspace() const;
+
+    AppModel& m_model;
+    QList<WorkspaceSkill> m_workspaceSkills;
+    QList<WorkspaceMemberProfile> m_workspaceMembers;
+    QList<WorkspaceActivitySummary> m_workspaceActivities;
+    std::optional<QString> m_workspaceLocalMemberID;
+    std::optional<WorkspaceReviewPrompt> m_pendingWorkspaceReviewPrompt;
+    std::optional<WorkspaceInvite> m_pendingWorkspaceInvite;
+    std::optional<HostedWorkspaceDirectoryManifest> m_hostedDirectory;
+    QString m_hostedWorkspaceDraftName;
+    QString m_hostedWorkspaceDraftSummary;
+};
