@@ -88,7 +88,7 @@ bool SkillEditor::canRenameSelectedSkill() const {
 }
 
 bool SkillEditor::canPublishSelectedSkill() const {
-    return m_model.surfacePolicy().showsCollaborationSurface && m_model.workspace() &&
+    return m_model.surfacePolicy().showsCollaborationSurface && m_model.persistedState().workspace &&
            selectedLocalSkill() && !draftValidationMessage();
 }
 
@@ -209,7 +209,7 @@ QCoro::Task<> SkillEditor::renameSelectedSkill() {
     const QString folder = resolvedPath(skill.containerPath);
     const QString destination = m_model.services().skillFileService->destinationPath(skill, name);
     const QList<SkillBinding> movedBindings =
-        bindingsMovedTo(m_model.bindings(), folder, destination);
+        bindingsMovedTo(m_model.persistedState().bindings, folder, destination);
     const QList<RepositoryInstallBinding> movedInstalls =
         bindingsMovedTo(m_model.repositoryBindings(), folder, destination);
 
@@ -255,7 +255,7 @@ void SkillEditor::requestDeleteSelectedSkill() {
     if (!entry)
         return;
     m_model.setPendingConfirmation(deleteConfirmation(
-        deleteSkillMessage(*entry, hasUnsavedChanges(), m_model.workspace()), *entry));
+        deleteSkillMessage(*entry, hasUnsavedChanges(), m_model.persistedState().workspace), *entry));
 }
 
 QCoro::Task<> SkillEditor::deleteSelectedSkill() {
@@ -278,7 +278,7 @@ QCoro::Task<> SkillEditor::deleteSelectedSkill() {
 
     // Found before anything goes, while links to the folder still lead there.
     const QString folder = resolvedPath(skill.containerPath);
-    const QList<SkillBinding> keptBindings = bindingsElsewhere(m_model.bindings(), folder);
+    const QList<SkillBinding> keptBindings = bindingsElsewhere(m_model.persistedState().bindings, folder);
     const QList<RepositoryInstallBinding> keptInstalls =
         bindingsElsewhere(m_model.repositoryBindings(), folder);
 
