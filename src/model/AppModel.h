@@ -46,6 +46,7 @@ class ModelOperation;
 class ModelTestAccess;
 class QThreadPool;
 class SkillCatalog;
+class SkillInstalls;
 
 // Where the settings screen scrolls to when it opens.
 enum class SettingsScrollTarget { codexUsage };
@@ -110,7 +111,7 @@ struct AppModelEnvironment {
 //
 // Its other operations are defined one file per subsystem: AppModel.cpp (state, start-up,
 // refresh), AppModelConfirmations.cpp (running confirmed actions), AppModelEditing.cpp,
-// AppModelInstalls.cpp, AppModelGitHub.cpp and AppModelWorkspace.cpp; each calls the services
+// AppModelGitHub.cpp and AppModelWorkspace.cpp; each calls the services
 // below and publishes the result.
 class AppModel : public QObject {
     Q_OBJECT
@@ -124,6 +125,8 @@ public:
 
     SkillCatalog& catalog() { return *m_catalog; }
     const SkillCatalog& catalog() const { return *m_catalog; }
+    SkillInstalls& installs() { return *m_installs; }
+    const SkillInstalls& installs() const { return *m_installs; }
 
     // --- For the parts: what they share through the model ---
 
@@ -157,8 +160,6 @@ public:
 
     // --- Core: navigation, refresh state and errors ---
 
-    const QList<SkillRoot>& roots() const { return m_persistedState.roots; }
-    void setRoots(const QList<SkillRoot>& roots);
     const QList<ActivityItem>& activity() const { return m_activity; }
     SidebarDestination selectedSidebarDestination() const { return m_selectedSidebarDestination; }
     void setSelectedSidebarDestination(SidebarDestination destination);
@@ -193,7 +194,6 @@ public:
     QCoro::Task<> refresh(std::optional<QString> activityMessage, bool preserveDraft,
                           bool refreshGitSources);
     QCoro::Task<> refreshAll();
-    void reconcileRoots();
 
     // Whether the first-launch welcome was finished (or skipped); kept in state.json.
     void setCompletedFirstLaunchOnboarding(bool completed);
@@ -303,47 +303,6 @@ public:
     std::optional<SkillQuality> qualityScore(const std::optional<CatalogEntry>& entry) const;
     std::optional<PublishGuardrails>
     publishGuardrails(const std::optional<CatalogEntry>& entry) const;
-
-    // --- Installs: managed copies and links, the first-launch migration ---
-
-    const QList<RepositoryInstallBinding>& repositoryBindings() const {
-        return m_persistedState.repositoryBindings;
-    }
-    const std::optional<QString>& installingRepositorySkillID() const {
-        return m_installingRepositorySkillID;
-    }
-    void setInstallingRepositorySkillID(const std::optional<QString>& id);
-    bool isRunningFirstLaunchMigration() const { return m_isRunningFirstLaunchMigration; }
-
-    std::optional<RepositoryInstallBinding> selectedRepositoryBinding() const;
-    // Moves the tools' skills into the managed library. It takes the refresh turn for the
-    // whole run, so no refresh scans folders that are being moved.
-    QCoro::Task<> runFirstLaunchMigration();
-
-    // The directories an install for a tool uses: the one that serves it first, and every one
-    // that serves the entry's tool (by name), with the folder the entry would go to in one.
-    std::optional<SkillRoot> preferredInstallDirectory(ToolKind tool) const;
-    QList<SkillRoot> installDestinations(const std::optional<CatalogEntry>& entry) const;
-    std::optional<QString> installDestinationPath(const std::optional<CatalogEntry>& entry,
-                                                  const SkillRoot& root) const;
-    // Asks whether to install the selected row's repository skill for Codex, Claude and Cursor,
-    // saying which directories are made and where the copy and the links go.
-    void requestInstallSelectedRepositorySkill();
-    // Makes the tools' missing directories, the managed copy and its links, and records the
-    // install. One install at a time: another one asked for meanwhile is ignored. It takes the
-    // refresh turn, so no refresh works on the checkout or the installs meanwhile.
-    QCoro::Task<> installSelectedRepositorySkill(QList<ToolKind> tools);
-    // Replaces the record of the same repository skill or the same copy, else appends it.
-    void upsertRepositoryBinding(const RepositoryInstallBinding& binding);
-
-    // The skill directories.
-    QString locationDescription(const QString& path) const;
-    // Asks for a folder and tracks it as a new root.
-    QCoro::Task<> addRoot();
-    void requestRemoveRoot(const SkillRoot& root);
-    // Stops tracking a root the user added; an auto-detected root is turned off instead, as
-    // discovery would bring it back. Nothing on disk changes.
-    QCoro::Task<> removeRoot(QUuid rootID);
 
     // --- GitHub sources ---
 
@@ -481,7 +440,6 @@ public:
 
 Q_SIGNALS:
     // Core.
-    void rootsChanged();
     void activityChanged();
     void selectedSidebarDestinationChanged();
     void isRefreshingChanged();
@@ -495,10 +453,6 @@ Q_SIGNALS:
     // Editing.
     void editorDraftChanged();
     void skillFeatureStateChanged();
-    // Installs.
-    void repositoryBindingsChanged();
-    void installingRepositorySkillIDChanged();
-    void isRunningFirstLaunchMigrationChanged();
     // GitHub sources.
     void gitSourcesChanged();
     void gitRepositorySkillsChanged();
@@ -539,7 +493,6 @@ private:
     QCoro::Task<> runRefreshSteps(std::optional<QString> activityMessage, bool preserveDraft,
                                   bool refreshGitSources);
     void beginStep(RefreshStep step);
-    void stampRoots(const QHash<QUuid, QString>& scanErrors);
     void loadEditorDraft(const RefreshStart& start);
     // The GitHub step: fetches and scans the sources' checkouts and raises the review prompt.
     QCoro::Task<> refreshGitSources(bool forceFetch);
@@ -551,9 +504,6 @@ private:
                                                                  const QDateTime&);
     std::optional<GitRepositorySource> storeReviewMarks(const QUuid& sourceID,
                                                         ReviewMarking marking);
-    // The installs step: repairs the recorded installs' links and brings their copies up to
-    // date with their sources.
-    QCoro::Task<> reconcileRepositoryInstalls();
     // The selected row when it has a local skill.
     std::optional<CatalogEntry> selectedLocalEntry() const;
     // True while the row the confirmation was asked about is selected as the user saw it.
@@ -562,10 +512,8 @@ private:
     // and unsaved edits, if any, were saved (the save's refresh may move the selection too).
     QCoro::Task<bool> readyToActOnSaved(ConfirmationTarget target);
     void setRefreshing(bool refreshing);
-    void setRunningFirstLaunchMigration(bool running);
     void setExperimentOverrides(const QMap<QString, bool>& overrides);
     void setBindings(const QList<SkillBinding>& bindings);
-    void setRepositoryBindings(const QList<RepositoryInstallBinding>& bindings);
     // Stores a changed binding of the entry, then rebuilds, persists and records the line.
     void storeBindingChange(const SkillBinding& binding,
                             const std::optional<QString>& activityMessage);
@@ -591,6 +539,7 @@ private:
 
     // The parts, each made in the constructor.
     const std::unique_ptr<SkillCatalog> m_catalog;
+    const std::unique_ptr<SkillInstalls> m_installs;
 
     // Core.
     QList<ActivityItem> m_activity;
@@ -607,10 +556,6 @@ private:
     // Editing.
     SkillEditorDraft m_editorDraft;
     SkillFeatureState m_skillFeatureState;
-
-    // Installs.
-    std::optional<QString> m_installingRepositorySkillID;
-    bool m_isRunningFirstLaunchMigration = false;
 
     // GitHub sources.
     QList<GitRepositorySkill> m_gitRepositorySkills;

@@ -19,6 +19,7 @@
 #include "library/VeskError.h"
 #include "model/ModelOperation.h"
 #include "model/SkillCatalog.h"
+#include "model/SkillInstalls.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ bool AppModel::canSaveDraft() const {
 }
 
 bool AppModel::canRenameSelectedSkill() const {
-    return selectedLocalSkill() && !selectedRepositoryBinding() && renameTargetPath() &&
+    return selectedLocalSkill() && !m_installs->selectedRepositoryBinding() && renameTargetPath() &&
            !renameValidationMessage();
 }
 
@@ -115,7 +116,7 @@ QCoro::Task<bool> AppModel::createSkill(SkillEditorDraft draft) {
     QCoro::Task<StepResult<QString>> creating = operation.onWorker(
         [files = m_services.skillFileService, installs = m_services.repositoryInstallStore, draft,
          library = managedLibraryDirectory(m_services.rootDiscovery->homeDirectoryURL()),
-         linkRoots = managedSkillLinkRoots(roots(), *m_services.rootDiscovery),
+         linkRoots = managedSkillLinkRoots(m_installs->roots(), *m_services.rootDiscovery),
          skills = m_catalog->localSkills()] {
             const QString created =
                 files->createSkill(draft, library, SkillRootKind::veskManaged, skills);
@@ -205,8 +206,9 @@ QCoro::Task<> AppModel::renameSelectedSkill() {
         co_return;
     const LocalSkill skill = *entry->localSkill;
     const QString name = m_editorDraft.name;
-    if (const std::optional<QString> refusal = folderChangeRefusal(
-            FolderChange::renaming, skill, roots(), m_services.rootDiscovery->homeDirectoryURL())) {
+    if (const std::optional<QString> refusal =
+            folderChangeRefusal(FolderChange::renaming, skill, m_installs->roots(),
+                                m_services.rootDiscovery->homeDirectoryURL())) {
         operation.fail(*refusal);
         co_return;
     }
@@ -217,13 +219,13 @@ QCoro::Task<> AppModel::renameSelectedSkill() {
     const QString destination = m_services.skillFileService->destinationPath(skill, name);
     const QList<SkillBinding> movedBindings = bindingsMovedTo(bindings(), folder, destination);
     const QList<RepositoryInstallBinding> movedInstalls =
-        bindingsMovedTo(repositoryBindings(), folder, destination);
+        bindingsMovedTo(m_installs->repositoryBindings(), folder, destination);
 
     const bool relinks = skill.rootKind == SkillRootKind::veskManaged && skill.isDirectoryBased;
     QCoro::Task<StepResult<QString>> renaming = operation.onWorker(
         [files = m_services.skillFileService, installs = m_services.repositoryInstallStore, skill,
          name, relinks, skills = m_catalog->localSkills(),
-         linkRoots = managedSkillLinkRoots(roots(), *m_services.rootDiscovery)] {
+         linkRoots = managedSkillLinkRoots(m_installs->roots(), *m_services.rootDiscovery)] {
             const QString moved = files->renameSkill(skill, name, skills);
             if (relinks) {
                 try {
@@ -241,7 +243,7 @@ QCoro::Task<> AppModel::renameSelectedSkill() {
 
     if (*moved != skill.containerPath) {
         setBindings(movedBindings);
-        setRepositoryBindings(movedInstalls);
+        m_installs->setRepositoryBindings(movedInstalls);
         const QString oldKey = entry->featureKey();
         const QString newKey = CatalogEntry::localFeatureKey(*moved);
         updateSkillFeatureState(std::nullopt, [&](SkillFeatureState& state) {
@@ -274,7 +276,7 @@ QCoro::Task<> AppModel::deleteSelectedSkill() {
     const LocalSkill skill = *entry->localSkill;
     if (!entry->repositoryBinding) {
         if (const std::optional<QString> refusal =
-                folderChangeRefusal(FolderChange::deletion, skill, roots(),
+                folderChangeRefusal(FolderChange::deletion, skill, m_installs->roots(),
                                     m_services.rootDiscovery->homeDirectoryURL())) {
             operation.fail(*refusal);
             co_return;
@@ -285,11 +287,11 @@ QCoro::Task<> AppModel::deleteSelectedSkill() {
     const QString folder = resolvedPath(skill.containerPath);
     const QList<SkillBinding> keptBindings = bindingsElsewhere(bindings(), folder);
     const QList<RepositoryInstallBinding> keptInstalls =
-        bindingsElsewhere(repositoryBindings(), folder);
+        bindingsElsewhere(m_installs->repositoryBindings(), folder);
 
-    QCoro::Task<StepResult<void>> deleting =
-        operation.onWorker([installs = m_services.repositoryInstallStore, skill,
-                            binding = entry->repositoryBinding.toOptional(), roots = roots()] {
+    QCoro::Task<StepResult<void>> deleting = operation.onWorker(
+        [installs = m_services.repositoryInstallStore, skill,
+         binding = entry->repositoryBinding.toOptional(), roots = m_installs->roots()] {
             if (binding) {
                 installs->uninstall(*binding);
                 return;
@@ -303,7 +305,7 @@ QCoro::Task<> AppModel::deleteSelectedSkill() {
         co_return;
 
     setBindings(keptBindings);
-    setRepositoryBindings(keptInstalls);
+    m_installs->setRepositoryBindings(keptInstalls);
     clearSkillFeatures(entry->featureKey());
     QCoro::Task<bool> finishing = operation.finish(QStringLiteral("Deleted ") + skill.name, false);
     co_await finishing;

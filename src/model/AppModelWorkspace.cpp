@@ -4,6 +4,7 @@
 #include "library/VeskError.h"
 #include "model/ModelOperation.h"
 #include "model/SkillCatalog.h"
+#include "model/SkillInstalls.h"
 #include "workspace/SyncSettings.h"
 #include "workspace/WorkspaceDiscoverability.h"
 #include "workspace/WorkspaceReview.h"
@@ -213,10 +214,10 @@ void AppModel::storeBindingChange(const SkillBinding& binding,
 
 void AppModel::storeBindingChange(const RepositoryInstallBinding& binding,
                                   const QString& activityMessage) {
-    QList<RepositoryInstallBinding> bindings = repositoryBindings();
+    QList<RepositoryInstallBinding> bindings = m_installs->repositoryBindings();
     if (bindings.contains(binding) || !replaceBinding(bindings, binding))
         return;
-    setRepositoryBindings(bindings);
+    m_installs->setRepositoryBindings(bindings);
     m_catalog->rebuildCatalog();
     recordActivity(activityMessage);
 }
@@ -261,7 +262,7 @@ bool AppModel::canApproveWorkspaceUpdate(const CatalogEntry& entry) const {
     return canApplySharedUpdate(
         *current->binding,
         current->localSkill ? std::optional<QUuid>(current->localSkill->rootID) : std::nullopt,
-        roots());
+        m_installs->roots());
 }
 
 QCoro::Task<> AppModel::approveWorkspaceUpdate(CatalogEntry entry) {
@@ -279,10 +280,9 @@ QCoro::Task<> AppModel::approveWorkspaceUpdate(CatalogEntry entry) {
         co_return;
     }
     const QUuid rootID = binding.preferredRootID.value_or(current->localSkill->rootID);
-    const bool rootAvailable =
-        std::any_of(roots().cbegin(), roots().cend(), [&](const SkillRoot& root) {
-            return root.id == rootID && itemExists(root.path);
-        });
+    const bool rootAvailable = std::any_of(
+        m_installs->roots().cbegin(), m_installs->roots().cend(),
+        [&](const SkillRoot& root) { return root.id == rootID && itemExists(root.path); });
     if (!rootAvailable) {
         operation.fail(
             QStringLiteral("The install directory for this shared skill is no longer available."));

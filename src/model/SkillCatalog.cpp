@@ -6,6 +6,7 @@
 #include "model/CatalogBuilder.h"
 #include "model/CatalogFiltering.h"
 #include "model/Publish.h"
+#include "model/SkillInstalls.h"
 
 #include <QFuture>
 #include <QPointer>
@@ -97,8 +98,8 @@ QCoro::Task<QHash<QUuid, QString>> SkillCatalog::scanRoots() {
     // current list. The future is a named local and its result read afterwards: g++ 12
     // mishandles temporaries inside a co_await expression.
     QFuture<ScanOutcome> scanning = QtConcurrent::run(
-        AppModel::workerThreads(),
-        [scanner = m_model.services().scanner, roots = m_model.roots(), previous = m_localSkills] {
+        AppModel::workerThreads(), [scanner = m_model.services().scanner,
+                                    roots = m_model.installs().roots(), previous = m_localSkills] {
             SkillScanResult result = scanner->scan(roots);
             return ScanOutcome{compared(std::move(result.skills), previous),
                                std::move(result.errors)};
@@ -145,8 +146,8 @@ void SkillCatalog::rebuildCatalog() {
 CatalogInputs SkillCatalog::catalogInputs() const {
     CatalogInputs inputs;
     inputs.localSkills = m_localSkills;
-    inputs.roots = m_model.roots();
-    inputs.repositoryBindings = m_model.repositoryBindings();
+    inputs.roots = m_model.installs().roots();
+    inputs.repositoryBindings = m_model.installs().repositoryBindings();
     inputs.gitRepositorySkills = m_model.gitRepositorySkills();
     inputs.bindings = m_model.bindings();
     inputs.workspaceSkills = m_model.workspaceSkills();

@@ -2,6 +2,7 @@
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
 
+#include "model/SkillInstalls.h"
 #include "support/Fixtures.h"
 #include "support/ModelFixture.h"
 #include "support/TaskSupport.h"
@@ -81,7 +82,7 @@ std::unique_ptr<AppModel> TestAppModel::makeModel(std::chrono::milliseconds inte
 void TestAppModel::firstLaunchShowsTheWelcome() {
     auto model = makeModel();
     QVERIFY(model->isShowingFirstLaunchModal());
-    QVERIFY(model->roots().isEmpty());
+    QVERIFY(model->installs().roots().isEmpty());
     QVERIFY(!model->catalog().selectedEntryID());
     QVERIFY(!model->hasStarted());
     model.reset();
@@ -110,7 +111,7 @@ void TestAppModel::startReconcilesScansAndWrites() {
     auto model = makeModel();
     awaitTask(model->start());
 
-    const QList<SkillRoot> roots = model->roots();
+    const QList<SkillRoot> roots = model->installs().roots();
     QCOMPARE(roots.size(), 3);
     QCOMPARE(roots[0].name, QString("Mine"));
     QCOMPARE(roots[1].path, home(".codex/skills"));
@@ -399,7 +400,7 @@ void TestAppModel::firstLaunchMigration() {
     awaitTask(model->start());
     QVERIFY(model->isShowingFirstLaunchModal());
 
-    awaitTask(model->runFirstLaunchMigration());
+    awaitTask(model->installs().runFirstLaunchMigration());
 
     QVERIFY(!model->errorMessage());
     QVERIFY(QFileInfo(home(".vesk/skills/alpha/SKILL.md")).isFile());
@@ -413,7 +414,7 @@ void TestAppModel::firstLaunchMigration() {
              QString("Migrated 2 skills into Vesk managed storage and linked 2 tool directories."));
     QCOMPARE(model->activity().at(1).message, QString("First-launch migration"));
     QVERIFY(!model->isShowingFirstLaunchModal());
-    QVERIFY(!model->isRunningFirstLaunchMigration());
+    QVERIFY(!model->installs().isRunningFirstLaunchMigration());
     const QJsonObject stored = storedState(*model);
     QCOMPARE(stored.value("completedFirstLaunchOnboarding").toBool(), true);
     QCOMPARE(stored.value("completedSkillDirectoryMigration").toBool(), true);
@@ -424,10 +425,10 @@ void TestAppModel::failedFirstLaunchMigrationKeepsTheWelcome() {
     writeFile(home(".vesk"), "a file where the library's parent folder belongs");
     auto model = makeModel();
     awaitTask(model->start());
-    awaitTask(model->runFirstLaunchMigration());
+    awaitTask(model->installs().runFirstLaunchMigration());
     QCOMPARE(model->errorMessage().value_or(QString()), home(".vesk/skills") + ": Not a directory");
     QVERIFY(model->isShowingFirstLaunchModal());
-    QVERIFY(!model->isRunningFirstLaunchMigration());
+    QVERIFY(!model->installs().isRunningFirstLaunchMigration());
     QVERIFY(QFileInfo(home(".codex/skills/alpha/SKILL.md")).isFile());
     QCOMPARE(storedState(*model).value("completedFirstLaunchOnboarding").toBool(), false);
 }
@@ -483,7 +484,7 @@ void TestAppModel::refreshDuringMigrationWaitsForIt() {
     auto model = makeModel();
     awaitTask(model->start());
 
-    QCoro::Task<> migrating = model->runFirstLaunchMigration();
+    QCoro::Task<> migrating = model->installs().runFirstLaunchMigration();
     QCoro::Task<> background = model->refresh(QStringLiteral("Background"), true, false);
     awaitTask(std::move(migrating));
     awaitTask(std::move(background));

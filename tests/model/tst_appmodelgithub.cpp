@@ -2,6 +2,7 @@
 #include "model/SkillCatalog.h"
 
 #include "library/FileHelpers.h"
+#include "model/SkillInstalls.h"
 #include "support/Fixtures.h"
 #include "support/GitFixtures.h"
 #include "support/ModelFixture.h"
@@ -113,7 +114,7 @@ void TestAppModelGitHub::installFollowsTheSourceThroughReviewAndApproval() {
 
     // Install "review" for Codex, Claude and Cursor, none of whose folders exists yet.
     model->catalog().selectEntry(repositoryEntry(*model, "review"));
-    model->requestInstallSelectedRepositorySkill();
+    model->installs().requestInstallSelectedRepositorySkill();
     QVERIFY(model->pendingConfirmation());
     awaitTask(model->confirmPendingConfirmation(*model->pendingConfirmation()));
     QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
@@ -123,8 +124,8 @@ void TestAppModelGitHub::installFollowsTheSourceThroughReviewAndApproval() {
         QCOMPARE(storedLink(home(tool + QString("/skills/review"))), copy);
     QCOMPARE(activityMessages(*model).first(), QString("Installed review across Claude, Codex, "
                                                        "Cursor"));
-    QCOMPARE(model->repositoryBindings().size(), 1);
-    QVERIFY(!model->installingRepositorySkillID());
+    QCOMPARE(model->installs().repositoryBindings().size(), 1);
+    QVERIFY(!model->installs().installingRepositorySkillID());
 
     // Upstream moves on; a forced refresh fetches it for review.
     const QByteArray changed = skillDocument("review", "review skill", "Better body\n");

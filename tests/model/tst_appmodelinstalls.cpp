@@ -2,6 +2,7 @@
 #include "model/SkillCatalog.h"
 
 #include "library/FileHelpers.h"
+#include "model/SkillInstalls.h"
 #include "support/Fixtures.h"
 #include "support/GitFixtures.h"
 #include "support/ModelFixture.h"
@@ -45,7 +46,9 @@ private:
     void installReview();
     QString home(const QString& relative) const { return env->home() + "/" + relative; }
     QString copy() const { return home(".vesk/skills/review"); }
-    RepositoryInstallBinding binding() const { return model->repositoryBindings().value(0); }
+    RepositoryInstallBinding binding() const {
+        return model->installs().repositoryBindings().value(0);
+    }
     void refresh() { awaitTask(model->refresh(std::nullopt, true, false)); }
 
     std::unique_ptr<TestEnvironment> env;
@@ -86,10 +89,10 @@ void TestAppModelInstalls::startWithSource(const QList<SkillRoot>& roots) {
 
 void TestAppModelInstalls::installReview() {
     model->catalog().selectEntry(repositoryEntry(*model, "review"));
-    awaitTask(model->installSelectedRepositorySkill(
+    awaitTask(model->installs().installSelectedRepositorySkill(
         {ToolKind::codex, ToolKind::claude, ToolKind::cursor}));
     QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
-    QCOMPARE(model->repositoryBindings().size(), 1);
+    QCOMPARE(model->installs().repositoryBindings().size(), 1);
 }
 
 void TestAppModelInstalls::installConfirmation_data() {
@@ -118,7 +121,7 @@ void TestAppModelInstalls::installConfirmation() {
     startWithSource();
     const std::optional<CatalogEntry> entry = repositoryEntry(*model, "review");
 
-    model->requestInstallSelectedRepositorySkill();
+    model->installs().requestInstallSelectedRepositorySkill();
 
     const std::optional<PendingConfirmation> asked = model->pendingConfirmation();
     QVERIFY(asked);
@@ -146,10 +149,10 @@ void TestAppModelInstalls::requestNeedsARepositoryRow() {
     makeSkill(home(".codex/skills/local"), "local");
     startWithSource();
     model->catalog().selectEntry(localEntry(*model, home(".codex/skills/local")));
-    model->requestInstallSelectedRepositorySkill();
+    model->installs().requestInstallSelectedRepositorySkill();
     QVERIFY(!model->pendingConfirmation());
-    awaitTask(model->installSelectedRepositorySkill({ToolKind::codex}));
-    QVERIFY(model->repositoryBindings().isEmpty());
+    awaitTask(model->installs().installSelectedRepositorySkill({ToolKind::codex}));
+    QVERIFY(model->installs().repositoryBindings().isEmpty());
     QVERIFY(!model->errorMessage());
 }
 
@@ -159,18 +162,18 @@ void TestAppModelInstalls::secondInstallWhileOneRunsIsIgnored() {
     // A refresh that fetches holds the refresh turn until git answers, which needs the event
     // loop: the install waits for it, its guard set.
     QCoro::Task<> fetching = model->refreshGitHubSource(source);
-    QCoro::Task<> first = model->installSelectedRepositorySkill({ToolKind::codex});
-    QCOMPARE(model->installingRepositorySkillID(), reviewID);
+    QCoro::Task<> first = model->installs().installSelectedRepositorySkill({ToolKind::codex});
+    QCOMPARE(model->installs().installingRepositorySkillID(), reviewID);
 
     model->catalog().selectEntry(repositoryEntry(*model, "writing"));
-    awaitTask(model->installSelectedRepositorySkill({ToolKind::codex}));
-    QCOMPARE(model->installingRepositorySkillID(), reviewID);
+    awaitTask(model->installs().installSelectedRepositorySkill({ToolKind::codex}));
+    QCOMPARE(model->installs().installingRepositorySkillID(), reviewID);
 
     awaitTask(std::move(fetching));
     awaitTask(std::move(first));
-    QVERIFY(!model->installingRepositorySkillID());
-    QCOMPARE(model->repositoryBindings().size(), 1);
-    QCOMPARE(model->repositoryBindings().first().repositorySkillID, reviewID);
+    QVERIFY(!model->installs().installingRepositorySkillID());
+    QCOMPARE(model->installs().repositoryBindings().size(), 1);
+    QCOMPARE(model->installs().repositoryBindings().first().repositorySkillID, reviewID);
     QVERIFY(!QFileInfo::exists(home(".vesk/skills/writing")));
     QCOMPARE(activityMessages(*model).first(), QString("Installed review across Codex"));
 }
@@ -196,19 +199,19 @@ void TestAppModelInstalls::installFailures() {
     }
     startWithSource(roots);
     const QStringList before = activityMessages(*model);
-    const QList<SkillRoot> rootsBefore = model->roots();
+    const QList<SkillRoot> rootsBefore = model->installs().roots();
 
-    awaitTask(model->installSelectedRepositorySkill(
+    awaitTask(model->installs().installSelectedRepositorySkill(
         {ToolKind::codex, ToolKind::claude, ToolKind::cursor}));
 
     QCOMPARE(model->errorMessage().value_or(QString()),
              failure + "\n\nNothing of the install was kept.");
-    QVERIFY(model->repositoryBindings().isEmpty());
-    QVERIFY(!model->installingRepositorySkillID());
+    QVERIFY(model->installs().repositoryBindings().isEmpty());
+    QVERIFY(!model->installs().installingRepositorySkillID());
     QCOMPARE(activityMessages(*model), before);
     QVERIFY(!QFileInfo::exists(copy()));
     // The directories made before the failure are gone, and were never tracked.
-    QCOMPARE(model->roots(), rootsBefore);
+    QCOMPARE(model->installs().roots(), rootsBefore);
     QVERIFY(!QFileInfo::exists(home(".codex")));
     QVERIFY(!QFileInfo::exists(home(".claude")));
 }
@@ -219,10 +222,10 @@ void TestAppModelInstalls::refusedInstallLeavesNothingBehind() {
     QVERIFY(QDir().mkpath(home(".codex/skills")));
     writeFile(home(".claude/skills/review/notes.md"), "my own notes");
     startWithSource();
-    const QList<SkillRoot> roots = model->roots();
+    const QList<SkillRoot> roots = model->installs().roots();
     const bool libraryExisted = QFileInfo::exists(home(".vesk/skills"));
 
-    awaitTask(model->installSelectedRepositorySkill(
+    awaitTask(model->installs().installSelectedRepositorySkill(
         {ToolKind::codex, ToolKind::claude, ToolKind::cursor}));
 
     QCOMPARE(model->errorMessage().value_or(QString()),
@@ -236,9 +239,9 @@ void TestAppModelInstalls::refusedInstallLeavesNothingBehind() {
     QVERIFY(QFileInfo(home(".codex/skills")).isDir());
     QVERIFY(!QFileInfo::exists(home(".cursor")));
     QCOMPARE(readFile(home(".claude/skills/review/notes.md")), QByteArray("my own notes"));
-    QCOMPARE(model->roots(), roots);
-    QVERIFY(model->repositoryBindings().isEmpty());
-    QVERIFY(!model->installingRepositorySkillID());
+    QCOMPARE(model->installs().roots(), roots);
+    QVERIFY(model->installs().repositoryBindings().isEmpty());
+    QVERIFY(!model->installs().installingRepositorySkillID());
 }
 
 void TestAppModelInstalls::extrasFollowTheInstall() {
@@ -314,7 +317,7 @@ void TestAppModelInstalls::bothChangedUntilSyncIsTurnedOff() {
 
     RepositoryInstallBinding unsynced = binding();
     unsynced.syncEnabled = false;
-    model->upsertRepositoryBinding(unsynced);
+    model->installs().upsertRepositoryBinding(unsynced);
     refresh();
     QCOMPARE(binding().conflictSummary, std::nullopt);
     QCOMPARE(readFile(copy() + "/SKILL.md"), local);

@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
+#include "model/SkillInstalls.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -18,5 +19,13 @@ public:
     }
     static void setSelectedCollectionID(SkillCatalog& catalog, const std::optional<QUuid>& id) {
         catalog.setSelectedCollectionID(id);
+    }
+
+    static void setRoots(SkillInstalls& installs, const QList<SkillRoot>& roots) {
+        installs.setRoots(roots);
+    }
+    static void setInstallingRepositorySkillID(SkillInstalls& installs,
+                                               const std::optional<QString>& id) {
+        installs.setInstallingRepositorySkillID(id);
     }
 };

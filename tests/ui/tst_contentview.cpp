@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "model/SkillCatalog.h"
+#include "model/SkillInstalls.h"
 #include "support/Fixtures.h"
 #include "support/WaitLimit.h"
 #include "ui/kit/ButtonRole.h"
@@ -135,7 +136,7 @@ void TestContentView::migrationDisablesTheWelcome() {
     auto* sync = welcome->findChild<QPushButton*>("syncExistingSkillsButton");
     auto* start = welcome->findChild<QPushButton*>("startFromScratchButton");
     QTest::mouseClick(sync, Qt::LeftButton);
-    QVERIFY(model->isRunningFirstLaunchMigration());
+    QVERIFY(model->installs().isRunningFirstLaunchMigration());
     QCOMPARE(sync->text(), QStringLiteral("Syncing Existing Skills..."));
     QVERIFY(!sync->isEnabled());
     QVERIFY(!start->isEnabled());

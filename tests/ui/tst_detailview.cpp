@@ -3,6 +3,7 @@
 #include "model/SkillCatalog.h"
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
+#include "support/ModelTestAccess.h"
 #include "support/RecordingDesktopServices.h"
 #include "support/TaskSupport.h"
 #include "support/WaitLimit.h"
@@ -460,10 +461,11 @@ void TestDetailView::repositoryOnlyEntryIsReadOnly() {
 
     // While this skill installs the button says so and takes no click; another skill's install
     // leaves it alone.
-    model->setInstallingRepositorySkillID(skill.id);
+    ModelTestAccess::setInstallingRepositorySkillID(model->installs(), skill.id);
     QCOMPARE(install->text(), QStringLiteral("Installing…"));
     QVERIFY(!install->isEnabled());
-    model->setInstallingRepositorySkillID(QStringLiteral("github:another"));
+    ModelTestAccess::setInstallingRepositorySkillID(model->installs(),
+                                                    QStringLiteral("github:another"));
     QCOMPARE(install->text(), QStringLiteral("Install Skill Locally"));
     QVERIFY(install->isEnabled());
 

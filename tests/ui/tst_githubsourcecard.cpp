@@ -1,9 +1,11 @@
 #include "WidgetTestSupport.h"
 
 #include "model/SkillCatalog.h"
+#include "model/SkillInstalls.h"
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/GitFixtures.h"
+#include "support/ModelTestAccess.h"
 #include "support/TaskSupport.h"
 #include "support/WaitLimit.h"
 #include "ui/detail/DetailView.h"
@@ -161,7 +163,7 @@ void TestGitHubSourceCard::selectMadeUp(const GitRepositorySkill& skill,
     model->setGitSources(sources);
     model->setGitRepositorySkills({skill});
     if (binding)
-        model->upsertRepositoryBinding(*binding);
+        model->installs().upsertRepositoryBinding(*binding);
     model->catalog().rebuildCatalog();
     model->catalog().selectEntry(model->catalog().catalogEntry(skill.id));
     QVERIFY(model->catalog().catalogEntry(model->catalog().selectedEntryID()));
@@ -175,7 +177,7 @@ void TestGitHubSourceCard::select(const QString& name) {
 
 void TestGitHubSourceCard::install(const QString& name) {
     select(name);
-    model->requestInstallSelectedRepositorySkill();
+    model->installs().requestInstallSelectedRepositorySkill();
     QVERIFY(model->pendingConfirmation());
     awaitTask(model->confirmPendingConfirmation(*model->pendingConfirmation()));
     QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
@@ -222,7 +224,7 @@ void TestGitHubSourceCard::installingShowsProgressForThatSkillOnly() {
     start({"githubSources"});
     select("review");
     const QString reviewID = repositoryEntry(*model, "review")->repositorySkill->id;
-    model->setInstallingRepositorySkillID(reviewID);
+    ModelTestAccess::setInstallingRepositorySkillID(model->installs(), reviewID);
     QVERIFY(isShown(card(), "installProgress"));
     QCOMPARE(texts<DataLabel>(*card().findChild<QWidget*>("installProgress"), {}),
              (QStringList{"Installing skill locally",
@@ -238,7 +240,7 @@ void TestGitHubSourceCard::installingShowsProgressForThatSkillOnly() {
     QVERIFY(!isShown(card(), "installProgress"));
     select("review");
     QVERIFY(isShown(card(), "installProgress"));
-    model->setInstallingRepositorySkillID(std::nullopt);
+    ModelTestAccess::setInstallingRepositorySkillID(model->installs(), std::nullopt);
     QVERIFY(!isShown(card(), "installProgress"));
 }
 
@@ -309,7 +311,7 @@ void TestGitHubSourceCard::installedLocations() {
 
     // A conflict shows in red between the paths and the note.
     binding.conflictSummary = QStringLiteral("Local edits differ from the source.");
-    model->upsertRepositoryBinding(binding);
+    model->installs().upsertRepositoryBinding(binding);
     model->catalog().rebuildCatalog();
     QCOMPARE(texts<DataLabel>(card(), "installConflict"),
              QStringList{"Local edits differ from the source."});
@@ -525,7 +527,8 @@ void TestGitHubSourceCard::screenshots() {
     remote->commit("Tighten the writing tone");
     awaitTask(model->refreshGitHubSource(source));
     select("review");
-    model->setInstallingRepositorySkillID(repositoryEntry(*model, "review")->repositorySkill->id);
+    ModelTestAccess::setInstallingRepositorySkillID(
+        model->installs(), repositoryEntry(*model, "review")->repositorySkill->id);
     view().resize(1100, 2200);
     settleLayouts();
     WidgetTest::saveShot(&card(), "githubsourcecard-light");
@@ -538,7 +541,7 @@ void TestGitHubSourceCard::screenshots() {
     WidgetTest::saveShot(&card(), "githubsourcecard-narrow");
     view().resize(1100, 2200);
 
-    model->setInstallingRepositorySkillID(std::nullopt);
+    ModelTestAccess::setInstallingRepositorySkillID(model->installs(), std::nullopt);
     select("writing");
     settleLayouts();
     WidgetTest::saveShot(&card(), "githubsourcecard-writing");

@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "model/SkillCatalog.h"
+#include "model/SkillInstalls.h"
 #include "support/Fixtures.h"
 #include "support/GitFixtures.h"
 #include "support/RecordFixtures.h"
@@ -689,12 +690,12 @@ void TestGitHubSourcesView::reviewOpensTheChangedSkill() {
 void TestGitHubSourcesView::uploadFromComputer() {
     startModel({});
     auto view = shownView();
-    const qsizetype rootsBefore = model->roots().size();
+    const qsizetype rootsBefore = model->installs().roots().size();
 
     // Cancelled in the folder panel: nothing changes.
     QTest::mouseClick(view->importRow()->uploadButton(), Qt::LeftButton);
     QCOMPARE(desktop->chooserRequests.size(), 1);
-    QCOMPARE(model->roots().size(), rootsBefore);
+    QCOMPARE(model->installs().roots().size(), rootsBefore);
     QVERIFY(!model->errorMessage());
 
     const QString folder = env->path("uploads/team-skills");
@@ -702,7 +703,8 @@ void TestGitHubSourcesView::uploadFromComputer() {
     makeSkill(folder + "/changelog", "changelog");
     desktop->chosenDirectory = folder;
     QTest::mouseClick(view->importRow()->uploadButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(model->roots().cbegin(), model->roots().cend(),
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(model->installs().roots().cbegin(),
+                                         model->installs().roots().cend(),
                                          [&](const SkillRoot& root) {
                                              return root.path == folder && !root.isAutoDetected;
                                          }),

@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
+#include "model/SkillInstalls.h"
 #include "ui/detail/DiffInspectorSection.h"
 #include "ui/detail/ExamplePromptsSection.h"
 #include "ui/detail/GitHubSourceCard.h"
@@ -97,11 +98,13 @@ DetailView::DetailView(AppModel& model, qreal editorVisibleLineCount, QWidget* p
     for (auto changed : {&SkillCatalog::selectedEntryIDChanged,
                          &SkillCatalog::catalogEntriesChanged, &SkillCatalog::localSkillsChanged})
         connect(&m_model.catalog(), changed, this, &DetailView::refreshFromModel);
+    for (auto changed : {&SkillInstalls::installingRepositorySkillIDChanged,
+                         &SkillInstalls::rootsChanged, &SkillInstalls::repositoryBindingsChanged})
+        connect(&m_model.installs(), changed, this, &DetailView::refreshFromModel);
     for (auto changed :
          {&AppModel::editorDraftChanged, &AppModel::skillFeatureStateChanged,
-          &AppModel::experimentOverridesChanged, &AppModel::installingRepositorySkillIDChanged,
-          &AppModel::workspaceChanged, &AppModel::rootsChanged, &AppModel::gitSourcesChanged,
-          &AppModel::repositoryBindingsChanged, &AppModel::bindingsChanged,
+          &AppModel::experimentOverridesChanged, &AppModel::workspaceChanged,
+          &AppModel::gitSourcesChanged, &AppModel::bindingsChanged,
           &AppModel::workspaceSkillsChanged, &AppModel::workspaceLocalMemberIDChanged})
         connect(&m_model, changed, this, &DetailView::refreshFromModel);
     refreshFromModel();
@@ -121,7 +124,7 @@ void DetailView::addSection(DetailSlot slot, DetailSection* section) {
 
 DetailSlotInputs DetailView::slotInputs(const CatalogEntry& entry) const {
     DetailSlotInputs inputs;
-    inputs.hasInstallDestinations = !m_model.installDestinations(entry).isEmpty();
+    inputs.hasInstallDestinations = !m_model.installs().installDestinations(entry).isEmpty();
     for (ExperimentFlag flag : enumValues<ExperimentFlag>()) {
         if (m_model.isExperimentEnabled(flag))
             inputs.enabledFlags.append(flag);

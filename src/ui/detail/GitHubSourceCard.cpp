@@ -1,6 +1,7 @@
 #include "ui/detail/GitHubSourceCard.h"
 
 #include "model/AppModel.h"
+#include "model/SkillInstalls.h"
 #include "ui/kit/BusyIndicator.h"
 #include "ui/kit/CardFrame.h"
 #include "ui/kit/DataLabel.h"
@@ -149,7 +150,7 @@ void GitHubSourceCard::sync(const CatalogEntry& entry) {
     if (!entry.repositorySkill)
         return;
     const GitRepositorySkill& skill = *entry.repositorySkill;
-    const std::optional<QString>& installing = m_model.installingRepositorySkillID();
+    const std::optional<QString>& installing = m_model.installs().installingRepositorySkillID();
     showInstall(entry, installing && *installing == skill.id);
     showPendingUpdate(skill);
 }
@@ -178,7 +179,7 @@ void GitHubSourceCard::showInstall(const CatalogEntry& entry, bool isInstalling)
     resizeRows(m_locations, locations.size(), m_locationList,
                [this] { return makePathLine(QStringLiteral("installedLocation"), m_installed); });
     for (qsizetype i = 0; i < locations.size(); ++i) {
-        m_locations[i]->setText(m_model.locationDescription(locations[i]));
+        m_locations[i]->setText(m_model.installs().locationDescription(locations[i]));
         // The editable copy stands out from the links that point at it.
         setTextTone(m_locations[i],
                     locations[i] == binding.localPath ? TextTone::primary : TextTone::secondary);

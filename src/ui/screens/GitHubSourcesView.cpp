@@ -1,6 +1,7 @@
 #include "ui/screens/GitHubSourcesView.h"
 
 #include "model/AppModel.h"
+#include "model/SkillInstalls.h"
 #include "ui/kit/EmptyStateWidget.h"
 #include "ui/kit/Metrics.h"
 #include "ui/kit/ModelTask.h"
@@ -87,7 +88,7 @@ GitHubSourcesView::GitHubSourcesView(AppModel& model, GridColumns sourceGridColu
     addWidget(m_grid);
 
     connect(m_importRow, &SourcesImportActionsRow::uploadFromComputer, this,
-            [this] { runModelTask(m_model, m_model.addRoot()); });
+            [this] { runModelTask(m_model, m_model.installs().addRoot()); });
     connect(&m_model, &AppModel::gitSourcesChanged, this, &GitHubSourcesView::refreshFromModel);
     connect(&m_model, &AppModel::experimentOverridesChanged, this,
             &GitHubSourcesView::refreshFromModel);

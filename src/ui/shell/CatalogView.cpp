@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
+#include "model/SkillInstalls.h"
 #include "ui/kit/EmptyStateWidget.h"
 #include "ui/kit/Metrics.h"
 #include "ui/shell/CatalogListModel.h"
@@ -14,7 +15,7 @@
 
 CatalogEmptyStateContent catalogEmptyState(const AppModel& model) {
     const std::optional<SkillCollection> collection = model.selectedCollection();
-    const bool noRoots = model.roots().isEmpty();
+    const bool noRoots = model.installs().roots().isEmpty();
     const bool needsWorkspace =
         model.surfacePolicy().showsCollaborationSurface && !model.workspace().has_value();
 
@@ -102,8 +103,9 @@ CatalogView::CatalogView(AppModel& model, QWidget* parent)
             m_rows->invalidatePresentations();
             refreshEntries();
         });
-    for (auto changed :
-         {&AppModel::rootsChanged, &AppModel::gitSourcesChanged, &AppModel::workspaceChanged})
+    connect(&m_model.installs(), &SkillInstalls::rootsChanged, this,
+            &CatalogView::refreshEmptyState);
+    for (auto changed : {&AppModel::gitSourcesChanged, &AppModel::workspaceChanged})
         connect(&m_model, changed, this, &CatalogView::refreshEmptyState);
     connect(&m_model.catalog(), &SkillCatalog::selectedEntryIDChanged, this, [this] {
         showModelSelection();

@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
+#include "model/SkillInstalls.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/Metrics.h"
 #include "ui/kit/ModelTask.h"
@@ -75,7 +76,7 @@ ContentView::ContentView(AppModel& model, SkillDraftingService& draftingService,
         m_welcome->setGraphicsEffect(nullptr);
     });
     connect(m_welcome, &FirstLaunchWelcomeScreen::syncExistingSkillsRequested, this,
-            [this] { runModelTask(m_model, m_model.runFirstLaunchMigration()); });
+            [this] { runModelTask(m_model, m_model.installs().runFirstLaunchMigration()); });
     connect(m_welcome, &FirstLaunchWelcomeScreen::startFromScratchRequested, this, [this] {
         m_model.setShowingFirstLaunchModal(false);
         m_model.setCompletedFirstLaunchOnboarding(true);
@@ -85,7 +86,7 @@ ContentView::ContentView(AppModel& model, SkillDraftingService& draftingService,
             &ContentView::refreshDestination);
     connect(&m_model, &AppModel::isShowingFirstLaunchModalChanged, this,
             &ContentView::refreshWelcome);
-    connect(&m_model, &AppModel::isRunningFirstLaunchMigrationChanged, this,
+    connect(&m_model.installs(), &SkillInstalls::isRunningFirstLaunchMigrationChanged, this,
             &ContentView::refreshWelcome);
     for (auto changed : {&AppModel::errorMessageChanged, &AppModel::pendingConfirmationChanged,
                          &AppModel::pendingGitReviewPromptChanged, &AppModel::gitSourcesChanged,
@@ -136,7 +137,7 @@ void ContentView::refreshDestination() {
 
 void ContentView::refreshWelcome() {
     const bool showing = m_model.isShowingFirstLaunchModal();
-    m_welcome->setMigrating(m_model.isRunningFirstLaunchMigration());
+    m_welcome->setMigrating(m_model.installs().isRunningFirstLaunchMigration());
     // Nothing under the welcome takes clicks or keys while it shows.
     m_shell->setEnabled(!showing);
     if (showing == m_welcomeShown)
