@@ -4,6 +4,7 @@
 #include "installs/RepositoryInstallStore.h"
 #include "library/AppStateStore.h"
 #include "library/RootDiscoveryService.h"
+#include "model/GitHubSources.h"
 #include "model/ModelLogging.h"
 #include "model/ModelOperation.h"
 #include "model/SkillCatalog.h"
@@ -52,7 +53,8 @@ AppModel::AppModel(AppModelServices services, ProductSurfacePolicy surfacePolicy
     , m_stateWriter(m_services.stateStore->fileURL(), workerThreads(), this,
                     [this](const QString& failure) { setErrorMessage(failure); })
     , m_catalog(std::make_unique<SkillCatalog>(*this))
-    , m_installs(std::make_unique<SkillInstalls>(*this)) {
+    , m_installs(std::make_unique<SkillInstalls>(*this))
+    , m_gitHub(std::make_unique<GitHubSources>(*this)) {
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
     // Nothing here pauses sync, so a pause stored by an earlier version is written off.
     m_persistedState.isSyncPaused = false;
@@ -206,7 +208,8 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
     loadCollaborationState();
 
     beginStep(RefreshStep::refreshGitSources);
-    co_await this->refreshGitSources(refreshGitSources);
+    QCoro::Task<> fetching = m_gitHub->refreshGitSources(refreshGitSources);
+    co_await fetching;
     if (!self)
         co_return;
 

@@ -4,8 +4,6 @@
 #include "editing/SkillFeatureState.h"
 #include "editing/SkillQuality.h"
 #include "editing/SkillStaleness.h"
-#include "installs/GitRepositoryStore.h"
-#include "installs/GitReviewPrompt.h"
 #include "library/BackgroundFileWriter.h"
 #include "library/CatalogEntry.h"
 #include "library/Clock.h"
@@ -42,6 +40,7 @@
 #include <optional>
 #include <utility>
 
+class GitHubSources;
 class ModelOperation;
 class ModelTestAccess;
 class QThreadPool;
@@ -110,9 +109,8 @@ struct AppModelEnvironment {
 // under "For the parts" below.
 //
 // Its other operations are defined one file per subsystem: AppModel.cpp (state, start-up,
-// refresh), AppModelConfirmations.cpp (running confirmed actions), AppModelEditing.cpp,
-// AppModelGitHub.cpp and AppModelWorkspace.cpp; each calls the services
-// below and publishes the result.
+// refresh), AppModelConfirmations.cpp (running confirmed actions), AppModelEditing.cpp and
+// AppModelWorkspace.cpp; each calls the services below and publishes the result.
 class AppModel : public QObject {
     Q_OBJECT
 
@@ -127,6 +125,8 @@ public:
     const SkillCatalog& catalog() const { return *m_catalog; }
     SkillInstalls& installs() { return *m_installs; }
     const SkillInstalls& installs() const { return *m_installs; }
+    GitHubSources& gitHub() { return *m_gitHub; }
+    const GitHubSources& gitHub() const { return *m_gitHub; }
 
     // --- For the parts: what they share through the model ---
 
@@ -304,55 +304,6 @@ public:
     std::optional<PublishGuardrails>
     publishGuardrails(const std::optional<CatalogEntry>& entry) const;
 
-    // --- GitHub sources ---
-
-    const QList<GitRepositorySource>& gitSources() const { return m_persistedState.gitSources; }
-    void setGitSources(const QList<GitRepositorySource>& sources);
-    const QList<GitRepositorySkill>& gitRepositorySkills() const { return m_gitRepositorySkills; }
-    void setGitRepositorySkills(const QList<GitRepositorySkill>& skills);
-    const std::optional<GitReviewPrompt>& pendingGitReviewPrompt() const {
-        return m_pendingGitReviewPrompt;
-    }
-    void setPendingGitReviewPrompt(const std::optional<GitReviewPrompt>& prompt);
-
-    // The operations on sources. Each clears errorMessage first; one that fails puts its text
-    // there and runs no refresh. The others end with a refresh that records their activity.
-    // True once the source is listed and its refresh has run, also when that refresh could not
-    // clone it (the source then shows the failure).
-    QCoro::Task<bool> addGitHubSource(QString name, QString remoteURL, QString branch,
-                                      GitRepositorySyncPolicy syncPolicy);
-    // Deletes the source's checkout, never anything else, and stops tracking it. Its installs
-    // stay.
-    QCoro::Task<> removeGitHubSource(GitRepositorySource source);
-    // Fetches every source, not only this one.
-    QCoro::Task<> refreshGitHubSource(GitRepositorySource source);
-    QCoro::Task<> setGitHubSourceSyncPolicy(GitRepositorySource source,
-                                            GitRepositorySyncPolicy syncPolicy);
-    // Applies the pending update of the listed source with the source's id to its checkout.
-    QCoro::Task<> approveGitHubUpdate(GitRepositorySource source);
-    // Replaces the listed source with the same id, else appends it.
-    void upsertGitSource(const GitRepositorySource& source);
-    std::optional<GitRepositorySource>
-    gitSourceOfRepositorySkill(const GitRepositorySkill& skill) const;
-    // One changed file of the skill's pending update as the checkout holds it and as the update
-    // would make it, read without holding up the caller's thread. None when the skill's source
-    // is no longer tracked or the store gives no preview; git's error when it cannot show the
-    // update's side.
-    QCoro::Task<std::optional<GitRepositoryFilePreview>>
-    gitFilePreview(const GitRepositorySkill& skill, const QString& relativePath) const;
-
-    // The sources whose fetched update waits for review: unread updates first, then the newest
-    // fetch first.
-    QList<GitRepositorySource> pendingGitHubUpdates() const;
-    // The source the GitHub review prompt asks about; none without a prompt or such a source.
-    std::optional<GitRepositorySource> pendingGitReviewSource() const;
-    // The review actions; each writes state.json when it changed something.
-    void markGitHubUpdateReviewed(const QUuid& sourceID);
-    void deferGitHubReview(const QUuid& sourceID);
-    // Marks the update viewed, drops the prompt and shows the source's first skill with an
-    // incoming change, or else the sources screen.
-    void reviewGitHubUpdateNow(const QUuid& sourceID);
-
     // --- Workspace sharing and hosted collaboration ---
 
     const std::optional<WorkspaceConfig>& workspace() const { return m_persistedState.workspace; }
@@ -453,10 +404,6 @@ Q_SIGNALS:
     // Editing.
     void editorDraftChanged();
     void skillFeatureStateChanged();
-    // GitHub sources.
-    void gitSourcesChanged();
-    void gitRepositorySkillsChanged();
-    void pendingGitReviewPromptChanged();
     // Workspace and hosted collaboration.
     void workspaceChanged();
     void workspaceSkillsChanged();
@@ -494,16 +441,6 @@ private:
                                   bool refreshGitSources);
     void beginStep(RefreshStep step);
     void loadEditorDraft(const RefreshStart& start);
-    // The GitHub step: fetches and scans the sources' checkouts and raises the review prompt.
-    QCoro::Task<> refreshGitSources(bool forceFetch);
-    void updateGitReviewPrompt(const QList<GitRepositorySource>& previous,
-                               const QList<GitRepositorySource>& current);
-    // Stores the source as `marking` changes its pending update now, drops a prompt about it and
-    // writes state.json; none, and nothing stored, when the marking changes nothing.
-    using ReviewMarking = std::optional<GitRepositorySource> (*)(GitRepositorySource,
-                                                                 const QDateTime&);
-    std::optional<GitRepositorySource> storeReviewMarks(const QUuid& sourceID,
-                                                        ReviewMarking marking);
     // The selected row when it has a local skill.
     std::optional<CatalogEntry> selectedLocalEntry() const;
     // True while the row the confirmation was asked about is selected as the user saw it.
@@ -540,6 +477,7 @@ private:
     // The parts, each made in the constructor.
     const std::unique_ptr<SkillCatalog> m_catalog;
     const std::unique_ptr<SkillInstalls> m_installs;
+    const std::unique_ptr<GitHubSources> m_gitHub;
 
     // Core.
     QList<ActivityItem> m_activity;
@@ -556,10 +494,6 @@ private:
     // Editing.
     SkillEditorDraft m_editorDraft;
     SkillFeatureState m_skillFeatureState;
-
-    // GitHub sources.
-    QList<GitRepositorySkill> m_gitRepositorySkills;
-    std::optional<GitReviewPrompt> m_pendingGitReviewPrompt;
 
     // Workspace and hosted collaboration.
     QList<WorkspaceSkill> m_workspaceSkills;

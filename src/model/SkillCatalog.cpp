@@ -5,6 +5,7 @@
 #include "model/AppModel.h"
 #include "model/CatalogBuilder.h"
 #include "model/CatalogFiltering.h"
+#include "model/GitHubSources.h"
 #include "model/Publish.h"
 #include "model/SkillInstalls.h"
 
@@ -148,7 +149,7 @@ CatalogInputs SkillCatalog::catalogInputs() const {
     inputs.localSkills = m_localSkills;
     inputs.roots = m_model.installs().roots();
     inputs.repositoryBindings = m_model.installs().repositoryBindings();
-    inputs.gitRepositorySkills = m_model.gitRepositorySkills();
+    inputs.gitRepositorySkills = m_model.gitHub().gitRepositorySkills();
     inputs.bindings = m_model.bindings();
     inputs.workspaceSkills = m_model.workspaceSkills();
     inputs.surfacePolicy = m_model.surfacePolicy();

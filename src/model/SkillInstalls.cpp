@@ -12,6 +12,7 @@
 #include "library/SkillScanner.h"
 #include "library/VeskError.h"
 #include "model/AppModel.h"
+#include "model/GitHubSources.h"
 #include "model/ModelOperation.h"
 #include "model/Publish.h"
 #include "model/SkillCatalog.h"
@@ -123,7 +124,7 @@ QCoro::Task<> SkillInstalls::installSelectedRepositorySkill(QList<ToolKind> tool
     if (!operation)
         co_return;
     // A refresh may have moved the checkout on while this waited: install what it holds now.
-    const QList<GitRepositorySkill>& repositorySkills = m_model.gitRepositorySkills();
+    const QList<GitRepositorySkill>& repositorySkills = m_model.gitHub().gitRepositorySkills();
     const auto current =
         std::find_if(repositorySkills.cbegin(), repositorySkills.cend(),
                      [&](const GitRepositorySkill& each) { return each.id == skillID; });
@@ -213,7 +214,7 @@ QCoro::Task<> SkillInstalls::reconcileRepositoryInstalls() {
     QCoro::Task<StepResult<LinkedInstallRefresh>> refreshing =
         step.onWorker([store = m_model.services().repositoryInstallStore, bindings, edited,
                        localSkills = m_model.catalog().localSkills(),
-                       repositorySkills = m_model.gitRepositorySkills()] {
+                       repositorySkills = m_model.gitHub().gitRepositorySkills()] {
             return store->refreshLinkedInstalls(bindings, localSkills, repositorySkills, edited);
         });
     const StepResult<LinkedInstallRefresh> refreshed = co_await refreshing;

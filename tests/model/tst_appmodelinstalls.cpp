@@ -1,4 +1,5 @@
 #include "model/AppModel.h"
+#include "model/GitHubSources.h"
 #include "model/SkillCatalog.h"
 
 #include "library/FileHelpers.h"
@@ -80,10 +81,10 @@ void TestAppModelInstalls::startWithSource(const QList<SkillRoot>& roots) {
     writeStateFile(*env, state);
     model = makeTestModel(*env, clock);
     awaitTask(model->start());
-    QVERIFY(
-        awaitTask(model->addGitHubSource("", remote->githubURL().chopped(4) + "/tree/main/skills",
-                                         "main", GitRepositorySyncPolicy::manualApproval)));
-    source = model->gitSources().constFirst();
+    QVERIFY(awaitTask(
+        model->gitHub().addGitHubSource("", remote->githubURL().chopped(4) + "/tree/main/skills",
+                                        "main", GitRepositorySyncPolicy::manualApproval)));
+    source = model->gitHub().gitSources().constFirst();
     model->catalog().selectEntry(repositoryEntry(*model, "review"));
 }
 
@@ -161,7 +162,7 @@ void TestAppModelInstalls::secondInstallWhileOneRunsIsIgnored() {
     const QString reviewID = repositoryEntry(*model, "review")->id;
     // A refresh that fetches holds the refresh turn until git answers, which needs the event
     // loop: the install waits for it, its guard set.
-    QCoro::Task<> fetching = model->refreshGitHubSource(source);
+    QCoro::Task<> fetching = model->gitHub().refreshGitHubSource(source);
     QCoro::Task<> first = model->installs().installSelectedRepositorySkill({ToolKind::codex});
     QCOMPARE(model->installs().installingRepositorySkillID(), reviewID);
 
@@ -303,11 +304,11 @@ void TestAppModelInstalls::bothChangedUntilSyncIsTurnedOff() {
     writeFile(copy() + "/SKILL.md", local);
     remote->write("skills/review/SKILL.md", skillDocument("review", "review skill", "Upstream\n"));
     remote->commit("Upstream edit");
-    awaitTask(model->refreshGitHubSource(source));
+    awaitTask(model->gitHub().refreshGitHubSource(source));
     // Before approval only the copy differs from what was installed: no conflict.
     QCOMPARE(binding().conflictSummary, std::nullopt);
 
-    awaitTask(model->approveGitHubUpdate(source));
+    awaitTask(model->gitHub().approveGitHubUpdate(source));
 
     QCOMPARE(binding().conflictSummary,
              QString("The editable installed copy changed locally while the GitHub source also "
@@ -327,7 +328,7 @@ void TestAppModelInstalls::vanishedSourceIsNoLongerIndexed() {
     startWithSource();
     installReview();
 
-    awaitTask(model->removeGitHubSource(source));
+    awaitTask(model->gitHub().removeGitHubSource(source));
 
     QCOMPARE(binding().conflictSummary,
              QString("The GitHub source is no longer indexed, so the linked install cannot "

@@ -1,4 +1,5 @@
 #include "model/AppModel.h"
+#include "model/GitHubSources.h"
 #include "model/SkillCatalog.h"
 
 #include "installs/RepositoryInstallStore.h"
@@ -228,9 +229,9 @@ void TestAppModelOperations::saveDuringTheGitStepKeepsTheEditAgainstAnAdvancedSo
             }
         },
         {"githubSources", "githubAutoApply"});
-    QVERIFY(
-        awaitTask(model->addGitHubSource("", remote.githubURL().chopped(4) + "/tree/main/skills",
-                                         "main", GitRepositorySyncPolicy::autoApply)));
+    QVERIFY(awaitTask(
+        model->gitHub().addGitHubSource("", remote.githubURL().chopped(4) + "/tree/main/skills",
+                                        "main", GitRepositorySyncPolicy::autoApply)));
     model->catalog().selectEntry(repositoryEntry(*model, "review"));
     awaitTask(model->installs().installSelectedRepositorySkill({ToolKind::codex}));
     QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
@@ -253,7 +254,8 @@ void TestAppModelOperations::saveDuringTheGitStepKeepsTheEditAgainstAnAdvancedSo
 
     QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
     QVERIFY(readFile(copy + "/SKILL.md").endsWith("My local body\n"));
-    QCOMPARE(readFile(model->gitSources().constFirst().checkoutPath + "/skills/review/SKILL.md"),
+    QCOMPARE(readFile(model->gitHub().gitSources().constFirst().checkoutPath +
+                      "/skills/review/SKILL.md"),
              upstream);
     QCOMPARE(model->installs().repositoryBindings().size(), 1);
     QCOMPARE(model->installs().repositoryBindings().constFirst().conflictSummary,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/AppModel.h"
+#include "model/GitHubSources.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillInstalls.h"
 
@@ -27,5 +28,13 @@ public:
     static void setInstallingRepositorySkillID(SkillInstalls& installs,
                                                const std::optional<QString>& id) {
         installs.setInstallingRepositorySkillID(id);
+    }
+
+    static void setGitSources(GitHubSources& gitHub, const QList<GitRepositorySource>& sources) {
+        gitHub.setGitSources(sources);
+    }
+    static void setGitRepositorySkills(GitHubSources& gitHub,
+                                       const QList<GitRepositorySkill>& skills) {
+        gitHub.setGitRepositorySkills(skills);
     }
 };

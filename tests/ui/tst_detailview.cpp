@@ -248,7 +248,7 @@ GitRepositorySkill TestDetailView::selectRepositorySkill(AppModel& model) {
         QStringLiteral("review"), QStringLiteral("Review Helper"), QStringLiteral("hash-r"));
     skill.summary = QStringLiteral("Reviews pull requests");
     skill.body = QStringLiteral("# Review\n\nRead the diff first.\n");
-    model.setGitRepositorySkills({skill});
+    ModelTestAccess::setGitRepositorySkills(model.gitHub(), {skill});
     model.catalog().rebuildCatalog();
     model.catalog().selectEntry(model.catalog().catalogEntry(skill.id));
     return skill;

@@ -1,5 +1,6 @@
 #include "WidgetTestSupport.h"
 
+#include "model/GitHubSources.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillInstalls.h"
 #include "support/CatalogFixtures.h"
@@ -153,15 +154,15 @@ void TestGitHubSourceCard::start(const QStringList& experiments, bool tracked) {
         return;
     const QString url = remote->githubURL().chopped(4) + "/tree/main/skills";
     QVERIFY(awaitTask(
-        model->addGitHubSource({}, url, "main", GitRepositorySyncPolicy::manualApproval)));
-    source = model->gitSources().constLast();
+        model->gitHub().addGitHubSource({}, url, "main", GitRepositorySyncPolicy::manualApproval)));
+    source = model->gitHub().gitSources().constLast();
 }
 
 void TestGitHubSourceCard::selectMadeUp(const GitRepositorySkill& skill,
                                         const QList<GitRepositorySource>& sources,
                                         const std::optional<RepositoryInstallBinding>& binding) {
-    model->setGitSources(sources);
-    model->setGitRepositorySkills({skill});
+    ModelTestAccess::setGitSources(model->gitHub(), sources);
+    ModelTestAccess::setGitRepositorySkills(model->gitHub(), {skill});
     if (binding)
         model->installs().upsertRepositoryBinding(*binding);
     model->catalog().rebuildCatalog();
@@ -329,7 +330,7 @@ void TestGitHubSourceCard::pendingUpdateOfATrackedSource() {
     const QString first = remote->commit("Add review notes");
     remote->write("skills/review/notes.md", "More notes\n");
     const QString second = remote->commit("Extend the notes");
-    awaitTask(model->refreshGitHubSource(source));
+    awaitTask(model->gitHub().refreshGitHubSource(source));
     QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
 
     select("review");
@@ -369,7 +370,7 @@ void TestGitHubSourceCard::approvingUpdatesTheCardInPlace() {
     install("review");
     remote->write("skills/review/SKILL.md", skillDocument("review", "review skill", "Better\n"));
     const QString next = remote->commit("Improve review");
-    awaitTask(model->refreshGitHubSource(source));
+    awaitTask(model->gitHub().refreshGitHubSource(source));
     select("review");
     GitHubSourceCard* shownCard = &card();
     auto* approve = shownCard->findChild<QPushButton*>("approveSourceUpdateButton");
@@ -501,7 +502,7 @@ void TestGitHubSourceCard::failedApprovalGoesToTheModelsError() {
     // Someone edits the app's checkout; the approval must not throw those edits away.
     remote->write("skills/review/SKILL.md", skillDocument("review", "review skill", "Better\n"));
     remote->commit("Improve review");
-    awaitTask(model->refreshGitHubSource(source));
+    awaitTask(model->gitHub().refreshGitHubSource(source));
     writeFile(source.checkoutPath + "/skills/review/SKILL.md", "edited in the checkout\n");
     select("review");
     auto* approve = card().findChild<QPushButton*>("approveSourceUpdateButton");
@@ -525,7 +526,7 @@ void TestGitHubSourceCard::screenshots() {
     remote->commit("Add a checklist to the review skill");
     remote->write("skills/writing/SKILL.md", skillDocument("writing", "writing skill", "Tone\n"));
     remote->commit("Tighten the writing tone");
-    awaitTask(model->refreshGitHubSource(source));
+    awaitTask(model->gitHub().refreshGitHubSource(source));
     select("review");
     ModelTestAccess::setInstallingRepositorySkillID(
         model->installs(), repositoryEntry(*model, "review")->repositorySkill->id);

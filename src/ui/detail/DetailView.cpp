@@ -1,6 +1,7 @@
 #include "ui/detail/DetailView.h"
 
 #include "model/AppModel.h"
+#include "model/GitHubSources.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillInstalls.h"
 #include "ui/detail/DiffInspectorSection.h"
@@ -101,11 +102,12 @@ DetailView::DetailView(AppModel& model, qreal editorVisibleLineCount, QWidget* p
     for (auto changed : {&SkillInstalls::installingRepositorySkillIDChanged,
                          &SkillInstalls::rootsChanged, &SkillInstalls::repositoryBindingsChanged})
         connect(&m_model.installs(), changed, this, &DetailView::refreshFromModel);
-    for (auto changed :
-         {&AppModel::editorDraftChanged, &AppModel::skillFeatureStateChanged,
-          &AppModel::experimentOverridesChanged, &AppModel::workspaceChanged,
-          &AppModel::gitSourcesChanged, &AppModel::bindingsChanged,
-          &AppModel::workspaceSkillsChanged, &AppModel::workspaceLocalMemberIDChanged})
+    connect(&m_model.gitHub(), &GitHubSources::gitSourcesChanged, this,
+            &DetailView::refreshFromModel);
+    for (auto changed : {&AppModel::editorDraftChanged, &AppModel::skillFeatureStateChanged,
+                         &AppModel::experimentOverridesChanged, &AppModel::workspaceChanged,
+                         &AppModel::bindingsChanged, &AppModel::workspaceSkillsChanged,
+                         &AppModel::workspaceLocalMemberIDChanged})
         connect(&m_model, changed, this, &DetailView::refreshFromModel);
     refreshFromModel();
 }

@@ -1,6 +1,7 @@
 #include "ui/detail/GitHubSourceCard.h"
 
 #include "model/AppModel.h"
+#include "model/GitHubSources.h"
 #include "model/SkillInstalls.h"
 #include "ui/kit/BusyIndicator.h"
 #include "ui/kit/CardFrame.h"
@@ -142,7 +143,7 @@ GitHubSourceCard::GitHubSourceCard(AppModel& model, QWidget* parent)
     connect(m_approve, &QPushButton::clicked, this, [this] {
         // Each click starts its own approval, which runs on after the card has gone.
         if (m_source)
-            runModelTask(m_model, m_model.approveGitHubUpdate(*m_source));
+            runModelTask(m_model, m_model.gitHub().approveGitHubUpdate(*m_source));
     });
 }
 
@@ -190,7 +191,7 @@ void GitHubSourceCard::showInstall(const CatalogEntry& entry, bool isInstalling)
 
 void GitHubSourceCard::showPendingUpdate(const GitRepositorySkill& skill) {
     const bool pending = skill.hasPendingSourceUpdate;
-    m_source = pending ? m_model.gitSourceOfRepositorySkill(skill) : std::nullopt;
+    m_source = pending ? m_model.gitHub().gitSourceOfRepositorySkill(skill) : std::nullopt;
     const std::optional<GitRepositoryPendingUpdate>& update =
         m_source ? m_source->pendingUpdate : std::nullopt;
 

@@ -1,6 +1,7 @@
 #include "ui/shell/CatalogView.h"
 
 #include "model/AppModel.h"
+#include "model/GitHubSources.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillInstalls.h"
 #include "ui/kit/EmptyStateWidget.h"
@@ -40,7 +41,7 @@ CatalogEmptyStateContent catalogEmptyState(const AppModel& model) {
         noRoots ? QStringLiteral("folder.badge.plus") : QStringLiteral("square.stack.3d.up");
     content.showSourcesAction = noRoots;
     content.showChooseWorkspace = needsWorkspace;
-    content.showGitHubAction = model.gitSources().isEmpty();
+    content.showGitHubAction = model.gitHub().gitSources().isEmpty();
     content.githubEnabled = model.isExperimentEnabled(ExperimentFlag::githubSources);
     return content;
 }
@@ -105,8 +106,9 @@ CatalogView::CatalogView(AppModel& model, QWidget* parent)
         });
     connect(&m_model.installs(), &SkillInstalls::rootsChanged, this,
             &CatalogView::refreshEmptyState);
-    for (auto changed : {&AppModel::gitSourcesChanged, &AppModel::workspaceChanged})
-        connect(&m_model, changed, this, &CatalogView::refreshEmptyState);
+    connect(&m_model.gitHub(), &GitHubSources::gitSourcesChanged, this,
+            &CatalogView::refreshEmptyState);
+    connect(&m_model, &AppModel::workspaceChanged, this, &CatalogView::refreshEmptyState);
     connect(&m_model.catalog(), &SkillCatalog::selectedEntryIDChanged, this, [this] {
         showModelSelection();
         if (const int row = m_model.catalog().selectedEntryID()

@@ -1,6 +1,7 @@
 #include "ui/shell/ContentView.h"
 
 #include "model/AppModel.h"
+#include "model/GitHubSources.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillInstalls.h"
 #include "ui/kit/ButtonRole.h"
@@ -89,9 +90,11 @@ ContentView::ContentView(AppModel& model, SkillDraftingService& draftingService,
     connect(&m_model.installs(), &SkillInstalls::isRunningFirstLaunchMigrationChanged, this,
             &ContentView::refreshWelcome);
     for (auto changed : {&AppModel::errorMessageChanged, &AppModel::pendingConfirmationChanged,
-                         &AppModel::pendingGitReviewPromptChanged, &AppModel::gitSourcesChanged,
                          &AppModel::pendingWorkspaceReviewPromptChanged})
         connect(&m_model, changed, this, &ContentView::refreshAlerts);
+    for (auto changed :
+         {&GitHubSources::pendingGitReviewPromptChanged, &GitHubSources::gitSourcesChanged})
+        connect(&m_model.gitHub(), changed, this, &ContentView::refreshAlerts);
     connect(&m_model.catalog(), &SkillCatalog::catalogEntriesChanged, this,
             &ContentView::refreshAlerts);
     connect(&m_model, &AppModel::isShowingSkillCreationModalChanged, this,
@@ -163,7 +166,7 @@ ContentView::Alert ContentView::dueAlert() const {
         return Alert::error;
     if (m_model.pendingConfirmation())
         return Alert::confirmation;
-    if (m_model.pendingGitReviewPrompt() && m_model.pendingGitReviewSource())
+    if (m_model.gitHub().pendingGitReviewPrompt() && m_model.gitHub().pendingGitReviewSource())
         return Alert::gitHubReview;
     if (m_model.surfacePolicy().showsCollaborationSurface &&
         m_model.pendingWorkspaceReviewPrompt() && m_model.workspaceReviewPromptEntry())
@@ -180,8 +183,9 @@ bool ContentView::isStillDue(Alert alert) const {
     case Alert::confirmation:
         return m_model.pendingConfirmation() == m_shownConfirmation;
     case Alert::gitHubReview:
-        return m_model.pendingGitReviewPrompt() && m_model.pendingGitReviewSource() &&
-               m_model.pendingGitReviewPrompt()->id == m_shownPromptID;
+        return m_model.gitHub().pendingGitReviewPrompt() &&
+               m_model.gitHub().pendingGitReviewSource() &&
+               m_model.gitHub().pendingGitReviewPrompt()->id == m_shownPromptID;
     case Alert::hostedReview:
         return m_model.surfacePolicy().showsCollaborationSurface &&
                m_model.pendingWorkspaceReviewPrompt() && m_model.workspaceReviewPromptEntry() &&
@@ -253,8 +257,8 @@ void ContentView::openAlert(Alert alert) {
         break;
     }
     case Alert::gitHubReview: {
-        const GitRepositorySource source = *m_model.pendingGitReviewSource();
-        m_shownPromptID = m_model.pendingGitReviewPrompt()->id;
+        const GitRepositorySource source = *m_model.gitHub().pendingGitReviewSource();
+        m_shownPromptID = m_model.gitHub().pendingGitReviewPrompt()->id;
         m_shownGitHubSourceID = source.id;
         box->setObjectName(QStringLiteral("gitHubUpdateAlert"));
         box->setIcon(QMessageBox::Information);
@@ -326,10 +330,10 @@ void ContentView::alertClosed(QMessageBox* box, Alert alert) {
     case Alert::gitHubReview:
         // The source the alert was built for; every way of closing it drops the prompt.
         if (gitHubSourceID && clicked == QStringLiteral("reviewNowButton"))
-            m_model.reviewGitHubUpdateNow(*gitHubSourceID);
+            m_model.gitHub().reviewGitHubUpdateNow(*gitHubSourceID);
         else if (gitHubSourceID && clicked == QStringLiteral("laterButton"))
-            m_model.deferGitHubReview(*gitHubSourceID);
-        m_model.setPendingGitReviewPrompt(std::nullopt);
+            m_model.gitHub().deferGitHubReview(*gitHubSourceID);
+        m_model.gitHub().setPendingGitReviewPrompt(std::nullopt);
         break;
     case Alert::hostedReview:
         m_model.setPendingWorkspaceReviewPrompt(std::nullopt);
