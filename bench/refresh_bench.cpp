@@ -23,6 +23,7 @@
 #include "library/LocaleCollation.h"
 #include "library/SkillScanner.h"
 #include "model/AppModel.h"
+#include "model/GitHubSources.h"
 #include "model/SkillCatalog.h"
 
 #include <QCoreApplication>
@@ -168,9 +169,9 @@ bool runGitHub(int sourceCount) {
         writeSourcesState(data, sources);
         auto model = makeModel(home, data);
         QCoro::waitFor(model->start());
-        if (model->gitRepositorySkills().size() != sourceCount * kSkillsPerSource) {
+        if (model->gitHub().gitRepositorySkills().size() != sourceCount * kSkillsPerSource) {
             std::fprintf(stderr, "the checkouts hold %lld skills, expected %d\n",
-                         qlonglong(model->gitRepositorySkills().size()),
+                         qlonglong(model->gitHub().gitRepositorySkills().size()),
                          sourceCount * kSkillsPerSource);
             return false;
         }
@@ -178,7 +179,7 @@ bool runGitHub(int sourceCount) {
         refreshTimes.push_back(
             Bench::milliseconds([&] { QCoro::waitFor(model->refresh(std::nullopt, true, true)); }));
         stalls.push_back(meter.longestGapMs());
-        for (const GitRepositorySource& source : model->gitSources()) {
+        for (const GitRepositorySource& source : model->gitHub().gitSources()) {
             if (source.scanError || source.pendingUpdate) {
                 std::fprintf(stderr, "a source did not refresh unchanged: %s\n",
                              qPrintable(source.scanError.value_or(source.name)));

@@ -3,8 +3,8 @@
 #include "editing/SkillFeatureStore.h"
 #include "installs/RepositoryInstallStore.h"
 #include "library/AppStateStore.h"
-#include "library/FileHelpers.h"
 #include "library/RootDiscoveryService.h"
+#include "model/GitHubSources.h"
 #include "model/ModelLogging.h"
 #include "model/ModelOperation.h"
 #include "model/SkillCatalog.h"
@@ -12,6 +12,7 @@
 #include "model/SkillExtras.h"
 #include "model/WorkspaceSession.h"
 #include "workspace/SyncSettings.h"
+#include "model/SkillInstalls.h"
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -60,7 +61,9 @@ AppModel::AppModel(AppModelServices services, ProductSurfacePolicy surfacePolicy
     , m_extras(std::make_unique<SkillExtras>(*this))
     , m_workspaceSession(m_surfacePolicy.showsCollaborationSurface
                              ? std::make_unique<WorkspaceSession>(*this)
-                             : nullptr) {
+                             : nullptr)
+    , m_installs(std::make_unique<SkillInstalls>(*this))
+    , m_gitHub(std::make_unique<GitHubSources>(*this)) {
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
     // Nothing here pauses sync, so a pause stored by an earlier version is written off.
     m_persistedState.isSyncPaused = false;
@@ -106,10 +109,6 @@ AppModel::~AppModel() = default;
 
 // Setters of the observable properties: each notifies only on a real change.
 
-void AppModel::setRoots(const QList<SkillRoot>& roots) {
-    updatePersistedState(&PersistedAppState::roots, roots, *this, &AppModel::rootsChanged);
-}
-
 void AppModel::setSettingsScrollTarget(const std::optional<SettingsScrollTarget>& target) {
     publish(*this, m_settingsScrollTarget, target, &AppModel::settingsScrollTargetChanged);
 }
@@ -152,7 +151,7 @@ QCoro::Task<> AppModel::start() {
     if (m_hasStarted)
         co_return;
     m_hasStarted = true;
-    reconcileRoots();
+    m_installs->reconcileRoots();
     if (m_workspaceSession)
         m_workspaceSession->loadHostedCollaborationState();
     QPointer<AppModel> self(this);
@@ -204,7 +203,7 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
                              preserveDraft && m_editor->hasUnsavedChanges()};
 
     beginStep(RefreshStep::reconcileRoots);
-    reconcileRoots();
+    m_installs->reconcileRoots();
 
     // The steps that read the disk run on worker threads while the window stays responsive.
     // Nothing else changes the model meanwhile, since refreshes take turns. Each task is a named
@@ -221,15 +220,17 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
         m_workspaceSession->loadCollaborationState();
 
     beginStep(RefreshStep::refreshGitSources);
-    co_await this->refreshGitSources(refreshGitSources);
+    QCoro::Task<> fetching = m_gitHub->refreshGitSources(refreshGitSources);
+    co_await fetching;
     if (!self)
         co_return;
 
     beginStep(RefreshStep::stampRoots);
-    stampRoots(scanErrors);
+    m_installs->stampRoots(scanErrors);
 
     beginStep(RefreshStep::reconcileRepositoryInstalls);
-    co_await reconcileRepositoryInstalls();
+    QCoro::Task<> reconciling = m_installs->reconcileRepositoryInstalls();
+    co_await reconciling;
     if (!self)
         co_return;
 
@@ -269,55 +270,12 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
             &AppModel::hasCompletedInitialRefreshChanged);
 }
 
-void AppModel::stampRoots(const QHash<QUuid, QString>& scanErrors) {
-    const QDateTime now = m_environment.clock->now();
-    QList<SkillRoot> stamped = roots();
-    for (SkillRoot& root : stamped) {
-        root.lastScannedAt = now;
-        const auto error = scanErrors.constFind(root.id);
-        root.scanError = error == scanErrors.cend() ? std::nullopt : std::optional<QString>(*error);
-    }
-    setRoots(stamped);
 }
 
 QCoro::Task<> AppModel::refreshAll() {
     const bool fetch = m_selectedSidebarDestination == SidebarDestination::githubSources ||
                        isExperimentEnabled(ExperimentFlag::githubSources);
     co_await refresh(QStringLiteral("Manual refresh"), true, fetch);
-}
-
-void AppModel::reconcileRoots() {
-    const QList<SkillRoot> discovered = m_services.rootDiscovery->discoverRoots();
-
-    QHash<QString, SkillRoot> storedAutoDetected;
-    QSet<QString> manualPaths;
-    QList<SkillRoot> reconciled;
-    for (const SkillRoot& root : std::as_const(roots())) {
-        const QString path = standardizedPath(root.path);
-        if (root.isAutoDetected) {
-            // A hand-edited list may repeat a path; the first root of that path speaks for it.
-            if (!storedAutoDetected.contains(path))
-                storedAutoDetected.insert(path, root);
-        } else {
-            reconciled.append(root);
-            manualPaths.insert(path);
-        }
-    }
-
-    for (SkillRoot root : discovered) {
-        const QString path = standardizedPath(root.path);
-        if (manualPaths.contains(path))
-            continue;
-        const auto stored = storedAutoDetected.constFind(path);
-        if (stored != storedAutoDetected.cend()) {
-            root.id = stored->id;
-            root.enabled = stored->enabled;
-            root.lastScannedAt = stored->lastScannedAt;
-            root.scanError = stored->scanError;
-        }
-        reconciled.append(root);
-    }
-    setRoots(reconciled);
 }
 
 // The state file and the activity log.

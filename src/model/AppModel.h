@@ -1,7 +1,5 @@
 #pragma once
 
-#include "installs/GitRepositoryStore.h"
-#include "installs/GitReviewPrompt.h"
 #include "library/BackgroundFileWriter.h"
 #include "library/CatalogEntry.h"
 #include "library/Clock.h"
@@ -37,6 +35,7 @@
 #include <optional>
 #include <utility>
 
+class GitHubSources;
 class ModelOperation;
 class ModelTestAccess;
 class QThreadPool;
@@ -44,6 +43,7 @@ class SkillCatalog;
 class SkillEditor;
 class SkillExtras;
 class WorkspaceSession;
+class SkillInstalls;
 
 // Where the settings screen scrolls to when it opens.
 enum class SettingsScrollTarget { codexUsage };
@@ -106,10 +106,8 @@ struct AppModelEnvironment {
 // QObject of its own with its own signals; a part reaches the shared model through the functions
 // under "For the parts" below.
 //
-// Its other operations are defined one file per subsystem: AppModel.cpp (state, start-up,
-// refresh), AppModelConfirmations.cpp (running confirmed actions), AppModelEditing.cpp,
-// AppModelInstalls.cpp and AppModelGitHub.cpp; each calls the services below and publishes the
-// result.
+// Its own operations are defined in AppModel.cpp (state, start-up, refresh) and
+// AppModelConfirmations.cpp (running confirmed actions).
 class AppModel : public QObject {
     Q_OBJECT
 
@@ -129,6 +127,10 @@ public:
     // None while the collaboration surface is off: nothing of a workspace exists then.
     WorkspaceSession* workspaceSession() { return m_workspaceSession.get(); }
     const WorkspaceSession* workspaceSession() const { return m_workspaceSession.get(); }
+    SkillInstalls& installs() { return *m_installs; }
+    const SkillInstalls& installs() const { return *m_installs; }
+    GitHubSources& gitHub() { return *m_gitHub; }
+    const GitHubSources& gitHub() const { return *m_gitHub; }
 
     // --- For the parts: what they share through the model ---
 
@@ -162,8 +164,6 @@ public:
 
     // --- Core: navigation, refresh state and errors ---
 
-    const QList<SkillRoot>& roots() const { return m_persistedState.roots; }
-    void setRoots(const QList<SkillRoot>& roots);
     const QList<ActivityItem>& activity() const { return m_activity; }
     SidebarDestination selectedSidebarDestination() const { return m_selectedSidebarDestination; }
     void setSelectedSidebarDestination(SidebarDestination destination);
@@ -198,7 +198,6 @@ public:
     QCoro::Task<> refresh(std::optional<QString> activityMessage, bool preserveDraft,
                           bool refreshGitSources);
     QCoro::Task<> refreshAll();
-    void reconcileRoots();
 
     // Whether the first-launch welcome was finished (or skipped); kept in state.json.
     void setCompletedFirstLaunchOnboarding(bool completed);
@@ -212,97 +211,6 @@ public:
     // selected row runs only while that row is still selected as the user saw it; otherwise
     // nothing runs.
     QCoro::Task<> confirmPendingConfirmation(PendingConfirmation confirmation);
-
-    // --- Installs: managed copies and links, the first-launch migration ---
-
-    const QList<RepositoryInstallBinding>& repositoryBindings() const {
-        return m_persistedState.repositoryBindings;
-    }
-    void setRepositoryBindings(const QList<RepositoryInstallBinding>& bindings);
-    const std::optional<QString>& installingRepositorySkillID() const {
-        return m_installingRepositorySkillID;
-    }
-    void setInstallingRepositorySkillID(const std::optional<QString>& id);
-    bool isRunningFirstLaunchMigration() const { return m_isRunningFirstLaunchMigration; }
-
-    std::optional<RepositoryInstallBinding> selectedRepositoryBinding() const;
-    // Moves the tools' skills into the managed library. It takes the refresh turn for the
-    // whole run, so no refresh scans folders that are being moved.
-    QCoro::Task<> runFirstLaunchMigration();
-
-    // The directories an install for a tool uses: the one that serves it first, and every one
-    // that serves the entry's tool (by name), with the folder the entry would go to in one.
-    std::optional<SkillRoot> preferredInstallDirectory(ToolKind tool) const;
-    QList<SkillRoot> installDestinations(const std::optional<CatalogEntry>& entry) const;
-    std::optional<QString> installDestinationPath(const std::optional<CatalogEntry>& entry,
-                                                  const SkillRoot& root) const;
-    // Asks whether to install the selected row's repository skill for Codex, Claude and Cursor,
-    // saying which directories are made and where the copy and the links go.
-    void requestInstallSelectedRepositorySkill();
-    // Makes the tools' missing directories, the managed copy and its links, and records the
-    // install. One install at a time: another one asked for meanwhile is ignored. It takes the
-    // refresh turn, so no refresh works on the checkout or the installs meanwhile.
-    QCoro::Task<> installSelectedRepositorySkill(QList<ToolKind> tools);
-    // Replaces the record of the same repository skill or the same copy, else appends it.
-    void upsertRepositoryBinding(const RepositoryInstallBinding& binding);
-
-    // The skill directories.
-    QString locationDescription(const QString& path) const;
-    // Asks for a folder and tracks it as a new root.
-    QCoro::Task<> addRoot();
-    void requestRemoveRoot(const SkillRoot& root);
-    // Stops tracking a root the user added; an auto-detected root is turned off instead, as
-    // discovery would bring it back. Nothing on disk changes.
-    QCoro::Task<> removeRoot(QUuid rootID);
-
-    // --- GitHub sources ---
-
-    const QList<GitRepositorySource>& gitSources() const { return m_persistedState.gitSources; }
-    void setGitSources(const QList<GitRepositorySource>& sources);
-    const QList<GitRepositorySkill>& gitRepositorySkills() const { return m_gitRepositorySkills; }
-    void setGitRepositorySkills(const QList<GitRepositorySkill>& skills);
-    const std::optional<GitReviewPrompt>& pendingGitReviewPrompt() const {
-        return m_pendingGitReviewPrompt;
-    }
-    void setPendingGitReviewPrompt(const std::optional<GitReviewPrompt>& prompt);
-
-    // The operations on sources. Each clears errorMessage first; one that fails puts its text
-    // there and runs no refresh. The others end with a refresh that records their activity.
-    // True once the source is listed and its refresh has run, also when that refresh could not
-    // clone it (the source then shows the failure).
-    QCoro::Task<bool> addGitHubSource(QString name, QString remoteURL, QString branch,
-                                      GitRepositorySyncPolicy syncPolicy);
-    // Deletes the source's checkout, never anything else, and stops tracking it. Its installs
-    // stay.
-    QCoro::Task<> removeGitHubSource(GitRepositorySource source);
-    // Fetches every source, not only this one.
-    QCoro::Task<> refreshGitHubSource(GitRepositorySource source);
-    QCoro::Task<> setGitHubSourceSyncPolicy(GitRepositorySource source,
-                                            GitRepositorySyncPolicy syncPolicy);
-    // Applies the pending update of the listed source with the source's id to its checkout.
-    QCoro::Task<> approveGitHubUpdate(GitRepositorySource source);
-    // Replaces the listed source with the same id, else appends it.
-    void upsertGitSource(const GitRepositorySource& source);
-    std::optional<GitRepositorySource>
-    gitSourceOfRepositorySkill(const GitRepositorySkill& skill) const;
-    // One changed file of the skill's pending update as the checkout holds it and as the update
-    // would make it, read without holding up the caller's thread. None when the skill's source
-    // is no longer tracked or the store gives no preview; git's error when it cannot show the
-    // update's side.
-    QCoro::Task<std::optional<GitRepositoryFilePreview>>
-    gitFilePreview(const GitRepositorySkill& skill, const QString& relativePath) const;
-
-    // The sources whose fetched update waits for review: unread updates first, then the newest
-    // fetch first.
-    QList<GitRepositorySource> pendingGitHubUpdates() const;
-    // The source the GitHub review prompt asks about; none without a prompt or such a source.
-    std::optional<GitRepositorySource> pendingGitReviewSource() const;
-    // The review actions; each writes state.json when it changed something.
-    void markGitHubUpdateReviewed(const QUuid& sourceID);
-    void deferGitHubReview(const QUuid& sourceID);
-    // Marks the update viewed, drops the prompt and shows the source's first skill with an
-    // incoming change, or else the sources screen.
-    void reviewGitHubUpdateNow(const QUuid& sourceID);
 
     // --- Sync switches and workspace bindings ---
 
@@ -321,7 +229,6 @@ public:
 
 Q_SIGNALS:
     // Core.
-    void rootsChanged();
     void activityChanged();
     void selectedSidebarDestinationChanged();
     void isRefreshingChanged();
@@ -332,14 +239,6 @@ Q_SIGNALS:
     void isShowingSkillCreationModalChanged();
     void settingsScrollTargetChanged();
     void experimentOverridesChanged();
-    // Installs.
-    void repositoryBindingsChanged();
-    void installingRepositorySkillIDChanged();
-    void isRunningFirstLaunchMigrationChanged();
-    // GitHub sources.
-    void gitSourcesChanged();
-    void gitRepositorySkillsChanged();
-    void pendingGitReviewPromptChanged();
 
 private:
     // What a refresh remembers from before its steps, to restore the editor and compare
@@ -362,27 +261,12 @@ private:
     QCoro::Task<> runRefreshSteps(std::optional<QString> activityMessage, bool preserveDraft,
                                   bool refreshGitSources);
     void beginStep(RefreshStep step);
-    void stampRoots(const QHash<QUuid, QString>& scanErrors);
-    // The GitHub step: fetches and scans the sources' checkouts and raises the review prompt.
-    QCoro::Task<> refreshGitSources(bool forceFetch);
-    void updateGitReviewPrompt(const QList<GitRepositorySource>& previous,
-                               const QList<GitRepositorySource>& current);
-    // Stores the source as `marking` changes its pending update now, drops a prompt about it and
-    // writes state.json; none, and nothing stored, when the marking changes nothing.
-    using ReviewMarking = std::optional<GitRepositorySource> (*)(GitRepositorySource,
-                                                                 const QDateTime&);
-    std::optional<GitRepositorySource> storeReviewMarks(const QUuid& sourceID,
-                                                        ReviewMarking marking);
-    // The installs step: repairs the recorded installs' links and brings their copies up to
-    // date with their sources.
-    QCoro::Task<> reconcileRepositoryInstalls();
     // True while the row the confirmation was asked about is selected as the user saw it.
     bool isStillSelected(const ConfirmationTarget& target) const;
     // Whether an action that works on the saved skill may go on: the row is still selected,
     // and unsaved edits, if any, were saved (the save's refresh may move the selection too).
     QCoro::Task<bool> readyToActOnSaved(ConfirmationTarget target);
     void setRefreshing(bool refreshing);
-    void setRunningFirstLaunchMigration(bool running);
     void setExperimentOverrides(const QMap<QString, bool>& overrides);
     // Stores a changed binding of the entry, then rebuilds, persists and records the line.
     void storeBindingChange(const RepositoryInstallBinding& binding,
@@ -408,6 +292,8 @@ private:
     const std::unique_ptr<SkillEditor> m_editor;
     const std::unique_ptr<SkillExtras> m_extras;
     const std::unique_ptr<WorkspaceSession> m_workspaceSession;
+    const std::unique_ptr<SkillInstalls> m_installs;
+    const std::unique_ptr<GitHubSources> m_gitHub;
 
     // Core.
     QList<ActivityItem> m_activity;
@@ -421,13 +307,6 @@ private:
     std::optional<SettingsScrollTarget> m_settingsScrollTarget;
     bool m_hasStarted = false;
 
-    // Installs.
-    std::optional<QString> m_installingRepositorySkillID;
-    bool m_isRunningFirstLaunchMigration = false;
-
-    // GitHub sources.
-    QList<GitRepositorySkill> m_gitRepositorySkills;
-    std::optional<GitReviewPrompt> m_pendingGitReviewPrompt;
 
     QTimer m_backgroundRefreshTimer;
     // Refreshes and the first-launch migration take turns through it.

@@ -3,6 +3,7 @@
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
 #include "model/WorkspaceSession.h"
+#include "model/SkillInstalls.h"
 
 #include <QPointer>
 
@@ -32,13 +33,13 @@ QCoro::Task<> AppModel::confirmPendingConfirmation(PendingConfirmation confirmat
     } else if (const auto* repository =
                    std::get_if<Confirmation::InstallSelectedRepositorySkill>(&action)) {
         if (isStillSelected(repository->target))
-            co_await installSelectedRepositorySkill(repository->tools);
+            co_await m_installs->installSelectedRepositorySkill(repository->tools);
     } else if (const auto* workspace =
                    std::get_if<Confirmation::InstallSelectedWorkspaceSkill>(&action)) {
         if (m_workspaceSession && isStillSelected(workspace->target))
             co_await m_workspaceSession->installSelectedWorkspaceSkill(workspace->destination);
     } else if (const auto* removal = std::get_if<Confirmation::RemoveRoot>(&action)) {
-        co_await removeRoot(removal->root.id);
+        co_await m_installs->removeRoot(removal->root.id);
     } else if (std::holds_alternative<Confirmation::ClearWorkspace>(action)) {
         if (m_workspaceSession)
             m_workspaceSession->clearWorkspace();

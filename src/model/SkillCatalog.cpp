@@ -5,10 +5,12 @@
 #include "model/AppModel.h"
 #include "model/CatalogBuilder.h"
 #include "model/CatalogFiltering.h"
+#include "model/GitHubSources.h"
 #include "model/Publish.h"
 #include "model/SkillEditor.h"
 #include "model/SkillExtras.h"
 #include "model/WorkspaceSession.h"
+#include "model/SkillInstalls.h"
 
 #include <QFuture>
 #include <QPointer>
@@ -100,8 +102,8 @@ QCoro::Task<QHash<QUuid, QString>> SkillCatalog::scanRoots() {
     // current list. The future is a named local and its result read afterwards: g++ 12
     // mishandles temporaries inside a co_await expression.
     QFuture<ScanOutcome> scanning = QtConcurrent::run(
-        AppModel::workerThreads(),
-        [scanner = m_model.services().scanner, roots = m_model.roots(), previous = m_localSkills] {
+        AppModel::workerThreads(), [scanner = m_model.services().scanner,
+                                    roots = m_model.installs().roots(), previous = m_localSkills] {
             SkillScanResult result = scanner->scan(roots);
             return ScanOutcome{compared(std::move(result.skills), previous),
                                std::move(result.errors)};
@@ -148,9 +150,9 @@ void SkillCatalog::rebuildCatalog() {
 CatalogInputs SkillCatalog::catalogInputs() const {
     CatalogInputs inputs;
     inputs.localSkills = m_localSkills;
-    inputs.roots = m_model.roots();
+    inputs.roots = m_model.installs().roots();
     inputs.repositoryBindings = m_model.repositoryBindings();
-    inputs.gitRepositorySkills = m_model.gitRepositorySkills();
+    inputs.gitRepositorySkills = m_model.gitHub().gitRepositorySkills();
     inputs.bindings = m_model.persistedState().bindings;
     if (const WorkspaceSession* session = m_model.workspaceSession())
         inputs.workspaceSkills = session->workspaceSkills();

@@ -83,7 +83,7 @@ bool SkillEditor::canSaveDraft() const {
 }
 
 bool SkillEditor::canRenameSelectedSkill() const {
-    return selectedLocalSkill() && !m_model.selectedRepositoryBinding() && renameTargetPath() &&
+    return selectedLocalSkill() && !m_model.installs().selectedRepositoryBinding() && renameTargetPath() &&
            !renameValidationMessage();
 }
 
@@ -108,7 +108,7 @@ QCoro::Task<bool> SkillEditor::createSkill(SkillEditorDraft draft) {
         [files = m_model.services().skillFileService,
          installs = m_model.services().repositoryInstallStore, draft,
          library = managedLibraryDirectory(m_model.services().rootDiscovery->homeDirectoryURL()),
-         linkRoots = managedSkillLinkRoots(m_model.roots(), *m_model.services().rootDiscovery),
+         linkRoots = managedSkillLinkRoots(m_model.installs().roots(), *m_model.services().rootDiscovery),
          skills = m_model.catalog().localSkills()] {
             const QString created =
                 files->createSkill(draft, library, SkillRootKind::veskManaged, skills);
@@ -198,7 +198,7 @@ QCoro::Task<> SkillEditor::renameSelectedSkill() {
     const LocalSkill skill = *entry->localSkill;
     const QString name = m_editorDraft.name;
     if (const std::optional<QString> refusal =
-            folderChangeRefusal(FolderChange::renaming, skill, m_model.roots(),
+            folderChangeRefusal(FolderChange::renaming, skill, m_model.installs().roots(),
                                 m_model.services().rootDiscovery->homeDirectoryURL())) {
         operation.fail(*refusal);
         co_return;
@@ -218,7 +218,7 @@ QCoro::Task<> SkillEditor::renameSelectedSkill() {
         [files = m_model.services().skillFileService,
          installs = m_model.services().repositoryInstallStore, skill, name, relinks,
          skills = m_model.catalog().localSkills(),
-         linkRoots = managedSkillLinkRoots(m_model.roots(), *m_model.services().rootDiscovery)] {
+         linkRoots = managedSkillLinkRoots(m_model.installs().roots(), *m_model.services().rootDiscovery)] {
             const QString moved = files->renameSkill(skill, name, skills);
             if (relinks) {
                 try {
@@ -236,7 +236,7 @@ QCoro::Task<> SkillEditor::renameSelectedSkill() {
 
     if (*moved != skill.containerPath) {
         m_model.setBindings(movedBindings);
-        m_model.setRepositoryBindings(movedInstalls);
+        m_model.installs().setRepositoryBindings(movedInstalls);
         const QString oldKey = entry->featureKey();
         const QString newKey = CatalogEntry::localFeatureKey(*moved);
         m_model.extras().updateSkillFeatureState(std::nullopt, [&](SkillFeatureState& state) {
@@ -269,7 +269,7 @@ QCoro::Task<> SkillEditor::deleteSelectedSkill() {
     const LocalSkill skill = *entry->localSkill;
     if (!entry->repositoryBinding) {
         if (const std::optional<QString> refusal =
-                folderChangeRefusal(FolderChange::deletion, skill, m_model.roots(),
+                folderChangeRefusal(FolderChange::deletion, skill, m_model.installs().roots(),
                                     m_model.services().rootDiscovery->homeDirectoryURL())) {
             operation.fail(*refusal);
             co_return;
@@ -284,7 +284,7 @@ QCoro::Task<> SkillEditor::deleteSelectedSkill() {
 
     QCoro::Task<StepResult<void>> deleting = operation.onWorker(
         [installs = m_model.services().repositoryInstallStore, skill,
-         binding = entry->repositoryBinding.toOptional(), roots = m_model.roots()] {
+         binding = entry->repositoryBinding.toOptional(), roots = m_model.installs().roots()] {
             if (binding) {
                 installs->uninstall(*binding);
                 return;
@@ -298,7 +298,7 @@ QCoro::Task<> SkillEditor::deleteSelectedSkill() {
         co_return;
 
     m_model.setBindings(keptBindings);
-    m_model.setRepositoryBindings(keptInstalls);
+    m_model.installs().setRepositoryBindings(keptInstalls);
     m_model.extras().clearSkillFeatures(entry->featureKey());
     QCoro::Task<bool> finishing = operation.finish(QStringLiteral("Deleted ") + skill.name, false);
     co_await finishing;

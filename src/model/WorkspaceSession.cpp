@@ -247,7 +247,7 @@ bool WorkspaceSession::canApproveWorkspaceUpdate(const CatalogEntry& entry) cons
     return canApplySharedUpdate(
         *current->binding,
         current->localSkill ? std::optional<QUuid>(current->localSkill->rootID) : std::nullopt,
-        m_model.roots());
+        m_model.installs().roots());
 }
 
 QCoro::Task<> WorkspaceSession::approveWorkspaceUpdate(CatalogEntry entry) {
@@ -265,7 +265,7 @@ QCoro::Task<> WorkspaceSession::approveWorkspaceUpdate(CatalogEntry entry) {
         co_return;
     }
     const QUuid rootID = binding.preferredRootID.value_or(current->localSkill->rootID);
-    const QList<SkillRoot>& roots = m_model.roots();
+    const QList<SkillRoot>& roots = m_model.installs().roots();
     const bool rootAvailable =
         std::any_of(roots.cbegin(), roots.cend(), [&](const SkillRoot& root) {
             return root.id == rootID && itemExists(root.path);

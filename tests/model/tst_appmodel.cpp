@@ -4,6 +4,7 @@
 #include "model/SkillEditor.h"
 #include "model/WorkspaceSession.h"
 
+#include "model/SkillInstalls.h"
 #include "support/Fixtures.h"
 #include "support/ModelFixture.h"
 #include "support/RecordFixtures.h"
@@ -70,7 +71,7 @@ void TestAppModel::cleanup() {
 void TestAppModel::firstLaunchShowsTheWelcome() {
     auto model = makeModel();
     QVERIFY(model->isShowingFirstLaunchModal());
-    QVERIFY(model->roots().isEmpty());
+    QVERIFY(model->installs().roots().isEmpty());
     QVERIFY(!model->catalog().selectedEntryID());
     QVERIFY(!model->hasStarted());
     model.reset();
@@ -99,7 +100,7 @@ void TestAppModel::startReconcilesScansAndWrites() {
     auto model = makeModel();
     awaitTask(model->start());
 
-    const QList<SkillRoot> roots = model->roots();
+    const QList<SkillRoot> roots = model->installs().roots();
     QCOMPARE(roots.size(), 3);
     QCOMPARE(roots[0].name, QString("Mine"));
     QCOMPARE(roots[1].path, home(".codex/skills"));
@@ -404,7 +405,7 @@ void TestAppModel::firstLaunchMigration() {
     awaitTask(model->start());
     QVERIFY(model->isShowingFirstLaunchModal());
 
-    awaitTask(model->runFirstLaunchMigration());
+    awaitTask(model->installs().runFirstLaunchMigration());
 
     QVERIFY(!model->errorMessage());
     QVERIFY(QFileInfo(home(".vesk/skills/alpha/SKILL.md")).isFile());
@@ -418,7 +419,7 @@ void TestAppModel::firstLaunchMigration() {
              QString("Migrated 2 skills into Vesk managed storage and linked 2 tool directories."));
     QCOMPARE(model->activity().at(1).message, QString("First-launch migration"));
     QVERIFY(!model->isShowingFirstLaunchModal());
-    QVERIFY(!model->isRunningFirstLaunchMigration());
+    QVERIFY(!model->installs().isRunningFirstLaunchMigration());
     const QJsonObject stored = storedState(*model);
     QCOMPARE(stored.value("completedFirstLaunchOnboarding").toBool(), true);
     QCOMPARE(stored.value("completedSkillDirectoryMigration").toBool(), true);
@@ -429,10 +430,10 @@ void TestAppModel::failedFirstLaunchMigrationKeepsTheWelcome() {
     writeFile(home(".vesk"), "a file where the library's parent folder belongs");
     auto model = makeModel();
     awaitTask(model->start());
-    awaitTask(model->runFirstLaunchMigration());
+    awaitTask(model->installs().runFirstLaunchMigration());
     QCOMPARE(model->errorMessage().value_or(QString()), home(".vesk/skills") + ": Not a directory");
     QVERIFY(model->isShowingFirstLaunchModal());
-    QVERIFY(!model->isRunningFirstLaunchMigration());
+    QVERIFY(!model->installs().isRunningFirstLaunchMigration());
     QVERIFY(QFileInfo(home(".codex/skills/alpha/SKILL.md")).isFile());
     QCOMPARE(storedState(*model).value("completedFirstLaunchOnboarding").toBool(), false);
 }
@@ -488,7 +489,7 @@ void TestAppModel::refreshDuringMigrationWaitsForIt() {
     auto model = makeModel();
     awaitTask(model->start());
 
-    QCoro::Task<> migrating = model->runFirstLaunchMigration();
+    QCoro::Task<> migrating = model->installs().runFirstLaunchMigration();
     QCoro::Task<> background = model->refresh(QStringLiteral("Background"), true, false);
     awaitTask(std::move(migrating));
     awaitTask(std::move(background));

@@ -3,6 +3,7 @@
 #include "model/SkillEditor.h"
 
 #include "library/JsonSupport.h"
+#include "model/SkillInstalls.h"
 #include "support/Fixtures.h"
 #include "support/ModelFixture.h"
 #include "support/RecordFixtures.h"
@@ -76,9 +77,9 @@ void TestAppModelDirectories::start() {
 
 void TestAppModelDirectories::locationsAreDescribedByTheirRoot() {
     start();
-    QCOMPARE(model->locationDescription(codexSkill), "Codex: " + codexSkill);
-    QCOMPARE(model->locationDescription(docsSkill), "Generic Directory: " + docsSkill);
-    QCOMPARE(model->locationDescription(home("elsewhere")), home("elsewhere"));
+    QCOMPARE(model->installs().locationDescription(codexSkill), "Codex: " + codexSkill);
+    QCOMPARE(model->installs().locationDescription(docsSkill), "Generic Directory: " + docsSkill);
+    QCOMPARE(model->installs().locationDescription(home("elsewhere")), home("elsewhere"));
 }
 
 void TestAppModelDirectories::addRootTracksTheChosenFolder() {
@@ -86,11 +87,11 @@ void TestAppModelDirectories::addRootTracksTheChosenFolder() {
     const QString notes = makeSkill(home("notes/todo"), "todo");
     desktop->chosenDirectory = home("notes");
 
-    awaitTask(model->addRoot());
+    awaitTask(model->installs().addRoot());
 
     QCOMPARE(desktop->chooserRequests, QList<RecordingDesktopServices::ChooserRequest>(
                                            {{"Choose a skill directory", "Upload"}}));
-    const SkillRoot added = rootAt(model->roots(), home("notes")).value_or(SkillRoot());
+    const SkillRoot added = rootAt(model->installs().roots(), home("notes")).value_or(SkillRoot());
     QCOMPARE(added.name, QString("notes"));
     QCOMPARE(added.path, home("notes"));
     QCOMPARE(toString(added.kind), QString("generic"));
@@ -99,30 +100,30 @@ void TestAppModelDirectories::addRootTracksTheChosenFolder() {
     QVERIFY(added.lastScannedAt); // the refresh has scanned it
     QVERIFY(localEntry(*model, notes));
     QCOMPARE(activityMessages(*model), QStringList());
-    QCOMPARE(storedRoots().size(), model->roots().size());
+    QCOMPARE(storedRoots().size(), model->installs().roots().size());
 }
 
 void TestAppModelDirectories::addRootRefusesATrackedFolderAndHonoursCancel() {
     start();
-    const QList<SkillRoot> roots = model->roots();
+    const QList<SkillRoot> roots = model->installs().roots();
     QSignalSpy refreshing(model.get(), &AppModel::isRefreshingChanged);
 
-    awaitTask(model->addRoot());
+    awaitTask(model->installs().addRoot());
     QVERIFY(!model->errorMessage());
 
     desktop->chosenDirectory = home(".codex/skills");
-    awaitTask(model->addRoot());
+    awaitTask(model->installs().addRoot());
     QCOMPARE(model->errorMessage().value_or(QString()),
              QString("That directory is already being tracked."));
 
-    QCOMPARE(model->roots(), roots);
+    QCOMPARE(model->installs().roots(), roots);
     QCOMPARE(refreshing.count(), 0);
 }
 
 void TestAppModelDirectories::removeRootAsksFirst() {
     start();
     model->catalog().selectEntry(localEntry(*model, docsSkill));
-    model->requestRemoveRoot(docs);
+    model->installs().requestRemoveRoot(docs);
     const QString question = "Remove directory Docs from Vesk? Files on disk will stay untouched.";
     const std::optional<PendingConfirmation> pending = model->pendingConfirmation();
     QVERIFY(pending);
@@ -135,32 +136,32 @@ void TestAppModelDirectories::removeRootAsksFirst() {
     SkillEditorDraft draft = model->editor().editorDraft();
     draft.body = "Unsaved\n";
     model->editor().setEditorDraft(draft);
-    model->requestRemoveRoot(docs);
+    model->installs().requestRemoveRoot(docs);
     QCOMPARE(model->pendingConfirmation()->message,
              question + " Unsaved edits in the current selection will be discarded.");
 
     // Unsaved edits of a skill in another directory are not at stake.
     model->catalog().selectEntry(localEntry(*model, codexSkill));
     model->editor().setEditorDraft(draft);
-    model->requestRemoveRoot(docs);
+    model->installs().requestRemoveRoot(docs);
     QCOMPARE(model->pendingConfirmation()->message, question);
 }
 
 void TestAppModelDirectories::removingAUserRootAndTurningOffAnAutoDetectedOne() {
     start();
-    model->requestRemoveRoot(docs);
+    model->installs().requestRemoveRoot(docs);
     confirm();
-    QVERIFY(!rootAt(model->roots(), home("docs")));
+    QVERIFY(!rootAt(model->installs().roots(), home("docs")));
     QVERIFY(!localEntry(*model, docsSkill));
     for (const QJsonValue& root : storedRoots())
         QVERIFY(root["path"].toString() != home("docs"));
 
     // Discovery would add the folder back: it stays listed, turned off.
-    const SkillRoot codex = *rootAt(model->roots(), home(".codex/skills"));
-    model->requestRemoveRoot(codex);
+    const SkillRoot codex = *rootAt(model->installs().roots(), home(".codex/skills"));
+    model->installs().requestRemoveRoot(codex);
     confirm();
     awaitTask(model->refresh(std::nullopt, true, false));
-    const std::optional<SkillRoot> kept = rootAt(model->roots(), home(".codex/skills"));
+    const std::optional<SkillRoot> kept = rootAt(model->installs().roots(), home(".codex/skills"));
     QVERIFY(kept);
     QCOMPARE(kept->id, codex.id);
     QVERIFY(!kept->enabled);

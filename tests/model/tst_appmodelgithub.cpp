@@ -1,7 +1,9 @@
 #include "model/AppModel.h"
+#include "model/GitHubSources.h"
 #include "model/SkillCatalog.h"
 
 #include "library/FileHelpers.h"
+#include "model/SkillInstalls.h"
 #include "support/Fixtures.h"
 #include "support/GitFixtures.h"
 #include "support/ModelFixture.h"
@@ -50,7 +52,7 @@ private:
         return git({"rev-parse", "HEAD"}, source.checkoutPath);
     }
     GitRepositorySource listed(const QUuid& id) const {
-        for (const GitRepositorySource& source : model->gitSources()) {
+        for (const GitRepositorySource& source : model->gitHub().gitSources()) {
             if (source.id == id)
                 return source;
         }
@@ -87,11 +89,11 @@ void TestAppModelGitHub::start(const QStringList& experiments,
 
 GitRepositorySource TestAppModelGitHub::add(const GitRemote& from, const QString& name) {
     const QString url = from.githubURL().chopped(4) + "/tree/main/skills";
-    const bool added = awaitTask(
-        model->addGitHubSource(name, url, "main", GitRepositorySyncPolicy::manualApproval));
+    const bool added = awaitTask(model->gitHub().addGitHubSource(
+        name, url, "main", GitRepositorySyncPolicy::manualApproval));
     if (!added)
         qWarning() << "adding failed:" << model->errorMessage().value_or(QString());
-    return model->gitSources().constLast();
+    return model->gitHub().gitSources().constLast();
 }
 
 // The whole road: add, install for the three tools, fetch, review, approve, and every tool
@@ -103,11 +105,11 @@ void TestAppModelGitHub::installFollowsTheSourceThroughReviewAndApproval() {
     QCOMPARE(source.checkoutPath,
              repositories() + "/" + source.id.toString(QUuid::WithoutBraces).toUpper());
     QVERIFY(QFileInfo(source.checkoutPath + "/.git").isDir());
-    QCOMPARE(model->gitRepositorySkills().size(), 2);
+    QCOMPARE(model->gitHub().gitRepositorySkills().size(), 2);
 
     // Install "review" for Codex, Claude and Cursor, none of whose folders exists yet.
     model->catalog().selectEntry(repositoryEntry(*model, "review"));
-    model->requestInstallSelectedRepositorySkill();
+    model->installs().requestInstallSelectedRepositorySkill();
     QVERIFY(model->pendingConfirmation());
     awaitTask(model->confirmPendingConfirmation(*model->pendingConfirmation()));
     QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
@@ -117,27 +119,27 @@ void TestAppModelGitHub::installFollowsTheSourceThroughReviewAndApproval() {
         QCOMPARE(storedLink(home(tool + QString("/skills/review"))), copy);
     QCOMPARE(activityMessages(*model).first(), QString("Installed review across Claude, Codex, "
                                                        "Cursor"));
-    QCOMPARE(model->repositoryBindings().size(), 1);
-    QVERIFY(!model->installingRepositorySkillID());
+    QCOMPARE(model->installs().repositoryBindings().size(), 1);
+    QVERIFY(!model->installs().installingRepositorySkillID());
 
     // Upstream moves on; a forced refresh fetches it for review.
     const QByteArray changed = skillDocument("review", "review skill", "Better body\n");
     remote->write("skills/review/SKILL.md", changed);
     const QString next = remote->commit("Improve review");
-    awaitTask(model->refreshGitHubSource(source));
+    awaitTask(model->gitHub().refreshGitHubSource(source));
     const GitRepositorySource fetched = listed(source.id);
     QVERIFY(fetched.pendingUpdate);
     QCOMPARE(fetched.pendingUpdate->changedFilePaths, QStringList{"skills/review/SKILL.md"});
     QCOMPARE(activityMessages(*model).mid(0, 2),
              (QStringList{"Refreshed GitHub source skills", "Fetched GitHub updates for skills"}));
-    QVERIFY(model->pendingGitReviewPrompt());
-    QCOMPARE(model->pendingGitReviewPrompt()->sourceID, source.id);
-    QCOMPARE(model->pendingGitReviewSource()->id, source.id);
+    QVERIFY(model->gitHub().pendingGitReviewPrompt());
+    QCOMPARE(model->gitHub().pendingGitReviewPrompt()->sourceID, source.id);
+    QCOMPARE(model->gitHub().pendingGitReviewSource()->id, source.id);
 
     // "Review Now" shows the installed skill with the incoming change.
     model->setSelectedSidebarDestination(SidebarDestination::githubSources);
-    model->reviewGitHubUpdateNow(source.id);
-    QVERIFY(!model->pendingGitReviewPrompt());
+    model->gitHub().reviewGitHubUpdateNow(source.id);
+    QVERIFY(!model->gitHub().pendingGitReviewPrompt());
     QVERIFY(!listed(source.id).pendingUpdate->isUnread);
     const std::optional<CatalogEntry> installed =
         model->catalog().catalogEntry(model->catalog().selectedEntryID());
@@ -145,7 +147,7 @@ void TestAppModelGitHub::installFollowsTheSourceThroughReviewAndApproval() {
     QCOMPARE(installed->repositorySkill->name, QString("review"));
     QCOMPARE(toString(model->selectedSidebarDestination()), toString(SidebarDestination::skills));
 
-    awaitTask(model->approveGitHubUpdate(source));
+    awaitTask(model->gitHub().approveGitHubUpdate(source));
     QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
     QCOMPARE(headOf(source), next);
     QCOMPARE(
@@ -210,12 +212,12 @@ void TestAppModelGitHub::addRefusesBadInput() {
     start();
     const QStringList before = activityMessages(*model);
 
-    const bool added =
-        awaitTask(model->addGitHubSource("", url, branch, GitRepositorySyncPolicy::manualApproval));
+    const bool added = awaitTask(
+        model->gitHub().addGitHubSource("", url, branch, GitRepositorySyncPolicy::manualApproval));
 
     QVERIFY(!added);
     QCOMPARE(model->errorMessage().value_or(QString()), failure);
-    QVERIFY(model->gitSources().isEmpty());
+    QVERIFY(model->gitHub().gitSources().isEmpty());
     QCOMPARE(activityMessages(*model), before);
     QVERIFY(!QFileInfo::exists(marker));
     QVERIFY(QDir(repositories()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
@@ -226,24 +228,24 @@ void TestAppModelGitHub::addingTheSameFolderTwice() {
     add(*remote);
     const QString base = remote->githubURL().chopped(4);
 
-    QVERIFY(!awaitTask(model->addGitHubSource("again", base + "/tree/main/skills/", " main\n",
-                                              GitRepositorySyncPolicy::autoApply)));
+    QVERIFY(!awaitTask(model->gitHub().addGitHubSource(
+        "again", base + "/tree/main/skills/", " main\n", GitRepositorySyncPolicy::autoApply)));
     QCOMPARE(model->errorMessage().value_or(QString()),
              QString("That GitHub source is already being tracked."));
-    QCOMPARE(model->gitSources().size(), 1);
+    QCOMPARE(model->gitHub().gitSources().size(), 1);
 
     // The whole repository is another folder.
-    QVERIFY(awaitTask(
-        model->addGitHubSource("whole", base, "main", GitRepositorySyncPolicy::manualApproval)));
+    QVERIFY(awaitTask(model->gitHub().addGitHubSource("whole", base, "main",
+                                                      GitRepositorySyncPolicy::manualApproval)));
     QVERIFY(!model->errorMessage());
-    QCOMPARE(model->gitSources().size(), 2);
+    QCOMPARE(model->gitHub().gitSources().size(), 2);
 }
 
 void TestAppModelGitHub::addNamesTheSourceAndPlacesItsCheckout() {
     start();
-    QVERIFY(awaitTask(model->addGitHubSource("  My Tools \n", remote->githubURL(), "main",
-                                             GitRepositorySyncPolicy::autoApply)));
-    GitRepositorySource named = model->gitSources().constFirst();
+    QVERIFY(awaitTask(model->gitHub().addGitHubSource("  My Tools \n", remote->githubURL(), "main",
+                                                      GitRepositorySyncPolicy::autoApply)));
+    GitRepositorySource named = model->gitHub().gitSources().constFirst();
     QCOMPARE(named.name, QString("My Tools"));
     QCOMPARE(activityMessages(*model).first(), QString("Added GitHub source My Tools"));
     QCOMPARE(named.remoteURL, remote->githubURL());
@@ -258,13 +260,13 @@ void TestAppModelGitHub::addNamesTheSourceAndPlacesItsCheckout() {
 
     // Without a name: the tracked folder's, else the repository's.
     const QString base = remote->githubURL().chopped(4);
-    QVERIFY(awaitTask(model->addGitHubSource(" ", base + "/tree/main/skills/review", "main",
-                                             GitRepositorySyncPolicy::manualApproval)));
-    QCOMPARE(model->gitSources().constLast().name, QString("review"));
-    QVERIFY(awaitTask(model->addGitHubSource("", base + "/tree/main/docs", "main",
-                                             GitRepositorySyncPolicy::manualApproval)));
-    QCOMPARE(model->gitSources().constLast().name, QString("docs"));
-    QCOMPARE(model->gitSources().size(), 3);
+    QVERIFY(awaitTask(model->gitHub().addGitHubSource(
+        " ", base + "/tree/main/skills/review", "main", GitRepositorySyncPolicy::manualApproval)));
+    QCOMPARE(model->gitHub().gitSources().constLast().name, QString("review"));
+    QVERIFY(awaitTask(model->gitHub().addGitHubSource("", base + "/tree/main/docs", "main",
+                                                      GitRepositorySyncPolicy::manualApproval)));
+    QCOMPARE(model->gitHub().gitSources().constLast().name, QString("docs"));
+    QCOMPARE(model->gitHub().gitSources().size(), 3);
 }
 
 // The source is added all the same: the failed clone shows on it, and no skills come of it.
@@ -275,16 +277,17 @@ void TestAppModelGitHub::addingARepositoryThatCannotBeClonedShowsTheFailure() {
         env->root());
     start();
 
-    QVERIFY(awaitTask(model->addGitHubSource("", "https://github.com/vesk-tests/missing", "main",
-                                             GitRepositorySyncPolicy::manualApproval)));
+    QVERIFY(awaitTask(model->gitHub().addGitHubSource("", "https://github.com/vesk-tests/missing",
+                                                      "main",
+                                                      GitRepositorySyncPolicy::manualApproval)));
 
     QVERIFY(!model->errorMessage());
-    const GitRepositorySource source = model->gitSources().constFirst();
+    const GitRepositorySource source = model->gitHub().gitSources().constFirst();
     QCOMPARE(source.name, QString("missing"));
     QVERIFY(source.scanError);
     QVERIFY2(source.scanError->startsWith("Git command failed (git clone"),
              qPrintable(*source.scanError));
-    QVERIFY(model->gitRepositorySkills().isEmpty());
+    QVERIFY(model->gitHub().gitRepositorySkills().isEmpty());
     QCOMPARE(activityMessages(*model).first(), QString("Added GitHub source missing"));
 }
 
@@ -305,12 +308,12 @@ void TestAppModelGitHub::sourcesKeepTheirOrderWhenOneFails() {
     third.writeSkill("skills/third", "third again");
     third.commit("Change");
     QVERIFY(QDir(second.barePath()).removeRecursively());
-    awaitTask(model->refreshGitHubSource(listed(first)));
+    awaitTask(model->gitHub().refreshGitHubSource(listed(first)));
 
-    QCOMPARE(model->gitSources().size(), 3);
-    QCOMPARE(model->gitSources()[0].id, first);
-    QCOMPARE(model->gitSources()[1].id, middle);
-    QCOMPARE(model->gitSources()[2].id, last);
+    QCOMPARE(model->gitHub().gitSources().size(), 3);
+    QCOMPARE(model->gitHub().gitSources()[0].id, first);
+    QCOMPARE(model->gitHub().gitSources()[1].id, middle);
+    QCOMPARE(model->gitHub().gitSources()[2].id, last);
     QCOMPARE(activityMessages(*model).mid(0, 3),
              (QStringList{"Refreshed GitHub source first", "Fetched GitHub updates for last",
                           "Fetched GitHub updates for first"}));
@@ -329,12 +332,13 @@ void TestAppModelGitHub::autoApplyAppliesAStoredUpdate() {
     const GitRepositorySource source = add(*remote);
     remote->writeSkill("skills/review", "review two");
     const QString next = remote->commit("Change");
-    awaitTask(model->refreshGitHubSource(source));
+    awaitTask(model->gitHub().refreshGitHubSource(source));
     QVERIFY(listed(source.id).pendingUpdate);
     model->setExperiment(ExperimentFlag::githubAutoApply, true);
 
     // The last fetch was moments ago: the change of policy applies the stored update unfetched.
-    awaitTask(model->setGitHubSourceSyncPolicy(source, GitRepositorySyncPolicy::autoApply));
+    awaitTask(
+        model->gitHub().setGitHubSourceSyncPolicy(source, GitRepositorySyncPolicy::autoApply));
 
     QCOMPARE(activityMessages(*model).mid(0, 2),
              (QStringList{"Set skills to auto apply", "Auto-applied GitHub updates for skills"}));
@@ -344,10 +348,11 @@ void TestAppModelGitHub::autoApplyAppliesAStoredUpdate() {
 
     // The same policy again changes nothing and records nothing.
     const QStringList before = activityMessages(*model);
-    awaitTask(model->setGitHubSourceSyncPolicy(source, GitRepositorySyncPolicy::autoApply));
+    awaitTask(
+        model->gitHub().setGitHubSourceSyncPolicy(source, GitRepositorySyncPolicy::autoApply));
     QCOMPARE(activityMessages(*model), before);
-    awaitTask(model->setGitHubSourceSyncPolicy(listed(source.id),
-                                               GitRepositorySyncPolicy::manualApproval));
+    awaitTask(model->gitHub().setGitHubSourceSyncPolicy(listed(source.id),
+                                                        GitRepositorySyncPolicy::manualApproval));
     QCOMPARE(activityMessages(*model).first(), QString("Set skills to manual review"));
 }
 
@@ -361,18 +366,18 @@ void TestAppModelGitHub::removeDeletesOnlyTheSourcesOwnCheckout() {
     const GitRepositorySource source = add(*remote);
     QVERIFY(QFileInfo(source.checkoutPath).isDir());
 
-    awaitTask(model->removeGitHubSource(source));
+    awaitTask(model->gitHub().removeGitHubSource(source));
     QVERIFY(!model->errorMessage());
     QVERIFY(!QFileInfo::exists(source.checkoutPath));
-    QCOMPARE(model->gitSources().size(), 1);
+    QCOMPARE(model->gitHub().gitSources().size(), 1);
     QCOMPARE(activityMessages(*model).first(), QString("Removed GitHub source skills"));
-    QVERIFY(model->gitRepositorySkills().isEmpty());
+    QVERIFY(model->gitHub().gitRepositorySkills().isEmpty());
 
     // Its own folder never existed, and the folder it names is not its own: nothing goes.
-    awaitTask(model->removeGitHubSource(forged));
+    awaitTask(model->gitHub().removeGitHubSource(forged));
     QVERIFY(!model->errorMessage());
     QCOMPARE(readFile(precious + "/keep.md"), QByteArray("mine"));
-    QVERIFY(model->gitSources().isEmpty());
+    QVERIFY(model->gitHub().gitSources().isEmpty());
     QVERIFY(storedStateFile(*env, *model)["gitSources"].toArray().isEmpty());
 }
 
@@ -383,30 +388,30 @@ void TestAppModelGitHub::reviewPromptFollowsNewUpdates() {
     start();
     const GitRepositorySource a = add(*remote, "a");
     // A new source stands on what it fetched: no prompt.
-    QVERIFY(!model->pendingGitReviewPrompt());
+    QVERIFY(!model->gitHub().pendingGitReviewPrompt());
     const GitRepositorySource b = add(other, "b");
 
     remote->writeSkill("skills/review", "review two");
     remote->commit("Change a");
-    awaitTask(model->refreshGitHubSource(a));
-    QCOMPARE(model->pendingGitReviewPrompt()->sourceID, a.id);
-    const QUuid promptID = model->pendingGitReviewPrompt()->id;
+    awaitTask(model->gitHub().refreshGitHubSource(a));
+    QCOMPARE(model->gitHub().pendingGitReviewPrompt()->sourceID, a.id);
+    const QUuid promptID = model->gitHub().pendingGitReviewPrompt()->id;
 
     // B's new update waits behind A's prompt.
     other.writeSkill("skills/other", "other two");
     other.commit("Change b");
-    awaitTask(model->refreshGitHubSource(a));
-    QCOMPARE(model->pendingGitReviewPrompt()->id, promptID);
-    QCOMPARE(model->pendingGitHubUpdates().size(), 2);
+    awaitTask(model->gitHub().refreshGitHubSource(a));
+    QCOMPARE(model->gitHub().pendingGitReviewPrompt()->id, promptID);
+    QCOMPARE(model->gitHub().pendingGitHubUpdates().size(), 2);
 
     // Approving B keeps A's prompt.
-    awaitTask(model->approveGitHubUpdate(b));
-    QCOMPARE(model->pendingGitReviewPrompt()->id, promptID);
+    awaitTask(model->gitHub().approveGitHubUpdate(b));
+    QCOMPARE(model->gitHub().pendingGitReviewPrompt()->id, promptID);
 
     // "Later" puts A off: read, deferred, stored, and no prompt until something new comes.
     clock->advance(60);
-    model->deferGitHubReview(a.id);
-    QVERIFY(!model->pendingGitReviewPrompt());
+    model->gitHub().deferGitHubReview(a.id);
+    QVERIFY(!model->gitHub().pendingGitReviewPrompt());
     QCOMPARE(activityMessages(*model).first(), QString("Deferred GitHub review for a"));
     const GitRepositoryPendingUpdate deferred = *listed(a.id).pendingUpdate;
     QVERIFY(!deferred.isUnread);
@@ -418,24 +423,24 @@ void TestAppModelGitHub::reviewPromptFollowsNewUpdates() {
                                    .toObject()["pendingUpdate"]
                                    .toObject();
     QCOMPARE(stored["isUnread"].toBool(true), false);
-    awaitTask(model->refreshGitHubSource(a));
-    QVERIFY(!model->pendingGitReviewPrompt());
+    awaitTask(model->gitHub().refreshGitHubSource(a));
+    QVERIFY(!model->gitHub().pendingGitReviewPrompt());
     QCOMPARE(listed(a.id).pendingUpdate->deferredAt, clock->now());
 
     // Viewing a read update changes nothing.
     const QStringList before = activityMessages(*model);
     const GitRepositoryPendingUpdate read = *listed(a.id).pendingUpdate;
-    model->markGitHubUpdateReviewed(a.id);
+    model->gitHub().markGitHubUpdateReviewed(a.id);
     QCOMPARE(*listed(a.id).pendingUpdate, read);
     QCOMPARE(activityMessages(*model), before);
 
     // A newer commit prompts again; approving the prompted source clears it first.
     remote->writeSkill("skills/review", "review three");
     remote->commit("Change a again");
-    awaitTask(model->refreshGitHubSource(a));
-    QCOMPARE(model->pendingGitReviewPrompt()->sourceID, a.id);
-    awaitTask(model->approveGitHubUpdate(a));
-    QVERIFY(!model->pendingGitReviewPrompt());
+    awaitTask(model->gitHub().refreshGitHubSource(a));
+    QCOMPARE(model->gitHub().pendingGitReviewPrompt()->sourceID, a.id);
+    awaitTask(model->gitHub().approveGitHubUpdate(a));
+    QVERIFY(!model->gitHub().pendingGitReviewPrompt());
 }
 
 void TestAppModelGitHub::reviewNowWithoutAChangedSkillShowsTheSources() {
@@ -444,17 +449,17 @@ void TestAppModelGitHub::reviewNowWithoutAChangedSkillShowsTheSources() {
     // A change inside the tracked folder but in no skill.
     remote->write("skills/README.md", "About these skills\n");
     remote->commit("Readme");
-    awaitTask(model->refreshGitHubSource(source));
+    awaitTask(model->gitHub().refreshGitHubSource(source));
     QVERIFY(listed(source.id).pendingUpdate);
     const std::optional<QString> selected = model->catalog().selectedEntryID();
 
-    model->reviewGitHubUpdateNow(source.id);
+    model->gitHub().reviewGitHubUpdateNow(source.id);
 
     QCOMPARE(toString(model->selectedSidebarDestination()),
              toString(SidebarDestination::githubSources));
     QCOMPARE(model->catalog().selectedEntryID(), selected);
     QVERIFY(!listed(source.id).pendingUpdate->isUnread);
-    QVERIFY(!model->pendingGitReviewPrompt());
+    QVERIFY(!model->gitHub().pendingGitReviewPrompt());
 }
 
 void TestAppModelGitHub::reviewQueueOffLeavesThePromptAlone() {
@@ -462,31 +467,31 @@ void TestAppModelGitHub::reviewQueueOffLeavesThePromptAlone() {
     const GitRepositorySource source = add(*remote);
     remote->writeSkill("skills/review", "review two");
     remote->commit("Change");
-    awaitTask(model->refreshGitHubSource(source));
+    awaitTask(model->gitHub().refreshGitHubSource(source));
     QVERIFY(listed(source.id).pendingUpdate->isUnread);
-    QVERIFY(!model->pendingGitReviewPrompt());
+    QVERIFY(!model->gitHub().pendingGitReviewPrompt());
 
     const GitReviewPrompt shown{QUuid::createUuid(), QUuid::createUuid()};
-    model->setPendingGitReviewPrompt(shown);
-    awaitTask(model->refreshGitHubSource(source));
-    QCOMPARE(model->pendingGitReviewPrompt(), shown);
+    model->gitHub().setPendingGitReviewPrompt(shown);
+    awaitTask(model->gitHub().refreshGitHubSource(source));
+    QCOMPARE(model->gitHub().pendingGitReviewPrompt(), shown);
 }
 
 void TestAppModelGitHub::approvalFailures() {
     start();
     const GitRepositorySource source = add(*remote);
 
-    awaitTask(model->approveGitHubUpdate(source));
+    awaitTask(model->gitHub().approveGitHubUpdate(source));
     QCOMPARE(model->errorMessage().value_or(QString()),
              QString("There is no pending GitHub update to approve."));
 
     remote->writeSkill("skills/review", "review two");
     remote->commit("Change");
-    awaitTask(model->refreshGitHubSource(source));
+    awaitTask(model->gitHub().refreshGitHubSource(source));
     const QStringList fetched = activityMessages(*model);
     const QString head = headOf(source);
     writeFile(source.checkoutPath + "/skills/scratch.md", "an edit in the checkout");
-    awaitTask(model->approveGitHubUpdate(listed(source.id)));
+    awaitTask(model->gitHub().approveGitHubUpdate(listed(source.id)));
     QCOMPARE(model->errorMessage().value_or(QString()),
              "The app-managed checkout at " + source.checkoutPath +
                  " has local changes. Review or remove those checkout edits before approving the "
@@ -498,10 +503,10 @@ void TestAppModelGitHub::approvalFailures() {
     // A source no longer listed has nothing to approve.
     GitRepositorySource unlisted = listed(source.id);
     unlisted.id = QUuid::createUuid();
-    awaitTask(model->approveGitHubUpdate(unlisted));
+    awaitTask(model->gitHub().approveGitHubUpdate(unlisted));
     QCOMPARE(model->errorMessage().value_or(QString()),
              QString("There is no pending GitHub update to approve."));
-    QCOMPARE(model->gitSources().size(), 1);
+    QCOMPARE(model->gitHub().gitSources().size(), 1);
 }
 
 void TestAppModelGitHub::sourcesOffListsNoRepositorySkills() {
@@ -509,18 +514,18 @@ void TestAppModelGitHub::sourcesOffListsNoRepositorySkills() {
     const GitRepositorySource source = add(*remote);
     remote->writeSkill("skills/review", "review two");
     remote->commit("Change");
-    awaitTask(model->refreshGitHubSource(source));
-    const QList<GitRepositorySource> sources = model->gitSources();
-    const std::optional<GitReviewPrompt> prompt = model->pendingGitReviewPrompt();
+    awaitTask(model->gitHub().refreshGitHubSource(source));
+    const QList<GitRepositorySource> sources = model->gitHub().gitSources();
+    const std::optional<GitReviewPrompt> prompt = model->gitHub().pendingGitReviewPrompt();
     QVERIFY(prompt);
-    QVERIFY(!model->gitRepositorySkills().isEmpty());
+    QVERIFY(!model->gitHub().gitRepositorySkills().isEmpty());
 
     model->setExperiment(ExperimentFlag::githubSources, false);
-    awaitTask(model->refreshGitHubSource(source));
+    awaitTask(model->gitHub().refreshGitHubSource(source));
 
-    QVERIFY(model->gitRepositorySkills().isEmpty());
-    QCOMPARE(model->gitSources(), sources);
-    QCOMPARE(model->pendingGitReviewPrompt(), prompt);
+    QVERIFY(model->gitHub().gitRepositorySkills().isEmpty());
+    QCOMPARE(model->gitHub().gitSources(), sources);
+    QCOMPARE(model->gitHub().pendingGitReviewPrompt(), prompt);
     QVERIFY(!repositoryEntry(*model, "review"));
 }
 
@@ -531,23 +536,23 @@ void TestAppModelGitHub::filePreviewOfAPendingUpdate() {
     const QByteArray changed = skillDocument("review", "review skill", "Better body\n");
     remote->write("skills/review/SKILL.md", changed);
     remote->commit("Improve review");
-    awaitTask(model->refreshGitHubSource(source));
+    awaitTask(model->gitHub().refreshGitHubSource(source));
     const GitRepositorySkill skill = *repositoryEntry(*model, "review")->repositorySkill;
     QVERIFY(skill.hasPendingSourceUpdate);
 
     const std::optional<GitRepositoryFilePreview> preview =
-        awaitTask(model->gitFilePreview(skill, "skills/review/SKILL.md"));
+        awaitTask(model->gitHub().gitFilePreview(skill, "skills/review/SKILL.md"));
     QVERIFY(preview);
     QCOMPARE(preview->relativePath, QStringLiteral("skills/review/SKILL.md"));
     QCOMPARE(preview->appliedBody, QString::fromUtf8(skillDocument("review", "review skill")));
     QCOMPARE(preview->incomingBody, QString::fromUtf8(changed));
     // A file the update leaves alone has no preview.
-    QVERIFY(!awaitTask(model->gitFilePreview(skill, "docs/readme.md")));
+    QVERIFY(!awaitTask(model->gitHub().gitFilePreview(skill, "docs/readme.md")));
 
     // The source no longer tracked: none, and nothing runs.
     GitRepositorySkill orphan = skill;
     orphan.sourceID = QUuid::createUuid();
-    QVERIFY(!awaitTask(model->gitFilePreview(orphan, "skills/review/SKILL.md")));
+    QVERIFY(!awaitTask(model->gitHub().gitFilePreview(orphan, "skills/review/SKILL.md")));
 }
 
 QTEST_GUILESS_MAIN(TestAppModelGitHub)

@@ -1,8 +1,10 @@
 #include "model/AppModel.h"
+#include "model/GitHubSources.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillExtras.h"
 
 #include "library/FileHelpers.h"
+#include "model/SkillInstalls.h"
 #include "support/Fixtures.h"
 #include "support/GitFixtures.h"
 #include "support/ModelFixture.h"
@@ -45,7 +47,9 @@ private:
     // Installs the repository skill "review" for the three tools.
     void installReview();
     QString copy() const { return home(".vesk/skills/review"); }
-    RepositoryInstallBinding binding() const { return model->repositoryBindings().value(0); }
+    RepositoryInstallBinding binding() const {
+        return model->installs().repositoryBindings().value(0);
+    }
     void refresh() { awaitTask(model->refresh(std::nullopt, true, false)); }
 
     std::unique_ptr<GitRemote> remote;
@@ -73,18 +77,18 @@ void TestAppModelInstalls::startWithSource(const QList<SkillRoot>& roots) {
     writeStateFile(*env, state);
     startNewModel();
     QVERIFY(
-        awaitTask(model->addGitHubSource("", remote->githubURL().chopped(4) + "/tree/main/skills",
+        awaitTask(model->gitHub().addGitHubSource("", remote->githubURL().chopped(4) + "/tree/main/skills",
                                          "main", GitRepositorySyncPolicy::manualApproval)));
-    source = model->gitSources().constFirst();
+    source = model->gitHub().gitSources().constFirst();
     model->catalog().selectEntry(repositoryEntry(*model, "review"));
 }
 
 void TestAppModelInstalls::installReview() {
     model->catalog().selectEntry(repositoryEntry(*model, "review"));
-    awaitTask(model->installSelectedRepositorySkill(
+    awaitTask(model->installs().installSelectedRepositorySkill(
         {ToolKind::codex, ToolKind::claude, ToolKind::cursor}));
     QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
-    QCOMPARE(model->repositoryBindings().size(), 1);
+    QCOMPARE(model->installs().repositoryBindings().size(), 1);
 }
 
 void TestAppModelInstalls::installConfirmation_data() {
@@ -113,7 +117,7 @@ void TestAppModelInstalls::installConfirmation() {
     startWithSource();
     const std::optional<CatalogEntry> entry = repositoryEntry(*model, "review");
 
-    model->requestInstallSelectedRepositorySkill();
+    model->installs().requestInstallSelectedRepositorySkill();
 
     const std::optional<PendingConfirmation> asked = model->pendingConfirmation();
     QVERIFY(asked);
@@ -141,10 +145,10 @@ void TestAppModelInstalls::requestNeedsARepositoryRow() {
     makeSkill(home(".codex/skills/local"), "local");
     startWithSource();
     model->catalog().selectEntry(localEntry(*model, home(".codex/skills/local")));
-    model->requestInstallSelectedRepositorySkill();
+    model->installs().requestInstallSelectedRepositorySkill();
     QVERIFY(!model->pendingConfirmation());
-    awaitTask(model->installSelectedRepositorySkill({ToolKind::codex}));
-    QVERIFY(model->repositoryBindings().isEmpty());
+    awaitTask(model->installs().installSelectedRepositorySkill({ToolKind::codex}));
+    QVERIFY(model->installs().repositoryBindings().isEmpty());
     QVERIFY(!model->errorMessage());
 }
 
@@ -153,19 +157,19 @@ void TestAppModelInstalls::secondInstallWhileOneRunsIsIgnored() {
     const QString reviewID = repositoryEntry(*model, "review")->id;
     // A refresh that fetches holds the refresh turn until git answers, which needs the event
     // loop: the install waits for it, its guard set.
-    QCoro::Task<> fetching = model->refreshGitHubSource(source);
-    QCoro::Task<> first = model->installSelectedRepositorySkill({ToolKind::codex});
-    QCOMPARE(model->installingRepositorySkillID(), reviewID);
+    QCoro::Task<> fetching = model->gitHub().refreshGitHubSource(source);
+    QCoro::Task<> first = model->installs().installSelectedRepositorySkill({ToolKind::codex});
+    QCOMPARE(model->installs().installingRepositorySkillID(), reviewID);
 
     model->catalog().selectEntry(repositoryEntry(*model, "writing"));
-    awaitTask(model->installSelectedRepositorySkill({ToolKind::codex}));
-    QCOMPARE(model->installingRepositorySkillID(), reviewID);
+    awaitTask(model->installs().installSelectedRepositorySkill({ToolKind::codex}));
+    QCOMPARE(model->installs().installingRepositorySkillID(), reviewID);
 
     awaitTask(std::move(fetching));
     awaitTask(std::move(first));
-    QVERIFY(!model->installingRepositorySkillID());
-    QCOMPARE(model->repositoryBindings().size(), 1);
-    QCOMPARE(model->repositoryBindings().first().repositorySkillID, reviewID);
+    QVERIFY(!model->installs().installingRepositorySkillID());
+    QCOMPARE(model->installs().repositoryBindings().size(), 1);
+    QCOMPARE(model->installs().repositoryBindings().first().repositorySkillID, reviewID);
     QVERIFY(!QFileInfo::exists(home(".vesk/skills/writing")));
     QCOMPARE(activityMessages(*model).first(), QString("Installed review across Codex"));
 }
@@ -191,19 +195,19 @@ void TestAppModelInstalls::installFailures() {
     }
     startWithSource(roots);
     const QStringList before = activityMessages(*model);
-    const QList<SkillRoot> rootsBefore = model->roots();
+    const QList<SkillRoot> rootsBefore = model->installs().roots();
 
-    awaitTask(model->installSelectedRepositorySkill(
+    awaitTask(model->installs().installSelectedRepositorySkill(
         {ToolKind::codex, ToolKind::claude, ToolKind::cursor}));
 
     QCOMPARE(model->errorMessage().value_or(QString()),
              failure + "\n\nNothing of the install was kept.");
-    QVERIFY(model->repositoryBindings().isEmpty());
-    QVERIFY(!model->installingRepositorySkillID());
+    QVERIFY(model->installs().repositoryBindings().isEmpty());
+    QVERIFY(!model->installs().installingRepositorySkillID());
     QCOMPARE(activityMessages(*model), before);
     QVERIFY(!QFileInfo::exists(copy()));
     // The directories made before the failure are gone, and were never tracked.
-    QCOMPARE(model->roots(), rootsBefore);
+    QCOMPARE(model->installs().roots(), rootsBefore);
     QVERIFY(!QFileInfo::exists(home(".codex")));
     QVERIFY(!QFileInfo::exists(home(".claude")));
 }
@@ -214,10 +218,10 @@ void TestAppModelInstalls::refusedInstallLeavesNothingBehind() {
     QVERIFY(QDir().mkpath(home(".codex/skills")));
     writeFile(home(".claude/skills/review/notes.md"), "my own notes");
     startWithSource();
-    const QList<SkillRoot> roots = model->roots();
+    const QList<SkillRoot> roots = model->installs().roots();
     const bool libraryExisted = QFileInfo::exists(home(".vesk/skills"));
 
-    awaitTask(model->installSelectedRepositorySkill(
+    awaitTask(model->installs().installSelectedRepositorySkill(
         {ToolKind::codex, ToolKind::claude, ToolKind::cursor}));
 
     QCOMPARE(model->errorMessage().value_or(QString()),
@@ -231,9 +235,9 @@ void TestAppModelInstalls::refusedInstallLeavesNothingBehind() {
     QVERIFY(QFileInfo(home(".codex/skills")).isDir());
     QVERIFY(!QFileInfo::exists(home(".cursor")));
     QCOMPARE(readFile(home(".claude/skills/review/notes.md")), QByteArray("my own notes"));
-    QCOMPARE(model->roots(), roots);
-    QVERIFY(model->repositoryBindings().isEmpty());
-    QVERIFY(!model->installingRepositorySkillID());
+    QCOMPARE(model->installs().roots(), roots);
+    QVERIFY(model->installs().repositoryBindings().isEmpty());
+    QVERIFY(!model->installs().installingRepositorySkillID());
 }
 
 void TestAppModelInstalls::extrasFollowTheInstall() {
@@ -295,11 +299,11 @@ void TestAppModelInstalls::bothChangedUntilSyncIsTurnedOff() {
     writeFile(copy() + "/SKILL.md", local);
     remote->write("skills/review/SKILL.md", skillDocument("review", "review skill", "Upstream\n"));
     remote->commit("Upstream edit");
-    awaitTask(model->refreshGitHubSource(source));
+    awaitTask(model->gitHub().refreshGitHubSource(source));
     // Before approval only the copy differs from what was installed: no conflict.
     QCOMPARE(binding().conflictSummary, std::nullopt);
 
-    awaitTask(model->approveGitHubUpdate(source));
+    awaitTask(model->gitHub().approveGitHubUpdate(source));
 
     QCOMPARE(binding().conflictSummary,
              QString("The editable installed copy changed locally while the GitHub source also "
@@ -309,7 +313,7 @@ void TestAppModelInstalls::bothChangedUntilSyncIsTurnedOff() {
 
     RepositoryInstallBinding unsynced = binding();
     unsynced.syncEnabled = false;
-    model->upsertRepositoryBinding(unsynced);
+    model->installs().upsertRepositoryBinding(unsynced);
     refresh();
     QCOMPARE(binding().conflictSummary, std::nullopt);
     QCOMPARE(readFile(copy() + "/SKILL.md"), local);
@@ -319,7 +323,7 @@ void TestAppModelInstalls::vanishedSourceIsNoLongerIndexed() {
     startWithSource();
     installReview();
 
-    awaitTask(model->removeGitHubSource(source));
+    awaitTask(model->gitHub().removeGitHubSource(source));
 
     QCOMPARE(binding().conflictSummary,
              QString("The GitHub source is no longer indexed, so the linked install cannot "

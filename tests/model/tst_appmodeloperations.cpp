@@ -1,9 +1,11 @@
 #include "model/AppModel.h"
+#include "model/GitHubSources.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
 
 #include "installs/RepositoryInstallStore.h"
 #include "library/FileHelpers.h"
+#include "model/SkillInstalls.h"
 #include "support/Fixtures.h"
 #include "support/GitFixtures.h"
 #include "support/ModelFixture.h"
@@ -103,7 +105,7 @@ void TestAppModelOperations::operationsWaitForARunningRefresh() {
                           QFileInfo::exists(created) ? "created" : "not created",
                           QFileInfo::exists(renamed) ? "renamed" : "not renamed",
                           QFileInfo::exists(folder) ? "present" : "gone"};
-        for (const SkillRoot& root : model->roots())
+        for (const SkillRoot& root : model->installs().roots())
             facts.append(root.path + (root.enabled ? " on" : " off"));
         return facts;
     };
@@ -126,7 +128,8 @@ void TestAppModelOperations::operationsWaitForARunningRefresh() {
             } else if (operation == "delete") {
                 started.task = model->editor().deleteSelectedSkill();
             } else {
-                started.task = model->removeRoot(model->roots().constFirst().id);
+                started.task =
+                    model->installs().removeRoot(model->installs().roots().constFirst().id);
             }
         } else if (started.task && !atRefreshEnd && step == RefreshStep::recordActivity) {
             atRefreshEnd = observed();
@@ -217,11 +220,11 @@ void TestAppModelOperations::saveDuringTheGitStepKeepsTheEditAgainstAnAdvancedSo
             }
         },
         {"githubSources", "githubAutoApply"});
-    QVERIFY(
-        awaitTask(model->addGitHubSource("", remote.githubURL().chopped(4) + "/tree/main/skills",
-                                         "main", GitRepositorySyncPolicy::autoApply)));
+    QVERIFY(awaitTask(
+        model->gitHub().addGitHubSource("", remote.githubURL().chopped(4) + "/tree/main/skills",
+                                        "main", GitRepositorySyncPolicy::autoApply)));
     model->catalog().selectEntry(repositoryEntry(*model, "review"));
-    awaitTask(model->installSelectedRepositorySkill({ToolKind::codex}));
+    awaitTask(model->installs().installSelectedRepositorySkill({ToolKind::codex}));
     QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
     const QString copy = home(".vesk/skills/review");
     const std::optional<CatalogEntry> row = installedCopyRow();
@@ -242,10 +245,11 @@ void TestAppModelOperations::saveDuringTheGitStepKeepsTheEditAgainstAnAdvancedSo
 
     QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
     QVERIFY(readFile(copy + "/SKILL.md").endsWith("My local body\n"));
-    QCOMPARE(readFile(model->gitSources().constFirst().checkoutPath + "/skills/review/SKILL.md"),
+    QCOMPARE(readFile(model->gitHub().gitSources().constFirst().checkoutPath +
+                      "/skills/review/SKILL.md"),
              upstream);
-    QCOMPARE(model->repositoryBindings().size(), 1);
-    QCOMPARE(model->repositoryBindings().constFirst().conflictSummary,
+    QCOMPARE(model->installs().repositoryBindings().size(), 1);
+    QCOMPARE(model->installs().repositoryBindings().constFirst().conflictSummary,
              std::optional<QString>(RepositoryInstallStore::bothChangedSummary()));
 }
 

@@ -5,6 +5,7 @@
 
 #include "library/FileHelpers.h"
 #include "library/JsonSupport.h"
+#include "model/SkillInstalls.h"
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/ModelFixture.h"
@@ -483,7 +484,7 @@ void TestAppModelSkillActions::deleteOfAGitHubInstallUninstallsIt() {
     QVERIFY(!model->errorMessage());
     QVERIFY(!anythingAt(copy));
     QVERIFY(!anythingAt(home(".codex/skills/lint")));
-    QVERIFY(model->repositoryBindings().isEmpty());
+    QVERIFY(model->installs().repositoryBindings().isEmpty());
     QCOMPARE(storedState()["repositoryBindings"].toArray().size(), 0);
 }
 
@@ -528,7 +529,7 @@ void TestAppModelSkillActions::refusedDeletesRemoveNothing() {
 
     startWithSelected(solo);
     // As the refresh left them: with no GitHub source indexed, the install shows a conflict.
-    const QList<RepositoryInstallBinding> bindings = model->repositoryBindings();
+    const QList<RepositoryInstallBinding> bindings = model->installs().repositoryBindings();
     QCOMPARE(bindings.size(), 1);
     QCOMPARE(bindings.first().localPath, claimed.localPath);
     model->editor().requestDeleteSelectedSkill();
@@ -547,7 +548,7 @@ void TestAppModelSkillActions::refusedDeletesRemoveNothing() {
                  " is not inside the managed skill library, so nothing was removed.");
     QVERIFY(QFileInfo(outside + "/SKILL.md").isFile());
     QCOMPARE(storedLink(home(".codex/skills/tool")), outside);
-    QCOMPARE(model->repositoryBindings(), bindings);
+    QCOMPARE(model->installs().repositoryBindings(), bindings);
 }
 
 void TestAppModelSkillActions::revealShowsTheSelectedEntrysFolder() {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "model/AppModel.h"
+#include "model/GitHubSources.h"
 #include "model/SkillCatalog.h"
 #include "model/WorkspaceSession.h"
+#include "model/SkillInstalls.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -36,5 +38,21 @@ public:
     static void setWorkspaceLocalMemberID(WorkspaceSession& session,
                                           const std::optional<QString>& id) {
         session.setWorkspaceLocalMemberID(id);
+    }
+
+    static void setRoots(SkillInstalls& installs, const QList<SkillRoot>& roots) {
+        installs.setRoots(roots);
+    }
+    static void setInstallingRepositorySkillID(SkillInstalls& installs,
+                                               const std::optional<QString>& id) {
+        installs.setInstallingRepositorySkillID(id);
+    }
+
+    static void setGitSources(GitHubSources& gitHub, const QList<GitRepositorySource>& sources) {
+        gitHub.setGitSources(sources);
+    }
+    static void setGitRepositorySkills(GitHubSources& gitHub,
+                                       const QList<GitRepositorySkill>& skills) {
+        gitHub.setGitRepositorySkills(skills);
     }
 };

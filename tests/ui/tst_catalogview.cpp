@@ -308,7 +308,7 @@ void TestCatalogView::emptyState() {
         GitRepositorySource source;
         source.id = QUuid::createUuid();
         source.name = QStringLiteral("tools");
-        model->setGitSources({source});
+        ModelTestAccess::setGitSources(model->gitHub(), {source});
     }
     if (!collection.isEmpty()) {
         model->extras().createCollection(collection, std::nullopt);

@@ -1,8 +1,11 @@
 #include "WidgetTestSupport.h"
 
+#include "model/GitHubSources.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
+#include "model/SkillInstalls.h"
 #include "support/Fixtures.h"
+#include "support/ModelTestAccess.h"
 #include "support/WaitLimit.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
@@ -136,7 +139,7 @@ void TestContentView::migrationDisablesTheWelcome() {
     auto* sync = welcome->findChild<QPushButton*>("syncExistingSkillsButton");
     auto* start = welcome->findChild<QPushButton*>("startFromScratchButton");
     QTest::mouseClick(sync, Qt::LeftButton);
-    QVERIFY(model->isRunningFirstLaunchMigration());
+    QVERIFY(model->installs().isRunningFirstLaunchMigration());
     QCOMPARE(sync->text(), QStringLiteral("Syncing Existing Skills..."));
     QVERIFY(!sync->isEnabled());
     QVERIFY(!start->isEnabled());
@@ -230,7 +233,7 @@ void TestContentView::gitHubAlertNeedsItsSource() {
     source.id = QUuid::createUuid();
     source.name = QStringLiteral("tools");
     // A prompt for a source that is not tracked shows nothing.
-    model->setPendingGitReviewPrompt(GitReviewPrompt{QUuid::createUuid(), source.id});
+    model->gitHub().setPendingGitReviewPrompt(GitReviewPrompt{QUuid::createUuid(), source.id});
     QVERIFY(!shown->content()->alert());
 
     GitRepositoryPendingUpdate update;
@@ -238,7 +241,7 @@ void TestContentView::gitHubAlertNeedsItsSource() {
     update.changedFilePaths = {QStringLiteral("skills/a/SKILL.md")};
     update.fetchedAt = clock->now();
     source.pendingUpdate = update;
-    model->setGitSources({source});
+    ModelTestAccess::setGitSources(model->gitHub(), {source});
     QMessageBox* box = shown->content()->alert();
     QVERIFY(box);
     QCOMPARE(box->windowTitle(), QStringLiteral("GitHub Update Ready"));
@@ -246,9 +249,9 @@ void TestContentView::gitHubAlertNeedsItsSource() {
                                          "for approval."));
     QCOMPARE(buttonTexts(box), (QStringList{"Dismiss", "Later", "Review Now"}));
     QTest::mouseClick(button(box, "Dismiss"), Qt::LeftButton);
-    QVERIFY(!model->pendingGitReviewPrompt());
+    QVERIFY(!model->gitHub().pendingGitReviewPrompt());
     // Dismissing marks nothing.
-    QVERIFY(model->gitSources().constFirst().pendingUpdate->isUnread);
+    QVERIFY(model->gitHub().gitSources().constFirst().pendingUpdate->isUnread);
 }
 
 void TestContentView::gitHubAlertButtonsActOnItsSource() {
@@ -263,27 +266,28 @@ void TestContentView::gitHubAlertButtonsActOnItsSource() {
     update.changedFilePaths = {QStringLiteral("skills/README.md")};
     update.fetchedAt = clock->now();
     source.pendingUpdate = update;
-    model->setGitSources({source});
+    ModelTestAccess::setGitSources(model->gitHub(), {source});
 
     // "Later" defers the update: read, put off, still waiting.
-    model->setPendingGitReviewPrompt(GitReviewPrompt{QUuid::createUuid(), source.id});
+    model->gitHub().setPendingGitReviewPrompt(GitReviewPrompt{QUuid::createUuid(), source.id});
     QMessageBox* box = shown->content()->alert();
     QVERIFY(box);
     QTest::mouseClick(button(box, "Later"), Qt::LeftButton);
-    QVERIFY(!model->pendingGitReviewPrompt());
-    GitRepositoryPendingUpdate deferred = *model->gitSources().constFirst().pendingUpdate;
+    QVERIFY(!model->gitHub().pendingGitReviewPrompt());
+    GitRepositoryPendingUpdate deferred = *model->gitHub().gitSources().constFirst().pendingUpdate;
     QVERIFY(!deferred.isUnread);
     QCOMPARE(deferred.deferredAt, clock->now());
     QCOMPARE(model->activity().first().message, QStringLiteral("Deferred GitHub review for tools"));
 
     // "Review Now" marks it viewed and, with no skill of it changed, shows the sources screen.
-    model->setGitSources({source});
-    model->setPendingGitReviewPrompt(GitReviewPrompt{QUuid::createUuid(), source.id});
+    ModelTestAccess::setGitSources(model->gitHub(), {source});
+    model->gitHub().setPendingGitReviewPrompt(GitReviewPrompt{QUuid::createUuid(), source.id});
     box = shown->content()->alert();
     QVERIFY(box);
     QTest::mouseClick(button(box, "Review Now"), Qt::LeftButton);
-    QVERIFY(!model->pendingGitReviewPrompt());
-    const GitRepositoryPendingUpdate viewed = *model->gitSources().constFirst().pendingUpdate;
+    QVERIFY(!model->gitHub().pendingGitReviewPrompt());
+    const GitRepositoryPendingUpdate viewed =
+        *model->gitHub().gitSources().constFirst().pendingUpdate;
     QVERIFY(!viewed.isUnread);
     QCOMPARE(viewed.lastViewedAt, clock->now());
     QCOMPARE(viewed.deferredAt, std::nullopt);

@@ -5,6 +5,7 @@
 #include "model/SkillExtras.h"
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
+#include "support/ModelTestAccess.h"
 #include "support/RecordingDesktopServices.h"
 #include "support/TaskSupport.h"
 #include "support/WaitLimit.h"
@@ -485,7 +486,7 @@ void TestDetailExtras::examplesOfARepositoryEntry() {
     model->setExperiment(ExperimentFlag::skillExamplePrompts, true);
     const GitRepositorySkill skill = CatalogFixtures::repository(
         QStringLiteral("review"), QStringLiteral("Review Helper"), QStringLiteral("hash-r"));
-    model->setGitRepositorySkills({skill});
+    ModelTestAccess::setGitRepositorySkills(model->gitHub(), {skill});
     model->catalog().rebuildCatalog();
     model->catalog().selectEntry(model->catalog().catalogEntry(skill.id));
     auto view = shownView(*model);
@@ -701,7 +702,8 @@ void TestDetailExtras::dependencyMatchesTheCatalog() {
     QFETCH(QString, match);
     makeSkill(env->home() + "/.codex/skills/beta", "beta", "Writes tests");
     auto model = startModel();
-    model->setGitRepositorySkills(
+    ModelTestAccess::setGitRepositorySkills(
+        model->gitHub(),
         {CatalogFixtures::repository(QStringLiteral("review"), QStringLiteral("Review Helper"),
                                      QStringLiteral("hash-r")),
          CatalogFixtures::repository(QStringLiteral("alpha"), QStringLiteral("alpha"),
@@ -961,8 +963,10 @@ void TestDetailExtras::screenshots() {
 
     model->setExperiment(ExperimentFlag::skillRunbookChecklists, false);
     model->setExperiment(ExperimentFlag::skillDependencies, true);
-    model->setGitRepositorySkills({CatalogFixtures::repository(
-        QStringLiteral("review"), QStringLiteral("Review Helper"), QStringLiteral("hash-r"))});
+    ModelTestAccess::setGitRepositorySkills(
+        model->gitHub(),
+        {CatalogFixtures::repository(QStringLiteral("review"), QStringLiteral("Review Helper"),
+                                     QStringLiteral("hash-r"))});
     model->catalog().rebuildCatalog();
     const CatalogEntry current = selected(*model);
     model->extras().addItem<SkillDependency>(current);

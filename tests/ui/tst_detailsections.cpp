@@ -4,6 +4,7 @@
 #include "model/SkillCatalog.h"
 #include "model/SkillExtras.h"
 #include "model/WorkspaceSession.h"
+#include "model/SkillInstalls.h"
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/ModelTestAccess.h"
@@ -260,7 +261,7 @@ void TestDetailSections::installFromGitHub(AppModel& model, bool syncEnabled,
     binding.localPath = alpha;
     binding.syncEnabled = syncEnabled;
     binding.conflictSummary = conflict;
-    model.upsertRepositoryBinding(binding);
+    model.installs().upsertRepositoryBinding(binding);
     model.catalog().rebuildCatalog();
 }
 
@@ -844,9 +845,10 @@ void TestDetailSections::approveDisabled() {
     }
     auto model = startWithPendingReview(stored, QString(), roots);
     for (const SkillRoot& root : std::as_const(roots)) {
-        const auto kept = std::find_if(model->roots().cbegin(), model->roots().cend(),
-                                       [&](const SkillRoot& each) { return each.id == root.id; });
-        QVERIFY(kept != model->roots().cend());
+        const auto kept =
+            std::find_if(model->installs().roots().cbegin(), model->installs().roots().cend(),
+                         [&](const SkillRoot& each) { return each.id == root.id; });
+        QVERIFY(kept != model->installs().roots().cend());
         QVERIFY(kept->isWritable);
     }
     auto view = shownView(*model);

@@ -5,6 +5,7 @@
 #include "model/SkillExtras.h"
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
+#include "support/ModelTestAccess.h"
 #include "support/RecordingDesktopServices.h"
 #include "support/TaskSupport.h"
 #include "support/WaitLimit.h"
@@ -287,7 +288,7 @@ GitRepositorySkill TestDetailView::selectRepositorySkill(AppModel& model) {
         QStringLiteral("review"), QStringLiteral("Review Helper"), QStringLiteral("hash-r"));
     skill.summary = QStringLiteral("Reviews pull requests");
     skill.body = QStringLiteral("# Review\n\nRead the diff first.\n");
-    model.setGitRepositorySkills({skill});
+    ModelTestAccess::setGitRepositorySkills(model.gitHub(), {skill});
     model.catalog().rebuildCatalog();
     model.catalog().selectEntry(model.catalog().catalogEntry(skill.id));
     return skill;
@@ -500,10 +501,11 @@ void TestDetailView::repositoryOnlyEntryIsReadOnly() {
 
     // While this skill installs the button says so and takes no click; another skill's install
     // leaves it alone.
-    model->setInstallingRepositorySkillID(skill.id);
+    ModelTestAccess::setInstallingRepositorySkillID(model->installs(), skill.id);
     QCOMPARE(install->text(), QStringLiteral("Installing…"));
     QVERIFY(!install->isEnabled());
-    model->setInstallingRepositorySkillID(QStringLiteral("github:another"));
+    ModelTestAccess::setInstallingRepositorySkillID(model->installs(),
+                                                    QStringLiteral("github:another"));
     QCOMPARE(install->text(), QStringLiteral("Install Skill Locally"));
     QVERIFY(install->isEnabled());
 

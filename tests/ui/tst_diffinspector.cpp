@@ -1,10 +1,12 @@
 #include "WidgetTestSupport.h"
 
+#include "model/GitHubSources.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/GitFixtures.h"
+#include "support/ModelTestAccess.h"
 #include "support/TaskSupport.h"
 #include "support/WaitLimit.h"
 #include "ui/detail/DetailSlots.h"
@@ -148,12 +150,13 @@ QWidget* TestDiffInspector::inspector(const DetailView& view) const {
 GitRepositorySource TestDiffInspector::trackAndFetch(AppModel& model,
                                                      const std::function<void()>& change) {
     const QString url = remote->githubURL().chopped(4) + "/tree/main/skills";
-    if (!awaitTask(model.addGitHubSource({}, url, "main", GitRepositorySyncPolicy::manualApproval)))
+    if (!awaitTask(model.gitHub().addGitHubSource({}, url, "main",
+                                                  GitRepositorySyncPolicy::manualApproval)))
         qWarning() << "adding failed:" << model.errorMessage().value_or(QString());
     change();
     remote->commit("Upstream change");
-    awaitTask(model.refreshGitHubSource(model.gitSources().constLast()));
-    return model.gitSources().constLast();
+    awaitTask(model.gitHub().refreshGitHubSource(model.gitHub().gitSources().constLast()));
+    return model.gitHub().gitSources().constLast();
 }
 
 void TestDiffInspector::selectRepositorySkill(AppModel& model, const QString& name) {
@@ -497,12 +500,12 @@ void TestDiffInspector::gitHubPanelFollowsTheSkillAndItsUpdate() {
     remote->write("skills/writing/SKILL.md",
                   Fixtures::skillDocument("writing", "writing skill", "Writing v2.1\n"));
     remote->commit("Once more");
-    awaitTask(model->refreshGitHubSource(model->gitSources().constLast()));
+    awaitTask(model->gitHub().refreshGitHubSource(model->gitHub().gitSources().constLast()));
     QTRY_COMPARE_WITH_TIMEOUT(changedLines(), (QStringList{"-Body", "+Writing v2.1"}),
                               Fixtures::kWaitLimitMs);
 
     // Approved: no pending update, nothing shown, whatever was loaded.
-    awaitTask(model->approveGitHubUpdate(model->gitSources().constLast()));
+    awaitTask(model->gitHub().approveGitHubUpdate(model->gitHub().gitSources().constLast()));
     QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
     QVERIFY(!repositoryEntry(*model, "writing")->repositorySkill->hasPendingSourceUpdate);
     QVERIFY(!panel->isVisible());
@@ -512,7 +515,7 @@ void TestDiffInspector::gitHubPanelFollowsTheSkillAndItsUpdate() {
     remote->write("skills/writing/SKILL.md",
                   Fixtures::skillDocument("writing", "writing skill", "Writing v3\n"));
     remote->commit("Again");
-    awaitTask(model->refreshGitHubSource(model->gitSources().constLast()));
+    awaitTask(model->gitHub().refreshGitHubSource(model->gitHub().gitSources().constLast()));
     QVERIFY(repositoryEntry(*model, "writing")->repositorySkill->hasPendingSourceUpdate);
     QTRY_COMPARE_WITH_TIMEOUT(changedLines(), (QStringList{"-Writing v2.1", "+Writing v3"}),
                               Fixtures::kWaitLimitMs);
@@ -521,7 +524,7 @@ void TestDiffInspector::gitHubPanelFollowsTheSkillAndItsUpdate() {
     GitRepositorySkill orphan = *repositoryEntry(*model, "writing")->repositorySkill;
     orphan.sourceID = QUuid::createUuid();
     orphan.id += QStringLiteral("-orphan");
-    model->setGitRepositorySkills({orphan});
+    ModelTestAccess::setGitRepositorySkills(model->gitHub(), {orphan});
     model->catalog().rebuildCatalog();
     model->catalog().selectEntry(model->catalog().catalogEntry(orphan.id));
     QVERIFY(panel->isVisible());

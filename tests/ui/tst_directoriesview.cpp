@@ -1,7 +1,9 @@
 #include "WidgetTestSupport.h"
 
 #include "model/SkillCatalog.h"
+#include "model/SkillInstalls.h"
 #include "support/Fixtures.h"
+#include "support/ModelTestAccess.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/EmptyStateWidget.h"
 #include "ui/kit/HeroCard.h"
@@ -119,7 +121,7 @@ void TestDirectoriesView::rootsStandInTwoSections() {
     const SkillRoot team = root(QStringLiteral("team-skills"), false, true);
     const SkillRoot codex = root(QStringLiteral("codex"), true, true);
     const SkillRoot plugin = root(QStringLiteral("plugin-cache"), true, false);
-    model->setRoots({codex, team, plugin});
+    ModelTestAccess::setRoots(model->installs(), {codex, team, plugin});
     auto view = shownView();
 
     QVERIFY(!view->emptyState()->isVisible());
@@ -157,7 +159,7 @@ void TestDirectoriesView::rootsStandInTwoSections() {
                                     "directories."}));
 
     // Only found directories: no managed section at all.
-    model->setRoots({codex});
+    ModelTestAccess::setRoots(model->installs(), {codex});
     QVERIFY(!view->managedSection()->isVisible());
     QVERIFY(view->discoveredSection()->isVisible());
     QVERIFY(view->guidance()->isVisible());
@@ -210,7 +212,7 @@ void TestDirectoriesView::card() {
     shown.kind = SkillRootKind::claudeCommands;
     shown.note = QStringLiteral("  Legacy import-only directory ");
     shown.lastScannedAt = clock->now().addSecs(-5 * 60);
-    model->setRoots({shown});
+    ModelTestAccess::setRoots(model->installs(), {shown});
     model->catalog().setLocalSkills({skillIn(shown, "alpha"), skillIn(shown, "beta")});
     auto view = shownView();
     RootSection* section = autoDetected ? view->discoveredSection() : view->managedSection();
@@ -248,7 +250,7 @@ void TestDirectoriesView::removeStoresTheConfirmation() {
     team.note = QString();
     team.scanError = QStringLiteral("The folder could not be read.");
     team.lastScannedAt = clock->now();
-    model->setRoots({team});
+    ModelTestAccess::setRoots(model->installs(), {team});
     auto view = shownView();
     RootCard* card = view->managedSection()->cards().constFirst();
     // A failed scan says why in red, in place of when it ran; an empty note shows nothing.
@@ -268,19 +270,19 @@ void TestDirectoriesView::removeStoresTheConfirmation() {
              QStringLiteral("Remove directory team-skills from Vesk? Files on disk will stay "
                             "untouched."));
     // Nothing is removed before the user confirms.
-    QCOMPARE(model->roots().size(), 1);
+    QCOMPARE(model->installs().roots().size(), 1);
 }
 
 void TestDirectoriesView::cardsKeepTheirIdentityAndRenewTheScanAge() {
     SkillRoot team = root(QStringLiteral("team-skills"), false, true);
     team.lastScannedAt = clock->now();
-    model->setRoots({team});
+    ModelTestAccess::setRoots(model->installs(), {team});
     auto view = shownView();
     RootCard* card = view->managedSection()->cards().constFirst();
     card->findChild<SelectableText*>("rootPath")->setFocus();
 
     const SkillRoot other = root(QStringLiteral("other"), false, true);
-    model->setRoots({other, team});
+    ModelTestAccess::setRoots(model->installs(), {other, team});
     QCOMPARE(view->managedSection()->cards().size(), 2);
     QCOMPARE(view->managedSection()->cards()[1], card);
     QVERIFY(card->findChild<SelectableText*>("rootPath")->hasFocus());
@@ -329,7 +331,7 @@ void TestDirectoriesView::screenshots() {
     commands.kind = SkillRootKind::claudeCommands;
     commands.enabled = false;
     commands.note = QStringLiteral("Legacy import-only directory");
-    model->setRoots({team, codex, plugin, commands});
+    ModelTestAccess::setRoots(model->installs(), {team, codex, plugin, commands});
     model->catalog().setLocalSkills({skillIn(team, "a"), skillIn(codex, "b"), skillIn(codex, "c")});
     auto view = shownView();
     view->resize(1120, 1500);
@@ -347,7 +349,7 @@ void TestDirectoriesView::screenshots() {
     QVERIFY(WidgetTest::paintsOnPalette(view.get(), WidgetTest::darkPalette()));
     WidgetTest::usePalette(WidgetTest::lightPalette());
 
-    model->setRoots({});
+    ModelTestAccess::setRoots(model->installs(), {});
     view->resize(1120, 700);
     WidgetTest::saveShot(view.get(), QStringLiteral("directories-empty"));
     QCOMPARE(WidgetTest::unshownTexts(view.get(), {"No Directories Yet"}), QStringList());

@@ -1,9 +1,12 @@
 #include "WidgetTestSupport.h"
 
+#include "model/GitHubSources.h"
 #include "model/SkillCatalog.h"
+#include "model/SkillInstalls.h"
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/GitFixtures.h"
+#include "support/ModelTestAccess.h"
 #include "support/TaskSupport.h"
 #include "support/WaitLimit.h"
 #include "ui/detail/DetailView.h"
@@ -151,17 +154,17 @@ void TestGitHubSourceCard::start(const QStringList& experiments, bool tracked) {
         return;
     const QString url = remote->githubURL().chopped(4) + "/tree/main/skills";
     QVERIFY(awaitTask(
-        model->addGitHubSource({}, url, "main", GitRepositorySyncPolicy::manualApproval)));
-    source = model->gitSources().constLast();
+        model->gitHub().addGitHubSource({}, url, "main", GitRepositorySyncPolicy::manualApproval)));
+    source = model->gitHub().gitSources().constLast();
 }
 
 void TestGitHubSourceCard::selectMadeUp(const GitRepositorySkill& skill,
                                         const QList<GitRepositorySource>& sources,
                                         const std::optional<RepositoryInstallBinding>& binding) {
-    model->setGitSources(sources);
-    model->setGitRepositorySkills({skill});
+    ModelTestAccess::setGitSources(model->gitHub(), sources);
+    ModelTestAccess::setGitRepositorySkills(model->gitHub(), {skill});
     if (binding)
-        model->upsertRepositoryBinding(*binding);
+        model->installs().upsertRepositoryBinding(*binding);
     model->catalog().rebuildCatalog();
     model->catalog().selectEntry(model->catalog().catalogEntry(skill.id));
     QVERIFY(model->catalog().catalogEntry(model->catalog().selectedEntryID()));
@@ -175,7 +178,7 @@ void TestGitHubSourceCard::select(const QString& name) {
 
 void TestGitHubSourceCard::install(const QString& name) {
     select(name);
-    model->requestInstallSelectedRepositorySkill();
+    model->installs().requestInstallSelectedRepositorySkill();
     QVERIFY(model->pendingConfirmation());
     awaitTask(model->confirmPendingConfirmation(*model->pendingConfirmation()));
     QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
@@ -222,7 +225,7 @@ void TestGitHubSourceCard::installingShowsProgressForThatSkillOnly() {
     start({"githubSources"});
     select("review");
     const QString reviewID = repositoryEntry(*model, "review")->repositorySkill->id;
-    model->setInstallingRepositorySkillID(reviewID);
+    ModelTestAccess::setInstallingRepositorySkillID(model->installs(), reviewID);
     QVERIFY(isShown(card(), "installProgress"));
     QCOMPARE(texts<DataLabel>(*card().findChild<QWidget*>("installProgress"), {}),
              (QStringList{"Installing skill locally",
@@ -238,7 +241,7 @@ void TestGitHubSourceCard::installingShowsProgressForThatSkillOnly() {
     QVERIFY(!isShown(card(), "installProgress"));
     select("review");
     QVERIFY(isShown(card(), "installProgress"));
-    model->setInstallingRepositorySkillID(std::nullopt);
+    ModelTestAccess::setInstallingRepositorySkillID(model->installs(), std::nullopt);
     QVERIFY(!isShown(card(), "installProgress"));
 }
 
@@ -309,7 +312,7 @@ void TestGitHubSourceCard::installedLocations() {
 
     // A conflict shows in red between the paths and the note.
     binding.conflictSummary = QStringLiteral("Local edits differ from the source.");
-    model->upsertRepositoryBinding(binding);
+    model->installs().upsertRepositoryBinding(binding);
     model->catalog().rebuildCatalog();
     QCOMPARE(texts<DataLabel>(card(), "installConflict"),
              QStringList{"Local edits differ from the source."});
@@ -327,7 +330,7 @@ void TestGitHubSourceCard::pendingUpdateOfATrackedSource() {
     const QString first = remote->commit("Add review notes");
     remote->write("skills/review/notes.md", "More notes\n");
     const QString second = remote->commit("Extend the notes");
-    awaitTask(model->refreshGitHubSource(source));
+    awaitTask(model->gitHub().refreshGitHubSource(source));
     QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
 
     select("review");
@@ -367,7 +370,7 @@ void TestGitHubSourceCard::approvingUpdatesTheCardInPlace() {
     install("review");
     remote->write("skills/review/SKILL.md", skillDocument("review", "review skill", "Better\n"));
     const QString next = remote->commit("Improve review");
-    awaitTask(model->refreshGitHubSource(source));
+    awaitTask(model->gitHub().refreshGitHubSource(source));
     select("review");
     GitHubSourceCard* shownCard = &card();
     auto* approve = shownCard->findChild<QPushButton*>("approveSourceUpdateButton");
@@ -499,7 +502,7 @@ void TestGitHubSourceCard::failedApprovalGoesToTheModelsError() {
     // Someone edits the app's checkout; the approval must not throw those edits away.
     remote->write("skills/review/SKILL.md", skillDocument("review", "review skill", "Better\n"));
     remote->commit("Improve review");
-    awaitTask(model->refreshGitHubSource(source));
+    awaitTask(model->gitHub().refreshGitHubSource(source));
     writeFile(source.checkoutPath + "/skills/review/SKILL.md", "edited in the checkout\n");
     select("review");
     auto* approve = card().findChild<QPushButton*>("approveSourceUpdateButton");
@@ -523,9 +526,10 @@ void TestGitHubSourceCard::screenshots() {
     remote->commit("Add a checklist to the review skill");
     remote->write("skills/writing/SKILL.md", skillDocument("writing", "writing skill", "Tone\n"));
     remote->commit("Tighten the writing tone");
-    awaitTask(model->refreshGitHubSource(source));
+    awaitTask(model->gitHub().refreshGitHubSource(source));
     select("review");
-    model->setInstallingRepositorySkillID(repositoryEntry(*model, "review")->repositorySkill->id);
+    ModelTestAccess::setInstallingRepositorySkillID(
+        model->installs(), repositoryEntry(*model, "review")->repositorySkill->id);
     view().resize(1100, 2200);
     settleLayouts();
     WidgetTest::saveShot(&card(), "githubsourcecard-light");
@@ -545,7 +549,7 @@ void TestGitHubSourceCard::screenshots() {
     QCOMPARE(WidgetTest::unshownTexts(&card(), reviewUpdate), QStringList());
     view().resize(1100, 2200);
 
-    model->setInstallingRepositorySkillID(std::nullopt);
+    ModelTestAccess::setInstallingRepositorySkillID(model->installs(), std::nullopt);
     select("writing");
     settleLayouts();
     WidgetTest::saveShot(&card(), "githubsourcecard-writing");

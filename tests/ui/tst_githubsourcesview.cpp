@@ -1,8 +1,11 @@
 #include "WidgetTestSupport.h"
 
+#include "model/GitHubSources.h"
 #include "model/SkillCatalog.h"
+#include "model/SkillInstalls.h"
 #include "support/Fixtures.h"
 #include "support/GitFixtures.h"
+#include "support/ModelTestAccess.h"
 #include "support/RecordFixtures.h"
 #include "support/TaskSupport.h"
 #include "support/WaitLimit.h"
@@ -174,7 +177,7 @@ std::unique_ptr<GitHubSourcesView> TestGitHubSourcesView::shownView(int width, i
 }
 
 GitRepositorySource TestGitHubSourcesView::listed(const QUuid& id) const {
-    for (const GitRepositorySource& each : model->gitSources()) {
+    for (const GitRepositorySource& each : model->gitHub().gitSources()) {
         if (each.id == id)
             return each;
     }
@@ -404,7 +407,7 @@ void TestGitHubSourcesView::card() {
 
     model->setExperiment(ExperimentFlag::githubAutoApply, autoApply);
     model->setExperiment(ExperimentFlag::githubReviewQueue, reviewQueue);
-    model->setGitSources({shown});
+    ModelTestAccess::setGitSources(model->gitHub(), {shown});
     auto view = shownView();
     QCOMPARE(view->cards().size(), 1);
     GitRepositoryCard* card = view->cards().constFirst();
@@ -493,7 +496,7 @@ void TestGitHubSourcesView::sourcesFromTheStateFileFillTwoColumns() {
 
 void TestGitHubSourcesView::cardsKeepTheirIdentity() {
     const GitRepositorySource team = source("team");
-    model->setGitSources({team});
+    ModelTestAccess::setGitSources(model->gitHub(), {team});
     auto view = shownView();
     GitRepositoryCard* card = view->cards().constFirst();
     auto* address = card->findChild<SelectableText*>("sourceAddress");
@@ -501,13 +504,13 @@ void TestGitHubSourcesView::cardsKeepTheirIdentity() {
 
     GitRepositorySource renamed = team;
     renamed.name = QStringLiteral("team tools");
-    model->setGitSources({source("other"), renamed});
+    ModelTestAccess::setGitSources(model->gitHub(), {source("other"), renamed});
     QCOMPARE(view->cards().size(), 2);
     QCOMPARE(view->cards()[1], card);
     QCOMPARE(WidgetTest::labelText(card, "sourceName"), QStringLiteral("team tools"));
     QVERIFY(address->hasFocus());
 
-    model->setGitSources({});
+    ModelTestAccess::setGitSources(model->gitHub(), {});
     QVERIFY(view->cards().isEmpty());
     QVERIFY(view->emptyState()->isVisible());
     QVERIFY(!view->grid()->isVisible());
@@ -518,7 +521,7 @@ void TestGitHubSourcesView::experimentsChangeEveryCard() {
     one.pendingUpdate = pending({"skills/review"}, {"skills/review/SKILL.md"});
     GitRepositorySource two = source("two");
     two.pendingUpdate = pending({}, {"skills/README.md"});
-    model->setGitSources({one, two});
+    ModelTestAccess::setGitSources(model->gitHub(), {one, two});
     auto view = shownView();
     for (GitRepositoryCard* card : view->cards()) {
         QCOMPARE(shownButtons(card), QStringList({"Refresh", "Remove"}));
@@ -543,7 +546,7 @@ void TestGitHubSourcesView::narrowCardStacksItsButtons() {
     team.lastFetchedCommit = QStringLiteral("bbbbbbb2222222222222222222222222222222222");
     team.pendingUpdate = pending({}, {"skills/README.md"});
     model->setExperiment(ExperimentFlag::githubReviewQueue, true);
-    model->setGitSources({team});
+    ModelTestAccess::setGitSources(model->gitHub(), {team});
     auto view = shownView();
     GitRepositoryCard* card = view->cards().constFirst();
     auto* row = card->findChild<FitRow*>("sourceButtons");
@@ -590,9 +593,9 @@ void TestGitHubSourcesView::narrowCardStacksItsButtons() {
 // approved, switched to auto apply and removed from its card.
 void TestGitHubSourcesView::buttonsRunTheModelOperations() {
     startModel({"githubSources", "githubReviewQueue", "githubAutoApply"});
-    QVERIFY(awaitTask(
-        model->addGitHubSource({}, treeURL(), "main", GitRepositorySyncPolicy::manualApproval)));
-    const GitRepositorySource added = model->gitSources().constFirst();
+    QVERIFY(awaitTask(model->gitHub().addGitHubSource({}, treeURL(), "main",
+                                                      GitRepositorySyncPolicy::manualApproval)));
+    const GitRepositorySource added = model->gitHub().gitSources().constFirst();
     auto view = shownView();
     GitRepositoryCard* card = view->cards().constFirst();
     const QString head = git({"rev-parse", "HEAD"}, added.checkoutPath);
@@ -651,7 +654,7 @@ void TestGitHubSourcesView::buttonsRunTheModelOperations() {
     QTest::mouseClick(button(card, "removeSourceButton"), Qt::LeftButton);
     QVERIFY(!model->pendingConfirmation());
     QTRY_VERIFY_WITH_TIMEOUT(view->cards().isEmpty(), Fixtures::kWaitLimitMs);
-    QVERIFY(model->gitSources().isEmpty());
+    QVERIFY(model->gitHub().gitSources().isEmpty());
     QVERIFY(!QFileInfo::exists(added.checkoutPath));
     QVERIFY(view->emptyState()->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(activityMessages(*model).first(),
@@ -662,21 +665,22 @@ void TestGitHubSourcesView::buttonsRunTheModelOperations() {
 
 void TestGitHubSourcesView::reviewOpensTheChangedSkill() {
     startModel({"githubSources", "githubReviewQueue"});
-    QVERIFY(awaitTask(
-        model->addGitHubSource({}, treeURL(), "main", GitRepositorySyncPolicy::manualApproval)));
+    QVERIFY(awaitTask(model->gitHub().addGitHubSource({}, treeURL(), "main",
+                                                      GitRepositorySyncPolicy::manualApproval)));
     remote->write("skills/writing/SKILL.md", skillDocument("writing", "writing skill", "New\n"));
     remote->commit("Improve writing");
-    awaitTask(model->refreshGitHubSource(model->gitSources().constFirst()));
+    awaitTask(model->gitHub().refreshGitHubSource(model->gitHub().gitSources().constFirst()));
     model->setSelectedSidebarDestination(SidebarDestination::githubSources);
     auto view = shownView();
     GitRepositoryCard* card = view->cards().constFirst();
     QVERIFY(shows(card, "sourceNewBadge"));
 
     QTest::mouseClick(button(card, "reviewSourceButton"), Qt::LeftButton);
-    const GitRepositoryPendingUpdate reviewed = *model->gitSources().constFirst().pendingUpdate;
+    const GitRepositoryPendingUpdate reviewed =
+        *model->gitHub().gitSources().constFirst().pendingUpdate;
     QVERIFY(!reviewed.isUnread);
     QCOMPARE(reviewed.lastViewedAt, std::optional(clock->now()));
-    QVERIFY(!model->pendingGitReviewPrompt());
+    QVERIFY(!model->gitHub().pendingGitReviewPrompt());
     const std::optional<CatalogEntry> writing = repositoryEntry(*model, "writing");
     QVERIFY(writing);
     QCOMPARE(model->catalog().selectedEntryID(), std::optional(writing->id));
@@ -689,12 +693,12 @@ void TestGitHubSourcesView::reviewOpensTheChangedSkill() {
 void TestGitHubSourcesView::uploadFromComputer() {
     startModel({});
     auto view = shownView();
-    const qsizetype rootsBefore = model->roots().size();
+    const qsizetype rootsBefore = model->installs().roots().size();
 
     // Cancelled in the folder panel: nothing changes.
     QTest::mouseClick(view->importRow()->uploadButton(), Qt::LeftButton);
     QCOMPARE(desktop->chooserRequests.size(), 1);
-    QCOMPARE(model->roots().size(), rootsBefore);
+    QCOMPARE(model->installs().roots().size(), rootsBefore);
     QVERIFY(!model->errorMessage());
 
     const QString folder = env->path("uploads/team-skills");
@@ -702,7 +706,8 @@ void TestGitHubSourcesView::uploadFromComputer() {
     makeSkill(folder + "/changelog", "changelog");
     desktop->chosenDirectory = folder;
     QTest::mouseClick(view->importRow()->uploadButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(model->roots().cbegin(), model->roots().cend(),
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(model->installs().roots().cbegin(),
+                                         model->installs().roots().cend(),
                                          [&](const SkillRoot& root) {
                                              return root.path == folder && !root.isAutoDetected;
                                          }),
@@ -736,7 +741,7 @@ void TestGitHubSourcesView::quickAddIgnoresBlankInput() {
     // The model was never asked: it would have said the URL is missing.
     QVERIFY(!popover->isSaving());
     QVERIFY(!model->errorMessage());
-    QVERIFY(model->gitSources().isEmpty());
+    QVERIFY(model->gitHub().gitSources().isEmpty());
     QVERIFY(popover->isVisible());
 }
 
@@ -777,8 +782,8 @@ void TestGitHubSourcesView::quickAddAddsTheSource() {
     QCOMPARE(popover->urlField()->text(), QString());
     // A second add would have been refused as a duplicate.
     QVERIFY(!model->errorMessage());
-    QCOMPARE(model->gitSources().size(), 1);
-    const GitRepositorySource added = model->gitSources().constFirst();
+    QCOMPARE(model->gitHub().gitSources().size(), 1);
+    const GitRepositorySource added = model->gitHub().gitSources().constFirst();
     QCOMPARE(added.remoteURL, remote->githubURL());
     QCOMPARE(added.branch, QStringLiteral("main"));
     QCOMPARE(added.trackedSubpath, std::optional<QString>(QStringLiteral("skills")));
@@ -799,8 +804,8 @@ void TestGitHubSourcesView::quickAddAddsTheSource() {
 
 void TestGitHubSourcesView::quickAddKeepsTheTextWhenRefused() {
     startModel({});
-    QVERIFY(awaitTask(
-        model->addGitHubSource({}, treeURL(), "main", GitRepositorySyncPolicy::manualApproval)));
+    QVERIFY(awaitTask(model->gitHub().addGitHubSource({}, treeURL(), "main",
+                                                      GitRepositorySyncPolicy::manualApproval)));
     auto view = shownView();
     GitHubSourceQuickAddButton* open = view->importRow()->quickAddButton();
     QTest::mouseClick(open, Qt::LeftButton);
@@ -818,7 +823,7 @@ void TestGitHubSourcesView::quickAddKeepsTheTextWhenRefused() {
     QCOMPARE(popover->urlField()->text(), typed);
     QVERIFY(popover->saveButton()->isEnabled());
     QCOMPARE(popover->saveButton()->text(), QStringLiteral("Save"));
-    QCOMPARE(model->gitSources().size(), 1);
+    QCOMPARE(model->gitHub().gitSources().size(), 1);
 }
 
 void TestGitHubSourcesView::quickAddButtonOnlyOpens() {
@@ -870,7 +875,7 @@ void TestGitHubSourcesView::screenshots() {
     current.lastFetchedCommit = a;
     model->setExperiment(ExperimentFlag::githubReviewQueue, true);
     model->setExperiment(ExperimentFlag::githubAutoApply, true);
-    model->setGitSources({team, docs, broken, current});
+    ModelTestAccess::setGitSources(model->gitHub(), {team, docs, broken, current});
     auto view = shownView(1120, 1300);
     WidgetTest::saveShot(view.get(), QStringLiteral("sources-light"));
     const QStringList everySource{
@@ -892,7 +897,7 @@ void TestGitHubSourcesView::screenshots() {
     QCOMPARE(WidgetTest::unshownTexts(view.get(), {team.name, docs.name, broken.name}),
              QStringList());
 
-    model->setGitSources({});
+    ModelTestAccess::setGitSources(model->gitHub(), {});
     view->resize(1120, 700);
     view->importRow()->quickAddButton()->click();
     GitHubSourceQuickAddPopover* popover = view->importRow()->quickAddButton()->popover();

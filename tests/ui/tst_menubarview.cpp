@@ -1,5 +1,6 @@
 #include "WidgetTestSupport.h"
 
+#include "model/GitHubSources.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
 #include "model/WorkspaceSession.h"
@@ -122,7 +123,7 @@ void TestMenuBarView::headerAndGitHubReviews() {
     for (int i = 0; i < 6; ++i)
         sources.append(pendingSource(QStringLiteral("source %1").arg(i), i == 0 ? 1 : 3, i == 5,
                                      clock->now().addSecs(i * 60)));
-    model->setGitSources(sources);
+    ModelTestAccess::setGitSources(model->gitHub(), sources);
     QCOMPARE(summary->text(), QStringLiteral("6 GitHub reviews pending"));
     QCOMPARE(status->text(), QStringLiteral("Update Available"));
     // The section shows only with the review queue on; the summary counts either way.
@@ -140,14 +141,15 @@ void TestMenuBarView::headerAndGitHubReviews() {
     QCOMPARE(rows[1]->findChild<DataLabel*>(QStringLiteral("reviewCount"))->text(),
              QStringLiteral("3 files"));
 
-    model->setGitSources({pendingSource(QStringLiteral("only"), 1, true, clock->now())});
+    ModelTestAccess::setGitSources(model->gitHub(),
+                                   {pendingSource(QStringLiteral("only"), 1, true, clock->now())});
     QCOMPARE(summary->text(), QStringLiteral("1 GitHub review pending"));
     QCOMPARE(shown(*section, QStringLiteral("reviewRow"))
                  .constFirst()
                  ->findChild<DataLabel*>(QStringLiteral("reviewCount"))
                  ->text(),
              QStringLiteral("1 files"));
-    model->setGitSources({});
+    ModelTestAccess::setGitSources(model->gitHub(), {});
     QVERIFY(shown(*section, QStringLiteral("reviewsEmpty")).size() == 1);
     QCOMPARE(section->findChild<QLabel*>(QStringLiteral("reviewsEmpty"))->text(),
              QStringLiteral("No pending repo updates."));
@@ -161,7 +163,7 @@ void TestMenuBarView::gitHubReviewButtonsActOnTheirRow() {
     unread.checkoutPath = env->path(QStringLiteral("elsewhere"));
     const GitRepositorySource read =
         pendingSource(QStringLiteral("read"), 1, false, clock->now().addSecs(60));
-    model->setGitSources({read, unread});
+    ModelTestAccess::setGitSources(model->gitHub(), {read, unread});
     model->setSelectedSidebarDestination(SidebarDestination::settings);
     MenuBarView view(*model);
     view.show();
@@ -173,7 +175,7 @@ void TestMenuBarView::gitHubReviewButtonsActOnTheirRow() {
 
     // "Later" on the first row (the unread one) defers that update.
     QTest::mouseClick(button(0, "reviewLaterButton"), Qt::LeftButton);
-    GitRepositoryPendingUpdate update = *model->gitSources()[1].pendingUpdate;
+    GitRepositoryPendingUpdate update = *model->gitHub().gitSources()[1].pendingUpdate;
     QVERIFY(!update.isUnread);
     QCOMPARE(update.deferredAt, clock->now());
     QCOMPARE(activityMessages(*model).first(), QStringLiteral("Deferred GitHub review for unread"));
@@ -195,7 +197,7 @@ void TestMenuBarView::gitHubReviewButtonsActOnTheirRow() {
                                                  "app-managed checkouts, so it was left "
                                                  "untouched."),
                               Fixtures::kWaitLimitMs);
-    QVERIFY(model->gitSources()[1].pendingUpdate);
+    QVERIFY(model->gitHub().gitSources()[1].pendingUpdate);
     QCOMPARE(opened.size(), 1);
 }
 
@@ -306,7 +308,8 @@ void TestMenuBarView::screenshot() {
         makeSkill(env->home() + "/.codex/skills/" + name, name, "A skill");
     auto model = WidgetTest::startedModel(*env, clock);
     model->setExperiment(ExperimentFlag::githubReviewQueue, true);
-    model->setGitSources({pendingSource(QStringLiteral("acme/skills"), 2, true, clock->now())});
+    ModelTestAccess::setGitSources(
+        model->gitHub(), {pendingSource(QStringLiteral("acme/skills"), 2, true, clock->now())});
     model->recordActivity(QStringLiteral("Manual refresh"));
     MenuBarView view(*model);
     view.show();

@@ -1,10 +1,12 @@
 #include "ui/detail/DetailView.h"
 
 #include "model/AppModel.h"
+#include "model/GitHubSources.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
 #include "model/SkillExtras.h"
 #include "model/WorkspaceSession.h"
+#include "model/SkillInstalls.h"
 #include "ui/detail/DiffInspectorSection.h"
 #include "ui/detail/ExamplePromptsSection.h"
 #include "ui/detail/GitHubSourceCard.h"
@@ -104,11 +106,12 @@ DetailView::DetailView(AppModel& model, qreal editorVisibleLineCount, QWidget* p
             &DetailView::refreshFromModel);
     connect(&m_model.extras(), &SkillExtras::skillFeatureStateChanged, this,
             &DetailView::refreshFromModel);
-    for (auto changed :
-         {&AppModel::experimentOverridesChanged, &AppModel::installingRepositorySkillIDChanged,
-          &AppModel::rootsChanged, &AppModel::gitSourcesChanged,
-          &AppModel::repositoryBindingsChanged})
-        connect(&m_model, changed, this, &DetailView::refreshFromModel);
+    for (auto changed : {&SkillInstalls::installingRepositorySkillIDChanged,
+                         &SkillInstalls::rootsChanged, &SkillInstalls::repositoryBindingsChanged})
+        connect(&m_model.installs(), changed, this, &DetailView::refreshFromModel);
+    connect(&m_model.gitHub(), &GitHubSources::gitSourcesChanged, this,
+            &DetailView::refreshFromModel);
+    connect(&m_model, &AppModel::experimentOverridesChanged, this, &DetailView::refreshFromModel);
     if (const WorkspaceSession* session = m_model.workspaceSession()) {
         for (auto changed :
              {&WorkspaceSession::workspaceChanged, &WorkspaceSession::bindingsChanged,
@@ -133,7 +136,7 @@ void DetailView::addSection(DetailSlot slot, DetailSection* section) {
 
 DetailSlotInputs DetailView::slotInputs(const CatalogEntry& entry) const {
     DetailSlotInputs inputs;
-    inputs.hasInstallDestinations = !m_model.installDestinations(entry).isEmpty();
+    inputs.hasInstallDestinations = !m_model.installs().installDestinations(entry).isEmpty();
     for (ExperimentFlag flag : enumValues<ExperimentFlag>()) {
         if (m_model.isExperimentEnabled(flag))
             inputs.enabledFlags.append(flag);

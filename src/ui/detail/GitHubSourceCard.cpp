@@ -1,6 +1,8 @@
 #include "ui/detail/GitHubSourceCard.h"
 
 #include "model/AppModel.h"
+#include "model/GitHubSources.h"
+#include "model/SkillInstalls.h"
 #include "ui/kit/BusyIndicator.h"
 #include "ui/kit/CardFrame.h"
 #include "ui/kit/DataLabel.h"
@@ -141,7 +143,7 @@ GitHubSourceCard::GitHubSourceCard(AppModel& model, QWidget* parent)
     connect(m_approve, &QPushButton::clicked, this, [this] {
         // Each click starts its own approval, which runs on after the card has gone.
         if (m_source)
-            runModelTask(m_model, m_model.approveGitHubUpdate(*m_source));
+            runModelTask(m_model, m_model.gitHub().approveGitHubUpdate(*m_source));
     });
 }
 
@@ -149,7 +151,7 @@ void GitHubSourceCard::sync(const CatalogEntry& entry) {
     if (!entry.repositorySkill)
         return;
     const GitRepositorySkill& skill = *entry.repositorySkill;
-    const std::optional<QString>& installing = m_model.installingRepositorySkillID();
+    const std::optional<QString>& installing = m_model.installs().installingRepositorySkillID();
     showInstall(entry, installing && *installing == skill.id);
     showPendingUpdate(skill);
 }
@@ -178,7 +180,7 @@ void GitHubSourceCard::showInstall(const CatalogEntry& entry, bool isInstalling)
     resizeRows(m_locations, locations.size(), m_locationList,
                [this] { return makePathLine(QStringLiteral("installedLocation"), m_installed); });
     for (qsizetype i = 0; i < locations.size(); ++i) {
-        m_locations[i]->setText(m_model.locationDescription(locations[i]));
+        m_locations[i]->setText(m_model.installs().locationDescription(locations[i]));
         // The editable copy stands out from the links that point at it.
         setTextTone(m_locations[i],
                     locations[i] == binding.localPath ? TextTone::primary : TextTone::secondary);
@@ -189,7 +191,7 @@ void GitHubSourceCard::showInstall(const CatalogEntry& entry, bool isInstalling)
 
 void GitHubSourceCard::showPendingUpdate(const GitRepositorySkill& skill) {
     const bool pending = skill.hasPendingSourceUpdate;
-    m_source = pending ? m_model.gitSourceOfRepositorySkill(skill) : std::nullopt;
+    m_source = pending ? m_model.gitHub().gitSourceOfRepositorySkill(skill) : std::nullopt;
     const std::optional<GitRepositoryPendingUpdate>& update =
         m_source ? m_source->pendingUpdate : std::nullopt;
 

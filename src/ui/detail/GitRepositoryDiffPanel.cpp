@@ -1,6 +1,7 @@
 #include "ui/detail/GitRepositoryDiffPanel.h"
 
 #include "model/AppModel.h"
+#include "model/GitHubSources.h"
 #include "ui/detail/DiffPanel.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/Metrics.h"
@@ -22,7 +23,7 @@ QCoro::Task<> loadPreviews(QPointer<AppModel> model, GitRepositorySkill skill,
         if (!model)
             co_return;
         try {
-            if (const auto preview = co_await model->gitFilePreview(skill, path))
+            if (const auto preview = co_await model->gitHub().gitFilePreview(skill, path))
                 previews.append(*preview);
         } catch (const std::exception&) {
             // A file git cannot show (one the update deletes) is left out like one the
@@ -56,7 +57,8 @@ GitRepositoryDiffPanel::GitRepositoryDiffPanel(AppModel& model, QWidget* parent)
 
 void GitRepositoryDiffPanel::setRepositorySkill(const GitRepositorySkill& skill) {
     m_repositorySkill = skill;
-    const std::optional<GitRepositorySource> source = m_model.gitSourceOfRepositorySkill(skill);
+    const std::optional<GitRepositorySource> source =
+        m_model.gitHub().gitSourceOfRepositorySkill(skill);
     LoadKey key{skill.id, skill.pendingChangedFilePaths, std::nullopt};
     if (source && source->pendingUpdate)
         key.updateCommit = source->pendingUpdate->toCommit;

@@ -4,6 +4,7 @@
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
 #include "model/WorkspaceSession.h"
+#include "model/SkillInstalls.h"
 #include "ui/detail/InstallMenuButton.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/FitRow.h"
@@ -56,7 +57,7 @@ SkillActionsBar::SkillActionsBar(AppModel& model, QWidget* parent)
     connect(m_reveal, &QPushButton::clicked, this,
             [this] { m_model.editor().revealSelectedSkillInFinder(); });
     connect(m_installLocally, &QPushButton::clicked, this,
-            [this] { m_model.requestInstallSelectedRepositorySkill(); });
+            [this] { m_model.installs().requestInstallSelectedRepositorySkill(); });
     // Each click starts its own approval of the entry shown at that moment.
     connect(m_approve, &QPushButton::clicked, this, [this] {
         if (WorkspaceSession* session = m_model.workspaceSession(); session && m_shownEntry)
@@ -98,10 +99,11 @@ void SkillActionsBar::sync(const CatalogEntry& entry) {
 
     m_install->setVisible(entry.isWorkspaceOnly());
     if (entry.isWorkspaceOnly())
-        m_install->setTargets(m_model.installDestinations(entry));
+        m_install->setTargets(m_model.installs().installDestinations(entry));
 
     const bool installing =
-        entry.repositorySkill && m_model.installingRepositorySkillID() == entry.repositorySkill->id;
+        entry.repositorySkill &&
+        m_model.installs().installingRepositorySkillID() == entry.repositorySkill->id;
     m_installLocally->setText(installing ? QStringLiteral("Installing…")
                                          : QStringLiteral("Install Skill Locally"));
     m_installLocally->setVisible(entry.isRepositoryOnly());

@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
+#include "model/SkillInstalls.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/EmptyStateWidget.h"
 #include "ui/kit/HeroCard.h"
@@ -103,7 +104,8 @@ DirectoriesView::DirectoriesView(AppModel& model, GridColumns directoryGridColum
     addWidget(m_discovered);
     addWidget(m_guidance);
 
-    connect(&m_model, &AppModel::rootsChanged, this, &DirectoriesView::refreshFromModel);
+    connect(&m_model.installs(), &SkillInstalls::rootsChanged, this,
+            &DirectoriesView::refreshFromModel);
     connect(&m_model.catalog(), &SkillCatalog::localSkillsChanged, this,
             &DirectoriesView::refreshFromModel);
     refreshFromModel();
@@ -116,7 +118,7 @@ void DirectoriesView::showEvent(QShowEvent* event) {
 }
 
 void DirectoriesView::refreshFromModel() {
-    const QList<SkillRoot>& roots = m_model.roots();
+    const QList<SkillRoot>& roots = m_model.installs().roots();
     const QDateTime now = m_model.clock().now();
     const QList<SkillRoot> managed = managedRoots(roots);
     const QList<SkillRoot> discovered = discoveredRoots(roots);

@@ -1,6 +1,7 @@
 #include "ui/screens/GitHubSourceQuickAddView.h"
 
 #include "model/AppModel.h"
+#include "model/GitHubSources.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/Metrics.h"
 #include "ui/kit/ModelTask.h"
@@ -22,8 +23,8 @@ constexpr int kArrowHeight = 8;
 constexpr int kArrowHalfWidth = 9;
 
 QCoro::Task<> addSource(AppModel& model, QString url, std::shared_ptr<bool> added) {
-    *added = co_await model.addGitHubSource(QString(), std::move(url), QStringLiteral("main"),
-                                            GitRepositorySyncPolicy::manualApproval);
+    *added = co_await model.gitHub().addGitHubSource(
+        QString(), std::move(url), QStringLiteral("main"), GitRepositorySyncPolicy::manualApproval);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "ui/screens/GitHubSourcesView.h"
 
 #include "model/AppModel.h"
+#include "model/GitHubSources.h"
+#include "model/SkillInstalls.h"
 #include "ui/kit/EmptyStateWidget.h"
 #include "ui/kit/Metrics.h"
 #include "ui/kit/ModelTask.h"
@@ -87,8 +89,9 @@ GitHubSourcesView::GitHubSourcesView(AppModel& model, GridColumns sourceGridColu
     addWidget(m_grid);
 
     connect(m_importRow, &SourcesImportActionsRow::uploadFromComputer, this,
-            [this] { runModelTask(m_model, m_model.addRoot()); });
-    connect(&m_model, &AppModel::gitSourcesChanged, this, &GitHubSourcesView::refreshFromModel);
+            [this] { runModelTask(m_model, m_model.installs().addRoot()); });
+    connect(&m_model.gitHub(), &GitHubSources::gitSourcesChanged, this,
+            &GitHubSourcesView::refreshFromModel);
     connect(&m_model, &AppModel::experimentOverridesChanged, this,
             &GitHubSourcesView::refreshFromModel);
     refreshFromModel();
@@ -99,23 +102,26 @@ GitRepositoryCard* GitHubSourcesView::makeCard() {
     // Each action takes the source as the card shows it at the click.
     connect(card, &GitRepositoryCard::updateSyncPolicy, this,
             [this, card](GitRepositorySyncPolicy policy) {
-                runModelTask(m_model, m_model.setGitHubSourceSyncPolicy(card->source(), policy));
+                runModelTask(m_model,
+                             m_model.gitHub().setGitHubSourceSyncPolicy(card->source(), policy));
             });
-    connect(card, &GitRepositoryCard::refresh, this,
-            [this, card] { runModelTask(m_model, m_model.refreshGitHubSource(card->source())); });
+    connect(card, &GitRepositoryCard::refresh, this, [this, card] {
+        runModelTask(m_model, m_model.gitHub().refreshGitHubSource(card->source()));
+    });
     connect(card, &GitRepositoryCard::reviewNow, this,
-            [this, card] { m_model.reviewGitHubUpdateNow(card->source().id); });
+            [this, card] { m_model.gitHub().reviewGitHubUpdateNow(card->source().id); });
     connect(card, &GitRepositoryCard::reviewLater, this,
-            [this, card] { m_model.deferGitHubReview(card->source().id); });
-    connect(card, &GitRepositoryCard::approve, this,
-            [this, card] { runModelTask(m_model, m_model.approveGitHubUpdate(card->source())); });
+            [this, card] { m_model.gitHub().deferGitHubReview(card->source().id); });
+    connect(card, &GitRepositoryCard::approve, this, [this, card] {
+        runModelTask(m_model, m_model.gitHub().approveGitHubUpdate(card->source()));
+    });
     connect(card, &GitRepositoryCard::remove, this, [this, card] {
         // The removal drops this card at once; it starts after the click has been handled, so
         // the button is not deleted under its own signal.
         QMetaObject::invokeMethod(
             this,
             [this, source = card->source()] {
-                runModelTask(m_model, m_model.removeGitHubSource(source));
+                runModelTask(m_model, m_model.gitHub().removeGitHubSource(source));
             },
             Qt::QueuedConnection);
     });
@@ -123,7 +129,7 @@ GitRepositoryCard* GitHubSourcesView::makeCard() {
 }
 
 void GitHubSourcesView::refreshFromModel() {
-    const QList<GitRepositorySource>& sources = m_model.gitSources();
+    const QList<GitRepositorySource>& sources = m_model.gitHub().gitSources();
     m_emptyState->setVisible(sources.isEmpty());
     m_grid->setVisible(!sources.isEmpty());
     m_cards = reuseCards(

@@ -3,6 +3,7 @@
 #include "installs/ManagedInstallDirectories.h"
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
+#include "model/SkillInstalls.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DateText.h"
@@ -104,7 +105,8 @@ RootCard::RootCard(AppModel& model, QWidget* parent)
     m_remove->setFont(Theme::font(Theme::TextStyle::callout));
     setButtonRole(m_remove, ButtonRole::destructive);
     contentLayout()->addWidget(m_remove, 0, Qt::AlignLeft);
-    connect(m_remove, &QPushButton::clicked, this, [this] { m_model.requestRemoveRoot(m_root); });
+    connect(m_remove, &QPushButton::clicked, this,
+            [this] { m_model.installs().requestRemoveRoot(m_root); });
 }
 
 void RootCard::display(const SkillRoot& root, const QDateTime& now) {

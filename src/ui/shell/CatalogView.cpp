@@ -1,9 +1,11 @@
 #include "ui/shell/CatalogView.h"
 
 #include "model/AppModel.h"
+#include "model/GitHubSources.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillExtras.h"
 #include "model/WorkspaceSession.h"
+#include "model/SkillInstalls.h"
 #include "ui/kit/EmptyStateWidget.h"
 #include "ui/kit/Metrics.h"
 #include "ui/shell/CatalogListModel.h"
@@ -16,7 +18,7 @@
 
 CatalogEmptyStateContent catalogEmptyState(const AppModel& model) {
     const std::optional<SkillCollection> collection = model.extras().selectedCollection();
-    const bool noRoots = model.roots().isEmpty();
+    const bool noRoots = model.installs().roots().isEmpty();
     const WorkspaceSession* session = model.workspaceSession();
     const bool needsWorkspace = session && !session->workspace().has_value();
 
@@ -41,7 +43,7 @@ CatalogEmptyStateContent catalogEmptyState(const AppModel& model) {
         noRoots ? QStringLiteral("folder.badge.plus") : QStringLiteral("square.stack.3d.up");
     content.showSourcesAction = noRoots;
     content.showChooseWorkspace = needsWorkspace;
-    content.showGitHubAction = model.gitSources().isEmpty();
+    content.showGitHubAction = model.gitHub().gitSources().isEmpty();
     content.githubEnabled = model.isExperimentEnabled(ExperimentFlag::githubSources);
     return content;
 }
@@ -104,8 +106,10 @@ CatalogView::CatalogView(AppModel& model, QWidget* parent)
     };
     connect(&m_model, &AppModel::experimentOverridesChanged, this, redrawRows);
     connect(&m_model.extras(), &SkillExtras::skillFeatureStateChanged, this, redrawRows);
-    for (auto changed : {&AppModel::rootsChanged, &AppModel::gitSourcesChanged})
-        connect(&m_model, changed, this, &CatalogView::refreshEmptyState);
+    connect(&m_model.installs(), &SkillInstalls::rootsChanged, this,
+            &CatalogView::refreshEmptyState);
+    connect(&m_model.gitHub(), &GitHubSources::gitSourcesChanged, this,
+            &CatalogView::refreshEmptyState);
     if (const WorkspaceSession* session = m_model.workspaceSession())
         connect(session, &WorkspaceSession::workspaceChanged, this,
                 &CatalogView::refreshEmptyState);

@@ -1,8 +1,10 @@
 #include "ui/shell/ContentView.h"
 
 #include "model/AppModel.h"
+#include "model/GitHubSources.h"
 #include "model/SkillCatalog.h"
 #include "model/WorkspaceSession.h"
+#include "model/SkillInstalls.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/Metrics.h"
 #include "ui/kit/ModelTask.h"
@@ -76,7 +78,7 @@ ContentView::ContentView(AppModel& model, SkillDraftingService& draftingService,
         m_welcome->setGraphicsEffect(nullptr);
     });
     connect(m_welcome, &FirstLaunchWelcomeScreen::syncExistingSkillsRequested, this,
-            [this] { runModelTask(m_model, m_model.runFirstLaunchMigration()); });
+            [this] { runModelTask(m_model, m_model.installs().runFirstLaunchMigration()); });
     connect(m_welcome, &FirstLaunchWelcomeScreen::startFromScratchRequested, this, [this] {
         m_model.setShowingFirstLaunchModal(false);
         m_model.setCompletedFirstLaunchOnboarding(true);
@@ -86,11 +88,13 @@ ContentView::ContentView(AppModel& model, SkillDraftingService& draftingService,
             &ContentView::refreshDestination);
     connect(&m_model, &AppModel::isShowingFirstLaunchModalChanged, this,
             &ContentView::refreshWelcome);
-    connect(&m_model, &AppModel::isRunningFirstLaunchMigrationChanged, this,
+    connect(&m_model.installs(), &SkillInstalls::isRunningFirstLaunchMigrationChanged, this,
             &ContentView::refreshWelcome);
-    for (auto changed : {&AppModel::errorMessageChanged, &AppModel::pendingConfirmationChanged,
-                         &AppModel::pendingGitReviewPromptChanged, &AppModel::gitSourcesChanged})
+    for (auto changed : {&AppModel::errorMessageChanged, &AppModel::pendingConfirmationChanged})
         connect(&m_model, changed, this, &ContentView::refreshAlerts);
+    for (auto changed :
+         {&GitHubSources::pendingGitReviewPromptChanged, &GitHubSources::gitSourcesChanged})
+        connect(&m_model.gitHub(), changed, this, &ContentView::refreshAlerts);
     if (const WorkspaceSession* session = m_model.workspaceSession())
         connect(session, &WorkspaceSession::pendingWorkspaceReviewPromptChanged, this,
                 &ContentView::refreshAlerts);
@@ -139,7 +143,7 @@ void ContentView::refreshDestination() {
 
 void ContentView::refreshWelcome() {
     const bool showing = m_model.isShowingFirstLaunchModal();
-    m_welcome->setMigrating(m_model.isRunningFirstLaunchMigration());
+    m_welcome->setMigrating(m_model.installs().isRunningFirstLaunchMigration());
     // Nothing under the welcome takes clicks or keys while it shows.
     m_shell->setEnabled(!showing);
     if (showing == m_welcomeShown)
@@ -165,7 +169,7 @@ ContentView::Alert ContentView::dueAlert() const {
         return Alert::error;
     if (m_model.pendingConfirmation())
         return Alert::confirmation;
-    if (m_model.pendingGitReviewPrompt() && m_model.pendingGitReviewSource())
+    if (m_model.gitHub().pendingGitReviewPrompt() && m_model.gitHub().pendingGitReviewSource())
         return Alert::gitHubReview;
     if (const WorkspaceSession* session = m_model.workspaceSession();
         session && session->pendingWorkspaceReviewPrompt() && session->workspaceReviewPromptEntry())
@@ -182,8 +186,8 @@ bool ContentView::isStillDue(Alert alert) const {
     case Alert::confirmation:
         return m_model.pendingConfirmation() == m_shownConfirmation;
     case Alert::gitHubReview:
-        return m_model.pendingGitReviewPrompt() && m_model.pendingGitReviewSource() &&
-               m_model.pendingGitReviewPrompt()->id == m_shownPromptID;
+        return m_model.gitHub().pendingGitReviewPrompt() && m_model.gitHub().pendingGitReviewSource() &&
+               m_model.gitHub().pendingGitReviewPrompt()->id == m_shownPromptID;
     case Alert::hostedReview: {
         const WorkspaceSession* session = m_model.workspaceSession();
         return session && session->pendingWorkspaceReviewPrompt() &&
@@ -257,8 +261,8 @@ void ContentView::openAlert(Alert alert) {
         break;
     }
     case Alert::gitHubReview: {
-        const GitRepositorySource source = *m_model.pendingGitReviewSource();
-        m_shownPromptID = m_model.pendingGitReviewPrompt()->id;
+        const GitRepositorySource source = *m_model.gitHub().pendingGitReviewSource();
+        m_shownPromptID = m_model.gitHub().pendingGitReviewPrompt()->id;
         m_shownGitHubSourceID = source.id;
         box->setObjectName(QStringLiteral("gitHubUpdateAlert"));
         box->setIcon(QMessageBox::Information);
@@ -331,10 +335,10 @@ void ContentView::alertClosed(QMessageBox* box, Alert alert) {
     case Alert::gitHubReview:
         // The source the alert was built for; every way of closing it drops the prompt.
         if (gitHubSourceID && clicked == QStringLiteral("reviewNowButton"))
-            m_model.reviewGitHubUpdateNow(*gitHubSourceID);
+            m_model.gitHub().reviewGitHubUpdateNow(*gitHubSourceID);
         else if (gitHubSourceID && clicked == QStringLiteral("laterButton"))
-            m_model.deferGitHubReview(*gitHubSourceID);
-        m_model.setPendingGitReviewPrompt(std::nullopt);
+            m_model.gitHub().deferGitHubReview(*gitHubSourceID);
+        m_model.gitHub().setPendingGitReviewPrompt(std::nullopt);
         break;
     case Alert::hostedReview:
         if (WorkspaceSession* session = m_model.workspaceSession())

@@ -2,6 +2,7 @@
 
 #include "library/TextUtilities.h"
 #include "model/AppModel.h"
+#include "model/GitHubSources.h"
 #include "model/SkillCatalog.h"
 #include "model/WorkspaceSession.h"
 #include "ui/kit/ButtonRole.h"
@@ -278,17 +279,17 @@ MenuBarView::MenuBarView(AppModel& model, QWidget* parent)
         };
         connect(button("reviewReviewButton"), &QPushButton::clicked, this, [this, i] {
             if (const std::optional<GitRepositorySource> source = gitHubReviewSource(i)) {
-                m_model.reviewGitHubUpdateNow(source->id);
+                m_model.gitHub().reviewGitHubUpdateNow(source->id);
                 Q_EMIT openMainWindowRequested();
             }
         });
         connect(button("reviewLaterButton"), &QPushButton::clicked, this, [this, i] {
             if (const std::optional<GitRepositorySource> source = gitHubReviewSource(i))
-                m_model.deferGitHubReview(source->id);
+                m_model.gitHub().deferGitHubReview(source->id);
         });
         connect(button("reviewApproveButton"), &QPushButton::clicked, this, [this, i] {
             if (const std::optional<GitRepositorySource> source = gitHubReviewSource(i))
-                runModelTask(m_model, m_model.approveGitHubUpdate(*source));
+                runModelTask(m_model, m_model.gitHub().approveGitHubUpdate(*source));
         });
     }
     m_hostedReviews =
@@ -323,8 +324,9 @@ MenuBarView::MenuBarView(AppModel& model, QWidget* parent)
     connect(openApp, &QPushButton::clicked, this, &MenuBarView::openMainWindowRequested);
 
     connect(m_quickSearch, &QLineEdit::textChanged, this, &MenuBarView::refreshQuickSearch);
-    for (auto changed : {&AppModel::gitSourcesChanged, &AppModel::activityChanged,
-                         &AppModel::experimentOverridesChanged})
+    connect(&m_model.gitHub(), &GitHubSources::gitSourcesChanged, this,
+            &MenuBarView::refreshFromModel);
+    for (auto changed : {&AppModel::activityChanged, &AppModel::experimentOverridesChanged})
         connect(&m_model, changed, this, &MenuBarView::refreshFromModel);
     if (const WorkspaceSession* session = m_model.workspaceSession())
         connect(session, &WorkspaceSession::workspaceChanged, this, &MenuBarView::refreshFromModel);
@@ -334,7 +336,7 @@ MenuBarView::MenuBarView(AppModel& model, QWidget* parent)
 }
 
 void MenuBarView::refreshFromModel() {
-    const QList<GitRepositorySource> gitHub = m_model.pendingGitHubUpdates();
+    const QList<GitRepositorySource> gitHub = m_model.gitHub().pendingGitHubUpdates();
     const WorkspaceSession* session = m_model.workspaceSession();
     const QList<CatalogEntry> hosted =
         session ? session->pendingWorkspaceReviews() : QList<CatalogEntry>();

@@ -1,4 +1,4 @@
-#include "model/AppModel.h"
+#include "model/SkillInstalls.h"
 
 #include "editing/SkillFeatureEdits.h"
 #include "installs/FirstLaunchSkillMigrationService.h"
@@ -7,15 +7,23 @@
 #include "installs/RepositoryInstallStore.h"
 #include "installs/SkillDirectories.h"
 #include "library/DesktopServices.h"
+#include "library/FileHelpers.h"
+#include "library/RootDiscoveryService.h"
 #include "library/SkillScanner.h"
 #include "library/VeskError.h"
+#include "model/AppModel.h"
+#include "model/GitHubSources.h"
 #include "model/ModelOperation.h"
+#include "model/Publish.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
 #include "model/SkillExtras.h"
 
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -36,82 +44,101 @@ bindingsAfterRefresh(const QList<RepositoryInstallBinding>& before,
 
 } // namespace
 
-void AppModel::setRepositoryBindings(const QList<RepositoryInstallBinding>& bindings) {
-    updatePersistedState(&PersistedAppState::repositoryBindings, bindings, *this,
-                         &AppModel::repositoryBindingsChanged);
+SkillInstalls::SkillInstalls(AppModel& model)
+    : m_model(model) {}
+
+const QList<SkillRoot>& SkillInstalls::roots() const {
+    return m_model.persistedState().roots;
 }
 
-void AppModel::setInstallingRepositorySkillID(const std::optional<QString>& id) {
+void SkillInstalls::setRoots(const QList<SkillRoot>& roots) {
+    m_model.updatePersistedState(&PersistedAppState::roots, roots, *this,
+                                 &SkillInstalls::rootsChanged);
+}
+
+const QList<RepositoryInstallBinding>& SkillInstalls::repositoryBindings() const {
+    return m_model.persistedState().repositoryBindings;
+}
+
+void SkillInstalls::setRepositoryBindings(const QList<RepositoryInstallBinding>& bindings) {
+    m_model.updatePersistedState(&PersistedAppState::repositoryBindings, bindings, *this,
+                                 &SkillInstalls::repositoryBindingsChanged);
+}
+
+void SkillInstalls::setInstallingRepositorySkillID(const std::optional<QString>& id) {
     publish(*this, m_installingRepositorySkillID, id,
-            &AppModel::installingRepositorySkillIDChanged);
+            &SkillInstalls::installingRepositorySkillIDChanged);
 }
 
-void AppModel::setRunningFirstLaunchMigration(bool running) {
+void SkillInstalls::setRunningFirstLaunchMigration(bool running) {
     publish(*this, m_isRunningFirstLaunchMigration, running,
-            &AppModel::isRunningFirstLaunchMigrationChanged);
+            &SkillInstalls::isRunningFirstLaunchMigrationChanged);
 }
 
-std::optional<RepositoryInstallBinding> AppModel::selectedRepositoryBinding() const {
-    const std::optional<CatalogEntry> entry = m_catalog->catalogEntry(m_catalog->selectedEntryID());
+std::optional<RepositoryInstallBinding> SkillInstalls::selectedRepositoryBinding() const {
+    const SkillCatalog& catalog = m_model.catalog();
+    const std::optional<CatalogEntry> entry = catalog.catalogEntry(catalog.selectedEntryID());
     return entry ? entry->repositoryBinding.toOptional() : std::nullopt;
 }
 
 // The managed install directories.
 
-std::optional<SkillRoot> AppModel::preferredInstallDirectory(ToolKind tool) const {
-    return ::preferredInstallDirectory(roots(), tool, *m_services.rootDiscovery, m_collator);
+std::optional<SkillRoot> SkillInstalls::preferredInstallDirectory(ToolKind tool) const {
+    return ::preferredInstallDirectory(roots(), tool, *m_model.services().rootDiscovery,
+                                       m_model.collator());
 }
 
-QList<SkillRoot> AppModel::installDestinations(const std::optional<CatalogEntry>& entry) const {
-    return ::installDestinations(roots(), entry, *m_services.rootDiscovery, m_collator);
-}
-
-std::optional<QString> AppModel::installDestinationPath(const std::optional<CatalogEntry>& entry,
-                                                        const SkillRoot& root) const {
-    return ::installDestinationPath(entry, root);
+QList<SkillRoot>
+SkillInstalls::installDestinations(const std::optional<CatalogEntry>& entry) const {
+    return ::installDestinations(roots(), entry, *m_model.services().rootDiscovery,
+                                 m_model.collator());
 }
 
 // Installing a repository skill.
 
-void AppModel::requestInstallSelectedRepositorySkill() {
-    const std::optional<CatalogEntry> entry = m_catalog->catalogEntry(m_catalog->selectedEntryID());
+void SkillInstalls::requestInstallSelectedRepositorySkill() {
+    const SkillCatalog& catalog = m_model.catalog();
+    const std::optional<CatalogEntry> entry = catalog.catalogEntry(catalog.selectedEntryID());
     if (!entry || !entry->repositorySkill)
         return;
-    setPendingConfirmation(installRepositorySkillConfirmation(
-        repositoryInstallMessage(*entry->repositorySkill, roots(), *m_services.rootDiscovery,
-                                 m_collator),
+    m_model.setPendingConfirmation(installRepositorySkillConfirmation(
+        repositoryInstallMessage(*entry->repositorySkill, roots(),
+                                 *m_model.services().rootDiscovery, m_model.collator()),
         repositoryInstallTools(), *entry));
 }
 
-QCoro::Task<> AppModel::installSelectedRepositorySkill(QList<ToolKind> tools) {
-    const std::optional<CatalogEntry> entry = m_catalog->catalogEntry(m_catalog->selectedEntryID());
+QCoro::Task<> SkillInstalls::installSelectedRepositorySkill(QList<ToolKind> tools) {
+    const SkillCatalog& catalog = m_model.catalog();
+    const std::optional<CatalogEntry> entry = catalog.catalogEntry(catalog.selectedEntryID());
     if (!entry || !entry->repositorySkill || m_installingRepositorySkillID)
         co_return;
     const QString skillID = entry->repositorySkill->id;
     // The key the row's extras are filed under until the install gives it a local copy.
     const QString repositoryKey = entry->featureKey();
     setInstallingRepositorySkillID(skillID);
-    QPointer<AppModel> self(this);
+    QPointer<SkillInstalls> self(this);
     const auto endInstalling = qScopeGuard([self, skillID] {
         if (self && self->m_installingRepositorySkillID == skillID)
             self->setInstallingRepositorySkillID(std::nullopt);
     });
-    QCoro::Task<ModelOperation> beginning = beginOperation();
+    QCoro::Task<ModelOperation> beginning = m_model.beginOperation();
     ModelOperation operation = co_await beginning;
     if (!operation)
         co_return;
     // A refresh may have moved the checkout on while this waited: install what it holds now.
+    const QList<GitRepositorySkill>& repositorySkills = m_model.gitHub().gitRepositorySkills();
     const auto current =
-        std::find_if(m_gitRepositorySkills.cbegin(), m_gitRepositorySkills.cend(),
+        std::find_if(repositorySkills.cbegin(), repositorySkills.cend(),
                      [&](const GitRepositorySkill& each) { return each.id == skillID; });
-    if (current == m_gitRepositorySkills.cend())
+    if (current == repositorySkills.cend())
         co_return;
     const GitRepositorySkill skill = *current;
 
+    const AppModelServices& services = m_model.services();
     PreparedInstallDirectories prepared;
     try {
-        prepared =
-            ensureManagedInstallDirectories(roots(), tools, *m_services.rootDiscovery, m_collator);
+        prepared = ensureManagedInstallDirectories(roots(), tools, *services.rootDiscovery,
+                                                   m_model.collator());
     } catch (const VeskError& error) {
         operation.fail(error.message());
         co_return;
@@ -126,8 +153,8 @@ QCoro::Task<> AppModel::installSelectedRepositorySkill(QList<ToolKind> tools) {
     }
     // A failed install also removes the directories made for it.
     QCoro::Task<StepResult<RepositoryInstallBinding>> installing =
-        operation.onWorker([store = m_services.repositoryInstallStore, skill, installRoots,
-                            existing, undo = std::move(prepared.undo)]() mutable {
+        operation.onWorker([store = services.repositoryInstallStore, skill, installRoots, existing,
+                            undo = std::move(prepared.undo)]() mutable {
             return store->installRepositorySkill(skill, installRoots, existing, std::move(undo));
         });
     const StepResult<RepositoryInstallBinding> installed = co_await installing;
@@ -143,21 +170,21 @@ QCoro::Task<> AppModel::installSelectedRepositorySkill(QList<ToolKind> tools) {
 
     // The notes, snapshots, marks and memberships the user gave the repository row follow it to
     // the row of the installed copy, whose key is known once the copy has been scanned.
-    for (const CatalogEntry& row : std::as_const(m_catalog->catalogEntries())) {
+    for (const CatalogEntry& row : std::as_const(m_model.catalog().catalogEntries())) {
         if (!row.localSkill || !row.repositoryBinding ||
             row.repositoryBinding->repositorySkillID != skillID)
             continue;
         const QString installedKey = row.featureKey();
         if (installedKey != repositoryKey &&
-            hasSkillFeatures(m_extras->skillFeatureState(), repositoryKey))
-            m_extras->updateSkillFeatureState(std::nullopt, [&](SkillFeatureState& state) {
+            hasSkillFeatures(m_model.extras().skillFeatureState(), repositoryKey))
+            m_model.extras().updateSkillFeatureState(std::nullopt, [&](SkillFeatureState& state) {
                 moveSkillFeatures(state, repositoryKey, installedKey);
             });
         break;
     }
 }
 
-void AppModel::upsertRepositoryBinding(const RepositoryInstallBinding& binding) {
+void SkillInstalls::upsertRepositoryBinding(const RepositoryInstallBinding& binding) {
     QList<RepositoryInstallBinding> bindings = repositoryBindings();
     const auto recorded =
         std::find_if(bindings.begin(), bindings.end(), [&](const RepositoryInstallBinding& each) {
@@ -173,22 +200,23 @@ void AppModel::upsertRepositoryBinding(const RepositoryInstallBinding& binding) 
 
 // The installs step of the refresh.
 
-QCoro::Task<> AppModel::reconcileRepositoryInstalls() {
+QCoro::Task<> SkillInstalls::reconcileRepositoryInstalls() {
     if (repositoryBindings().isEmpty())
         co_return;
     // A step of the refresh, which holds the turn already.
-    ModelOperation step(this, TurnQueue::Turn());
+    ModelOperation step(&m_model, TurnQueue::Turn());
     const QList<RepositoryInstallBinding> bindings = repositoryBindings();
     // An update never replaces a copy under an editor holding unsaved edits of it: the user's
     // save would then either be refused or write over the update unseen.
     QSet<QString> edited;
-    if (const std::optional<LocalSkill> skill = m_editor->selectedLocalSkill();
-        skill && m_editor->hasUnsavedChanges())
+    if (const std::optional<LocalSkill> skill = m_model.editor().selectedLocalSkill();
+        skill && m_model.editor().hasUnsavedChanges())
         edited.insert(resolvedPath(skill->containerPath));
     // Copies and link repairs touch the disk: a worker thread does them.
-    QCoro::Task<StepResult<LinkedInstallRefresh>> refreshing = step.onWorker(
-        [store = m_services.repositoryInstallStore, bindings, edited,
-         localSkills = m_catalog->localSkills(), repositorySkills = m_gitRepositorySkills] {
+    QCoro::Task<StepResult<LinkedInstallRefresh>> refreshing =
+        step.onWorker([store = m_model.services().repositoryInstallStore, bindings, edited,
+                       localSkills = m_model.catalog().localSkills(),
+                       repositorySkills = m_model.gitHub().gitRepositorySkills()] {
             return store->refreshLinkedInstalls(bindings, localSkills, repositorySkills, edited);
         });
     const StepResult<LinkedInstallRefresh> refreshed = co_await refreshing;
@@ -197,29 +225,77 @@ QCoro::Task<> AppModel::reconcileRepositoryInstalls() {
     setRepositoryBindings(
         bindingsAfterRefresh(bindings, refreshed->bindings, repositoryBindings()));
     for (const QString& message : std::as_const(refreshed->activityMessages))
-        recordActivity(message);
+        m_model.recordActivity(message);
     if (!refreshed->changed)
         co_return;
     // The catalog built next must see the updated copies and links; this scan's per-root
     // errors are dropped, the roots keep those of the refresh's first scan.
-    QCoro::Task<StepResult<QList<LocalSkill>>> rescanning = step.onWorker(
-        [scanner = m_services.scanner, roots = roots()] { return scanner->scan(roots).skills; });
+    QCoro::Task<StepResult<QList<LocalSkill>>> rescanning =
+        step.onWorker([scanner = m_model.services().scanner, roots = roots()] {
+            return scanner->scan(roots).skills;
+        });
     const StepResult<QList<LocalSkill>> rescanned = co_await rescanning;
     if (rescanned)
-        m_catalog->setLocalSkills(*rescanned);
+        m_model.catalog().setLocalSkills(*rescanned);
 }
+
 // The skill directories.
 
-QString AppModel::locationDescription(const QString& path) const {
+void SkillInstalls::reconcileRoots() {
+    const QList<SkillRoot> discovered = m_model.services().rootDiscovery->discoverRoots();
+
+    QHash<QString, SkillRoot> storedAutoDetected;
+    QSet<QString> manualPaths;
+    QList<SkillRoot> reconciled;
+    for (const SkillRoot& root : std::as_const(roots())) {
+        const QString path = standardizedPath(root.path);
+        if (root.isAutoDetected) {
+            // A hand-edited list may repeat a path; the first root of that path speaks for it.
+            if (!storedAutoDetected.contains(path))
+                storedAutoDetected.insert(path, root);
+        } else {
+            reconciled.append(root);
+            manualPaths.insert(path);
+        }
+    }
+
+    for (SkillRoot root : discovered) {
+        const QString path = standardizedPath(root.path);
+        if (manualPaths.contains(path))
+            continue;
+        const auto stored = storedAutoDetected.constFind(path);
+        if (stored != storedAutoDetected.cend()) {
+            root.id = stored->id;
+            root.enabled = stored->enabled;
+            root.lastScannedAt = stored->lastScannedAt;
+            root.scanError = stored->scanError;
+        }
+        reconciled.append(root);
+    }
+    setRoots(reconciled);
+}
+
+void SkillInstalls::stampRoots(const QHash<QUuid, QString>& scanErrors) {
+    const QDateTime now = m_model.clock().now();
+    QList<SkillRoot> stamped = roots();
+    for (SkillRoot& root : stamped) {
+        root.lastScannedAt = now;
+        const auto error = scanErrors.constFind(root.id);
+        root.scanError = error == scanErrors.cend() ? std::nullopt : std::optional<QString>(*error);
+    }
+    setRoots(stamped);
+}
+
+QString SkillInstalls::locationDescription(const QString& path) const {
     return ::locationDescription(path, roots());
 }
 
-QCoro::Task<> AppModel::addRoot() {
-    const std::optional<QString> chosen = m_services.desktopServices->chooseDirectory(
+QCoro::Task<> SkillInstalls::addRoot() {
+    const std::optional<QString> chosen = m_model.services().desktopServices->chooseDirectory(
         QStringLiteral("Choose a skill directory"), QStringLiteral("Upload"));
     if (!chosen)
         co_return;
-    QCoro::Task<ModelOperation> beginning = beginOperation();
+    QCoro::Task<ModelOperation> beginning = m_model.beginOperation();
     ModelOperation operation = co_await beginning;
     if (!operation)
         co_return;
@@ -236,14 +312,14 @@ QCoro::Task<> AppModel::addRoot() {
     co_await finishing;
 }
 
-void AppModel::requestRemoveRoot(const SkillRoot& root) {
-    const std::optional<LocalSkill> skill = m_editor->selectedLocalSkill();
-    const bool discardsEdits = skill && skill->rootID == root.id && m_editor->hasUnsavedChanges();
-    setPendingConfirmation(removeRootConfirmation(root, discardsEdits));
+void SkillInstalls::requestRemoveRoot(const SkillRoot& root) {
+    const std::optional<LocalSkill> skill = m_model.editor().selectedLocalSkill();
+    const bool discardsEdits = skill && skill->rootID == root.id && m_model.editor().hasUnsavedChanges();
+    m_model.setPendingConfirmation(removeRootConfirmation(root, discardsEdits));
 }
 
-QCoro::Task<> AppModel::removeRoot(QUuid rootID) {
-    QCoro::Task<ModelOperation> beginning = beginOperation();
+QCoro::Task<> SkillInstalls::removeRoot(QUuid rootID) {
+    QCoro::Task<ModelOperation> beginning = m_model.beginOperation();
     ModelOperation operation = co_await beginning;
     if (!operation)
         co_return;
@@ -252,24 +328,24 @@ QCoro::Task<> AppModel::removeRoot(QUuid rootID) {
     co_await finishing;
 }
 
-QCoro::Task<> AppModel::runFirstLaunchMigration() {
+QCoro::Task<> SkillInstalls::runFirstLaunchMigration() {
     if (m_isRunningFirstLaunchMigration)
         co_return;
     setRunningFirstLaunchMigration(true);
-    QPointer<AppModel> self(this);
+    QPointer<SkillInstalls> self(this);
     const auto endRunning = qScopeGuard([self] {
         if (self)
             self->setRunningFirstLaunchMigration(false);
     });
     // No refresh scans the folders while they move.
-    QCoro::Task<ModelOperation> beginning = beginOperation();
+    QCoro::Task<ModelOperation> beginning = m_model.beginOperation();
     ModelOperation operation = co_await beginning;
     if (!operation)
         co_return;
 
     // Moving a folder to another file system copies it: a worker thread does the moves.
     QCoro::Task<StepResult<SkillMigrationResult>> migrating =
-        operation.onWorker([service = m_services.firstLaunchSkillMigrationService] {
+        operation.onWorker([service = m_model.services().firstLaunchSkillMigrationService] {
             return service->migrateExistingSkills();
         });
     const StepResult<SkillMigrationResult> result = co_await migrating;
@@ -280,11 +356,11 @@ QCoro::Task<> AppModel::runFirstLaunchMigration() {
     QCoro::Task<bool> finishing = operation.finish(QStringLiteral("First-launch migration"), true);
     if (!co_await finishing)
         co_return;
-    recordActivity(QStringLiteral("Migrated %1 skills into Vesk managed storage and linked %2 "
-                                  "tool directories.")
-                       .arg(result->migrated)
-                       .arg(result->linked));
-    setShowingFirstLaunchModal(false);
-    setCompletedFirstLaunchOnboarding(true);
-    updatePersistedState(&PersistedAppState::completedSkillDirectoryMigration, true);
+    m_model.recordActivity(QStringLiteral("Migrated %1 skills into Vesk managed storage and "
+                                          "linked %2 tool directories.")
+                               .arg(result->migrated)
+                               .arg(result->linked));
+    m_model.setShowingFirstLaunchModal(false);
+    m_model.setCompletedFirstLaunchOnboarding(true);
+    m_model.updatePersistedState(&PersistedAppState::completedSkillDirectoryMigration, true);
 }

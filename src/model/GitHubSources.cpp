@@ -1,4 +1,4 @@
-#include "model/AppModel.h"
+#include "model/GitHubSources.h"
 
 #include "installs/GitHubURLParser.h"
 #include "installs/GitRepositoryStore.h"
@@ -6,10 +6,14 @@
 #include "library/FileHelpers.h"
 #include "library/TextUtilities.h"
 #include "library/VeskError.h"
+#include "model/AppModel.h"
 #include "model/ModelOperation.h"
+#include "model/Publish.h"
 #include "model/SkillCatalog.h"
 
 #include <QPointer>
+
+#include <algorithm>
 
 namespace {
 
@@ -35,24 +39,31 @@ previewFromStore(std::shared_ptr<GitRepositoryStore> store, GitRepositorySkill s
 
 } // namespace
 
-void AppModel::setGitSources(const QList<GitRepositorySource>& sources) {
-    updatePersistedState(&PersistedAppState::gitSources, sources, *this,
-                         &AppModel::gitSourcesChanged);
+GitHubSources::GitHubSources(AppModel& model)
+    : m_model(model) {}
+
+const QList<GitRepositorySource>& GitHubSources::gitSources() const {
+    return m_model.persistedState().gitSources;
 }
 
-void AppModel::setGitRepositorySkills(const QList<GitRepositorySkill>& skills) {
-    publish(*this, m_gitRepositorySkills, skills, &AppModel::gitRepositorySkillsChanged);
+void GitHubSources::setGitSources(const QList<GitRepositorySource>& sources) {
+    m_model.updatePersistedState(&PersistedAppState::gitSources, sources, *this,
+                                 &GitHubSources::gitSourcesChanged);
 }
 
-void AppModel::setPendingGitReviewPrompt(const std::optional<GitReviewPrompt>& prompt) {
-    publish(*this, m_pendingGitReviewPrompt, prompt, &AppModel::pendingGitReviewPromptChanged);
+void GitHubSources::setGitRepositorySkills(const QList<GitRepositorySkill>& skills) {
+    publish(*this, m_gitRepositorySkills, skills, &GitHubSources::gitRepositorySkillsChanged);
+}
+
+void GitHubSources::setPendingGitReviewPrompt(const std::optional<GitReviewPrompt>& prompt) {
+    publish(*this, m_pendingGitReviewPrompt, prompt, &GitHubSources::pendingGitReviewPromptChanged);
 }
 
 // The operations on sources.
 
-QCoro::Task<bool> AppModel::addGitHubSource(QString name, QString remoteURL, QString branch,
-                                            GitRepositorySyncPolicy syncPolicy) {
-    QCoro::Task<ModelOperation> beginning = beginOperation();
+QCoro::Task<bool> GitHubSources::addGitHubSource(QString name, QString remoteURL, QString branch,
+                                                 GitRepositorySyncPolicy syncPolicy) {
+    QCoro::Task<ModelOperation> beginning = m_model.beginOperation();
     ModelOperation operation = co_await beginning;
     if (!operation)
         co_return false;
@@ -66,7 +77,7 @@ QCoro::Task<bool> AppModel::addGitHubSource(QString name, QString remoteURL, QSt
         operation.fail(GitRepositoryStoreError::emptyBranch().message());
         co_return false;
     }
-    const std::shared_ptr<GitRepositoryStore> store = m_services.gitRepositoryStore;
+    const std::shared_ptr<GitRepositoryStore> store = m_model.services().gitRepositoryStore;
     const GitRepositorySource source =
         store->makeSource(name, parseGitHubURL(url, trimmedBranch), syncPolicy);
     // Nothing from the address or the branch may reach git as an option.
@@ -92,15 +103,15 @@ QCoro::Task<bool> AppModel::addGitHubSource(QString name, QString remoteURL, QSt
     co_return true;
 }
 
-QCoro::Task<> AppModel::removeGitHubSource(GitRepositorySource source) {
+QCoro::Task<> GitHubSources::removeGitHubSource(GitRepositorySource source) {
     // No refresh may be fetching into the checkout while it goes.
-    QCoro::Task<ModelOperation> beginning = beginOperation();
+    QCoro::Task<ModelOperation> beginning = m_model.beginOperation();
     ModelOperation operation = co_await beginning;
     if (!operation)
         co_return;
     // Only the source's own folder among the checkouts, whatever path the stored record names.
     const QString checkout =
-        m_services.gitRepositoryStore->checkoutScanner().checkoutPath(source.id);
+        m_model.services().gitRepositoryStore->checkoutScanner().checkoutPath(source.id);
     QCoro::Task<StepResult<void>> removing =
         operation.onWorker([checkout] { removeItemIfPresent(checkout); });
     const StepResult<void> removed = co_await removing;
@@ -114,28 +125,28 @@ QCoro::Task<> AppModel::removeGitHubSource(GitRepositorySource source) {
     co_await finishing;
 }
 
-QCoro::Task<> AppModel::refreshGitHubSource(GitRepositorySource source) {
+QCoro::Task<> GitHubSources::refreshGitHubSource(GitRepositorySource source) {
     if (!sourceWithID(gitSources(), source.id))
         co_return;
-    co_await refresh(QStringLiteral("Refreshed GitHub source ") + source.name, true, true);
+    co_await m_model.refresh(QStringLiteral("Refreshed GitHub source ") + source.name, true, true);
 }
 
-QCoro::Task<> AppModel::setGitHubSourceSyncPolicy(GitRepositorySource source,
-                                                  GitRepositorySyncPolicy syncPolicy) {
+QCoro::Task<> GitHubSources::setGitHubSourceSyncPolicy(GitRepositorySource source,
+                                                       GitRepositorySyncPolicy syncPolicy) {
     std::optional<GitRepositorySource> stored = sourceWithID(gitSources(), source.id);
     if (!stored || stored->syncPolicy == syncPolicy)
         co_return;
-    setErrorMessage(std::nullopt);
+    m_model.setErrorMessage(std::nullopt);
     stored->syncPolicy = syncPolicy;
     upsertGitSource(*stored);
-    co_await refresh(QStringLiteral("Set ") + stored->name + QStringLiteral(" to ") +
-                         title(syncPolicy).toLower(),
-                     true, false);
+    co_await m_model.refresh(QStringLiteral("Set ") + stored->name + QStringLiteral(" to ") +
+                                 title(syncPolicy).toLower(),
+                             true, false);
 }
 
-QCoro::Task<> AppModel::approveGitHubUpdate(GitRepositorySource source) {
+QCoro::Task<> GitHubSources::approveGitHubUpdate(GitRepositorySource source) {
     // No refresh may fetch into the checkout while it is reset.
-    QCoro::Task<ModelOperation> beginning = beginOperation();
+    QCoro::Task<ModelOperation> beginning = m_model.beginOperation();
     ModelOperation operation = co_await beginning;
     if (!operation)
         co_return;
@@ -146,7 +157,7 @@ QCoro::Task<> AppModel::approveGitHubUpdate(GitRepositorySource source) {
         co_return;
     }
     // Held for as long as git runs, should the model go away meanwhile.
-    const std::shared_ptr<GitRepositoryStore> store = m_services.gitRepositoryStore;
+    const std::shared_ptr<GitRepositoryStore> store = m_model.services().gitRepositoryStore;
     QCoro::Task<StepResult<GitRepositorySource>> approving =
         operation.settle(store->approvePendingUpdate(*stored));
     const StepResult<GitRepositorySource> approved = co_await approving;
@@ -160,7 +171,7 @@ QCoro::Task<> AppModel::approveGitHubUpdate(GitRepositorySource source) {
     co_await finishing;
 }
 
-void AppModel::upsertGitSource(const GitRepositorySource& source) {
+void GitHubSources::upsertGitSource(const GitRepositorySource& source) {
     QList<GitRepositorySource> sources = gitSources();
     const auto listed =
         std::find_if(sources.begin(), sources.end(),
@@ -173,40 +184,40 @@ void AppModel::upsertGitSource(const GitRepositorySource& source) {
 }
 
 std::optional<GitRepositorySource>
-AppModel::gitSourceOfRepositorySkill(const GitRepositorySkill& skill) const {
+GitHubSources::gitSourceOfRepositorySkill(const GitRepositorySkill& skill) const {
     return sourceWithID(gitSources(), skill.sourceID);
 }
 
 QCoro::Task<std::optional<GitRepositoryFilePreview>>
-AppModel::gitFilePreview(const GitRepositorySkill& skill, const QString& relativePath) const {
-    return previewFromStore(m_services.gitRepositoryStore, skill, relativePath,
+GitHubSources::gitFilePreview(const GitRepositorySkill& skill, const QString& relativePath) const {
+    return previewFromStore(m_model.services().gitRepositoryStore, skill, relativePath,
                             gitSourceOfRepositorySkill(skill));
 }
 
 // The refresh step.
 
-QCoro::Task<> AppModel::refreshGitSources(bool forceFetch) {
-    if (!isExperimentEnabled(ExperimentFlag::githubSources) || gitSources().isEmpty()) {
+QCoro::Task<> GitHubSources::refreshGitSources(bool forceFetch) {
+    if (!m_model.isExperimentEnabled(ExperimentFlag::githubSources) || gitSources().isEmpty()) {
         setGitRepositorySkills({});
         co_return;
     }
-    QPointer<AppModel> self(this);
-    const std::shared_ptr<GitRepositoryStore> store = m_services.gitRepositoryStore;
+    QPointer<GitHubSources> self(this);
+    const std::shared_ptr<GitRepositoryStore> store = m_model.services().gitRepositoryStore;
     const QList<GitRepositorySource> previous = gitSources();
     // Git works in processes of its own, several sources at once; the window stays responsive.
     const QList<GitRepositoryRefreshResult> results = co_await store->refreshSources(
-        previous, forceFetch, isExperimentEnabled(ExperimentFlag::githubAutoApply));
+        previous, forceFetch, m_model.isExperimentEnabled(ExperimentFlag::githubAutoApply));
     if (!self)
         co_return;
     for (const GitRepositoryRefreshResult& result : results) {
         for (const QString& message : result.activityMessages)
-            recordActivity(message);
+            m_model.recordActivity(message);
     }
     // The user may have changed a source's policy or review marks while git ran.
     setGitSources(GitRepositoryStore::sourcesAfterRefresh(previous, results, gitSources()));
 
     QCoro::Task<QList<GitRepositorySkill>> scanning =
-        runInBackground(workerThreads(), [store, sources = gitSources()] {
+        runInBackground(AppModel::workerThreads(), [store, sources = gitSources()] {
             return store->checkoutScanner().scanSkills(sources);
         });
     const QList<GitRepositorySkill> skills = co_await scanning;
@@ -218,22 +229,22 @@ QCoro::Task<> AppModel::refreshGitSources(bool forceFetch) {
 
 // The review queue.
 
-QList<GitRepositorySource> AppModel::pendingGitHubUpdates() const {
+QList<GitRepositorySource> GitHubSources::pendingGitHubUpdates() const {
     return ::pendingGitHubUpdates(gitSources());
 }
 
-std::optional<GitRepositorySource> AppModel::pendingGitReviewSource() const {
+std::optional<GitRepositorySource> GitHubSources::pendingGitReviewSource() const {
     if (!m_pendingGitReviewPrompt)
         return std::nullopt;
     return sourceWithID(gitSources(), m_pendingGitReviewPrompt->sourceID);
 }
 
-std::optional<GitRepositorySource> AppModel::storeReviewMarks(const QUuid& sourceID,
-                                                              ReviewMarking marking) {
+std::optional<GitRepositorySource> GitHubSources::storeReviewMarks(const QUuid& sourceID,
+                                                                   ReviewMarking marking) {
     const std::optional<GitRepositorySource> source = sourceWithID(gitSources(), sourceID);
     if (!source)
         return std::nullopt;
-    const std::optional<GitRepositorySource> marked = marking(*source, m_environment.clock->now());
+    const std::optional<GitRepositorySource> marked = marking(*source, m_model.clock().now());
     if (!marked)
         return std::nullopt;
     upsertGitSource(*marked);
@@ -242,38 +253,39 @@ std::optional<GitRepositorySource> AppModel::storeReviewMarks(const QUuid& sourc
     return marked;
 }
 
-void AppModel::markGitHubUpdateReviewed(const QUuid& sourceID) {
+void GitHubSources::markGitHubUpdateReviewed(const QUuid& sourceID) {
     storeReviewMarks(sourceID, markedGitHubUpdateReviewed);
 }
 
-void AppModel::deferGitHubReview(const QUuid& sourceID) {
+void GitHubSources::deferGitHubReview(const QUuid& sourceID) {
     if (const std::optional<GitRepositorySource> deferred =
             storeReviewMarks(sourceID, deferredGitHubReview))
-        recordActivity(QStringLiteral("Deferred GitHub review for ") + deferred->name);
+        m_model.recordActivity(QStringLiteral("Deferred GitHub review for ") + deferred->name);
 }
 
-void AppModel::reviewGitHubUpdateNow(const QUuid& sourceID) {
+void GitHubSources::reviewGitHubUpdateNow(const QUuid& sourceID) {
     if (!sourceWithID(gitSources(), sourceID))
         return;
     markGitHubUpdateReviewed(sourceID);
     setPendingGitReviewPrompt(std::nullopt);
-    for (const CatalogEntry& entry : std::as_const(m_catalog->catalogEntries())) {
+    SkillCatalog& catalog = m_model.catalog();
+    for (const CatalogEntry& entry : std::as_const(catalog.catalogEntries())) {
         if (entry.repositorySkill && entry.repositorySkill->sourceID == sourceID &&
             entry.repositorySkill->hasPendingSourceUpdate) {
             // Already selected, it still has to come into view.
-            if (m_catalog->selectedEntryID() == entry.id)
-                setSelectedSidebarDestination(SidebarDestination::skills);
-            m_catalog->requestSelection(entry);
+            if (catalog.selectedEntryID() == entry.id)
+                m_model.setSelectedSidebarDestination(SidebarDestination::skills);
+            catalog.requestSelection(entry);
             return;
         }
     }
-    setSelectedSidebarDestination(SidebarDestination::githubSources);
+    m_model.setSelectedSidebarDestination(SidebarDestination::githubSources);
 }
 
-void AppModel::updateGitReviewPrompt(const QList<GitRepositorySource>& previous,
-                                     const QList<GitRepositorySource>& current) {
+void GitHubSources::updateGitReviewPrompt(const QList<GitRepositorySource>& previous,
+                                          const QList<GitRepositorySource>& current) {
     // With the queue off a prompt is neither raised nor cleared.
-    if (!isExperimentEnabled(ExperimentFlag::githubReviewQueue))
+    if (!m_model.isExperimentEnabled(ExperimentFlag::githubReviewQueue))
         return;
     setPendingGitReviewPrompt(
         gitReviewPromptAfterRefresh(m_pendingGitReviewPrompt, previous, current));
