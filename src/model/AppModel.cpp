@@ -10,9 +10,9 @@
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
 #include "model/SkillExtras.h"
+#include "model/SkillInstalls.h"
 #include "model/WorkspaceSession.h"
 #include "workspace/SyncSettings.h"
-#include "model/SkillInstalls.h"
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -199,7 +199,8 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
             self->setRefreshing(false);
     });
 
-    const RefreshStart start{m_persistedState.bindings, m_catalog->selectedEntryID(), m_editor->editorDraft(),
+    const RefreshStart start{m_persistedState.bindings, m_catalog->selectedEntryID(),
+                             m_editor->editorDraft(),
                              preserveDraft && m_editor->hasUnsavedChanges()};
 
     beginStep(RefreshStep::reconcileRoots);
@@ -268,8 +269,6 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
 
     publish(*this, m_hasCompletedInitialRefresh, true,
             &AppModel::hasCompletedInitialRefreshChanged);
-}
-
 }
 
 QCoro::Task<> AppModel::refreshAll() {
@@ -347,10 +346,10 @@ void AppModel::setSyncEnabled(bool enabled, const CatalogEntry& entry) {
 
 void AppModel::storeBindingChange(const RepositoryInstallBinding& binding,
                                   const QString& activityMessage) {
-    QList<RepositoryInstallBinding> bindings = repositoryBindings();
+    QList<RepositoryInstallBinding> bindings = m_installs->repositoryBindings();
     if (bindings.contains(binding) || !replaceBinding(bindings, binding))
         return;
-    setRepositoryBindings(bindings);
+    m_installs->setRepositoryBindings(bindings);
     m_catalog->rebuildCatalog();
     recordActivity(activityMessage);
 }

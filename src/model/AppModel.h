@@ -307,7 +307,6 @@ private:
     std::optional<SettingsScrollTarget> m_settingsScrollTarget;
     bool m_hasStarted = false;
 
-
     QTimer m_backgroundRefreshTimer;
     // Refreshes and the first-launch migration take turns through it.
     TurnQueue m_refreshTurns;

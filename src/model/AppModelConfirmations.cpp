@@ -2,8 +2,8 @@
 
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
-#include "model/WorkspaceSession.h"
 #include "model/SkillInstalls.h"
+#include "model/WorkspaceSession.h"
 
 #include <QPointer>
 

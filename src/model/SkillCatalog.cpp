@@ -9,8 +9,8 @@
 #include "model/Publish.h"
 #include "model/SkillEditor.h"
 #include "model/SkillExtras.h"
-#include "model/WorkspaceSession.h"
 #include "model/SkillInstalls.h"
+#include "model/WorkspaceSession.h"
 
 #include <QFuture>
 #include <QPointer>
@@ -151,7 +151,7 @@ CatalogInputs SkillCatalog::catalogInputs() const {
     CatalogInputs inputs;
     inputs.localSkills = m_localSkills;
     inputs.roots = m_model.installs().roots();
-    inputs.repositoryBindings = m_model.repositoryBindings();
+    inputs.repositoryBindings = m_model.installs().repositoryBindings();
     inputs.gitRepositorySkills = m_model.gitHub().gitRepositorySkills();
     inputs.bindings = m_model.persistedState().bindings;
     if (const WorkspaceSession* session = m_model.workspaceSession())

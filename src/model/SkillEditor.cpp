@@ -19,6 +19,7 @@
 #include "model/Publish.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillExtras.h"
+#include "model/SkillInstalls.h"
 
 SkillEditor::SkillEditor(AppModel& model)
     : m_model(model) {}
@@ -83,13 +84,13 @@ bool SkillEditor::canSaveDraft() const {
 }
 
 bool SkillEditor::canRenameSelectedSkill() const {
-    return selectedLocalSkill() && !m_model.installs().selectedRepositoryBinding() && renameTargetPath() &&
-           !renameValidationMessage();
+    return selectedLocalSkill() && !m_model.installs().selectedRepositoryBinding() &&
+           renameTargetPath() && !renameValidationMessage();
 }
 
 bool SkillEditor::canPublishSelectedSkill() const {
-    return m_model.surfacePolicy().showsCollaborationSurface && m_model.persistedState().workspace &&
-           selectedLocalSkill() && !draftValidationMessage();
+    return m_model.surfacePolicy().showsCollaborationSurface &&
+           m_model.persistedState().workspace && selectedLocalSkill() && !draftValidationMessage();
 }
 
 bool SkillEditor::canDeleteSelectedSkill() const {
@@ -108,7 +109,8 @@ QCoro::Task<bool> SkillEditor::createSkill(SkillEditorDraft draft) {
         [files = m_model.services().skillFileService,
          installs = m_model.services().repositoryInstallStore, draft,
          library = managedLibraryDirectory(m_model.services().rootDiscovery->homeDirectoryURL()),
-         linkRoots = managedSkillLinkRoots(m_model.installs().roots(), *m_model.services().rootDiscovery),
+         linkRoots =
+             managedSkillLinkRoots(m_model.installs().roots(), *m_model.services().rootDiscovery),
          skills = m_model.catalog().localSkills()] {
             const QString created =
                 files->createSkill(draft, library, SkillRootKind::veskManaged, skills);
@@ -211,14 +213,15 @@ QCoro::Task<> SkillEditor::renameSelectedSkill() {
     const QList<SkillBinding> movedBindings =
         bindingsMovedTo(m_model.persistedState().bindings, folder, destination);
     const QList<RepositoryInstallBinding> movedInstalls =
-        bindingsMovedTo(m_model.repositoryBindings(), folder, destination);
+        bindingsMovedTo(m_model.installs().repositoryBindings(), folder, destination);
 
     const bool relinks = skill.rootKind == SkillRootKind::veskManaged && skill.isDirectoryBased;
-    QCoro::Task<StepResult<QString>> renaming = operation.onWorker(
-        [files = m_model.services().skillFileService,
-         installs = m_model.services().repositoryInstallStore, skill, name, relinks,
-         skills = m_model.catalog().localSkills(),
-         linkRoots = managedSkillLinkRoots(m_model.installs().roots(), *m_model.services().rootDiscovery)] {
+    QCoro::Task<StepResult<QString>> renaming =
+        operation.onWorker([files = m_model.services().skillFileService,
+                            installs = m_model.services().repositoryInstallStore, skill, name,
+                            relinks, skills = m_model.catalog().localSkills(),
+                            linkRoots = managedSkillLinkRoots(m_model.installs().roots(),
+                                                              *m_model.services().rootDiscovery)] {
             const QString moved = files->renameSkill(skill, name, skills);
             if (relinks) {
                 try {
@@ -255,7 +258,8 @@ void SkillEditor::requestDeleteSelectedSkill() {
     if (!entry)
         return;
     m_model.setPendingConfirmation(deleteConfirmation(
-        deleteSkillMessage(*entry, hasUnsavedChanges(), m_model.persistedState().workspace), *entry));
+        deleteSkillMessage(*entry, hasUnsavedChanges(), m_model.persistedState().workspace),
+        *entry));
 }
 
 QCoro::Task<> SkillEditor::deleteSelectedSkill() {
@@ -278,9 +282,10 @@ QCoro::Task<> SkillEditor::deleteSelectedSkill() {
 
     // Found before anything goes, while links to the folder still lead there.
     const QString folder = resolvedPath(skill.containerPath);
-    const QList<SkillBinding> keptBindings = bindingsElsewhere(m_model.persistedState().bindings, folder);
+    const QList<SkillBinding> keptBindings =
+        bindingsElsewhere(m_model.persistedState().bindings, folder);
     const QList<RepositoryInstallBinding> keptInstalls =
-        bindingsElsewhere(m_model.repositoryBindings(), folder);
+        bindingsElsewhere(m_model.installs().repositoryBindings(), folder);
 
     QCoro::Task<StepResult<void>> deleting = operation.onWorker(
         [installs = m_model.services().repositoryInstallStore, skill,

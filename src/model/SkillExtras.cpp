@@ -98,7 +98,8 @@ void SkillExtras::updateSkillFeatureState(const std::optional<QString>& activity
 }
 
 SkillEditorDraft SkillExtras::effectiveContent(const CatalogEntry& entry) const {
-    return effectiveContentOf(entry, m_model.catalog().selectedEntryID(), m_model.editor().editorDraft());
+    return effectiveContentOf(entry, m_model.catalog().selectedEntryID(),
+                              m_model.editor().editorDraft());
 }
 
 void SkillExtras::clearSkillFeatures(const QString& featureKey) {
@@ -278,8 +279,8 @@ void SkillExtras::restoreSnapshot(const QUuid& id, const std::optional<CatalogEn
                             });
     // Loaded into the draft even when the extras could not be written: the user saves or
     // reverts it through the editor.
-    m_model.editor().setEditorDraft(SkillEditorDraft{restore->restored.name, restore->restored.description,
-                                            restore->restored.body});
+    m_model.editor().setEditorDraft(SkillEditorDraft{
+        restore->restored.name, restore->restored.description, restore->restored.body});
 }
 
 void SkillExtras::removeSnapshot(const QUuid& id, const std::optional<CatalogEntry>& entry) {

@@ -314,7 +314,8 @@ QCoro::Task<> SkillInstalls::addRoot() {
 
 void SkillInstalls::requestRemoveRoot(const SkillRoot& root) {
     const std::optional<LocalSkill> skill = m_model.editor().selectedLocalSkill();
-    const bool discardsEdits = skill && skill->rootID == root.id && m_model.editor().hasUnsavedChanges();
+    const bool discardsEdits =
+        skill && skill->rootID == root.id && m_model.editor().hasUnsavedChanges();
     m_model.setPendingConfirmation(removeRootConfirmation(root, discardsEdits));
 }
 

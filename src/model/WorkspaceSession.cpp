@@ -6,6 +6,7 @@
 #include "model/ModelOperation.h"
 #include "model/Publish.h"
 #include "model/SkillCatalog.h"
+#include "model/SkillInstalls.h"
 #include "workspace/SyncSettings.h"
 #include "workspace/WorkspaceDiscoverability.h"
 #include "workspace/WorkspaceReview.h"

@@ -267,7 +267,8 @@ void TestAppModelEditing::restoreKeepsADifferingDraft() {
 
     model->extras().restoreSnapshot(saved.id, alpha);
 
-    QCOMPARE(model->editor().editorDraft(), (SkillEditorDraft{saved.name, saved.description, saved.body}));
+    QCOMPARE(model->editor().editorDraft(),
+             (SkillEditorDraft{saved.name, saved.description, saved.body}));
     const QList<SkillSnapshot> snapshots = model->extras().snapshots(alpha);
     QCOMPARE(snapshots.size(), 2);
     QCOMPARE(snapshots[0].body, edited.body);

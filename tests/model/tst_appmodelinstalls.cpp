@@ -76,9 +76,9 @@ void TestAppModelInstalls::startWithSource(const QList<SkillRoot>& roots) {
     state.roots = roots;
     writeStateFile(*env, state);
     startNewModel();
-    QVERIFY(
-        awaitTask(model->gitHub().addGitHubSource("", remote->githubURL().chopped(4) + "/tree/main/skills",
-                                         "main", GitRepositorySyncPolicy::manualApproval)));
+    QVERIFY(awaitTask(
+        model->gitHub().addGitHubSource("", remote->githubURL().chopped(4) + "/tree/main/skills",
+                                        "main", GitRepositorySyncPolicy::manualApproval)));
     source = model->gitHub().gitSources().constFirst();
     model->catalog().selectEntry(repositoryEntry(*model, "review"));
 }

@@ -3,8 +3,8 @@
 #include "model/AppModel.h"
 #include "model/GitHubSources.h"
 #include "model/SkillCatalog.h"
-#include "model/WorkspaceSession.h"
 #include "model/SkillInstalls.h"
+#include "model/WorkspaceSession.h"
 
 #include <qcoro/qcorotask.h>
 

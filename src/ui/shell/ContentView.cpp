@@ -3,8 +3,8 @@
 #include "model/AppModel.h"
 #include "model/GitHubSources.h"
 #include "model/SkillCatalog.h"
-#include "model/WorkspaceSession.h"
 #include "model/SkillInstalls.h"
+#include "model/WorkspaceSession.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/Metrics.h"
 #include "ui/kit/ModelTask.h"
@@ -186,7 +186,8 @@ bool ContentView::isStillDue(Alert alert) const {
     case Alert::confirmation:
         return m_model.pendingConfirmation() == m_shownConfirmation;
     case Alert::gitHubReview:
-        return m_model.gitHub().pendingGitReviewPrompt() && m_model.gitHub().pendingGitReviewSource() &&
+        return m_model.gitHub().pendingGitReviewPrompt() &&
+               m_model.gitHub().pendingGitReviewSource() &&
                m_model.gitHub().pendingGitReviewPrompt()->id == m_shownPromptID;
     case Alert::hostedReview: {
         const WorkspaceSession* session = m_model.workspaceSession();
