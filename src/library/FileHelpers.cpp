@@ -344,6 +344,46 @@ QString directoryTreeHash(const QString& folder, CopiedLinks links) {
     return QString::fromLatin1(hash.result().toHex());
 }
 
+std::optional<QByteArray> readRegularFile(const QString& file) {
+    // Non-blocking, so that opening a pipe returns at once and is refused below.
+    const int fd =
+        ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        if (errno == ELOOP)
+            throw FileSystemError(file,
+                                  QStringLiteral("Is a symbolic link, which is not followed."));
+        throwErrno(file, errno);
+    }
+    auto fail = [&](int error) {
+        ::close(fd);
+        throwErrno(file, error);
+    };
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        fail(errno);
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw FileSystemError(file, QStringLiteral("Is not a regular file."));
+    }
+    QByteArray bytes;
+    std::array<char, 64 * 1024> buffer;
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+        }
+        if (count == 0)
+            break;
+        bytes.append(buffer.data(), count);
+    }
+    ::close(fd);
+    return bytes;
+}
+
 void writeText(const QString& text, const QString& file) {
     writeFileAtomically(file, text.toUtf8());
 }
