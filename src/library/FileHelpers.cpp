@@ -101,8 +101,8 @@ void copyRaw(const QString& source, const QString& destination) {
     copyRaw(toFs(source), toFs(destination));
 }
 
-// Puts the finished replacement in place of the destination. The old item is moved aside
-// first and removed only once the replacement is in place; on failure it is moved back.
+} // namespace
+
 void swapIntoPlace(const QString& replacement, const QString& destination) {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(toFs(destination), ec))) {
@@ -120,6 +120,8 @@ void swapIntoPlace(const QString& replacement, const QString& destination) {
     }
     removeItemIfPresent(old);
 }
+
+namespace {
 
 // Runs `build` on a fresh temporary sibling of the destination and swaps the result in;
 // whatever goes wrong, the temporary item is cleaned away.

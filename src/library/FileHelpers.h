@@ -75,6 +75,11 @@ void writeFileAtomically(const QString& file, const QByteArray& bytes);
 // for a while.
 QString unusedHiddenSibling(const QString& path, const QString& purpose);
 
+// Puts the finished item at `replacement` in place of whatever is at `destination`, by renames
+// beside it: the old item is moved aside and removed only once the replacement is in place, and
+// moved back when that fails. Nothing at the destination is fine.
+void swapIntoPlace(const QString& replacement, const QString& destination);
+
 // Moves an item without ever replacing what is at the destination; across file systems it
 // copies, then removes the source.
 void moveItem(const QString& source, const QString& destination);
