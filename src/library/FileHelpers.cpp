@@ -101,8 +101,8 @@ void copyRaw(const QString& source, const QString& destination) {
     copyRaw(toFs(source), toFs(destination));
 }
 
-// Puts the finished replacement in place of the destination. The old item is moved aside
-// first and removed only once the replacement is in place; on failure it is moved back.
+} // namespace
+
 void swapIntoPlace(const QString& replacement, const QString& destination) {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(toFs(destination), ec))) {
@@ -120,6 +120,8 @@ void swapIntoPlace(const QString& replacement, const QString& destination) {
     }
     removeItemIfPresent(old);
 }
+
+namespace {
 
 // Runs `build` on a fresh temporary sibling of the destination and swaps the result in;
 // whatever goes wrong, the temporary item is cleaned away.
@@ -342,6 +344,46 @@ QString directoryTreeHash(const QString& folder, CopiedLinks links) {
         }
     }
     return QString::fromLatin1(hash.result().toHex());
+}
+
+std::optional<QByteArray> readRegularFile(const QString& file) {
+    // Non-blocking, so that opening a pipe returns at once and is refused below.
+    const int fd =
+        ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        if (errno == ELOOP)
+            throw FileSystemError(file,
+                                  QStringLiteral("Is a symbolic link, which is not followed."));
+        throwErrno(file, errno);
+    }
+    auto fail = [&](int error) {
+        ::close(fd);
+        throwErrno(file, error);
+    };
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        fail(errno);
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw FileSystemError(file, QStringLiteral("Is not a regular file."));
+    }
+    QByteArray bytes;
+    std::array<char, 64 * 1024> buffer;
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+        }
+        if (count == 0)
+            break;
+        bytes.append(buffer.data(), count);
+    }
+    ::close(fd);
+    return bytes;
 }
 
 void writeText(const QString& text, const QString& file) {

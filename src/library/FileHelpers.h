@@ -57,6 +57,12 @@ QStringList copyDirectoryTree(const QString& source, const QString& destination,
 // the folders list their entries in. A missing folder hashes as an empty one.
 QString directoryTreeHash(const QString& folder, CopiedLinks links);
 
+// The bytes of the regular file at the path, never read through a symbolic link: a folder that
+// others write to could point a name at a private file, or at a pipe that never ends. None
+// when nothing is at the path; throws FileSystemError for a link or anything but a regular
+// file, and when the file cannot be read.
+std::optional<QByteArray> readRegularFile(const QString& file);
+
 // Writes UTF-8 text (no byte-order mark) atomically, creating missing parent folders.
 void writeText(const QString& text, const QString& file);
 
@@ -68,6 +74,11 @@ void writeFileAtomically(const QString& file, const QByteArray& bytes);
 // A hidden name beside the path that nothing takes yet, for an item built or kept next to it
 // for a while.
 QString unusedHiddenSibling(const QString& path, const QString& purpose);
+
+// Puts the finished item at `replacement` in place of whatever is at `destination`, by renames
+// beside it: the old item is moved aside and removed only once the replacement is in place, and
+// moved back when that fails. Nothing at the destination is fine.
+void swapIntoPlace(const QString& replacement, const QString& destination);
 
 // Moves an item without ever replacing what is at the destination; across file systems it
 // copies, then removes the source.

@@ -4,8 +4,6 @@
 #include <QJsonParseError>
 #include <QRegularExpression>
 
-#include <cmath>
-
 QString uuidToJson(const QUuid& uuid) {
     return uuid.toString(QUuid::WithoutBraces).toUpper();
 }
@@ -94,11 +92,13 @@ bool JsonReader::boolean(const QString& key) const {
 
 qint64 JsonReader::integer(const QString& key) const {
     const QJsonValue value = required(key, QStringLiteral("an integer"));
-    const double number = value.toDouble();
-    // Integers travel as doubles; only those exactly representable are accepted.
-    if (!value.isDouble() || std::trunc(number) != number || std::abs(number) > 9007199254740992.0)
+    // The parser keeps a whole number exactly, over the full 64-bit range (toDouble would round
+    // it); toInteger falls back to its default only for a fraction or a number out of range,
+    // so two different defaults tell those apart.
+    const qint64 exact = value.toInteger(0);
+    if (!value.isDouble() || exact != value.toInteger(1))
         fail(key, QStringLiteral("an integer"));
-    return static_cast<qint64>(number);
+    return exact;
 }
 
 double JsonReader::number(const QString& key) const {

@@ -3,7 +3,9 @@
 #include "library/JsonSupport.h"
 #include "library/RecordSupport.h"
 
-namespace {} // namespace
+#include <QJsonArray>
+
+#include <algorithm>
 
 QJsonObject WorkspaceConfig::toJson() const {
     QJsonObject object{
@@ -78,6 +80,69 @@ WorkspaceActivitySummary WorkspaceActivitySummary::fromJson(const QJsonObject& o
     activity.message = reader.string(QStringLiteral("message"));
     activity.createdAt = reader.date(QStringLiteral("createdAt"));
     return activity;
+}
+
+bool WorkspaceManifest::upsertMember(const WorkspaceMemberProfile& profile, const QDateTime& now) {
+    raiseSchemaVersion();
+    for (WorkspaceMemberProfile& member : members) {
+        if (member.memberID != profile.memberID)
+            continue;
+        member.displayName = profile.displayName;
+        member.contactHint = profile.contactHint;
+        member.profileColor = profile.profileColor;
+        member.lastSeenAt = now;
+        return false;
+    }
+    WorkspaceMemberProfile joined = profile;
+    joined.joinedAt = now;
+    joined.lastSeenAt = now;
+    members.append(joined);
+    return true;
+}
+
+void WorkspaceManifest::addActivity(const WorkspaceActivitySummary& activity) {
+    activities.prepend(activity);
+    if (activities.size() > kKeptActivities)
+        activities.resize(kKeptActivities);
+    raiseSchemaVersion();
+}
+
+void WorkspaceManifest::raiseSchemaVersion() {
+    schemaVersion = std::max(schemaVersion, kCurrentSchemaVersion);
+}
+
+QJsonObject WorkspaceManifest::toJson() const {
+    QJsonArray memberArray;
+    for (const WorkspaceMemberProfile& member : members)
+        memberArray.append(member.toJson());
+    QJsonArray activityArray;
+    for (const WorkspaceActivitySummary& activity : activities)
+        activityArray.append(activity.toJson());
+    return QJsonObject{
+        {QStringLiteral("id"), uuidToJson(id)},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("createdAt"), dateToJson(createdAt)},
+        {QStringLiteral("schemaVersion"), schemaVersion},
+        {QStringLiteral("members"), memberArray},
+        {QStringLiteral("activities"), activityArray},
+    };
+}
+
+WorkspaceManifest WorkspaceManifest::fromJson(const QJsonObject& object) {
+    const JsonReader reader(object, QStringLiteral("WorkspaceManifest"));
+    WorkspaceManifest manifest;
+    manifest.id = reader.uuid(QStringLiteral("id"));
+    manifest.name = reader.string(QStringLiteral("name"));
+    manifest.createdAt = reader.date(QStringLiteral("createdAt"));
+    manifest.schemaVersion =
+        reader.optionalInteger(QStringLiteral("schemaVersion")).value_or(manifest.schemaVersion);
+    if (reader.has(QStringLiteral("members")))
+        manifest.members =
+            reader.list(QStringLiteral("members"), &WorkspaceMemberProfile::fromJson);
+    if (reader.has(QStringLiteral("activities")))
+        manifest.activities =
+            reader.list(QStringLiteral("activities"), &WorkspaceActivitySummary::fromJson);
+    return manifest;
 }
 
 QJsonObject WorkspaceInvite::toJson() const {

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QUuid>
 
@@ -86,6 +87,35 @@ struct WorkspaceActivitySummary {
 
     QJsonObject toJson() const;
     static WorkspaceActivitySummary fromJson(const QJsonObject& object); // throws JsonDecodeError
+};
+
+// The content of a workspace folder's ".vesk-workspace.json": who has connected and what
+// happened, newest first.
+struct WorkspaceManifest {
+    // Written by every change of the manifest; a lower version is raised to it, a higher one is
+    // kept.
+    static constexpr qint64 kCurrentSchemaVersion = 3;
+    static constexpr qsizetype kKeptActivities = 25;
+
+    QUuid id;
+    QString name;
+    QDateTime createdAt;
+    qint64 schemaVersion = 1;
+    QList<WorkspaceMemberProfile> members;
+    QList<WorkspaceActivitySummary> activities;
+
+    // Adds the member, joined and seen now, or refreshes the name, contact hint, colour and
+    // last-seen time of the entry with the same memberID. True when the member was added.
+    bool upsertMember(const WorkspaceMemberProfile& profile, const QDateTime& now);
+
+    // Puts the activity first and drops the oldest beyond kKeptActivities.
+    void addActivity(const WorkspaceActivitySummary& activity);
+
+    QJsonObject toJson() const;
+    static WorkspaceManifest fromJson(const QJsonObject& object); // throws JsonDecodeError
+
+private:
+    void raiseSchemaVersion();
 };
 
 // An invitation to a workspace. No file holds one; the model keeps a pending one.

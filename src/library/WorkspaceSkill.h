@@ -4,6 +4,7 @@
 #include "library/SkillModels.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,23 @@ struct WorkspaceSkillMetadata {
     bool isDiscoverableToMembers = true;
 
     bool operator==(const WorkspaceSkillMetadata&) const = default;
+
+    QJsonObject toJson() const;
+    static WorkspaceSkillMetadata fromJson(const QJsonObject& object); // throws JsonDecodeError
+};
+
+// The ".vesk-install.json" inside a folder installed from a workspace: which package revision
+// was copied there, for which tool, and when. Every key is required.
+struct InstallMarker {
+    QString workspaceSkillID;
+    qint64 revision = 0;
+    QString installedBy;
+    ToolKind tool = ToolKind::generic;
+    QString contentHash;
+    QDateTime installedAt;
+
+    QJsonObject toJson() const;
+    static InstallMarker fromJson(const QJsonObject& object); // throws JsonDecodeError
 };
 
 // A shared skill package as loaded from the workspace folder; held in memory only.

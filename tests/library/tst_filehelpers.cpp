@@ -48,6 +48,7 @@ private slots:
     void copyTreeCopiesNamesThatAreNotUtf8();
     void treeHashFollowsWhatACopyHolds_data();
     void treeHashFollowsWhatACopyHolds();
+    void readRegularFileNeverFollowsLinks();
     void writeTextCreatesParentsAndReplaces();
     void writeTextReplacesALinkInsteadOfWritingThrough();
     void writeTextKeepsPermissions();
@@ -343,6 +344,19 @@ void TestFileHelpers::treeHashFollowsWhatACopyHolds() {
     copyDirectoryTree(two, path("elsewhere/copy"), {}, CopiedLinks::insideSource);
     QCOMPARE(directoryTreeHash(path("elsewhere/copy"), CopiedLinks::all),
              directoryTreeHash(two, CopiedLinks::insideSource));
+}
+
+void TestFileHelpers::readRegularFileNeverFollowsLinks() {
+    writeFile(path("file"), "bytes");
+    QCOMPARE(readRegularFile(path("file")), std::optional<QByteArray>("bytes"));
+    QCOMPARE(readRegularFile(path("missing")), std::nullopt);
+    makeLink(path("file"), path("link"));
+    makeLink(path("gone"), path("dangling"));
+    QVERIFY(QDir().mkpath(path("folder")));
+    // A pipe would block a plain read for ever.
+    QCOMPARE(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0);
+    for (const char* name : {"link", "dangling", "folder", "pipe"})
+        QVERIFY_THROWS_EXCEPTION(FileSystemError, readRegularFile(path(name)));
 }
 
 void TestFileHelpers::writeTextCreatesParentsAndReplaces() {

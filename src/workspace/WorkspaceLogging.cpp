@@ -1,0 +1,3 @@
+#include "workspace/WorkspaceLogging.h"
+
+Q_LOGGING_CATEGORY(lcWorkspace, "vesk.workspace")
