@@ -665,6 +665,27 @@ SkillBinding WorkspaceStore::applyWorkspaceUpdate(const WorkspaceSkill& skill,
     return result;
 }
 
+SkillBinding WorkspaceStore::applyWorkspaceUpdateToBoundCopy(const WorkspaceSkill& skill,
+                                                             const LocalSkill& local,
+                                                             const SkillRoot& root,
+                                                             const SkillBinding& binding) {
+    // A single-file skill has no folder to hold the package.
+    if (!local.isDirectoryBased)
+        throw WorkspaceStoreError::installTargetUnsupported();
+    // A copy reached through a link is updated where it really lies, so the link keeps working.
+    copyPackage(skill, resolvedPath(local.containerPath), toolOf(root.kind));
+
+    SkillBinding result = binding;
+    result.preferredRootID = binding.preferredRootID.value_or(root.id);
+    result.lastSyncedHash = skill.metadata.contentHash;
+    result.lastSyncedRevision = skill.metadata.revision;
+    result.conflictSummary.reset();
+    result.dismissedConflictSummary.reset();
+    result.pendingWorkspaceReview.reset();
+    result.lastSyncAt = m_clock->now();
+    return result;
+}
+
 void WorkspaceStore::setDiscoverability(const WorkspaceSkill& skill, bool isDiscoverable) {
     std::optional<WorkspaceSkillMetadata> metadata = readSkillMetadata(skill.packagePath);
     if (!metadata)
