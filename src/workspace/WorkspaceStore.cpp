@@ -429,9 +429,11 @@ WorkspaceStore::loadWorkspaceSkills(const std::optional<WorkspaceConfig>& worksp
         skill.supportingFiles = supportingFiles(skill.packagePath);
         skills.append(skill);
     }
+    // The refresh loads on a worker thread.
+    const QCollator collator = independentCollator(m_collator);
     std::stable_sort(skills.begin(), skills.end(),
-                     [this](const WorkspaceSkill& a, const WorkspaceSkill& b) {
-                         return m_collator.compare(a.metadata.name, b.metadata.name) < 0;
+                     [&collator](const WorkspaceSkill& a, const WorkspaceSkill& b) {
+                         return collator.compare(a.metadata.name, b.metadata.name) < 0;
                      });
     return skills;
 }
@@ -661,6 +663,27 @@ SkillBinding WorkspaceStore::applyWorkspaceUpdate(const WorkspaceSkill& skill,
         binding && binding->preferredRootID ? binding->preferredRootID : root.id;
     result.lastSyncedHash = skill.metadata.contentHash;
     result.lastSyncedRevision = skill.metadata.revision;
+    result.lastSyncAt = m_clock->now();
+    return result;
+}
+
+SkillBinding WorkspaceStore::applyWorkspaceUpdateToBoundCopy(const WorkspaceSkill& skill,
+                                                             const LocalSkill& local,
+                                                             const SkillRoot& root,
+                                                             const SkillBinding& binding) {
+    // A single-file skill has no folder to hold the package.
+    if (!local.isDirectoryBased)
+        throw WorkspaceStoreError::installTargetUnsupported();
+    // A copy reached through a link is updated where it really lies, so the link keeps working.
+    copyPackage(skill, resolvedPath(local.containerPath), toolOf(root.kind));
+
+    SkillBinding result = binding;
+    result.preferredRootID = binding.preferredRootID.value_or(root.id);
+    result.lastSyncedHash = skill.metadata.contentHash;
+    result.lastSyncedRevision = skill.metadata.revision;
+    result.conflictSummary.reset();
+    result.dismissedConflictSummary.reset();
+    result.pendingWorkspaceReview.reset();
     result.lastSyncAt = m_clock->now();
     return result;
 }

@@ -129,6 +129,13 @@ public:
                                       const SkillRoot& root,
                                       const std::optional<SkillBinding>& binding);
 
+    // Copies the package over the bound local copy in the folder it lies in, whatever that
+    // folder is named and in whichever root, with an install marker for the new revision; the
+    // binding keeps its local path. No activity is recorded.
+    SkillBinding applyWorkspaceUpdateToBoundCopy(const WorkspaceSkill& skill,
+                                                 const LocalSkill& local, const SkillRoot& root,
+                                                 const SkillBinding& binding);
+
     // Rewrites the package's metadata with the discoverability and records the change.
     void setDiscoverability(const WorkspaceSkill& skill, bool isDiscoverable);
 
