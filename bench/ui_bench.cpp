@@ -4,7 +4,10 @@
 // catalog list holds and paints the filtered rows, over a five-letter search typed one letter at
 // a time (5 runs). max_stall_ms is the longest the GUI thread went without serving a 5 ms
 // heartbeat while the shown window went through its first refresh and a later one that finds
-// a hundred changed skills.
+// a hundred changed skills. editor_keystroke_ms is the median time from a key press in the
+// detail column's body editor until the editor holds the text and the quality card shows the
+// draft's score, over five letters per run; sections_resynced_per_keystroke is how many of the
+// column's sections each of those key presses synced.
 // Usage: ui_bench [N ...]
 
 #include "support/BenchSupport.h"
@@ -12,7 +15,12 @@
 #include "codex/SkillDraftingService.h"
 #include "library/DesktopServices.h"
 #include "library/LocaleCollation.h"
+#include "model/ExperimentFlags.h"
 #include "model/SkillCatalog.h"
+#include "model/SkillEditor.h"
+#include "model/SkillExtras.h"
+#include "ui/detail/DetailSection.h"
+#include "ui/kit/PillLabel.h"
 #include "ui/shell/CatalogView.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/MainWindow.h"
@@ -24,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,6 +54,16 @@ constexpr int kWordCount = int(std::size(kWords));
 
 // The search typed one letter at a time; each letter narrows the rows.
 const QString kSearch = QStringLiteral("ridge");
+
+// The letters typed into the detail column's body editor.
+const QString kBodyTyping = QStringLiteral("notes");
+
+int detailSyncCount(const QWidget& window) {
+    int count = 0;
+    for (const DetailSection* section : window.findChildren<DetailSection*>())
+        count += section->syncCount();
+    return count;
+}
 
 // Skills named from two words and a number, spread over the Codex and Claude folders.
 void buildSkills(const QString& home, int count) {
@@ -82,6 +101,8 @@ bool run(int count) {
 
     std::vector<double> keystrokes;
     std::vector<double> stalls;
+    std::vector<double> editorKeystrokes;
+    std::vector<double> resyncsPerKeystroke;
     for (int runIndex = 0; runIndex < Bench::kRuns; ++runIndex) {
         AppModel model(makeAppModelServices(
                            home,
@@ -149,11 +170,50 @@ bool run(int count) {
             std::fprintf(stderr, "the search left %d rows\n", list->model()->rowCount());
             return false;
         }
+
+        // Typing in the detail column with the quality card shown.
+        model.setExperiment(ExperimentFlag::skillQualityScore, true);
+        model.catalog().selectEntry(model.catalog().filteredEntries().constFirst());
+        QCoreApplication::processEvents();
+        auto* body = window.findChild<QPlainTextEdit*>(QStringLiteral("bodyEditor"));
+        auto* score = window.findChild<PillLabel*>(QStringLiteral("qualityScorePill"));
+        if (!body || !score || !body->isEnabled()) {
+            std::fprintf(stderr, "the detail column shows no editable body and quality card\n");
+            return false;
+        }
+        body->setFocus();
+        body->moveCursor(QTextCursor::End);
+        const int syncsBefore = detailSyncCount(window);
+        for (QChar letter : kBodyTyping) {
+            QElapsedTimer timer;
+            timer.start();
+            QTest::keyClick(body, letter.toLatin1());
+            QCoreApplication::processEvents();
+            editorKeystrokes.push_back(double(timer.nsecsElapsed()) / 1e6);
+            const std::optional<SkillQuality> quality = model.extras().qualityScore(
+                model.catalog().catalogEntry(model.catalog().selectedEntryID()));
+            if (!quality ||
+                score->text() != QString::number(quality->score) + QStringLiteral("/100")) {
+                std::fprintf(stderr, "the quality card does not show the draft's score\n");
+                return false;
+            }
+        }
+        if (!model.editor().editorDraft().body.endsWith(kBodyTyping) ||
+            !body->toPlainText().endsWith(kBodyTyping)) {
+            std::fprintf(stderr, "the editor does not hold the typed text\n");
+            return false;
+        }
+        resyncsPerKeystroke.push_back(double(detailSyncCount(window) - syncsBefore) /
+                                      double(kBodyTyping.size()));
     }
-    QTextStream(stdout) << QStringLiteral("ui_bench n=%1 keystroke_ms=%2 max_stall_ms=%3\n")
+    QTextStream(stdout) << QStringLiteral("ui_bench n=%1 keystroke_ms=%2 max_stall_ms=%3 "
+                                          "editor_keystroke_ms=%4 "
+                                          "sections_resynced_per_keystroke=%5\n")
                                .arg(count)
                                .arg(Bench::median(keystrokes), 0, 'f', 2)
-                               .arg(*std::max_element(stalls.begin(), stalls.end()), 0, 'f', 1);
+                               .arg(*std::max_element(stalls.begin(), stalls.end()), 0, 'f', 1)
+                               .arg(Bench::median(editorKeystrokes), 0, 'f', 2)
+                               .arg(Bench::median(resyncsPerKeystroke), 0, 'f', 1);
     return true;
 }
 

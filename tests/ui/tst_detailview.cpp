@@ -9,6 +9,7 @@
 #include "support/RecordingDesktopServices.h"
 #include "support/TaskSupport.h"
 #include "support/WaitLimit.h"
+#include "ui/detail/DetailSection.h"
 #include "ui/detail/DetailSlots.h"
 #include "ui/detail/DetailView.h"
 #include "ui/detail/InstallMenuButton.h"
@@ -33,6 +34,7 @@
 #include <QFileInfo>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QMetaMethod>
 #include <QPlainTextEdit>
@@ -197,6 +199,7 @@ private slots:
     void typingKeepsFocusAndFollowsTheDraft();
     void keystrokePublishesOnlyTheDraft_data();
     void keystrokePublishesOnlyTheDraft();
+    void keystrokeResyncsOnlyTheSectionsOfTheDraft();
     void bodyKeepsCaretAndScrollWhileTheModelPublishes_data();
     void bodyKeepsCaretAndScrollWhileTheModelPublishes();
     void untouchedBodySurvivesAnEdit_data();
@@ -631,6 +634,62 @@ void TestDetailView::keystrokePublishesOnlyTheDraft() {
     QCOMPARE(log.emitted(),
              (QStringList{"SkillEditor::editorDraftChanged", "SkillEditor::editorDraftChanged"}));
     QVERIFY(model->editor().hasUnsavedChanges());
+}
+
+// Typing re-syncs the sections that show the draft and leaves the others alone; the actions
+// still follow whether there is anything to save. Another selection re-syncs every shown one.
+void TestDetailView::keystrokeResyncsOnlyTheSectionsOfTheDraft() {
+    const QString beta =
+        makeSkill(env->home() + "/.codex/skills/beta", "beta", "Drafts release notes");
+    auto model = startModel();
+    enable(*model, {ExperimentFlag::skillQualityScore, ExperimentFlag::publishGuardrails,
+                    ExperimentFlag::skillSnapshotHistory, ExperimentFlag::skillExamplePrompts,
+                    ExperimentFlag::skillRunbookChecklists, ExperimentFlag::skillCollections,
+                    ExperimentFlag::skillNotes, ExperimentFlag::skillDependencies,
+                    ExperimentFlag::skillTemplateVariables, ExperimentFlag::updateDiffInspector,
+                    ExperimentFlag::skillStalenessAlerts});
+    auto view = shownView(*model);
+    const auto syncCounts = [&view] {
+        QMap<QString, int> counts;
+        for (const DetailSection* section : view->findChildren<DetailSection*>()) {
+            if (section->isVisible() && section->objectName().startsWith(u"detail.slot."))
+                counts.insert(section->objectName().section(u'.', 3), section->syncCount());
+        }
+        return counts;
+    };
+    const QMap<QString, int> before = syncCounts();
+    QCOMPARE(before.size(), 14);
+    auto* save = find<QPushButton>(*view, "saveButton");
+    auto* revert = find<QPushButton>(*view, "revertButton");
+    QVERIFY(!save->isEnabled());
+
+    auto* body = find<QPlainTextEdit>(*view, "bodyEditor");
+    body->setFocus();
+    QTest::keyClick(body, 'a');
+    QVERIFY(save->isEnabled());
+    QVERIFY(revert->isEnabled());
+    QTest::keyClick(body, 'b');
+
+    const QStringList followTheDraft{"qualityScore", "publishGuardrails", "editor", "diffInspector",
+                                     "templateVariables"};
+    const QMap<QString, int> after = syncCounts();
+    QCOMPARE(after.keys(), before.keys());
+    for (auto shown = after.cbegin(); shown != after.cend(); ++shown) {
+        const int resyncs = shown.value() - before.value(shown.key());
+        QVERIFY2(resyncs == (followTheDraft.contains(shown.key()) ? 2 : 0),
+                 qPrintable(shown.key() + QStringLiteral(": ") + QString::number(resyncs)));
+    }
+
+    revert->click();
+    QVERIFY(!save->isEnabled());
+    QVERIFY(!revert->isEnabled());
+
+    const QMap<QString, int> beforeSelection = syncCounts();
+    selectLocal(*model, beta);
+    const QMap<QString, int> afterSelection = syncCounts();
+    QCOMPARE(afterSelection.keys(), beforeSelection.keys());
+    for (auto shown = afterSelection.cbegin(); shown != afterSelection.cend(); ++shown)
+        QVERIFY2(shown.value() > beforeSelection.value(shown.key()), qPrintable(shown.key()));
 }
 
 void TestDetailView::bodyKeepsCaretAndScrollWhileTheModelPublishes_data() {

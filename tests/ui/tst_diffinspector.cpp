@@ -3,6 +3,7 @@
 #include "model/GitHubSources.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
+#include "model/SkillExtras.h"
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/GitFixtures.h"
@@ -14,6 +15,7 @@
 #include "ui/detail/DiffInspectorSection.h"
 #include "ui/detail/DiffPanel.h"
 #include "ui/detail/GitRepositoryDiffPanel.h"
+#include "ui/detail/SelectedSkill.h"
 #include "ui/kit/DataLabel.h"
 
 #include <QPlainTextEdit>
@@ -363,7 +365,7 @@ void TestDiffInspector::workspaceComparison() {
     binding.workspaceSkillID = QStringLiteral("w1");
     binding.pendingWorkspaceReview = WorkspacePendingReview{};
     entry.binding = binding;
-    section.sync(entry);
+    section.sync(SelectedSkill::of(entry, model->editor(), model->extras()));
     section.show();
 
     auto* panel = section.findChild<DiffPanel*>("workspaceDiffPanel");
@@ -387,7 +389,7 @@ void TestDiffInspector::draftComesBeforeTheGitHubUpdate() {
     entry.repositorySkill->hasPendingSourceUpdate = true;
     entry.repositorySkill->pendingChangedFilePaths = {"skills/alpha/SKILL.md"};
     DiffInspectorSection section(*model);
-    section.sync(entry);
+    section.sync(SelectedSkill::of(entry, model->editor(), model->extras()));
     section.resize(800, 600);
     section.show();
     QVERIFY(QTest::qWaitForWindowExposed(&section));

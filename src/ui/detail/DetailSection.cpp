@@ -24,6 +24,11 @@ DetailSection::DetailSection(Form form, int rowSpacing, QWidget* parent)
     }
 }
 
+void DetailSection::sync(const SelectedSkill& selected) {
+    ++m_syncCount;
+    syncWidgets(selected);
+}
+
 QBoxLayout* DetailSection::addList() {
     auto* list = new QWidget(m_body);
     auto* layout = Layout::column(m_rows->spacing(), list);

@@ -16,6 +16,7 @@
 #include "ui/detail/PublishGuardrailsCard.h"
 #include "ui/detail/QualityScoreCard.h"
 #include "ui/detail/RunbookChecklistSection.h"
+#include "ui/detail/SelectedSkill.h"
 #include "ui/detail/SharedUpdateReviewSection.h"
 #include "ui/detail/SkillActionsBar.h"
 #include "ui/detail/SkillCollectionsSection.h"
@@ -47,7 +48,8 @@ DetailView::DetailView(AppModel& model, qreal editorVisibleLineCount, QWidget* p
     , m_pages(new QStackedWidget(this))
     , m_emptyState(new EmptyStateWidget(m_pages))
     , m_scrollArea(new QScrollArea(m_pages))
-    , m_column(new QWidget) {
+    , m_column(new QWidget)
+    , m_actions(nullptr) {
     setObjectName(QStringLiteral("detailView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -79,7 +81,8 @@ DetailView::DetailView(AppModel& model, qreal editorVisibleLineCount, QWidget* p
     m_pages->addWidget(m_scrollArea);
 
     addSection(DetailSlot::header, new SkillHeaderView(model));
-    addSection(DetailSlot::actions, new SkillActionsBar(model));
+    m_actions = new SkillActionsBar(model);
+    addSection(DetailSlot::actions, m_actions);
     addSection(DetailSlot::qualityScore, new QualityScoreCard(model));
     addSection(DetailSlot::publishGuardrails, new PublishGuardrailsCard(model));
     addSection(DetailSlot::editor, new SkillEditorCard(model, editorVisibleLineCount));
@@ -99,25 +102,30 @@ DetailView::DetailView(AppModel& model, qreal editorVisibleLineCount, QWidget* p
     addSection(DetailSlot::syncSettings, new SyncSettingsSection(model));
     addSection(DetailSlot::conflictNextSteps, new ConflictNextStepsSection(model));
 
+    const auto refreshAll = [this] { refreshFromModel(); };
+    const auto refreshAfter = [this](ModelChange change) {
+        return [this, change] { refreshFromModel(change); };
+    };
     for (auto changed : {&SkillCatalog::selectedEntryIDChanged,
                          &SkillCatalog::catalogEntriesChanged, &SkillCatalog::localSkillsChanged})
-        connect(&m_model.catalog(), changed, this, &DetailView::refreshFromModel);
+        connect(&m_model.catalog(), changed, this, refreshAll);
     connect(&m_model.editor(), &SkillEditor::editorDraftChanged, this,
-            &DetailView::refreshFromModel);
+            refreshAfter(ModelChange::draft));
     connect(&m_model.extras(), &SkillExtras::skillFeatureStateChanged, this,
-            &DetailView::refreshFromModel);
+            refreshAfter(ModelChange::extras));
     for (auto changed : {&SkillInstalls::installingRepositorySkillIDChanged,
                          &SkillInstalls::rootsChanged, &SkillInstalls::repositoryBindingsChanged})
-        connect(&m_model.installs(), changed, this, &DetailView::refreshFromModel);
+        connect(&m_model.installs(), changed, this, refreshAfter(ModelChange::installs));
     connect(&m_model.gitHub(), &GitHubSources::gitSourcesChanged, this,
-            &DetailView::refreshFromModel);
-    connect(&m_model, &AppModel::experimentOverridesChanged, this, &DetailView::refreshFromModel);
+            refreshAfter(ModelChange::sources));
+    connect(&m_model, &AppModel::experimentOverridesChanged, this,
+            refreshAfter(ModelChange::experiments));
     if (const WorkspaceSession* session = m_model.workspaceSession()) {
         for (auto changed :
              {&WorkspaceSession::workspaceChanged, &WorkspaceSession::bindingsChanged,
               &WorkspaceSession::workspaceSkillsChanged,
               &WorkspaceSession::workspaceLocalMemberIDChanged})
-            connect(session, changed, this, &DetailView::refreshFromModel);
+            connect(session, changed, this, refreshAfter(ModelChange::workspace));
     }
     refreshFromModel();
 }
@@ -145,7 +153,7 @@ DetailSlotInputs DetailView::slotInputs(const CatalogEntry& entry) const {
     return inputs;
 }
 
-void DetailView::refreshFromModel() {
+void DetailView::refreshFromModel(std::optional<ModelChange> change) {
     const std::optional<CatalogEntry> entry =
         m_model.catalog().catalogEntry(m_model.catalog().selectedEntryID());
     if (!entry) {
@@ -153,14 +161,22 @@ void DetailView::refreshFromModel() {
         m_pages->setCurrentWidget(m_emptyState);
         return;
     }
+    // Another entry shows afresh whatever the change.
+    if (m_shownEntryID != entry->id)
+        change.reset();
     const DetailSlotInputs inputs = slotInputs(*entry);
+    const SelectedSkill selected = SelectedSkill::of(*entry, m_model.editor(), m_model.extras());
     for (const auto& [slot, section] : std::as_const(m_sections)) {
         const bool shown = isSlotShown(slot, *entry, inputs);
         // Brought up to date before it shows, so it never flashes another entry's values.
-        if (shown)
-            section->sync(*entry);
+        const bool follows =
+            !change || section->isHidden() || section->followedChanges().testFlag(*change);
+        if (shown && follows)
+            section->sync(selected);
         section->setVisible(shown);
     }
+    if (change == ModelChange::draft)
+        m_actions->showDraftState(selected);
     m_pages->setCurrentWidget(m_scrollArea);
     // Another entry starts at its top; the same entry keeps the place the user scrolled to.
     if (m_shownEntryID != entry->id)

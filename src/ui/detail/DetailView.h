@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/detail/DetailSection.h"
 #include "ui/detail/DetailSlots.h"
 
 #include <QWidget>
@@ -11,6 +12,7 @@ class DetailSection;
 class EmptyStateWidget;
 class QScrollArea;
 class QStackedWidget;
+class SkillActionsBar;
 
 // The detail column: the selected catalog entry as a column of sections in a fixed order, each
 // shown while its condition holds; "Select a skill" while nothing is selected. It is made once
@@ -26,7 +28,9 @@ public:
 private:
     void addSection(DetailSlot slot, DetailSection* section);
     DetailSlotInputs slotInputs(const CatalogEntry& entry) const;
-    void refreshFromModel();
+    // Brings the column up to date after a change: every shown section after a change of the
+    // selection or the catalog (no change given), else the shown sections that follow it.
+    void refreshFromModel(std::optional<ModelChange> change = std::nullopt);
 
     AppModel& m_model;
     QStackedWidget* m_pages;
@@ -35,5 +39,6 @@ private:
     QWidget* m_column;
     // The sections this build has, in column order.
     QList<std::pair<DetailSlot, DetailSection*>> m_sections;
+    SkillActionsBar* m_actions;
     std::optional<QString> m_shownEntryID;
 };

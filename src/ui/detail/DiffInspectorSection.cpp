@@ -1,7 +1,6 @@
 #include "ui/detail/DiffInspectorSection.h"
 
 #include "model/AppModel.h"
-#include "model/SkillEditor.h"
 #include "ui/detail/DiffPanel.h"
 #include "ui/detail/GitRepositoryDiffPanel.h"
 #include "ui/kit/DataLabel.h"
@@ -30,12 +29,13 @@ DiffInspectorSection::DiffInspectorSection(AppModel& model, QWidget* parent)
     rows()->addWidget(m_gitHubPanel);
 }
 
-void DiffInspectorSection::sync(const CatalogEntry& entry) {
-    const bool showsDraft = entry.hasLocalSkill() && m_model.editor().hasUnsavedChanges();
+void DiffInspectorSection::syncWidgets(const SelectedSkill& selected) {
+    const CatalogEntry& entry = selected.entry;
+    const bool showsDraft = entry.hasLocalSkill() && selected.hasUnsavedChanges;
     if (showsDraft)
         m_draftPanel->setContent(QStringLiteral("Unsaved Local Draft"), QStringLiteral("Saved"),
                                  QStringLiteral("Draft"), entry.localSkill->body,
-                                 m_model.editor().editorDraft().body);
+                                 selected.effectiveContent.body);
     m_draftPanel->setVisible(showsDraft);
 
     const bool showsWorkspace = entry.localSkill && entry.workspaceSkill &&

@@ -15,7 +15,10 @@ class DiffInspectorSection : public DetailSection {
 public:
     explicit DiffInspectorSection(AppModel& model, QWidget* parent = nullptr);
 
-    void sync(const CatalogEntry& entry) override;
+    void syncWidgets(const SelectedSkill& selected) override;
+    ModelChanges followedChanges() const override {
+        return ModelChange::draft | ModelChange::sources;
+    }
 
 protected:
     void hideEvent(QHideEvent* event) override;

@@ -125,7 +125,8 @@ ExamplePromptsSection::ExamplePromptsSection(AppModel& model, QWidget* parent)
     });
 }
 
-void ExamplePromptsSection::sync(const CatalogEntry& entry) {
+void ExamplePromptsSection::syncWidgets(const SelectedSkill& selected) {
+    const CatalogEntry& entry = selected.entry;
     m_entry = entry;
     const QList<SkillExamplePrompt> examples = m_model.extras().items<SkillExamplePrompt>(entry);
     m_empty->setVisible(examples.isEmpty());

@@ -39,7 +39,8 @@ class ExamplePromptsSection : public DetailSection {
 public:
     explicit ExamplePromptsSection(AppModel& model, QWidget* parent = nullptr);
 
-    void sync(const CatalogEntry& entry) override;
+    void syncWidgets(const SelectedSkill& selected) override;
+    ModelChanges followedChanges() const override { return ModelChange::extras; }
 
 private:
     AppModel& m_model;

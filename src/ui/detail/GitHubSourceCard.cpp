@@ -147,7 +147,8 @@ GitHubSourceCard::GitHubSourceCard(AppModel& model, QWidget* parent)
     });
 }
 
-void GitHubSourceCard::sync(const CatalogEntry& entry) {
+void GitHubSourceCard::syncWidgets(const SelectedSkill& selected) {
+    const CatalogEntry& entry = selected.entry;
     if (!entry.repositorySkill)
         return;
     const GitRepositorySkill& skill = *entry.repositorySkill;

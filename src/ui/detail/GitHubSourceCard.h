@@ -23,7 +23,10 @@ class GitHubSourceCard : public DetailSection {
 public:
     explicit GitHubSourceCard(AppModel& model, QWidget* parent = nullptr);
 
-    void sync(const CatalogEntry& entry) override;
+    void syncWidgets(const SelectedSkill& selected) override;
+    ModelChanges followedChanges() const override {
+        return ModelChange::installs | ModelChange::sources | ModelChange::experiments;
+    }
 
 private:
     void showInstall(const CatalogEntry& entry, bool isInstalling);

@@ -49,7 +49,8 @@ MaintenanceStatusSection::MaintenanceStatusSection(AppModel& model, QWidget* par
     });
 }
 
-void MaintenanceStatusSection::sync(const CatalogEntry& entry) {
+void MaintenanceStatusSection::syncWidgets(const SelectedSkill& selected) {
+    const CatalogEntry& entry = selected.entry;
     m_entry = entry;
     display(m_model.extras().stalenessAssessment(entry), m_model.extras().reviewMetadata(entry));
 }

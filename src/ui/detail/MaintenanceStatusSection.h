@@ -19,7 +19,8 @@ class MaintenanceStatusSection : public DetailSection {
 public:
     explicit MaintenanceStatusSection(AppModel& model, QWidget* parent = nullptr);
 
-    void sync(const CatalogEntry& entry) override;
+    void syncWidgets(const SelectedSkill& selected) override;
+    ModelChanges followedChanges() const override { return ModelChange::extras; }
     void display(const std::optional<SkillStalenessAssessment>& assessment,
                  const SkillReviewMetadata& review);
 

@@ -10,7 +10,8 @@ class MissingDirectoryNotice : public DetailSection {
 public:
     explicit MissingDirectoryNotice(QWidget* parent = nullptr);
 
-    void sync(const CatalogEntry&) override {}
+    void syncWidgets(const SelectedSkill&) override {}
+    ModelChanges followedChanges() const override { return {}; }
 
 Q_SIGNALS:
     void addManagedDirectoryRequested();

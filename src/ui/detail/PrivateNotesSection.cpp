@@ -64,7 +64,8 @@ PrivateNotesSection::PrivateNotesSection(AppModel& model, QWidget* parent)
     });
 }
 
-void PrivateNotesSection::sync(const CatalogEntry& entry) {
+void PrivateNotesSection::syncWidgets(const SelectedSkill& selected) {
+    const CatalogEntry& entry = selected.entry;
     const bool sameEntry = m_entry && m_entry->featureKey() == entry.featureKey();
     m_entry = entry;
     const std::optional<SkillNote> note = m_model.extras().privateNote(entry);

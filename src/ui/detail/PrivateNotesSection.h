@@ -21,7 +21,8 @@ class PrivateNotesSection : public DetailSection {
 public:
     explicit PrivateNotesSection(AppModel& model, QWidget* parent = nullptr);
 
-    void sync(const CatalogEntry& entry) override;
+    void syncWidgets(const SelectedSkill& selected) override;
+    ModelChanges followedChanges() const override { return ModelChange::extras; }
 
 private:
     void writeNote();

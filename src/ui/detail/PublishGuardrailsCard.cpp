@@ -26,7 +26,8 @@ PublishGuardrailsCard::PublishGuardrailsCard(AppModel& model, QWidget* parent)
     rows()->addWidget(m_ready);
 }
 
-void PublishGuardrailsCard::sync(const CatalogEntry& entry) {
+void PublishGuardrailsCard::syncWidgets(const SelectedSkill& selected) {
+    const CatalogEntry& entry = selected.entry;
     display(m_model.extras().publishGuardrails(entry));
 }
 

@@ -16,7 +16,10 @@ class PublishGuardrailsCard : public DetailSection {
 public:
     explicit PublishGuardrailsCard(AppModel& model, QWidget* parent = nullptr);
 
-    void sync(const CatalogEntry& entry) override;
+    void syncWidgets(const SelectedSkill& selected) override;
+    ModelChanges followedChanges() const override {
+        return ModelChange::draft | ModelChange::extras;
+    }
     void display(const std::optional<PublishGuardrails>& guardrails);
 
 private:

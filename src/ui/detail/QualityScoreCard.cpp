@@ -54,7 +54,8 @@ QualityScoreCard::QualityScoreCard(AppModel& model, QWidget* parent)
     rows()->addWidget(m_noScore);
 }
 
-void QualityScoreCard::sync(const CatalogEntry& entry) {
+void QualityScoreCard::syncWidgets(const SelectedSkill& selected) {
+    const CatalogEntry& entry = selected.entry;
     display(m_model.extras().qualityScore(entry));
 }
 

@@ -16,7 +16,10 @@ class QualityScoreCard : public DetailSection {
 public:
     explicit QualityScoreCard(AppModel& model, QWidget* parent = nullptr);
 
-    void sync(const CatalogEntry& entry) override;
+    void syncWidgets(const SelectedSkill& selected) override;
+    ModelChanges followedChanges() const override {
+        return ModelChange::draft | ModelChange::extras;
+    }
     void display(const std::optional<SkillQuality>& quality);
 
 private:

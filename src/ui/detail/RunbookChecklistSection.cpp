@@ -152,7 +152,8 @@ RunbookChecklistSection::RunbookChecklistSection(AppModel& model, QWidget* paren
     });
 }
 
-void RunbookChecklistSection::sync(const CatalogEntry& entry) {
+void RunbookChecklistSection::syncWidgets(const SelectedSkill& selected) {
+    const CatalogEntry& entry = selected.entry;
     m_entry = entry;
     const QList<SkillRunbookItem> items = m_model.extras().items<SkillRunbookItem>(entry);
     const auto completed =

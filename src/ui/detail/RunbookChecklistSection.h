@@ -38,7 +38,8 @@ class RunbookChecklistSection : public DetailSection {
 public:
     explicit RunbookChecklistSection(AppModel& model, QWidget* parent = nullptr);
 
-    void sync(const CatalogEntry& entry) override;
+    void syncWidgets(const SelectedSkill& selected) override;
+    ModelChanges followedChanges() const override { return ModelChange::extras; }
 
 private:
     AppModel& m_model;

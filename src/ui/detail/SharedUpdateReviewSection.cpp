@@ -78,7 +78,8 @@ SharedUpdateReviewSection::SharedUpdateReviewSection(AppModel& model, QWidget* p
     });
 }
 
-void SharedUpdateReviewSection::sync(const CatalogEntry& entry) {
+void SharedUpdateReviewSection::syncWidgets(const SelectedSkill& selected) {
+    const CatalogEntry& entry = selected.entry;
     m_entry = entry;
     const std::optional<WorkspacePendingReview> review =
         entry.binding ? entry.binding->pendingWorkspaceReview : std::nullopt;

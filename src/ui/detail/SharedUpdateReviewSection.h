@@ -21,7 +21,8 @@ class SharedUpdateReviewSection : public DetailSection {
 public:
     explicit SharedUpdateReviewSection(AppModel& model, QWidget* parent = nullptr);
 
-    void sync(const CatalogEntry& entry) override;
+    void syncWidgets(const SelectedSkill& selected) override;
+    ModelChanges followedChanges() const override { return ModelChange::workspace; }
 
 private:
     AppModel& m_model;

@@ -81,10 +81,16 @@ void SkillActionsBar::save() {
     });
 }
 
-void SkillActionsBar::sync(const CatalogEntry& entry) {
+void SkillActionsBar::showDraftState(const SelectedSkill& selected) {
     m_save->setEnabled(m_model.editor().canSaveDraft() && !m_isSaving);
-    m_revert->setEnabled(m_model.editor().hasUnsavedChanges());
+    m_revert->setEnabled(selected.hasUnsavedChanges);
     m_rename->setEnabled(m_model.editor().canRenameSelectedSkill());
+    m_share->setEnabled(m_model.editor().canPublishSelectedSkill());
+}
+
+void SkillActionsBar::syncWidgets(const SelectedSkill& selected) {
+    const CatalogEntry& entry = selected.entry;
+    showDraftState(selected);
     m_delete->setVisible(entry.hasLocalSkill());
     m_delete->setEnabled(m_model.editor().canDeleteSelectedSkill());
 
@@ -95,7 +101,6 @@ void SkillActionsBar::sync(const CatalogEntry& entry) {
     m_share->setText(hosted ? QStringLiteral("Share to Hosted Workspace")
                             : QStringLiteral("Share to Workspace"));
     m_share->setVisible(collaboration);
-    m_share->setEnabled(m_model.editor().canPublishSelectedSkill());
 
     m_install->setVisible(entry.isWorkspaceOnly());
     if (entry.isWorkspaceOnly())

@@ -18,7 +18,13 @@ class SkillActionsBar : public DetailSection {
 public:
     explicit SkillActionsBar(AppModel& model, QWidget* parent = nullptr);
 
-    void sync(const CatalogEntry& entry) override;
+    void syncWidgets(const SelectedSkill& selected) override;
+    // Enables the buttons that hang on the draft; the column calls it on every change of the
+    // draft instead of a whole sync.
+    void showDraftState(const SelectedSkill& selected);
+    ModelChanges followedChanges() const override {
+        return ModelChange::installs | ModelChange::workspace;
+    }
 
 private:
     QPushButton* addButton(const QString& text, const QString& objectName);

@@ -145,7 +145,8 @@ SkillCollectionsSection::SkillCollectionsSection(AppModel& model, QWidget* paren
     showCreationState();
 }
 
-void SkillCollectionsSection::sync(const CatalogEntry& entry) {
+void SkillCollectionsSection::syncWidgets(const SelectedSkill& selected) {
+    const CatalogEntry& entry = selected.entry;
     m_entry = entry;
     const QList<SkillCollection> assigned = m_model.extras().entryCollections(entry);
     // The stretch stays last, so badges go in before it.

@@ -52,7 +52,8 @@ class SkillCollectionsSection : public DetailSection {
 public:
     explicit SkillCollectionsSection(AppModel& model, QWidget* parent = nullptr);
 
-    void sync(const CatalogEntry& entry) override;
+    void syncWidgets(const SelectedSkill& selected) override;
+    ModelChanges followedChanges() const override { return ModelChange::extras; }
     // Whether the typed name is one an existing collection already has.
     bool isDuplicateName() const;
 

@@ -140,7 +140,8 @@ SkillDependenciesSection::SkillDependenciesSection(AppModel& model, QWidget* par
     });
 }
 
-void SkillDependenciesSection::sync(const CatalogEntry& entry) {
+void SkillDependenciesSection::syncWidgets(const SelectedSkill& selected) {
+    const CatalogEntry& entry = selected.entry;
     m_entry = entry;
     const QList<SkillDependency> dependencies = m_model.extras().items<SkillDependency>(entry);
     m_empty->setVisible(dependencies.isEmpty());

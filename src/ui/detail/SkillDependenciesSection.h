@@ -43,7 +43,8 @@ class SkillDependenciesSection : public DetailSection {
 public:
     explicit SkillDependenciesSection(AppModel& model, QWidget* parent = nullptr);
 
-    void sync(const CatalogEntry& entry) override;
+    void syncWidgets(const SelectedSkill& selected) override;
+    ModelChanges followedChanges() const override { return ModelChange::extras; }
 
 private:
     AppModel& m_model;

@@ -2,7 +2,6 @@
 
 #include "model/AppModel.h"
 #include "model/SkillEditor.h"
-#include "model/SkillExtras.h"
 #include "ui/kit/BorderedTextEditor.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/ExactPlainText.h"
@@ -133,18 +132,18 @@ void SkillEditorCard::writeDraft() {
         SkillEditorDraft{m_name->text(), m_description->text(), m_bodyText->text()});
 }
 
-void SkillEditorCard::sync(const CatalogEntry& entry) {
+void SkillEditorCard::syncWidgets(const SelectedSkill& selected) {
+    const CatalogEntry& entry = selected.entry;
     EditorState state;
     state.editable = entry.hasLocalSkill();
     state.linkedInstall = entry.repositoryBinding.has_value();
-    state.hasUnsavedChanges = m_model.editor().hasUnsavedChanges();
+    state.hasUnsavedChanges = selected.hasUnsavedChanges;
     state.hasRepositorySkill = entry.repositorySkill.has_value();
-    state.validationMessage = m_model.editor().draftValidationMessage();
+    state.validationMessage = selected.draftValidationMessage;
 
     // An entry without a local skill shows its own texts; nothing of them reaches the draft.
     m_showsDraft = state.editable;
-    const SkillEditorDraft shown =
-        state.editable ? m_model.editor().editorDraft() : m_model.extras().effectiveContent(entry);
+    const SkillEditorDraft& shown = selected.effectiveContent;
     showText(m_name, shown.name);
     showText(m_description, shown.description);
     m_bodyText->show(shown.body);

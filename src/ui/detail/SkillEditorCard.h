@@ -49,7 +49,8 @@ class SkillEditorCard : public DetailSection {
 public:
     SkillEditorCard(AppModel& model, qreal visibleLineCount, QWidget* parent = nullptr);
 
-    void sync(const CatalogEntry& entry) override;
+    void syncWidgets(const SelectedSkill& selected) override;
+    ModelChanges followedChanges() const override { return ModelChange::draft; }
 
 private:
     void writeDraft();

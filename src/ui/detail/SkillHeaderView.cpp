@@ -44,7 +44,8 @@ SkillHeaderView::SkillHeaderView(AppModel& model, QWidget* parent)
     rows()->addLayout(line);
 }
 
-void SkillHeaderView::sync(const CatalogEntry& entry) {
+void SkillHeaderView::syncWidgets(const SelectedSkill& selected) {
+    const CatalogEntry& entry = selected.entry;
     m_toolIcon->setSymbol(toolSymbol(entry.tool()));
     m_name->setText(entry.displayName());
     m_status->setStatus(entry.status);

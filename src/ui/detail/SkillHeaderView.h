@@ -16,7 +16,10 @@ class SkillHeaderView : public DetailSection {
 public:
     explicit SkillHeaderView(AppModel& model, QWidget* parent = nullptr);
 
-    void sync(const CatalogEntry& entry) override;
+    void syncWidgets(const SelectedSkill& selected) override;
+    ModelChanges followedChanges() const override {
+        return ModelChange::extras | ModelChange::experiments;
+    }
 
 private:
     AppModel& m_model;

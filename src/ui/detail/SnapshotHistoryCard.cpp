@@ -42,7 +42,8 @@ SnapshotHistoryCard::SnapshotHistoryCard(AppModel& model, QWidget* parent)
     });
 }
 
-void SnapshotHistoryCard::sync(const CatalogEntry& entry) {
+void SnapshotHistoryCard::syncWidgets(const SelectedSkill& selected) {
+    const CatalogEntry& entry = selected.entry;
     m_entry = entry;
     const QList<SkillSnapshot> snapshots = m_model.extras().snapshots(entry);
     m_empty->setVisible(snapshots.isEmpty());

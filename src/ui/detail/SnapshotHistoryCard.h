@@ -16,7 +16,8 @@ class SnapshotHistoryCard : public DetailSection {
 public:
     explicit SnapshotHistoryCard(AppModel& model, QWidget* parent = nullptr);
 
-    void sync(const CatalogEntry& entry) override;
+    void syncWidgets(const SelectedSkill& selected) override;
+    ModelChanges followedChanges() const override { return ModelChange::extras; }
 
 private:
     AppModel& m_model;

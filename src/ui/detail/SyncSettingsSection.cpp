@@ -68,7 +68,8 @@ SyncSettingsSection::SyncSettingsSection(AppModel& model, QWidget* parent)
     });
 }
 
-void SyncSettingsSection::sync(const CatalogEntry& entry) {
+void SyncSettingsSection::syncWidgets(const SelectedSkill& selected) {
+    const CatalogEntry& entry = selected.entry;
     m_entry = entry;
     const bool syncEnabled = m_model.isSyncEnabled(entry.id);
     m_sync->setText(entry.repositoryBinding
@@ -111,7 +112,8 @@ ConflictNextStepsSection::ConflictNextStepsSection(AppModel& model, QWidget* par
     });
 }
 
-void ConflictNextStepsSection::sync(const CatalogEntry& entry) {
+void ConflictNextStepsSection::syncWidgets(const SelectedSkill& selected) {
+    const CatalogEntry& entry = selected.entry;
     m_entry = entry;
     const QStringList suggestions = entry.recoverySuggestions();
     resizeRows(m_suggestions, suggestions.size(), m_suggestionList, [this] {

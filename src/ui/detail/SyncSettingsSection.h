@@ -20,7 +20,10 @@ class SyncSettingsSection : public DetailSection {
 public:
     explicit SyncSettingsSection(AppModel& model, QWidget* parent = nullptr);
 
-    void sync(const CatalogEntry& entry) override;
+    void syncWidgets(const SelectedSkill& selected) override;
+    ModelChanges followedChanges() const override {
+        return ModelChange::installs | ModelChange::sources | ModelChange::workspace;
+    }
 
 private:
     AppModel& m_model;
@@ -38,7 +41,8 @@ class ConflictNextStepsSection : public DetailSection {
 public:
     explicit ConflictNextStepsSection(AppModel& model, QWidget* parent = nullptr);
 
-    void sync(const CatalogEntry& entry) override;
+    void syncWidgets(const SelectedSkill& selected) override;
+    ModelChanges followedChanges() const override { return ModelChange::workspace; }
 
 private:
     AppModel& m_model;

@@ -142,12 +142,13 @@ TemplateVariablesSection::TemplateVariablesSection(AppModel& model, QWidget* par
     });
 }
 
-void TemplateVariablesSection::sync(const CatalogEntry& entry) {
+void TemplateVariablesSection::syncWidgets(const SelectedSkill& selected) {
+    const CatalogEntry& entry = selected.entry;
     m_entry = entry;
     const QList<SkillTemplateVariable> variables =
         m_model.extras().items<SkillTemplateVariable>(entry);
     const QStringList undefined = undefinedTemplatePlaceholders(
-        templateVariableNames(m_model.extras().effectiveContent(entry).body), variables);
+        templateVariableNames(selected.effectiveContent.body), variables);
     m_import->setVisible(!undefined.isEmpty());
     QStringList tokens;
     for (const QString& name : undefined)

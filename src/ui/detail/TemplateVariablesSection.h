@@ -42,7 +42,10 @@ class TemplateVariablesSection : public DetailSection {
 public:
     explicit TemplateVariablesSection(AppModel& model, QWidget* parent = nullptr);
 
-    void sync(const CatalogEntry& entry) override;
+    void syncWidgets(const SelectedSkill& selected) override;
+    ModelChanges followedChanges() const override {
+        return ModelChange::draft | ModelChange::extras;
+    }
 
 private:
     AppModel& m_model;

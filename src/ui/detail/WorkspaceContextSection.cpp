@@ -34,7 +34,8 @@ WorkspaceContextSection::WorkspaceContextSection(AppModel& model, QWidget* paren
     });
 }
 
-void WorkspaceContextSection::sync(const CatalogEntry& entry) {
+void WorkspaceContextSection::syncWidgets(const SelectedSkill& selected) {
+    const CatalogEntry& entry = selected.entry;
     m_skill = entry.workspaceSkill.toOptional();
     const bool ownership = m_model.isExperimentEnabled(ExperimentFlag::skillOwnershipInsights);
     const bool discovery = m_model.isExperimentEnabled(ExperimentFlag::workspaceDiscovery);

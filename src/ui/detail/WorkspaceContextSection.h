@@ -17,7 +17,10 @@ class WorkspaceContextSection : public DetailSection {
 public:
     explicit WorkspaceContextSection(AppModel& model, QWidget* parent = nullptr);
 
-    void sync(const CatalogEntry& entry) override;
+    void syncWidgets(const SelectedSkill& selected) override;
+    ModelChanges followedChanges() const override {
+        return ModelChange::workspace | ModelChange::experiments;
+    }
 
 private:
     AppModel& m_model;
