@@ -90,7 +90,6 @@ AppModelServices AppModel::withInstallStore(AppModelServices services) {
         {services.skillFeatureStore.get(), "skillFeatureStore"},
         {services.firstLaunchSkillMigrationService.get(), "firstLaunchSkillMigrationService"},
         {services.gitRepositoryStore.get(), "gitRepositoryStore"},
-        {services.workspaceStore.get(), "workspaceStore"},
         {services.desktopServices.get(), "desktopServices"},
     };
     for (const auto& [service, name] : required) {
@@ -237,12 +236,8 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
         co_return;
 
     beginStep(RefreshStep::syncWorkspace);
-    if (m_workspaceSession) {
-        QCoro::Task<> syncing = m_workspaceSession->syncWorkspace();
-        co_await syncing;
-        if (!self)
-            co_return;
-    }
+    if (m_workspaceSession)
+        m_workspaceSession->syncWorkspace();
 
     beginStep(RefreshStep::rebuildCatalog);
     QCoro::Task<> building = m_catalog->rebuildCatalogInBackground();

@@ -1,6 +1,5 @@
 #include "model/WorkspaceSession.h"
 
-#include "library/BackgroundWork.h"
 #include "library/FileHelpers.h"
 #include "library/VeskError.h"
 #include "model/AppModel.h"
@@ -8,13 +7,9 @@
 #include "model/Publish.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillInstalls.h"
-#include "workspace/SyncCoordinator.h"
 #include "workspace/SyncSettings.h"
 #include "workspace/WorkspaceDiscoverability.h"
 #include "workspace/WorkspaceReview.h"
-#include "workspace/WorkspaceStore.h"
-
-#include <QPointer>
 
 #include <algorithm>
 
@@ -100,8 +95,8 @@ bool WorkspaceSession::isHostedWorkspace() const {
     return workspace() && workspace()->transport == WorkspaceTransportKind::hostedHub;
 }
 
-// Loading and reviewing join with the workspace store later. Until then the packages, members
-// and activities are not read from disk, and no review is raised.
+// Loading, syncing and reviewing join with the workspace store. Until then nothing of a
+// workspace is read from disk, and no review is raised.
 
 void WorkspaceSession::loadHostedCollaborationState() {
     setHostedDirectory(std::nullopt);
@@ -109,47 +104,7 @@ void WorkspaceSession::loadHostedCollaborationState() {
 
 void WorkspaceSession::loadCollaborationState() {}
 
-std::shared_ptr<SyncCoordinator> WorkspaceSession::syncCoordinator() {
-    if (!m_syncCoordinator)
-        m_syncCoordinator = std::make_shared<SyncCoordinator>(m_model.services().workspaceStore,
-                                                              m_model.sharedClock());
-    return m_syncCoordinator;
-}
-
-QCoro::Task<> WorkspaceSession::syncWorkspace() {
-    QPointer<WorkspaceSession> self(this);
-    // Publishing and applying copy whole folders. Each task is a named local: g++ 12
-    // mishandles temporaries inside a co_await expression.
-    QCoro::Task<SyncReconciliation> reconciling = runInBackground(
-        AppModel::workerThreads(),
-        [coordinator = syncCoordinator(), localSkills = m_model.catalog().localSkills(),
-         workspaceSkills = m_workspaceSkills, roots = m_model.installs().roots(),
-         workspace = workspace(), bindings = bindings()] {
-            return coordinator->reconcile(localSkills, workspaceSkills, roots, workspace, bindings);
-        });
-    const SyncReconciliation reconciled = co_await reconciling;
-    if (!self)
-        co_return;
-    m_model.setBindings(reconciled.bindings);
-    for (const QString& message : reconciled.messages)
-        m_model.recordActivity(message);
-    if (!reconciled.filesChanged)
-        co_return;
-
-    // The scan's errors stay with the roots' own scan.
-    QCoro::Task<QHash<QUuid, QString>> scanning = m_model.catalog().scanRoots();
-    co_await scanning;
-    if (!self)
-        co_return;
-    QCoro::Task<QList<WorkspaceSkill>> loading =
-        runInBackground(AppModel::workerThreads(),
-                        [store = m_model.services().workspaceStore, workspace = workspace()] {
-                            return store->loadWorkspaceSkills(workspace);
-                        });
-    const QList<WorkspaceSkill> reloaded = co_await loading;
-    if (self)
-        setWorkspaceSkills(reloaded);
-}
+void WorkspaceSession::syncWorkspace() {}
 
 void WorkspaceSession::updateWorkspaceReviewPrompt(const QList<SkillBinding>&,
                                                    const QList<SkillBinding>&) {
