@@ -90,6 +90,7 @@ AppModelServices AppModel::withInstallStore(AppModelServices services) {
         {services.skillFeatureStore.get(), "skillFeatureStore"},
         {services.firstLaunchSkillMigrationService.get(), "firstLaunchSkillMigrationService"},
         {services.gitRepositoryStore.get(), "gitRepositoryStore"},
+        {services.workspaceStore.get(), "workspaceStore"},
         {services.desktopServices.get(), "desktopServices"},
     };
     for (const auto& [service, name] : required) {
@@ -217,8 +218,12 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
 
     // Without a session the workspace steps have nothing to do.
     beginStep(RefreshStep::loadCollaborationState);
-    if (m_workspaceSession)
-        m_workspaceSession->loadCollaborationState();
+    if (m_workspaceSession) {
+        QCoro::Task<> loading = m_workspaceSession->loadCollaborationState();
+        co_await loading;
+        if (!self)
+            co_return;
+    }
 
     beginStep(RefreshStep::refreshGitSources);
     QCoro::Task<> fetching = m_gitHub->refreshGitSources(refreshGitSources);
@@ -236,8 +241,12 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
         co_return;
 
     beginStep(RefreshStep::syncWorkspace);
-    if (m_workspaceSession)
-        m_workspaceSession->syncWorkspace();
+    if (m_workspaceSession) {
+        QCoro::Task<> syncing = m_workspaceSession->syncWorkspace();
+        co_await syncing;
+        if (!self)
+            co_return;
+    }
 
     beginStep(RefreshStep::rebuildCatalog);
     QCoro::Task<> building = m_catalog->rebuildCatalogInBackground();

@@ -190,6 +190,8 @@ public:
     const ProductSurfacePolicy& surfacePolicy() const { return m_surfacePolicy; }
     // The clock that stamps scans and activity, so views measure ages against the same time.
     const Clock& clock() const { return *m_environment.clock; }
+    // The same clock, for work on worker threads that may outlive the model.
+    std::shared_ptr<const Clock> sharedClock() const { return m_environment.clock; }
 
     QCoro::Task<> start();
     // Waits for any running refresh (or migration) to end, then runs every step of the

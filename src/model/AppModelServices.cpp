@@ -10,6 +10,8 @@
 #include "library/RootDiscoveryService.h"
 #include "library/SkillFileService.h"
 #include "library/SkillScanner.h"
+#include "library/WorkspaceFiles.h"
+#include "workspace/WorkspaceStore.h"
 
 AppModelServices makeAppModelServices(const QString& home, const StorageDirectories& folders,
                                       std::shared_ptr<const Clock> clock, const QCollator& collator,
@@ -31,6 +33,9 @@ AppModelServices makeAppModelServices(const QString& home, const StorageDirector
     services.gitRepositoryStore = std::make_shared<GitRepositoryStore>(
         std::make_shared<GitCommandRunner>(), home,
         childPath(folders.current, QStringLiteral("GitRepositories")), clock, collator);
+    services.workspaceStore =
+        std::make_shared<WorkspaceStore>(childPath(folders.current, kLocalMemberProfileFileName),
+                                         clock, UserInfo::current(), collator);
     services.desktopServices = std::move(desktopServices);
     return services;
 }

@@ -15,6 +15,7 @@ class RepositoryInstallStore;
 class RootDiscoveryService;
 class SkillFileService;
 class SkillScanner;
+class WorkspaceStore;
 struct PersistedAppState;
 struct SkillFeatureState;
 template <typename Record> class StoredStateFile;
@@ -34,6 +35,8 @@ struct AppModelServices {
     std::shared_ptr<RepositoryInstallStore> repositoryInstallStore;
     // Clones, fetches and scans the GitHub sources' checkouts.
     std::shared_ptr<GitRepositoryStore> gitRepositoryStore;
+    // Reads and writes the chosen workspace; used only while the collaboration surface shows.
+    std::shared_ptr<WorkspaceStore> workspaceStore;
     // Reveals folders, opens addresses and asks for folders; the views supply it.
     std::shared_ptr<DesktopServices> desktopServices;
 };

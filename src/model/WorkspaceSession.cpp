@@ -1,5 +1,6 @@
 #include "model/WorkspaceSession.h"
 
+#include "library/BackgroundWork.h"
 #include "library/FileHelpers.h"
 #include "library/VeskError.h"
 #include "model/AppModel.h"
@@ -7,9 +8,13 @@
 #include "model/Publish.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillInstalls.h"
+#include "workspace/SyncCoordinator.h"
 #include "workspace/SyncSettings.h"
 #include "workspace/WorkspaceDiscoverability.h"
 #include "workspace/WorkspaceReview.h"
+#include "workspace/WorkspaceStore.h"
+
+#include <QPointer>
 
 #include <algorithm>
 
@@ -95,16 +100,99 @@ bool WorkspaceSession::isHostedWorkspace() const {
     return workspace() && workspace()->transport == WorkspaceTransportKind::hostedHub;
 }
 
-// Loading, syncing and reviewing join with the workspace store. Until then nothing of a
-// workspace is read from disk, and no review is raised.
+// The hosted hub and the review prompt join later. Until then no hub is read and no review is
+// raised.
 
 void WorkspaceSession::loadHostedCollaborationState() {
     setHostedDirectory(std::nullopt);
 }
 
-void WorkspaceSession::loadCollaborationState() {}
+namespace {
 
-void WorkspaceSession::syncWorkspace() {}
+// What the refresh reads of the chosen workspace.
+struct LoadedWorkspace {
+    QList<WorkspaceSkill> skills;
+    QList<WorkspaceMemberProfile> members;
+    QList<WorkspaceActivitySummary> activities;
+    std::optional<QString> localMemberID;
+    std::optional<QString> profileWarning;
+};
+
+} // namespace
+
+QCoro::Task<> WorkspaceSession::loadCollaborationState() {
+    QPointer<WorkspaceSession> self(this);
+    // The shared folder may be slow to read. Each task is a named local: g++ 12 mishandles
+    // temporaries inside a co_await expression.
+    QCoro::Task<LoadedWorkspace> loading =
+        runInBackground(AppModel::workerThreads(),
+                        [store = m_model.services().workspaceStore, workspace = workspace()] {
+                            LoadedWorkspace loaded;
+                            loaded.skills = store->loadWorkspaceSkills(workspace);
+                            loaded.members = store->loadMembers(workspace);
+                            loaded.activities = store->loadActivities(workspace);
+                            if (workspace) {
+                                try {
+                                    loaded.localMemberID = store->loadLocalMemberProfile().memberID;
+                                } catch (const VeskError&) {
+                                    // Told once below; the workspace shows what every member sees.
+                                }
+                            }
+                            loaded.profileWarning = store->takeProfileWarning();
+                            return loaded;
+                        });
+    const LoadedWorkspace loaded = co_await loading;
+    if (!self)
+        co_return;
+    setWorkspaceSkills(loaded.skills);
+    setWorkspaceMembers(loaded.members);
+    setWorkspaceActivities(loaded.activities);
+    setWorkspaceLocalMemberID(loaded.localMemberID);
+    if (loaded.profileWarning)
+        m_model.recordActivity(*loaded.profileWarning);
+}
+
+std::shared_ptr<SyncCoordinator> WorkspaceSession::syncCoordinator() {
+    if (!m_syncCoordinator)
+        m_syncCoordinator = std::make_shared<SyncCoordinator>(m_model.services().workspaceStore,
+                                                              m_model.sharedClock());
+    return m_syncCoordinator;
+}
+
+QCoro::Task<> WorkspaceSession::syncWorkspace() {
+    QPointer<WorkspaceSession> self(this);
+    // Publishing and applying copy whole folders. Each task is a named local: g++ 12
+    // mishandles temporaries inside a co_await expression.
+    QCoro::Task<SyncReconciliation> reconciling = runInBackground(
+        AppModel::workerThreads(),
+        [coordinator = syncCoordinator(), localSkills = m_model.catalog().localSkills(),
+         workspaceSkills = m_workspaceSkills, roots = m_model.installs().roots(),
+         workspace = workspace(), bindings = bindings()] {
+            return coordinator->reconcile(localSkills, workspaceSkills, roots, workspace, bindings);
+        });
+    const SyncReconciliation reconciled = co_await reconciling;
+    if (!self)
+        co_return;
+    m_model.setBindings(reconciled.bindings);
+    for (const QString& message : reconciled.messages)
+        m_model.recordActivity(message);
+    if (!reconciled.filesChanged)
+        co_return;
+
+    // The scan's errors stay with the roots' own scan.
+    QCoro::Task<QHash<QUuid, QString>> scanning = m_model.catalog().scanRoots();
+    co_await scanning;
+    if (!self)
+        co_return;
+    QCoro::Task<QList<WorkspaceSkill>> loading =
+        runInBackground(AppModel::workerThreads(),
+                        [store = m_model.services().workspaceStore, workspace = workspace()] {
+                            return store->loadWorkspaceSkills(workspace);
+                        });
+    const QList<WorkspaceSkill> reloaded = co_await loading;
+    if (self)
+        setWorkspaceSkills(reloaded);
+}
 
 void WorkspaceSession::updateWorkspaceReviewPrompt(const QList<SkillBinding>&,
                                                    const QList<SkillBinding>&) {
@@ -267,18 +355,19 @@ QCoro::Task<> WorkspaceSession::approveWorkspaceUpdate(CatalogEntry entry) {
     }
     const QUuid rootID = binding.preferredRootID.value_or(current->localSkill->rootID);
     const QList<SkillRoot>& roots = m_model.installs().roots();
-    const bool rootAvailable =
-        std::any_of(roots.cbegin(), roots.cend(), [&](const SkillRoot& root) {
-            return root.id == rootID && itemExists(root.path);
-        });
-    if (!rootAvailable) {
+    const auto root = std::find_if(roots.cbegin(), roots.cend(), [&](const SkillRoot& each) {
+        return each.id == rootID && itemExists(each.path);
+    });
+    if (root == roots.cend()) {
         operation.fail(
             QStringLiteral("The install directory for this shared skill is no longer available."));
         co_return;
     }
+    // The copy is updated in the folder the binding records, whatever it is named.
     QCoro::Task<StepResult<SkillBinding>> applying = operation.onWorker(
-        [package = *current->workspaceSkill, copy = *current->localSkill, binding,
-         now = m_model.clock().now()] { return applySharedRevision(package, copy, binding, now); });
+        [store = m_model.services().workspaceStore, package = *current->workspaceSkill,
+         copy = *current->localSkill, root = *root,
+         binding] { return store->applyWorkspaceUpdateToBoundCopy(package, copy, root, binding); });
     const StepResult<SkillBinding> applied = co_await applying;
     if (!applied)
         co_return;
@@ -311,17 +400,9 @@ QCoro::Task<> WorkspaceSession::setDiscoverableToMembers(WorkspaceSkill skill,
                                       "workspace discoverability."));
         co_return;
     }
-    const QString memberID = *m_workspaceLocalMemberID;
-    std::optional<QString> displayName;
-    for (const WorkspaceMemberProfile& member : std::as_const(m_workspaceMembers)) {
-        if (member.memberID == memberID) {
-            displayName = member.displayName;
-            break;
-        }
-    }
-    QCoro::Task<StepResult<void>> publishing = operation.onWorker(
-        [skill, isDiscoverable, now = m_model.clock().now(), memberID, displayName] {
-            setPackageDiscoverability(skill, isDiscoverable, now, memberID, displayName);
+    QCoro::Task<StepResult<void>> publishing =
+        operation.onWorker([store = m_model.services().workspaceStore, skill, isDiscoverable] {
+            store->setDiscoverability(skill, isDiscoverable);
         });
     const StepResult<void> published = co_await publishing;
     if (!published)

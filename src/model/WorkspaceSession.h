@@ -13,10 +13,12 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 
 class AppModel;
 class ModelTestAccess;
+class SyncCoordinator;
 
 // The shared workspace as this member sees it: the chosen workspace and its bindings (kept in
 // state.json), the shared skills, members and activities, the review prompt and invite, and the
@@ -63,8 +65,13 @@ public:
 
     // The session's steps of the model's start and refresh.
     void loadHostedCollaborationState();
-    void loadCollaborationState();
-    void syncWorkspace();
+    // Reads the chosen workspace's packages, members and activities and the local member's id on
+    // a worker thread. A member profile that cannot be read is told once in the activity log.
+    QCoro::Task<> loadCollaborationState();
+    // Reconciles each binding's local copy with its package on a worker thread, stores the
+    // bindings and logs the messages; after a publish or an apply it rescans the roots and
+    // reloads the packages.
+    QCoro::Task<> syncWorkspace();
     void updateWorkspaceReviewPrompt(const QList<SkillBinding>& previousBindings,
                                      const QList<SkillBinding>& currentBindings);
 
@@ -131,8 +138,11 @@ private:
     // Drops the workspace review prompt when it asks about the workspace skill.
     void clearWorkspaceReviewPromptFor(const QString& workspaceSkillID);
     bool isHostedWorkspace() const;
+    // Made at first use and kept for the run.
+    std::shared_ptr<SyncCoordinator> syncCoordinator();
 
     AppModel& m_model;
+    std::shared_ptr<SyncCoordinator> m_syncCoordinator;
     QList<WorkspaceSkill> m_workspaceSkills;
     QList<WorkspaceMemberProfile> m_workspaceMembers;
     QList<WorkspaceActivitySummary> m_workspaceActivities;

@@ -24,10 +24,3 @@ std::optional<SkillBinding> reviewDeferred(SkillBinding binding, const QDateTime
 // directory.
 bool canApplySharedUpdate(const SkillBinding& binding, const std::optional<QUuid>& localRootID,
                           const QList<SkillRoot>& roots);
-
-// Copies the shared package over the bound local copy (hidden entries and the package's and
-// installs' own records left out) and returns the binding with the package's revision as the
-// synchronised one and no conflict or review left. A missing package folder throws before
-// anything is written, so an approval never empties the local copy.
-SkillBinding applySharedRevision(const WorkspaceSkill& package, const LocalSkill& copy,
-                                 SkillBinding binding, const QDateTime& now);

@@ -429,9 +429,11 @@ WorkspaceStore::loadWorkspaceSkills(const std::optional<WorkspaceConfig>& worksp
         skill.supportingFiles = supportingFiles(skill.packagePath);
         skills.append(skill);
     }
+    // The refresh loads on a worker thread.
+    const QCollator collator = independentCollator(m_collator);
     std::stable_sort(skills.begin(), skills.end(),
-                     [this](const WorkspaceSkill& a, const WorkspaceSkill& b) {
-                         return m_collator.compare(a.metadata.name, b.metadata.name) < 0;
+                     [&collator](const WorkspaceSkill& a, const WorkspaceSkill& b) {
+                         return collator.compare(a.metadata.name, b.metadata.name) < 0;
                      });
     return skills;
 }

@@ -181,17 +181,20 @@ void TestAppModelConfirmations::clearingTheWorkspaceKeepsItsBindings() {
     state.bindings = {Fixtures::skillBinding("shared", alpha)};
     writeFile(stateFile(), encodeJsonDocument(state.toJson()));
     startWithAlphaSelected(true);
+    const WorkspaceSession& session = *model->workspaceSession();
+    const QList<SkillBinding> bindings = session.bindings();
+    QCOMPARE(bindings.size(), 1);
+    const QStringList activities = activityMessages(*model);
 
     confirm({QUuid::createUuid(), "", "", "", true, PendingConfirmation::ClearWorkspace{}});
 
-    const WorkspaceSession& session = *model->workspaceSession();
     QVERIFY(!session.workspace());
     QVERIFY(!session.hostedCollaborationRuntime().selectedWorkspaceID);
-    QCOMPARE(session.bindings(), state.bindings);
+    QCOMPARE(session.bindings(), bindings);
     const QJsonObject stored = storedStateFile(*env, *model);
     QVERIFY(!stored.contains("workspace"));
     QCOMPARE(stored["bindings"].toArray().size(), 1);
-    QCOMPARE(activityMessages(*model), QStringList());
+    QCOMPARE(activityMessages(*model), activities);
 }
 
 QTEST_GUILESS_MAIN(TestAppModelConfirmations)

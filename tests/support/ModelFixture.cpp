@@ -59,6 +59,10 @@ QString stateFilePath(const TestEnvironment& env) {
 
 } // namespace
 
+QString localMemberProfileFile(const TestEnvironment& env) {
+    return env.dataDirectory() + QStringLiteral("/Vesk/local-member-profile.json");
+}
+
 void writeStateFile(const TestEnvironment& env, const PersistedAppState& state) {
     Fixtures::writeFile(stateFilePath(env), encodeJsonDocument(state.toJson()));
 }

@@ -34,6 +34,9 @@ void writeStateFile(const TestEnvironment& env, const PersistedAppState& state);
 QByteArray storedStateBytes(const TestEnvironment& env, AppModel& model);
 QJsonObject storedStateFile(const TestEnvironment& env, AppModel& model);
 
+// The local member's workspace profile of models made by makeTestModel over `env`.
+QString localMemberProfileFile(const TestEnvironment& env);
+
 // What model tests arrange for every test function: a fresh temporary environment, a clock that
 // stays where the test puts it, and a recording desktop that every model made here reports to.
 // A test class derives from it beside QObject, calls setUpFixture() from init() and

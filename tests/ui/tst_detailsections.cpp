@@ -923,11 +923,16 @@ void TestDetailSections::approveAppliesTheSharedRevision() {
                               Fixtures::kWaitLimitMs);
     QVERIFY(!model->errorMessage());
     QVERIFY(Fixtures::readFile(alpha + "/SKILL.md").contains("Shared revision 7."));
-    // The copy is the package's, with its own install marker kept and no package record.
+    // The copy is the package's, without its package record, and its install marker describes
+    // the revision now installed.
     QVERIFY(!QFileInfo::exists(alpha + "/notes.md"));
     QVERIFY(!QFileInfo::exists(alpha + "/.vesk-skill.json"));
-    QCOMPARE(Fixtures::readFile(alpha + "/.vesk-install.json"),
-             QByteArray(R"({"workspaceSkillID": "shared-alpha"})"));
+    const InstallMarker marker = InstallMarker::fromJson(
+        decodeJsonObject(Fixtures::readFile(alpha + "/.vesk-install.json")));
+    QCOMPARE(marker.workspaceSkillID, QStringLiteral("shared-alpha"));
+    QCOMPARE(marker.revision, qint64(7));
+    QCOMPARE(marker.contentHash, QStringLiteral("hash-7"));
+    QCOMPARE(marker.installedAt, clock->now());
     const SkillBinding stored = stateOnDisk(*model).bindings.first();
     QVERIFY(!stored.pendingWorkspaceReview);
     QCOMPARE(stored.lastSyncedRevision, std::optional<qint64>(7));
@@ -1054,10 +1059,19 @@ void TestDetailSections::discoverabilityRewritesThePackageRecord() {
     metadata.ownerMemberID = QStringLiteral("m1");
     auto model = startWithSharedSkill(metadata, QStringLiteral("m1"));
     model->setExperiment(ExperimentFlag::workspaceDiscovery, true);
+    WorkspaceSkillMetadata recorded = sharedSkill(metadata).metadata;
+    recorded.revision = 3;
+    recorded.updatedAt = Fixtures::utc("2026-11-01T08:00:00Z");
+    QJsonObject recordedJson = recorded.toJson();
+    recordedJson.insert("futureField", "dropped");
     const QString record = sharedSkill(metadata).packagePath + "/.vesk-skill.json";
-    Fixtures::writeFile(record, R"({"name": "alpha pack", "revision": 3, "futureField": "kept",
-                                    "isDiscoverableToMembers": true,
-                                    "updatedAt": "2026-11-01T08:00:00Z"})");
+    Fixtures::writeFile(record, encodeJsonDocument(recordedJson));
+    WorkspaceMemberProfile dana;
+    dana.memberID = QStringLiteral("m1");
+    dana.displayName = QStringLiteral("Dana");
+    dana.profileColor = QStringLiteral("teal");
+    dana.joinedAt = dana.lastSeenAt = clock->now();
+    Fixtures::writeFile(localMemberProfileFile(*env), encodeJsonDocument(dana.toJson()));
     auto view = shownView(*model);
     clock->advance(30);
 
@@ -1072,7 +1086,8 @@ void TestDetailSections::discoverabilityRewritesThePackageRecord() {
     QCOMPARE(stored.value("lastUpdatedByMemberID").toString(), QStringLiteral("m1"));
     QCOMPARE(stored.value("lastUpdatedByDisplayName").toString(), QStringLiteral("Dana"));
     QCOMPARE(stored.value("revision").toInt(), 3);
-    QCOMPARE(stored.value("futureField").toString(), QStringLiteral("kept"));
+    // The record is rewritten from what this version knows of it.
+    QVERIFY(!stored.contains("futureField"));
 }
 
 void TestDetailSections::discoverabilityFailures_data() {
