@@ -46,7 +46,7 @@ DataLabel* captionLabel(const QString& objectName, QWidget* parent) {
 } // namespace
 
 RootCard::RootCard(SkillCatalog& catalog, SkillInstalls& installs, QWidget* parent)
-    : ScreenCard(true, 12, parent)
+    : ScreenCard(true, Spacing::m, parent)
     , m_catalog(catalog)
     , m_installs(installs)
     , m_name(new DataLabel(this))

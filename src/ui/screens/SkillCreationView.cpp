@@ -112,8 +112,7 @@ SkillCreationView::SkillCreationView(AppModel& model, SkillCatalog& catalog, Ski
     , m_service(draftingService)
     , m_phases(new QStackedWidget(this)) {
     setObjectName(QStringLiteral("skillCreationView"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* layout = Layout::column(Spacing::none, this);
     layout->addWidget(m_phases);
 
     auto* checking = new QWidget(m_phases);
@@ -192,7 +191,9 @@ QWidget* SkillCreationView::makeStatusBanner() {
     m_statusSymbol->setObjectName(QStringLiteral("statusSymbol"));
     m_statusSymbol->setWeight(1.15);
     // Down to where the title's first line sits.
-    auto* symbolColumn = Layout::column(Spacing::none, nullptr, QMargins(0, Spacing::xxs, 0, 0));
+    auto* symbolColumn =
+        Layout::column(Spacing::none, nullptr,
+                       QMargins(Spacing::none, Spacing::xxs, Spacing::none, Spacing::none));
     symbolColumn->addWidget(m_statusSymbol);
     symbolColumn->addStretch(1);
     row->addLayout(symbolColumn);

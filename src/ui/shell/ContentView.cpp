@@ -51,8 +51,7 @@ ContentView::ContentView(AppModel& model, SkillDraftingService& draftingService,
     , m_welcome(new FirstLaunchWelcomeScreen(this))
     , m_welcomeFade(new QPropertyAnimation(this)) {
     setObjectName(QStringLiteral("contentView"));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* layout = Layout::row(Spacing::none, this);
     layout->addWidget(m_shell);
     auto* shellLayout = Layout::row(Spacing::none, m_shell);
     shellLayout->addWidget(m_sidebar);

@@ -187,7 +187,8 @@ struct MenuBarView::ReviewSection : public QWidget {
         : QWidget(parent)
         , empty(caption(emptyText, this)) {
         setObjectName(objectName);
-        auto* layout = Layout::column(Spacing::s, this, QMargins(0, 0, 0, Spacing::m));
+        auto* layout = Layout::column(
+            Spacing::s, this, QMargins(Spacing::none, Spacing::none, Spacing::none, Spacing::m));
         layout->addWidget(sectionTitle(title, this));
         empty->setObjectName(QStringLiteral("reviewsEmpty"));
         layout->addWidget(empty);

@@ -196,8 +196,8 @@ SidebarView::SidebarView(AppModel& model, SkillCatalog& catalog, QWidget* parent
     connect(m_search, &QLineEdit::textEdited, this,
             [this](const QString& text) { m_catalog.setSearchText(text); });
 
-    auto* destinations =
-        Layout::column(Spacing::s, nullptr, QMargins(Spacing::m, Spacing::s, Spacing::m, 0));
+    auto* destinations = Layout::column(
+        Spacing::s, nullptr, QMargins(Spacing::m, Spacing::s, Spacing::m, Spacing::none));
     m_destinations->setExclusive(true);
     for (SidebarDestination destination : enumValues<SidebarDestination>()) {
         auto* button = new SidebarDestinationButton(destination, this);

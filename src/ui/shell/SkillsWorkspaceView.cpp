@@ -168,8 +168,7 @@ SkillsWorkspaceView::SkillsWorkspaceView(AppModel& model, QSettings& sceneStorag
     , m_catalog(new CatalogView(model, model.catalog(), model.extras(), model.installs(),
                                 model.gitHub(), model.workspaceSession())) {
     setObjectName(QStringLiteral("skillsWorkspace"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* layout = Layout::column(Spacing::none, this);
     layout->addWidget(m_pages);
 
     auto* loading = new QWidget(m_pages);
@@ -184,9 +183,7 @@ SkillsWorkspaceView::SkillsWorkspaceView(AppModel& model, QSettings& sceneStorag
 
     auto* ready = new QWidget(m_pages);
     ready->setObjectName(QStringLiteral("skillsReadyPage"));
-    auto* readyLayout = new QVBoxLayout(ready);
-    readyLayout->setContentsMargins(0, 0, 0, 0);
-    readyLayout->setSpacing(0);
+    auto* readyLayout = Layout::column(Spacing::none, ready);
     readyLayout->addWidget(
         new SkillsWorkspaceHeader(model, model.catalog(), model.extras(), *m_catalog, ready));
     readyLayout->addWidget(new SeparatorLine(Qt::Horizontal, ready));
