@@ -7,6 +7,7 @@ deps:
 
 test: deps
 	bash scripts/check-layers
+	bash scripts/check-model-includes
 	bash scripts/check-test-waits
 	cmake --preset ci
 	cmake --build --preset ci -j $(JOBS)

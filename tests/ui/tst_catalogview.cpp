@@ -202,7 +202,7 @@ void TestCatalogView::rowPresentation() {
                                               entry);
     }
     // Every extra is hidden while its flag is off, the default.
-    CatalogRowPresentation row = catalogRowPresentation(*model, entry);
+    CatalogRowPresentation row = catalogRowPresentation(*model, model->extras(), entry);
     QVERIFY(row.extras.isEmpty());
     QVERIFY(row.collections.isEmpty());
 
@@ -212,7 +212,8 @@ void TestCatalogView::rowPresentation() {
           ExperimentFlag::skillTemplateVariables, ExperimentFlag::skillSnapshotHistory,
           ExperimentFlag::skillCollections})
         flag(each);
-    row = catalogRowPresentation(*model, model->catalog().catalogEntries().constFirst());
+    row = catalogRowPresentation(*model, model->extras(),
+                                 model->catalog().catalogEntries().constFirst());
     QCOMPARE(row.title, QStringLiteral("alpha"));
     QCOMPARE(row.toolSymbol, QStringLiteral("terminal"));
     QCOMPARE(row.summary, QString());
@@ -299,7 +300,8 @@ void TestCatalogView::emptyState() {
     if (withRoot)
         QDir().mkpath(home(".codex/skills"));
     auto model = WidgetTest::startedModel(*env, clock, collaboration);
-    CatalogView view(*model);
+    CatalogView view(*model, model->catalog(), model->extras(), model->installs(), model->gitHub(),
+                     model->workspaceSession());
     view.resize(420, 700);
     view.show();
     if (githubFlag)
@@ -322,7 +324,9 @@ void TestCatalogView::emptyState() {
     auto* state = view.findChild<EmptyStateWidget*>(QStringLiteral("catalogEmptyState"));
     QCOMPARE(state->title(), title);
     QCOMPARE(state->symbol(), symbol);
-    QCOMPARE(state->description(), catalogEmptyState(*model).description);
+    QCOMPARE(state->description(), catalogEmptyState(*model, model->extras(), model->installs(),
+                                                     model->gitHub(), model->workspaceSession())
+                                       .description);
     QStringList shown;
     for (QPushButton* button : state->findChildren<QPushButton*>()) {
         if (button->isVisibleTo(state))
@@ -333,7 +337,8 @@ void TestCatalogView::emptyState() {
 
 void TestCatalogView::emptyStateButtonsChooseDestinations() {
     auto model = WidgetTest::startedModel(*env, clock);
-    CatalogView view(*model);
+    CatalogView view(*model, model->catalog(), model->extras(), model->installs(), model->gitHub(),
+                     model->workspaceSession());
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     auto* third = view.findChild<QPushButton*>(QStringLiteral("gitHubActionButton"));
@@ -354,7 +359,8 @@ void TestCatalogView::emptyStateButtonsChooseDestinations() {
 
 void TestCatalogView::clickingARowAsksTheModel() {
     auto model = modelWithSkills();
-    CatalogView view(*model);
+    CatalogView view(*model, model->catalog(), model->extras(), model->installs(), model->gitHub(),
+                     model->workspaceSession());
     view.resize(420, 700);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -382,7 +388,8 @@ void TestCatalogView::clickingARowAsksTheModel() {
 
 void TestCatalogView::unsavedEditsKeepTheOldRowHighlighted() {
     auto model = modelWithSkills();
-    CatalogView view(*model);
+    CatalogView view(*model, model->catalog(), model->extras(), model->installs(), model->gitHub(),
+                     model->workspaceSession());
     view.resize(420, 700);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -411,7 +418,8 @@ void TestCatalogView::unsavedEditsKeepTheOldRowHighlighted() {
 
 void TestCatalogView::searchChangesRowsWithoutReset() {
     auto model = modelWithSkills();
-    CatalogView view(*model);
+    CatalogView view(*model, model->catalog(), model->extras(), model->installs(), model->gitHub(),
+                     model->workspaceSession());
     view.show();
     QAbstractItemModel* rows = view.list()->model();
     QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
@@ -447,7 +455,8 @@ void TestCatalogView::screenshots() {
     const CatalogEntry alpha = *model->catalog().catalogEntry(home(".codex/skills/alpha"));
     for (const char* name : {"Release", "Writing", "Team", "Later"})
         model->extras().createCollection(QString::fromLatin1(name), alpha);
-    CatalogView view(*model);
+    CatalogView view(*model, model->catalog(), model->extras(), model->installs(), model->gitHub(),
+                     model->workspaceSession());
     view.resize(400, 600);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));

@@ -86,7 +86,8 @@ void TestDirectoriesView::cleanup() {
 }
 
 std::unique_ptr<DirectoriesView> TestDirectoriesView::shownView() {
-    auto view = std::make_unique<DirectoriesView>(*model, ContentView::directoryGridColumns());
+    auto view = std::make_unique<DirectoriesView>(*model, model->catalog(), model->installs(),
+                                                  ContentView::directoryGridColumns());
     view->resize(1120, 860);
     view->show();
     [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(view.get());

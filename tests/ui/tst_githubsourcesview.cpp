@@ -168,7 +168,8 @@ void TestGitHubSourcesView::startModel(const QStringList& experiments,
 }
 
 std::unique_ptr<GitHubSourcesView> TestGitHubSourcesView::shownView(int width, int height) {
-    auto view = std::make_unique<GitHubSourcesView>(*model, ContentView::sourceGridColumns());
+    auto view = std::make_unique<GitHubSourcesView>(*model, model->gitHub(), model->installs(),
+                                                    ContentView::sourceGridColumns());
     view->resize(width, height);
     view->show();
     [[maybe_unused]] const bool exposed =

@@ -111,7 +111,7 @@ void TestMenuBarView::pendingSummary() {
 
 void TestMenuBarView::headerAndGitHubReviews() {
     auto model = WidgetTest::startedModel(*env, clock);
-    MenuBarView view(*model);
+    MenuBarView view(*model, model->catalog(), model->gitHub(), model->workspaceSession());
     view.show();
     auto* summary = view.findChild<DataLabel*>(QStringLiteral("pendingSummary"));
     auto* status = view.findChild<StatusPill*>(QStringLiteral("headerStatus"));
@@ -165,7 +165,7 @@ void TestMenuBarView::gitHubReviewButtonsActOnTheirRow() {
         pendingSource(QStringLiteral("read"), 1, false, clock->now().addSecs(60));
     ModelTestAccess::setGitSources(model->gitHub(), {read, unread});
     model->setSelectedSidebarDestination(SidebarDestination::settings);
-    MenuBarView view(*model);
+    MenuBarView view(*model, model->catalog(), model->gitHub(), model->workspaceSession());
     view.show();
     QSignalSpy opened(&view, &MenuBarView::openMainWindowRequested);
     auto* section = view.findChild<QWidget*>(QStringLiteral("gitHubReviewsSection"));
@@ -204,7 +204,7 @@ void TestMenuBarView::gitHubReviewButtonsActOnTheirRow() {
 void TestMenuBarView::quickSearch() {
     auto empty = WidgetTest::startedModel(*env, clock);
     {
-        MenuBarView view(*empty);
+        MenuBarView view(*empty, empty->catalog(), empty->gitHub(), empty->workspaceSession());
         QCOMPARE(view.findChild<QLabel*>("quickSearchCaption")->text(),
                  QStringLiteral("Recent skills"));
         QCOMPARE(view.findChild<QLabel*>("quickSearchEmpty")->text(),
@@ -215,7 +215,7 @@ void TestMenuBarView::quickSearch() {
     for (const char* name : {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta"})
         makeSkill(env->home() + "/.codex/skills/" + name, name, "A skill");
     auto model = WidgetTest::startedModel(*env, clock);
-    MenuBarView view(*model);
+    MenuBarView view(*model, model->catalog(), model->gitHub(), model->workspaceSession());
     QCOMPARE(shown(view, QStringLiteral("quickSearchRow")).size(), 5);
     QTest::keyClicks(view.quickSearchField(), QStringLiteral("   "));
     QCOMPARE(view.findChild<QLabel*>("quickSearchCaption")->text(),
@@ -238,7 +238,7 @@ void TestMenuBarView::quickSearchPickOpensTheWindow() {
     makeSkill(env->home() + "/.codex/skills/beta", "beta", "Second");
     auto model = WidgetTest::startedModel(*env, clock);
     model->setSelectedSidebarDestination(SidebarDestination::settings);
-    MenuBarView view(*model);
+    MenuBarView view(*model, model->catalog(), model->gitHub(), model->workspaceSession());
     view.show();
     QSignalSpy opened(&view, &MenuBarView::openMainWindowRequested);
     view.quickSearchField()->setText(QStringLiteral("beta"));
@@ -264,7 +264,7 @@ void TestMenuBarView::quickSearchPickOpensTheWindow() {
 
 void TestMenuBarView::atMostFiveActivityRows() {
     auto model = WidgetTest::startedModel(*env, clock);
-    MenuBarView view(*model);
+    MenuBarView view(*model, model->catalog(), model->gitHub(), model->workspaceSession());
     QCOMPARE(shown(view, QStringLiteral("activityRow")).size(), 0);
     QCOMPARE(view.findChild<QLabel*>("activityEmpty")->text(),
              QStringLiteral("No activity recorded yet."));
@@ -286,7 +286,8 @@ void TestMenuBarView::atMostFiveActivityRows() {
 
 void TestMenuBarView::hostedReviewsNeedTheSurface() {
     auto surfaced = WidgetTest::startedModel(*env, clock, true);
-    MenuBarView surfacedView(*surfaced);
+    MenuBarView surfacedView(*surfaced, surfaced->catalog(), surfaced->gitHub(),
+                             surfaced->workspaceSession());
     auto* hosted = surfacedView.findChild<QWidget*>(QStringLiteral("hostedReviewsSection"));
     QVERIFY(!hosted->isVisibleTo(&surfacedView));
     ModelTestAccess::setWorkspace(*surfaced->workspaceSession(), hostedWorkspace());
@@ -298,7 +299,7 @@ void TestMenuBarView::hostedReviewsNeedTheSurface() {
     storedStateBytes(*env, *surfaced);
     auto model = WidgetTest::startedModel(*env, clock);
     QVERIFY(model->persistedState().workspace);
-    MenuBarView view(*model);
+    MenuBarView view(*model, model->catalog(), model->gitHub(), model->workspaceSession());
     hosted = view.findChild<QWidget*>(QStringLiteral("hostedReviewsSection"));
     QVERIFY(!hosted->isVisibleTo(&view));
 }
@@ -311,7 +312,7 @@ void TestMenuBarView::screenshot() {
     ModelTestAccess::setGitSources(
         model->gitHub(), {pendingSource(QStringLiteral("acme/skills"), 2, true, clock->now())});
     model->recordActivity(QStringLiteral("Manual refresh"));
-    MenuBarView view(*model);
+    MenuBarView view(*model, model->catalog(), model->gitHub(), model->workspaceSession());
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view, Fixtures::kWaitLimitMs));
     WidgetTest::saveShot(&view, QStringLiteral("menubar-panel-light"));

@@ -38,7 +38,7 @@ private:
 void TestSidebar::fiveDestinationsOneChecked() {
     // Flags hide no destination.
     model->setExperiment(ExperimentFlag::githubSources, false);
-    SidebarView view(*model);
+    SidebarView view(*model, model->catalog());
     view.show();
     QCOMPARE(view.width(), 280);
     QStringList names, titles;
@@ -71,7 +71,7 @@ void TestSidebar::fiveDestinationsOneChecked() {
 }
 
 void TestSidebar::searchWritesEveryEditUntrimmed() {
-    SidebarView view(*model);
+    SidebarView view(*model, model->catalog());
     view.show();
     QLineEdit* search = view.searchField();
     QCOMPARE(search->placeholderText(), QStringLiteral("Search skills"));
@@ -90,7 +90,7 @@ void TestSidebar::searchWritesEveryEditUntrimmed() {
 }
 
 void TestSidebar::headerSelectsSkills() {
-    SidebarView view(*model);
+    SidebarView view(*model, model->catalog());
     view.show();
     model->setSelectedSidebarDestination(SidebarDestination::experiments);
     QTest::mouseClick(view.findChild<QAbstractButton*>(QStringLiteral("sidebarHeader")),

@@ -39,7 +39,7 @@ void TestSkillCreationRealPeer::signedOutHelperNeedsSetup() {
     SkillDraftingService drafting([helper] { return helper; },
                                   std::make_shared<RecordingDesktopServices>(),
                                   SkillDraftingEnvironment{.timeLimits = {120s, 10s}});
-    SkillCreationModalView sheet(*model, drafting, nullptr);
+    SkillCreationModalView sheet(*model, model->catalog(), model->editor(), drafting, nullptr);
     sheet.show();
     SkillCreationView* view = sheet.creationView();
     QVERIFY(view->isCheckingAvailability());

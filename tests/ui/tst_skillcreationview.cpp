@@ -121,7 +121,8 @@ void TestSkillCreationView::cleanup() {
 std::unique_ptr<SkillCreationModalView>
 TestSkillCreationView::openSheet(const FakeAppServer& server) {
     drafting = WidgetTest::draftingService(server, clock, desktop);
-    auto sheet = std::make_unique<SkillCreationModalView>(*model, *drafting, nullptr);
+    auto sheet = std::make_unique<SkillCreationModalView>(*model, model->catalog(), model->editor(),
+                                                          *drafting, nullptr);
     sheet->show();
     sheet->activateWindow();
     // The window's keys work only in the active window, which a loaded machine may take a
@@ -485,7 +486,8 @@ void TestSkillCreationView::existingSkillsFollowTheCatalog() {
     Fixtures::makeSkill(env->home() + "/.claude/skills/beta", "beta", "");
     model->catalog().setSortOrder(CatalogSortOrder::alphabeticalAscending);
     WidgetTest::start(*model);
-    SkillCreationView view(*model, *WidgetTest::draftingServiceWithoutHelper());
+    SkillCreationView view(*model, model->catalog(), model->editor(),
+                           *WidgetTest::draftingServiceWithoutHelper());
     QList<ExistingSkillSummary> expected;
     for (const CatalogEntry& entry : model->catalog().catalogEntries())
         expected.append({entry.displayName(), entry.summary()});

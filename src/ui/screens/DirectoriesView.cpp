@@ -73,9 +73,12 @@ QList<SkillRoot> DirectoriesView::discoveredRoots(const QList<SkillRoot>& roots)
     return discovered;
 }
 
-DirectoriesView::DirectoriesView(AppModel& model, GridColumns directoryGridColumns, QWidget* parent)
+DirectoriesView::DirectoriesView(AppModel& model, SkillCatalog& catalog, SkillInstalls& installs,
+                                 GridColumns directoryGridColumns, QWidget* parent)
     : ScreenFrame(1120, parent)
     , m_model(model)
+    , m_catalog(catalog)
+    , m_installs(installs)
     , m_hero(new HeroCard(QStringLiteral("Directories"),
                           QStringLiteral("Control where Vesk discovers skills and which "
                                          "directories it is allowed to write to."),
@@ -86,11 +89,11 @@ DirectoriesView::DirectoriesView(AppModel& model, GridColumns directoryGridColum
                           true))
     , m_emptyState(emptyStateCard(nullptr))
     , m_managed(new RootSection(
-          model, QStringLiteral("Managed Directories"),
+          catalog, installs, QStringLiteral("Managed Directories"),
           QStringLiteral("Editable install targets that Vesk can write to and keep in sync."),
           directoryGridColumns))
     , m_discovered(new RootSection(
-          model, QStringLiteral("Discovered Directories"),
+          catalog, installs, QStringLiteral("Discovered Directories"),
           QStringLiteral("Indexed automatically for visibility, but treated as discovery-only "
                          "until you add them as managed directories."),
           directoryGridColumns))
@@ -104,9 +107,8 @@ DirectoriesView::DirectoriesView(AppModel& model, GridColumns directoryGridColum
     addWidget(m_discovered);
     addWidget(m_guidance);
 
-    connect(&m_model.installs(), &SkillInstalls::rootsChanged, this,
-            &DirectoriesView::refreshFromModel);
-    connect(&m_model.catalog(), &SkillCatalog::localSkillsChanged, this,
+    connect(&m_installs, &SkillInstalls::rootsChanged, this, &DirectoriesView::refreshFromModel);
+    connect(&m_catalog, &SkillCatalog::localSkillsChanged, this,
             &DirectoriesView::refreshFromModel);
     refreshFromModel();
 }
@@ -118,7 +120,7 @@ void DirectoriesView::showEvent(QShowEvent* event) {
 }
 
 void DirectoriesView::refreshFromModel() {
-    const QList<SkillRoot>& roots = m_model.installs().roots();
+    const QList<SkillRoot>& roots = m_installs.roots();
     const QDateTime now = m_model.clock().now();
     const QList<SkillRoot> managed = managedRoots(roots);
     const QList<SkillRoot> discovered = discoveredRoots(roots);

@@ -8,6 +8,8 @@ class AppModel;
 class HeroCard;
 class RootSection;
 class ScreenCard;
+class SkillCatalog;
+class SkillInstalls;
 
 // The directories screen: every skill directory Vesk scans, those the user added apart from
 // those Vesk found, with what each one allows. With no directories at all it says so instead.
@@ -15,7 +17,8 @@ class DirectoriesView : public ScreenFrame {
     Q_OBJECT
 
 public:
-    DirectoriesView(AppModel& model, GridColumns directoryGridColumns, QWidget* parent = nullptr);
+    DirectoriesView(AppModel& model, SkillCatalog& catalog, SkillInstalls& installs,
+                    GridColumns directoryGridColumns, QWidget* parent = nullptr);
 
     // The roots the user added, and those Vesk found, each in the model's order.
     static QList<SkillRoot> managedRoots(const QList<SkillRoot>& roots);
@@ -34,6 +37,8 @@ private:
     void refreshFromModel();
 
     AppModel& m_model;
+    SkillCatalog& m_catalog;
+    SkillInstalls& m_installs;
     HeroCard* m_hero;
     ScreenCard* m_emptyState;
     RootSection* m_managed;

@@ -53,8 +53,7 @@ ExperimentGroupCard::ExperimentGroupCard(ExperimentGroup group,
     tile->setFixedSize(36, 36);
     tile->setRadius(Radius::small);
     tile->setFill(tint(group), TintOpacity::badge);
-    auto* tileLayout = new QVBoxLayout(tile);
-    tileLayout->setContentsMargins(0, 0, 0, 0);
+    auto* tileLayout = Layout::column(Spacing::none, tile);
     auto* icon = new SymbolView(symbol(group), 20, tile);
     icon->setObjectName(QStringLiteral("experimentGroupSymbol"));
     icon->setTint(tint(group));

@@ -22,16 +22,18 @@ constexpr int kPadding = Spacing::l;
 constexpr int kArrowHeight = 8;
 constexpr int kArrowHalfWidth = 9;
 
-QCoro::Task<> addSource(AppModel& model, QString url, std::shared_ptr<bool> added) {
-    *added = co_await model.gitHub().addGitHubSource(
-        QString(), std::move(url), QStringLiteral("main"), GitRepositorySyncPolicy::manualApproval);
+QCoro::Task<> addSource(GitHubSources& gitHub, QString url, std::shared_ptr<bool> added) {
+    *added = co_await gitHub.addGitHubSource(QString(), std::move(url), QStringLiteral("main"),
+                                             GitRepositorySyncPolicy::manualApproval);
 }
 
 } // namespace
 
-GitHubSourceQuickAddPopover::GitHubSourceQuickAddPopover(AppModel& model, QWidget* parent)
+GitHubSourceQuickAddPopover::GitHubSourceQuickAddPopover(AppModel& model, GitHubSources& gitHub,
+                                                         QWidget* parent)
     : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
     , m_model(model)
+    , m_gitHub(gitHub)
     , m_field(new QLineEdit(this))
     , m_save(new QPushButton(this)) {
     setObjectName(QStringLiteral("gitHubSourceQuickAddPopover"));
@@ -76,7 +78,7 @@ void GitHubSourceQuickAddPopover::submit() {
     m_isSaving = true;
     refreshSaveButton();
     auto added = std::make_shared<bool>(false);
-    runModelTask(m_model, addSource(m_model, url, added), this,
+    runModelTask(m_model, addSource(m_gitHub, url, added), this,
                  [this, added] { finishSaving(*added); });
 }
 
@@ -122,11 +124,11 @@ void GitHubSourceQuickAddPopover::paintEvent(QPaintEvent*) {
     painter.drawPath(shape);
 }
 
-GitHubSourceQuickAddButton::GitHubSourceQuickAddButton(AppModel& model, Style style,
-                                                       QWidget* parent)
+GitHubSourceQuickAddButton::GitHubSourceQuickAddButton(AppModel& model, GitHubSources& gitHub,
+                                                       Style style, QWidget* parent)
     : QPushButton(QStringLiteral("Add GitHub source"), parent)
     , m_style(style)
-    , m_popover(new GitHubSourceQuickAddPopover(model, this)) {
+    , m_popover(new GitHubSourceQuickAddPopover(model, gitHub, this)) {
     setObjectName(QStringLiteral("gitHubSourceQuickAddButton"));
     setFont(Theme::font(Theme::TextStyle::body));
     // The large control: more room around the text than a button in a card.

@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 class AppModel;
+class GitHubSources;
 class QLineEdit;
 
 // The popover of "Add GitHub source": one field for a repository or tree URL and "Save", which
@@ -14,7 +15,7 @@ class GitHubSourceQuickAddPopover : public QFrame {
     Q_OBJECT
 
 public:
-    explicit GitHubSourceQuickAddPopover(AppModel& model, QWidget* parent = nullptr);
+    GitHubSourceQuickAddPopover(AppModel& model, GitHubSources& gitHub, QWidget* parent = nullptr);
 
     QLineEdit* urlField() const { return m_field; }
     QPushButton* saveButton() const { return m_save; }
@@ -39,6 +40,7 @@ private:
     void refreshSaveButton();
 
     AppModel& m_model;
+    GitHubSources& m_gitHub;
     QLineEdit* m_field;
     QPushButton* m_save;
     bool m_isSaving = false;
@@ -52,8 +54,8 @@ public:
     // The one look the import row uses.
     enum class Style { inlineCallToAction };
 
-    explicit GitHubSourceQuickAddButton(AppModel& model, Style style = Style::inlineCallToAction,
-                                        QWidget* parent = nullptr);
+    GitHubSourceQuickAddButton(AppModel& model, GitHubSources& gitHub,
+                               Style style = Style::inlineCallToAction, QWidget* parent = nullptr);
 
     Style style() const { return m_style; }
     bool isPresentingPopover() const { return m_isPresentingPopover; }

@@ -44,10 +44,11 @@ GitHubSourcesHeroCard::GitHubSourcesHeroCard(QWidget* parent)
     setObjectName(QStringLiteral("gitHubSourcesHeroCard"));
 }
 
-SourcesImportActionsRow::SourcesImportActionsRow(AppModel& model, QWidget* parent)
+SourcesImportActionsRow::SourcesImportActionsRow(AppModel& model, GitHubSources& gitHub,
+                                                 QWidget* parent)
     : QWidget(parent)
     , m_quickAdd(new GitHubSourceQuickAddButton(
-          model, GitHubSourceQuickAddButton::Style::inlineCallToAction, this))
+          model, gitHub, GitHubSourceQuickAddButton::Style::inlineCallToAction, this))
     , m_upload(new QPushButton(QStringLiteral("Upload from computer"), this)) {
     setObjectName(QStringLiteral("sourcesImportActionsRow"));
     auto* layout = Layout::row(Spacing::m, this);
@@ -72,12 +73,15 @@ QString GitHubSourcesView::reviewSummary(const GitRepositorySource& source) {
     return waiting;
 }
 
-GitHubSourcesView::GitHubSourcesView(AppModel& model, GridColumns sourceGridColumns,
+GitHubSourcesView::GitHubSourcesView(AppModel& model, GitHubSources& gitHub,
+                                     SkillInstalls& installs, GridColumns sourceGridColumns,
                                      QWidget* parent)
     : ScreenFrame(1120, parent)
     , m_model(model)
+    , m_gitHub(gitHub)
+    , m_installs(installs)
     , m_hero(new GitHubSourcesHeroCard)
-    , m_importRow(new SourcesImportActionsRow(model))
+    , m_importRow(new SourcesImportActionsRow(model, gitHub))
     , m_emptyState(emptyStateCard(nullptr))
     , m_grid(new QWidget)
     , m_gridLayout(new AdaptiveGridLayout(sourceGridColumns, m_grid)) {
@@ -89,8 +93,8 @@ GitHubSourcesView::GitHubSourcesView(AppModel& model, GridColumns sourceGridColu
     addWidget(m_grid);
 
     connect(m_importRow, &SourcesImportActionsRow::uploadFromComputer, this,
-            [this] { runModelTask(m_model, m_model.installs().addRoot()); });
-    connect(&m_model.gitHub(), &GitHubSources::gitSourcesChanged, this,
+            [this] { runModelTask(m_model, m_installs.addRoot()); });
+    connect(&m_gitHub, &GitHubSources::gitSourcesChanged, this,
             &GitHubSourcesView::refreshFromModel);
     connect(&m_model, &AppModel::experimentOverridesChanged, this,
             &GitHubSourcesView::refreshFromModel);
@@ -102,26 +106,23 @@ GitRepositoryCard* GitHubSourcesView::makeCard() {
     // Each action takes the source as the card shows it at the click.
     connect(card, &GitRepositoryCard::updateSyncPolicy, this,
             [this, card](GitRepositorySyncPolicy policy) {
-                runModelTask(m_model,
-                             m_model.gitHub().setGitHubSourceSyncPolicy(card->source(), policy));
+                runModelTask(m_model, m_gitHub.setGitHubSourceSyncPolicy(card->source(), policy));
             });
-    connect(card, &GitRepositoryCard::refresh, this, [this, card] {
-        runModelTask(m_model, m_model.gitHub().refreshGitHubSource(card->source()));
-    });
+    connect(card, &GitRepositoryCard::refresh, this,
+            [this, card] { runModelTask(m_model, m_gitHub.refreshGitHubSource(card->source())); });
     connect(card, &GitRepositoryCard::reviewNow, this,
-            [this, card] { m_model.gitHub().reviewGitHubUpdateNow(card->source().id); });
+            [this, card] { m_gitHub.reviewGitHubUpdateNow(card->source().id); });
     connect(card, &GitRepositoryCard::reviewLater, this,
-            [this, card] { m_model.gitHub().deferGitHubReview(card->source().id); });
-    connect(card, &GitRepositoryCard::approve, this, [this, card] {
-        runModelTask(m_model, m_model.gitHub().approveGitHubUpdate(card->source()));
-    });
+            [this, card] { m_gitHub.deferGitHubReview(card->source().id); });
+    connect(card, &GitRepositoryCard::approve, this,
+            [this, card] { runModelTask(m_model, m_gitHub.approveGitHubUpdate(card->source())); });
     connect(card, &GitRepositoryCard::remove, this, [this, card] {
         // The removal drops this card at once; it starts after the click has been handled, so
         // the button is not deleted under its own signal.
         QMetaObject::invokeMethod(
             this,
             [this, source = card->source()] {
-                runModelTask(m_model, m_model.gitHub().removeGitHubSource(source));
+                runModelTask(m_model, m_gitHub.removeGitHubSource(source));
             },
             Qt::QueuedConnection);
     });
@@ -129,7 +130,7 @@ GitRepositoryCard* GitHubSourcesView::makeCard() {
 }
 
 void GitHubSourcesView::refreshFromModel() {
-    const QList<GitRepositorySource>& sources = m_model.gitHub().gitSources();
+    const QList<GitRepositorySource>& sources = m_gitHub.gitSources();
     m_emptyState->setVisible(sources.isEmpty());
     m_grid->setVisible(!sources.isEmpty());
     m_cards = reuseCards(

@@ -7,9 +7,11 @@
 
 class AppModel;
 class GitHubSourceQuickAddButton;
+class GitHubSources;
 class GitRepositoryCard;
 class QPushButton;
 class ScreenCard;
+class SkillInstalls;
 
 // The sources screen's header card.
 class GitHubSourcesHeroCard : public HeroCard {
@@ -25,7 +27,7 @@ class SourcesImportActionsRow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SourcesImportActionsRow(AppModel& model, QWidget* parent = nullptr);
+    SourcesImportActionsRow(AppModel& model, GitHubSources& gitHub, QWidget* parent = nullptr);
 
     GitHubSourceQuickAddButton* quickAddButton() const { return m_quickAdd; }
     QPushButton* uploadButton() const { return m_upload; }
@@ -45,7 +47,8 @@ class GitHubSourcesView : public ScreenFrame {
     Q_OBJECT
 
 public:
-    GitHubSourcesView(AppModel& model, GridColumns sourceGridColumns, QWidget* parent = nullptr);
+    GitHubSourcesView(AppModel& model, GitHubSources& gitHub, SkillInstalls& installs,
+                      GridColumns sourceGridColumns, QWidget* parent = nullptr);
 
     // What the card says of the source's pending update, as in "2 skills across 5 changed files
     // are waiting for approval.".
@@ -63,6 +66,8 @@ private:
     GitRepositoryCard* makeCard();
 
     AppModel& m_model;
+    GitHubSources& m_gitHub;
+    SkillInstalls& m_installs;
     GitHubSourcesHeroCard* m_hero;
     SourcesImportActionsRow* m_importRow;
     ScreenCard* m_emptyState;

@@ -1,7 +1,6 @@
 #include "ui/screens/RootCard.h"
 
 #include "installs/ManagedInstallDirectories.h"
-#include "model/AppModel.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillInstalls.h"
 #include "ui/kit/ButtonRole.h"
@@ -46,9 +45,10 @@ DataLabel* captionLabel(const QString& objectName, QWidget* parent) {
 
 } // namespace
 
-RootCard::RootCard(AppModel& model, QWidget* parent)
-    : ScreenCard(true, 12, parent)
-    , m_model(model)
+RootCard::RootCard(SkillCatalog& catalog, SkillInstalls& installs, QWidget* parent)
+    : ScreenCard(true, Spacing::m, parent)
+    , m_catalog(catalog)
+    , m_installs(installs)
     , m_name(new DataLabel(this))
     , m_path(new SelectableText(this))
     , m_statusPill(new PillLabel(this))
@@ -106,7 +106,7 @@ RootCard::RootCard(AppModel& model, QWidget* parent)
     setButtonRole(m_remove, ButtonRole::destructive);
     contentLayout()->addWidget(m_remove, 0, Qt::AlignLeft);
     connect(m_remove, &QPushButton::clicked, this,
-            [this] { m_model.installs().requestRemoveRoot(m_root); });
+            [this] { m_installs.requestRemoveRoot(m_root); });
 }
 
 void RootCard::display(const SkillRoot& root, const QDateTime& now) {
@@ -116,7 +116,7 @@ void RootCard::display(const SkillRoot& root, const QDateTime& now) {
     const Status shown = status(root);
     m_statusPill->setPill(shown.label, shown.tint, TintOpacity::badge);
     m_typePill->setValue(rootKindDisplayName(root.kind));
-    m_skillsPill->setValue(QString::number(m_model.catalog().skillCountInRoot(root.id)));
+    m_skillsPill->setValue(QString::number(m_catalog.skillCountInRoot(root.id)));
     m_origin->setText(root.isAutoDetected ? QStringLiteral("Auto-detected")
                                           : QStringLiteral("Manual"));
     m_statusText->setText(shown.sentence);

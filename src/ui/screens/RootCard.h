@@ -5,12 +5,13 @@
 
 #include <QDateTime>
 
-class AppModel;
 class DataLabel;
 class LabelValuePill;
 class PillLabel;
 class QPushButton;
 class SelectableText;
+class SkillCatalog;
+class SkillInstalls;
 
 // One skill directory on the directories screen: its name and path, whether Vesk may install
 // into it, its kind and skill count, who added it, its note, its last scan, and "Remove". A
@@ -28,14 +29,15 @@ public:
     };
     static Status status(const SkillRoot& root);
 
-    explicit RootCard(AppModel& model, QWidget* parent = nullptr);
+    RootCard(SkillCatalog& catalog, SkillInstalls& installs, QWidget* parent = nullptr);
 
     const SkillRoot& root() const { return m_root; }
     // Shows the root; its scan age is measured from `now`.
     void display(const SkillRoot& root, const QDateTime& now);
 
 private:
-    AppModel& m_model;
+    SkillCatalog& m_catalog;
+    SkillInstalls& m_installs;
     SkillRoot m_root;
     DataLabel* m_name;
     SelectableText* m_path;

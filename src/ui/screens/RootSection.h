@@ -6,8 +6,9 @@
 #include <QDateTime>
 #include <QWidget>
 
-class AppModel;
 class RootCard;
+class SkillCatalog;
+class SkillInstalls;
 class SectionHeading;
 
 // A titled grid of directory cards. A card stays the same widget for the same directory while
@@ -16,8 +17,8 @@ class RootSection : public QWidget {
     Q_OBJECT
 
 public:
-    RootSection(AppModel& model, const QString& title, const QString& summary, GridColumns columns,
-                QWidget* parent = nullptr);
+    RootSection(SkillCatalog& catalog, SkillInstalls& installs, const QString& title,
+                const QString& summary, GridColumns columns, QWidget* parent = nullptr);
 
     SectionHeading* heading() const { return m_heading; }
     // The cards in grid order.
@@ -26,7 +27,8 @@ public:
     void setRoots(const QList<SkillRoot>& roots, const QDateTime& now);
 
 private:
-    AppModel& m_model;
+    SkillCatalog& m_catalog;
+    SkillInstalls& m_installs;
     SectionHeading* m_heading;
     QWidget* m_grid;
     AdaptiveGridLayout* m_gridLayout;

@@ -26,8 +26,7 @@ SkillCreationStepRow::SkillCreationStepRow(const QString& systemImage, const QSt
     circle->setFixedSize(kCircleSize, kCircleSize);
     circle->setRadius(kCircleSize / 2.0);
     circle->setFill(Theme::ColorRole::accent, TintOpacity::badge);
-    auto* circleLayout = new QVBoxLayout(circle);
-    circleLayout->setContentsMargins(0, 0, 0, 0);
+    auto* circleLayout = Layout::column(Spacing::none, circle);
     auto* icon = new SymbolView(systemImage, 18, circle);
     icon->setTint(Theme::ColorRole::accent);
     icon->setWeight(1.15);

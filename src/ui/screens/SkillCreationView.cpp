@@ -86,9 +86,9 @@ QCoro::Task<> runGeneration(QPointer<SkillCreationView> view,
 }
 
 QCoro::Task<> runSave(QPointer<SkillCreationView> view, QPointer<AppModel> model,
-                      QPointer<SkillDraftingService> service, SkillEditorDraft draft,
-                      std::function<void(bool)> finished) {
-    const bool created = co_await model->editor().createSkill(std::move(draft));
+                      QPointer<SkillEditor> editor, QPointer<SkillDraftingService> service,
+                      SkillEditorDraft draft, std::function<void(bool)> finished) {
+    const bool created = co_await editor->createSkill(std::move(draft));
     if (view)
         finished(created);
     if (!created || !model)
@@ -103,15 +103,16 @@ QCoro::Task<> runSave(QPointer<SkillCreationView> view, QPointer<AppModel> model
 
 } // namespace
 
-SkillCreationView::SkillCreationView(AppModel& model, SkillDraftingService& draftingService,
-                                     QWidget* parent)
+SkillCreationView::SkillCreationView(AppModel& model, SkillCatalog& catalog, SkillEditor& editor,
+                                     SkillDraftingService& draftingService, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
+    , m_catalog(catalog)
+    , m_editor(editor)
     , m_service(draftingService)
     , m_phases(new QStackedWidget(this)) {
     setObjectName(QStringLiteral("skillCreationView"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* layout = Layout::column(Spacing::none, this);
     layout->addWidget(m_phases);
 
     auto* checking = new QWidget(m_phases);
@@ -190,7 +191,9 @@ QWidget* SkillCreationView::makeStatusBanner() {
     m_statusSymbol->setObjectName(QStringLiteral("statusSymbol"));
     m_statusSymbol->setWeight(1.15);
     // Down to where the title's first line sits.
-    auto* symbolColumn = Layout::column(Spacing::none, nullptr, QMargins(0, Spacing::xxs, 0, 0));
+    auto* symbolColumn =
+        Layout::column(Spacing::none, nullptr,
+                       QMargins(Spacing::none, Spacing::xxs, Spacing::none, Spacing::none));
     symbolColumn->addWidget(m_statusSymbol);
     symbolColumn->addStretch(1);
     row->addLayout(symbolColumn);
@@ -386,7 +389,7 @@ std::optional<SkillCreationView::Status> SkillCreationView::generationStatus() c
 
 QList<ExistingSkillSummary> SkillCreationView::existingSkills() const {
     QList<ExistingSkillSummary> skills;
-    for (const CatalogEntry& entry : m_model.catalog().catalogEntries())
+    for (const CatalogEntry& entry : m_catalog.catalogEntries())
         skills.append({entry.displayName(), entry.summary()});
     return skills;
 }
@@ -445,7 +448,8 @@ void SkillCreationView::saveDraft() {
     if (!draft || m_isSaving)
         return;
     setSaving(true);
-    runModelTask(m_model, runSave(this, &m_model, &m_service, *draft, [this](bool created) {
+    runModelTask(m_model,
+                 runSave(this, &m_model, &m_editor, &m_service, *draft, [this](bool created) {
                      setSaving(false);
                      if (created) {
                          if (m_discardConfirmation)

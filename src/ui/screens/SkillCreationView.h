@@ -16,8 +16,10 @@ class DataLabel;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
+class SkillCatalog;
 class SkillCreationOutlinedField;
 class SkillDraftingService;
+class SkillEditor;
 class SymbolView;
 
 // The skill creation window: the user describes a skill, Codex drafts it, the user edits and
@@ -38,8 +40,8 @@ public:
         bool operator==(const Status&) const = default;
     };
 
-    SkillCreationView(AppModel& model, SkillDraftingService& draftingService,
-                      QWidget* parent = nullptr);
+    SkillCreationView(AppModel& model, SkillCatalog& catalog, SkillEditor& editor,
+                      SkillDraftingService& draftingService, QWidget* parent = nullptr);
 
     std::optional<Status> generationStatus() const;
     // Every catalog entry, in catalog order, for the drafting prompt to steer clear of.
@@ -100,6 +102,8 @@ private:
     void refreshSupportingFiles();
 
     AppModel& m_model;
+    SkillCatalog& m_catalog;
+    SkillEditor& m_editor;
     SkillDraftingService& m_service;
     bool m_isCheckingAvailability = true;
     bool m_startedAvailabilityCheck = false;

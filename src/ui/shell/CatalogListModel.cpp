@@ -1,13 +1,13 @@
 #include "ui/shell/CatalogListModel.h"
 
-#include "model/AppModel.h"
-
 #include <QFontMetricsF>
 #include <QHash>
 
-CatalogListModel::CatalogListModel(const AppModel& model, QObject* parent)
+CatalogListModel::CatalogListModel(const AppModel& model, const SkillExtras& extras,
+                                   QObject* parent)
     : QAbstractListModel(parent)
-    , m_model(model) {}
+    , m_model(model)
+    , m_extras(extras) {}
 
 int CatalogListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_rows.size());
@@ -39,7 +39,7 @@ int CatalogListModel::rowOf(const QString& id) const {
 const CatalogRowPresentation& CatalogListModel::presentation(int row) const {
     const Row& cached = m_rows[size_t(row)];
     if (!cached.presentation)
-        cached.presentation = catalogRowPresentation(m_model, cached.entry);
+        cached.presentation = catalogRowPresentation(m_model, m_extras, cached.entry);
     return *cached.presentation;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 class AppModel;
+class SkillExtras;
 
 // The rows of the catalog list: the model's filtered entries in their order. A new list
 // reaches the view as the rows removed, inserted and changed, so a keystroke in the search
@@ -18,7 +19,7 @@ class CatalogListModel : public QAbstractListModel {
 public:
     enum Role { EntryIDRole = Qt::UserRole + 1 };
 
-    explicit CatalogListModel(const AppModel& model, QObject* parent = nullptr);
+    CatalogListModel(const AppModel& model, const SkillExtras& extras, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -46,5 +47,6 @@ private:
     void replaceAll(const QList<CatalogEntry>& entries);
 
     const AppModel& m_model;
+    const SkillExtras& m_extras;
     std::vector<Row> m_rows;
 };

@@ -24,15 +24,16 @@ QList<CatalogRowLine> sharingNotes(const AppModel& model, const CatalogEntry& en
     return notes;
 }
 
-QList<CatalogRowLine> extrasLines(const AppModel& model, const CatalogEntry& entry) {
+QList<CatalogRowLine> extrasLines(const AppModel& model, const SkillExtras& extras,
+                                  const CatalogEntry& entry) {
     const auto on = [&model](ExperimentFlag flag) { return model.isExperimentEnabled(flag); };
     QList<CatalogRowLine> lines;
     if (on(ExperimentFlag::skillExamplePrompts)) {
-        if (const qsizetype n = model.extras().items<SkillExamplePrompt>(entry).size(); n > 0)
+        if (const qsizetype n = extras.items<SkillExamplePrompt>(entry).size(); n > 0)
             lines.append({counted(n, QStringLiteral("saved example")), {}, false});
     }
     if (on(ExperimentFlag::skillRunbookChecklists)) {
-        const QList<SkillRunbookItem> items = model.extras().items<SkillRunbookItem>(entry);
+        const QList<SkillRunbookItem> items = extras.items<SkillRunbookItem>(entry);
         if (!items.isEmpty()) {
             const auto done =
                 std::count_if(items.cbegin(), items.cend(),
@@ -43,10 +44,10 @@ QList<CatalogRowLine> extrasLines(const AppModel& model, const CatalogEntry& ent
                  false});
         }
     }
-    if (on(ExperimentFlag::skillNotes) && model.extras().privateNote(entry))
+    if (on(ExperimentFlag::skillNotes) && extras.privateNote(entry))
         lines.append({QStringLiteral("Private note saved"), {}, false});
     if (on(ExperimentFlag::skillDependencies)) {
-        if (const qsizetype n = model.extras().items<SkillDependency>(entry).size(); n > 0) {
+        if (const qsizetype n = extras.items<SkillDependency>(entry).size(); n > 0) {
             lines.append(
                 {QStringLiteral("%1 linked skill %2")
                      .arg(n)
@@ -56,22 +57,21 @@ QList<CatalogRowLine> extrasLines(const AppModel& model, const CatalogEntry& ent
         }
     }
     if (on(ExperimentFlag::skillTemplateVariables)) {
-        if (const qsizetype n = model.extras().items<SkillTemplateVariable>(entry).size(); n > 0)
+        if (const qsizetype n = extras.items<SkillTemplateVariable>(entry).size(); n > 0)
             lines.append({counted(n, QStringLiteral("template variable")), {}, false});
     }
     if (on(ExperimentFlag::skillSnapshotHistory)) {
-        if (const qsizetype n = model.extras().snapshots(entry).size(); n > 0)
+        if (const qsizetype n = extras.snapshots(entry).size(); n > 0)
             lines.append({counted(n, QStringLiteral("snapshot")), {}, false});
     }
     if (on(ExperimentFlag::skillQualityScore)) {
-        if (const std::optional<SkillQuality> quality = model.extras().qualityScore(entry)) {
+        if (const std::optional<SkillQuality> quality = extras.qualityScore(entry)) {
             lines.append({QStringLiteral("Quality %1/100").arg(quality->score),
                           qualityColor(quality->score), true});
         }
     }
     if (on(ExperimentFlag::skillStalenessAlerts)) {
-        const std::optional<SkillStalenessAssessment> staleness =
-            model.extras().stalenessAssessment(entry);
+        const std::optional<SkillStalenessAssessment> staleness = extras.stalenessAssessment(entry);
         if (staleness && staleness->state != SkillStalenessState::current)
             lines.append({staleness->summary, stalenessLineColor(staleness->state), true});
     }
@@ -86,7 +86,8 @@ std::optional<Theme::NamedColor> stalenessLineColor(SkillStalenessState state) {
     return stalenessColor(state);
 }
 
-CatalogRowPresentation catalogRowPresentation(const AppModel& model, const CatalogEntry& entry) {
+CatalogRowPresentation catalogRowPresentation(const AppModel& model, const SkillExtras& extras,
+                                              const CatalogEntry& entry) {
     CatalogRowPresentation row;
     row.title = entry.displayName();
     row.toolSymbol = toolSymbol(entry.tool());
@@ -98,12 +99,12 @@ CatalogRowPresentation catalogRowPresentation(const AppModel& model, const Catal
     row.sourceColor = sourceColor(source);
     row.sharingNotes = sharingNotes(model, entry);
     if (model.isExperimentEnabled(ExperimentFlag::skillCollections)) {
-        const QList<SkillCollection> collections = model.extras().entryCollections(entry);
+        const QList<SkillCollection> collections = extras.entryCollections(entry);
         for (const SkillCollection& collection : collections.mid(0, 3))
             row.collections.append({collection.name, collectionTint(collection.colorToken)});
         if (collections.size() > 3)
             row.collectionOverflow = QStringLiteral("+%1 more").arg(collections.size() - 3);
     }
-    row.extras = extrasLines(model, entry);
+    row.extras = extrasLines(model, extras, entry);
     return row;
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 class AppModel;
+class SkillExtras;
 
 // One caption line of a catalog row. Without a colour it uses the secondary text colour.
 struct CatalogRowLine {
@@ -39,4 +40,5 @@ struct CatalogRowPresentation {
 // The colour of the staleness line by state (none: no line).
 std::optional<Theme::NamedColor> stalenessLineColor(SkillStalenessState state);
 
-CatalogRowPresentation catalogRowPresentation(const AppModel& model, const CatalogEntry& entry);
+CatalogRowPresentation catalogRowPresentation(const AppModel& model, const SkillExtras& extras,
+                                              const CatalogEntry& entry);

@@ -16,11 +16,13 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-CatalogEmptyStateContent catalogEmptyState(const AppModel& model) {
-    const std::optional<SkillCollection> collection = model.extras().selectedCollection();
-    const bool noRoots = model.installs().roots().isEmpty();
-    const WorkspaceSession* session = model.workspaceSession();
-    const bool needsWorkspace = session && !session->workspace().has_value();
+CatalogEmptyStateContent catalogEmptyState(const AppModel& model, const SkillExtras& extras,
+                                           const SkillInstalls& installs,
+                                           const GitHubSources& gitHub,
+                                           const WorkspaceSession* workspaceSession) {
+    const std::optional<SkillCollection> collection = extras.selectedCollection();
+    const bool noRoots = installs.roots().isEmpty();
+    const bool needsWorkspace = workspaceSession && !workspaceSession->workspace().has_value();
 
     CatalogEmptyStateContent content;
     if (collection) {
@@ -43,17 +45,24 @@ CatalogEmptyStateContent catalogEmptyState(const AppModel& model) {
         noRoots ? QStringLiteral("folder.badge.plus") : QStringLiteral("square.stack.3d.up");
     content.showSourcesAction = noRoots;
     content.showChooseWorkspace = needsWorkspace;
-    content.showGitHubAction = model.gitHub().gitSources().isEmpty();
+    content.showGitHubAction = gitHub.gitSources().isEmpty();
     content.githubEnabled = model.isExperimentEnabled(ExperimentFlag::githubSources);
     return content;
 }
 
-CatalogView::CatalogView(AppModel& model, QWidget* parent)
+CatalogView::CatalogView(AppModel& model, SkillCatalog& catalog, SkillExtras& extras,
+                         SkillInstalls& installs, GitHubSources& gitHub,
+                         WorkspaceSession* workspaceSession, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
+    , m_catalog(catalog)
+    , m_extras(extras)
+    , m_installs(installs)
+    , m_gitHub(gitHub)
+    , m_workspaceSession(workspaceSession)
     , m_pages(new QStackedWidget(this))
     , m_list(new QListView(m_pages))
-    , m_rows(new CatalogListModel(model, this))
+    , m_rows(new CatalogListModel(model, extras, this))
     , m_emptyState(new EmptyStateWidget(m_pages)) {
     setObjectName(QStringLiteral("catalogView"));
     auto* layout = Layout::column(Spacing::none, this);
@@ -98,26 +107,23 @@ CatalogView::CatalogView(AppModel& model, QWidget* parent)
     for (auto changed : {&SkillCatalog::catalogEntriesChanged, &SkillCatalog::searchTextChanged,
                          &SkillCatalog::filterChanged, &SkillCatalog::sortOrderChanged,
                          &SkillCatalog::selectedCollectionIDChanged})
-        connect(&m_model.catalog(), changed, this, &CatalogView::refreshEntries);
+        connect(&m_catalog, changed, this, &CatalogView::refreshEntries);
     // Flags and extras change what rows show as well as which rows pass.
     const auto redrawRows = [this] {
         m_rows->invalidatePresentations();
         refreshEntries();
     };
     connect(&m_model, &AppModel::experimentOverridesChanged, this, redrawRows);
-    connect(&m_model.extras(), &SkillExtras::skillFeatureStateChanged, this, redrawRows);
-    connect(&m_model.installs(), &SkillInstalls::rootsChanged, this,
-            &CatalogView::refreshEmptyState);
-    connect(&m_model.gitHub(), &GitHubSources::gitSourcesChanged, this,
-            &CatalogView::refreshEmptyState);
-    if (const WorkspaceSession* session = m_model.workspaceSession())
-        connect(session, &WorkspaceSession::workspaceChanged, this,
+    connect(&m_extras, &SkillExtras::skillFeatureStateChanged, this, redrawRows);
+    connect(&m_installs, &SkillInstalls::rootsChanged, this, &CatalogView::refreshEmptyState);
+    connect(&m_gitHub, &GitHubSources::gitSourcesChanged, this, &CatalogView::refreshEmptyState);
+    if (m_workspaceSession)
+        connect(m_workspaceSession, &WorkspaceSession::workspaceChanged, this,
                 &CatalogView::refreshEmptyState);
-    connect(&m_model.catalog(), &SkillCatalog::selectedEntryIDChanged, this, [this] {
+    connect(&m_catalog, &SkillCatalog::selectedEntryIDChanged, this, [this] {
         showModelSelection();
-        if (const int row = m_model.catalog().selectedEntryID()
-                                ? m_rows->rowOf(*m_model.catalog().selectedEntryID())
-                                : -1;
+        if (const int row =
+                m_catalog.selectedEntryID() ? m_rows->rowOf(*m_catalog.selectedEntryID()) : -1;
             row >= 0)
             m_list->scrollTo(m_rows->index(row));
     });
@@ -134,7 +140,7 @@ bool CatalogView::isShowingEmptyState() const {
 
 void CatalogView::refreshEntries() {
     m_showingModelSelection = true;
-    m_rows->setEntries(m_model.catalog().filteredEntries());
+    m_rows->setEntries(m_catalog.filteredEntries());
     m_showingModelSelection = false;
     refreshEmptyState();
     showModelSelection();
@@ -146,7 +152,8 @@ void CatalogView::refreshEmptyState() {
         m_pages->setCurrentWidget(m_list);
         return;
     }
-    const CatalogEmptyStateContent content = catalogEmptyState(m_model);
+    const CatalogEmptyStateContent content =
+        catalogEmptyState(m_model, m_extras, m_installs, m_gitHub, m_workspaceSession);
     m_emptyState->setContent(content.systemImage, content.title, content.description);
     m_openSources->setVisible(content.showSourcesAction);
     m_chooseWorkspace->setVisible(content.showChooseWorkspace);
@@ -158,7 +165,7 @@ void CatalogView::refreshEmptyState() {
 
 void CatalogView::showModelSelection() {
     m_showingModelSelection = true;
-    const std::optional<QString>& id = m_model.catalog().selectedEntryID();
+    const std::optional<QString>& id = m_catalog.selectedEntryID();
     const int row = id ? m_rows->rowOf(*id) : -1;
     QItemSelectionModel* selection = m_list->selectionModel();
     if (row < 0) {
@@ -176,7 +183,7 @@ void CatalogView::userChangedSelection() {
     const std::optional<QString> id =
         selected.isEmpty() ? std::nullopt
                            : std::optional<QString>(m_rows->entry(selected.first().row()).id);
-    m_model.catalog().requestSelection(m_model.catalog().catalogEntry(id));
+    m_catalog.requestSelection(m_catalog.catalogEntry(id));
     // The model may keep the old selection until the user confirms.
     showModelSelection();
 }

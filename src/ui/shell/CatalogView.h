@@ -5,9 +5,14 @@
 class AppModel;
 class CatalogListModel;
 class EmptyStateWidget;
+class GitHubSources;
 class QListView;
 class QPushButton;
 class QStackedWidget;
+class SkillCatalog;
+class SkillExtras;
+class SkillInstalls;
+class WorkspaceSession;
 
 // What the catalog's empty state says, and which of its buttons it offers.
 struct CatalogEmptyStateContent {
@@ -22,7 +27,11 @@ struct CatalogEmptyStateContent {
     bool operator==(const CatalogEmptyStateContent&) const = default;
 };
 
-CatalogEmptyStateContent catalogEmptyState(const AppModel& model);
+// `workspaceSession` is null while the collaboration surface is off.
+CatalogEmptyStateContent catalogEmptyState(const AppModel& model, const SkillExtras& extras,
+                                           const SkillInstalls& installs,
+                                           const GitHubSources& gitHub,
+                                           const WorkspaceSession* workspaceSession);
 
 // The catalog column: the model's filtered entries as a selectable list, or the empty state
 // when none is left. A click asks the model to select the row; the highlighted row always
@@ -32,7 +41,9 @@ class CatalogView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit CatalogView(AppModel& model, QWidget* parent = nullptr);
+    CatalogView(AppModel& model, SkillCatalog& catalog, SkillExtras& extras,
+                SkillInstalls& installs, GitHubSources& gitHub, WorkspaceSession* workspaceSession,
+                QWidget* parent = nullptr);
 
     QListView* list() const { return m_list; }
     const CatalogListModel& rows() const { return *m_rows; }
@@ -50,6 +61,11 @@ private:
     void userChangedSelection();
 
     AppModel& m_model;
+    SkillCatalog& m_catalog;
+    SkillExtras& m_extras;
+    SkillInstalls& m_installs;
+    GitHubSources& m_gitHub;
+    WorkspaceSession* m_workspaceSession;
     QStackedWidget* m_pages;
     QListView* m_list;
     CatalogListModel* m_rows;

@@ -45,14 +45,13 @@ ContentView::ContentView(AppModel& model, SkillDraftingService& draftingService,
     , m_model(model)
     , m_draftingService(draftingService)
     , m_shell(new QWidget(this))
-    , m_sidebar(new SidebarView(model, m_shell))
+    , m_sidebar(new SidebarView(model, model.catalog(), m_shell))
     , m_destinations(new QStackedWidget(m_shell))
     , m_skills(new SkillsWorkspaceView(model, sceneStorage, m_destinations))
     , m_welcome(new FirstLaunchWelcomeScreen(this))
     , m_welcomeFade(new QPropertyAnimation(this)) {
     setObjectName(QStringLiteral("contentView"));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* layout = Layout::row(Spacing::none, this);
     layout->addWidget(m_shell);
     auto* shellLayout = Layout::row(Spacing::none, m_shell);
     shellLayout->addWidget(m_sidebar);
@@ -62,11 +61,13 @@ ContentView::ContentView(AppModel& model, SkillDraftingService& draftingService,
     m_destinations->addWidget(m_skills);
     m_experiments = new ExperimentsView(model, m_destinations);
     m_destinations->addWidget(m_experiments);
-    m_directories = new DirectoriesView(model, directoryGridColumns(), m_destinations);
+    m_directories = new DirectoriesView(model, model.catalog(), model.installs(),
+                                        directoryGridColumns(), m_destinations);
     m_destinations->addWidget(m_directories);
     m_settings = new SettingsView(model, draftingService, m_destinations);
     m_destinations->addWidget(m_settings);
-    m_sources = new GitHubSourcesView(model, sourceGridColumns(), m_destinations);
+    m_sources = new GitHubSourcesView(model, model.gitHub(), model.installs(), sourceGridColumns(),
+                                      m_destinations);
     m_destinations->addWidget(m_sources);
 
     m_welcomeFade->setPropertyName("opacity");
@@ -352,7 +353,8 @@ void ContentView::alertClosed(QMessageBox* box, Alert alert) {
 void ContentView::refreshSheet() {
     const bool showing = m_model.isShowingSkillCreationModal();
     if (showing && !m_sheet) {
-        auto* sheet = new SkillCreationModalView(m_model, m_draftingService, window());
+        auto* sheet = new SkillCreationModalView(m_model, m_model.catalog(), m_model.editor(),
+                                                 m_draftingService, window());
         m_sheet = sheet;
         connect(sheet, &QDialog::finished, this, [this, sheet] {
             sheet->deleteLater();

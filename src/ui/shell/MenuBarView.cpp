@@ -187,7 +187,8 @@ struct MenuBarView::ReviewSection : public QWidget {
         : QWidget(parent)
         , empty(caption(emptyText, this)) {
         setObjectName(objectName);
-        auto* layout = Layout::column(Spacing::s, this, QMargins(0, 0, 0, Spacing::m));
+        auto* layout = Layout::column(
+            Spacing::s, this, QMargins(Spacing::none, Spacing::none, Spacing::none, Spacing::m));
         layout->addWidget(sectionTitle(title, this));
         empty->setObjectName(QStringLiteral("reviewsEmpty"));
         layout->addWidget(empty);
@@ -220,9 +221,13 @@ QString menuBarPendingSummary(qsizetype gitHubReviews, qsizetype hostedReviews) 
     return QStringLiteral("No pending reviews");
 }
 
-MenuBarView::MenuBarView(AppModel& model, QWidget* parent)
+MenuBarView::MenuBarView(AppModel& model, SkillCatalog& catalog, GitHubSources& gitHub,
+                         const WorkspaceSession* workspaceSession, QWidget* parent)
     : QFrame(parent)
     , m_model(model)
+    , m_catalog(catalog)
+    , m_gitHub(gitHub)
+    , m_workspaceSession(workspaceSession)
     , m_layout(new QVBoxLayout(this))
     , m_summary(new DataLabel(this))
     , m_status(new StatusPill(this))
@@ -279,17 +284,17 @@ MenuBarView::MenuBarView(AppModel& model, QWidget* parent)
         };
         connect(button("reviewReviewButton"), &QPushButton::clicked, this, [this, i] {
             if (const std::optional<GitRepositorySource> source = gitHubReviewSource(i)) {
-                m_model.gitHub().reviewGitHubUpdateNow(source->id);
+                m_gitHub.reviewGitHubUpdateNow(source->id);
                 Q_EMIT openMainWindowRequested();
             }
         });
         connect(button("reviewLaterButton"), &QPushButton::clicked, this, [this, i] {
             if (const std::optional<GitRepositorySource> source = gitHubReviewSource(i))
-                m_model.gitHub().deferGitHubReview(source->id);
+                m_gitHub.deferGitHubReview(source->id);
         });
         connect(button("reviewApproveButton"), &QPushButton::clicked, this, [this, i] {
             if (const std::optional<GitRepositorySource> source = gitHubReviewSource(i))
-                runModelTask(m_model, m_model.gitHub().approveGitHubUpdate(*source));
+                runModelTask(m_model, m_gitHub.approveGitHubUpdate(*source));
         });
     }
     m_hostedReviews =
@@ -324,22 +329,20 @@ MenuBarView::MenuBarView(AppModel& model, QWidget* parent)
     connect(openApp, &QPushButton::clicked, this, &MenuBarView::openMainWindowRequested);
 
     connect(m_quickSearch, &QLineEdit::textChanged, this, &MenuBarView::refreshQuickSearch);
-    connect(&m_model.gitHub(), &GitHubSources::gitSourcesChanged, this,
-            &MenuBarView::refreshFromModel);
+    connect(&m_gitHub, &GitHubSources::gitSourcesChanged, this, &MenuBarView::refreshFromModel);
     for (auto changed : {&AppModel::activityChanged, &AppModel::experimentOverridesChanged})
         connect(&m_model, changed, this, &MenuBarView::refreshFromModel);
-    if (const WorkspaceSession* session = m_model.workspaceSession())
-        connect(session, &WorkspaceSession::workspaceChanged, this, &MenuBarView::refreshFromModel);
-    connect(&m_model.catalog(), &SkillCatalog::catalogEntriesChanged, this,
-            &MenuBarView::refreshFromModel);
+    if (m_workspaceSession)
+        connect(m_workspaceSession, &WorkspaceSession::workspaceChanged, this,
+                &MenuBarView::refreshFromModel);
+    connect(&m_catalog, &SkillCatalog::catalogEntriesChanged, this, &MenuBarView::refreshFromModel);
     refreshFromModel();
 }
 
 void MenuBarView::refreshFromModel() {
-    const QList<GitRepositorySource> gitHub = m_model.gitHub().pendingGitHubUpdates();
-    const WorkspaceSession* session = m_model.workspaceSession();
+    const QList<GitRepositorySource> gitHub = m_gitHub.pendingGitHubUpdates();
     const QList<CatalogEntry> hosted =
-        session ? session->pendingWorkspaceReviews() : QList<CatalogEntry>();
+        m_workspaceSession ? m_workspaceSession->pendingWorkspaceReviews() : QList<CatalogEntry>();
     m_summary->setText(menuBarPendingSummary(gitHub.size(), hosted.size()));
     m_status->setStatus(gitHub.isEmpty() && hosted.isEmpty() ? CatalogStatus::synced
                                                              : CatalogStatus::updateAvailable);
@@ -353,8 +356,8 @@ void MenuBarView::refreshFromModel() {
                 source.name, source.pendingUpdate->isUnread,
                 QStringLiteral("%1 files").arg(source.pendingUpdate->changedFilePaths.size()));
         });
-    m_hostedReviews->setVisible(session && session->workspace() &&
-                                session->workspace()->transport ==
+    m_hostedReviews->setVisible(m_workspaceSession && m_workspaceSession->workspace() &&
+                                m_workspaceSession->workspace()->transport ==
                                     WorkspaceTransportKind::hostedHub);
     m_hostedReviews->display(
         std::min<qsizetype>(hosted.size(), reviewRowLimit), [&hosted](ReviewRow* row, qsizetype i) {
@@ -379,7 +382,7 @@ void MenuBarView::refreshQuickSearch() {
     const bool blank = trimmedWhitespaceAndNewlines(query).isEmpty();
     m_quickSearchCaption->setText(blank ? QStringLiteral("Recent skills")
                                         : QStringLiteral("Search results"));
-    const QList<CatalogEntry> results = m_model.catalog().quickSearchResults(query);
+    const QList<CatalogEntry> results = m_catalog.quickSearchResults(query);
     m_quickSearchIDs.clear();
     for (qsizetype i = 0; i < m_quickSearchRows.size(); ++i) {
         if (i < results.size()) {
@@ -402,13 +405,13 @@ std::optional<GitRepositorySource> MenuBarView::gitHubReviewSource(qsizetype row
 void MenuBarView::pickQuickSearchResult(int row) {
     if (row >= m_quickSearchIDs.size())
         return;
-    const std::optional<CatalogEntry> entry = m_model.catalog().catalogEntry(m_quickSearchIDs[row]);
+    const std::optional<CatalogEntry> entry = m_catalog.catalogEntry(m_quickSearchIDs[row]);
     if (!entry)
         return;
     // Unsaved edits are asked about before they go, as for a click in the list; the window then
     // shows the Skills screen with the pick.
-    m_model.catalog().requestSelection(entry);
-    if (m_model.catalog().selectedEntryID() == entry->id)
+    m_catalog.requestSelection(entry);
+    if (m_catalog.selectedEntryID() == entry->id)
         m_model.setSelectedSidebarDestination(SidebarDestination::skills);
     Q_EMIT openMainWindowRequested();
 }

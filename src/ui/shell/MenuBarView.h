@@ -9,10 +9,13 @@
 
 class AppModel;
 class DataLabel;
+class GitHubSources;
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;
+class SkillCatalog;
 class StatusPill;
+class WorkspaceSession;
 
 // "N GitHub review(s) pending", else "N hosted review(s) pending", else "No pending reviews".
 QString menuBarPendingSummary(qsizetype gitHubReviews, qsizetype hostedReviews);
@@ -28,7 +31,9 @@ public:
     static constexpr int reviewRowLimit = 4;
     static constexpr int activityRowLimit = 5;
 
-    explicit MenuBarView(AppModel& model, QWidget* parent = nullptr);
+    // `workspaceSession` is null while the collaboration surface is off.
+    MenuBarView(AppModel& model, SkillCatalog& catalog, GitHubSources& gitHub,
+                const WorkspaceSession* workspaceSession, QWidget* parent = nullptr);
 
     QLineEdit* quickSearchField() const { return m_quickSearch; }
 
@@ -45,6 +50,9 @@ private:
     std::optional<GitRepositorySource> gitHubReviewSource(qsizetype row) const;
 
     AppModel& m_model;
+    SkillCatalog& m_catalog;
+    GitHubSources& m_gitHub;
+    const WorkspaceSession* m_workspaceSession;
     QVBoxLayout* m_layout;
     DataLabel* m_summary;
     StatusPill* m_status;

@@ -155,9 +155,10 @@ void SidebarDestinationButton::paintEvent(QPaintEvent*) {
                      Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
-SidebarView::SidebarView(AppModel& model, QWidget* parent)
+SidebarView::SidebarView(AppModel& model, SkillCatalog& catalog, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
+    , m_catalog(catalog)
     , m_search(new QLineEdit(this))
     , m_destinations(new QButtonGroup(this)) {
     setObjectName(QStringLiteral("sidebar"));
@@ -193,10 +194,10 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
     layout->addLayout(searchMargins);
     // Every edit goes to the model as typed, blanks included.
     connect(m_search, &QLineEdit::textEdited, this,
-            [this](const QString& text) { m_model.catalog().setSearchText(text); });
+            [this](const QString& text) { m_catalog.setSearchText(text); });
 
-    auto* destinations =
-        Layout::column(Spacing::s, nullptr, QMargins(Spacing::m, Spacing::s, Spacing::m, 0));
+    auto* destinations = Layout::column(
+        Spacing::s, nullptr, QMargins(Spacing::m, Spacing::s, Spacing::m, Spacing::none));
     m_destinations->setExclusive(true);
     for (SidebarDestination destination : enumValues<SidebarDestination>()) {
         auto* button = new SidebarDestinationButton(destination, this);
@@ -208,8 +209,7 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
     layout->addLayout(destinations);
     layout->addStretch(1);
 
-    connect(&m_model.catalog(), &SkillCatalog::searchTextChanged, this,
-            &SidebarView::refreshFromModel);
+    connect(&m_catalog, &SkillCatalog::searchTextChanged, this, &SidebarView::refreshFromModel);
     connect(&m_model, &AppModel::selectedSidebarDestinationChanged, this,
             &SidebarView::refreshFromModel);
     refreshFromModel();
@@ -217,9 +217,9 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
 
 void SidebarView::refreshFromModel() {
     // Setting the same text again would move the caret.
-    if (m_search->text() != m_model.catalog().searchText()) {
+    if (m_search->text() != m_catalog.searchText()) {
         const QSignalBlocker blocker(m_search);
-        m_search->setText(m_model.catalog().searchText());
+        m_search->setText(m_catalog.searchText());
     }
     for (QAbstractButton* button : m_destinations->buttons()) {
         auto* destination = static_cast<SidebarDestinationButton*>(button);

@@ -8,6 +8,7 @@
 
 class QButtonGroup;
 class QLineEdit;
+class SkillCatalog;
 
 // One destination of the sidebar: an icon tile and the title on a rounded row, tinted with the
 // accent while it is the model's destination and faintly while the pointer is over it.
@@ -42,7 +43,7 @@ class SidebarView : public QWidget {
 public:
     static constexpr int fixedWidth = 280;
 
-    explicit SidebarView(AppModel& model, QWidget* parent = nullptr);
+    SidebarView(AppModel& model, SkillCatalog& catalog, QWidget* parent = nullptr);
 
     QLineEdit* searchField() const { return m_search; }
 
@@ -54,6 +55,7 @@ private:
     void refreshFromModel();
 
     AppModel& m_model;
+    SkillCatalog& m_catalog;
     QLineEdit* m_search;
     QAction* m_searchIcon;
     QButtonGroup* m_destinations;

@@ -5,11 +5,12 @@
 
 #include <QVBoxLayout>
 
-SkillCreationModalView::SkillCreationModalView(AppModel& model,
+SkillCreationModalView::SkillCreationModalView(AppModel& model, SkillCatalog& catalog,
+                                               SkillEditor& editor,
                                                SkillDraftingService& draftingService,
                                                QWidget* parent)
     : QDialog(parent)
-    , m_view(new SkillCreationView(model, draftingService, this)) {
+    , m_view(new SkillCreationView(model, catalog, editor, draftingService, this)) {
     setObjectName(QStringLiteral("skillCreationSheet"));
     setWindowTitle(QStringLiteral("Create Skill"));
     setWindowModality(Qt::WindowModal);

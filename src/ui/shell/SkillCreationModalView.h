@@ -3,8 +3,10 @@
 #include <QDialog>
 
 class AppModel;
+class SkillCatalog;
 class SkillCreationView;
 class SkillDraftingService;
+class SkillEditor;
 
 // The sheet that holds the skill creation window. Escape and the window's close button act as
 // the window's Cancel, so a draft is never dropped without asking; every closing clears the
@@ -13,7 +15,8 @@ class SkillCreationModalView : public QDialog {
     Q_OBJECT
 
 public:
-    SkillCreationModalView(AppModel& model, SkillDraftingService& draftingService, QWidget* parent);
+    SkillCreationModalView(AppModel& model, SkillCatalog& catalog, SkillEditor& editor,
+                           SkillDraftingService& draftingService, QWidget* parent);
 
     SkillCreationView* creationView() const { return m_view; }
     // Closes the sheet whatever it shows.

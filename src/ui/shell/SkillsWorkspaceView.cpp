@@ -86,10 +86,13 @@ QString skillsSubtitle(const std::optional<QString>& selectedCollectionName, int
         .arg(total);
 }
 
-SkillsWorkspaceHeader::SkillsWorkspaceHeader(AppModel& model, const CatalogView& catalog,
+SkillsWorkspaceHeader::SkillsWorkspaceHeader(AppModel& model, SkillCatalog& skillCatalog,
+                                             SkillExtras& extras, const CatalogView& catalog,
                                              QWidget* parent)
     : QWidget(parent)
     , m_model(model)
+    , m_skillCatalog(skillCatalog)
+    , m_extras(extras)
     , m_catalog(catalog)
     , m_subtitle(new DataLabel(this))
     , m_sortPicker(new QComboBox(this))
@@ -125,33 +128,33 @@ SkillsWorkspaceHeader::SkillsWorkspaceHeader(AppModel& model, const CatalogView&
     layout->addWidget(m_createSkill);
 
     connect(m_sortPicker, &QComboBox::currentIndexChanged, this, [this] {
-        m_model.catalog().setSortOrder(CatalogSortOrder(m_sortPicker->currentData().toInt()));
+        m_skillCatalog.setSortOrder(CatalogSortOrder(m_sortPicker->currentData().toInt()));
     });
     connect(m_statusPicker, &QComboBox::currentIndexChanged, this, [this] {
-        m_model.catalog().setFilter(CatalogFilter(m_statusPicker->currentData().toInt()));
+        m_skillCatalog.setFilter(CatalogFilter(m_statusPicker->currentData().toInt()));
     });
     connect(m_createSkill, &QPushButton::clicked, this,
             [this] { m_model.setShowingSkillCreationModal(true); });
 
     for (auto changed : {&SkillCatalog::sortOrderChanged, &SkillCatalog::filterChanged,
                          &SkillCatalog::selectedCollectionIDChanged})
-        connect(&m_model.catalog(), changed, this, &SkillsWorkspaceHeader::refreshFromModel);
+        connect(&m_skillCatalog, changed, this, &SkillsWorkspaceHeader::refreshFromModel);
     connect(&m_model, &AppModel::experimentOverridesChanged, this,
             &SkillsWorkspaceHeader::refreshFromModel);
-    connect(&m_model.extras(), &SkillExtras::skillFeatureStateChanged, this,
+    connect(&m_extras, &SkillExtras::skillFeatureStateChanged, this,
             &SkillsWorkspaceHeader::refreshFromModel);
     connect(&m_catalog, &CatalogView::entriesShown, this, &SkillsWorkspaceHeader::refreshFromModel);
     refreshFromModel();
 }
 
 void SkillsWorkspaceHeader::refreshFromModel() {
-    showPicked(m_sortPicker, int(m_model.catalog().sortOrder()));
-    showPicked(m_statusPicker, int(m_model.catalog().filter()));
+    showPicked(m_sortPicker, int(m_skillCatalog.sortOrder()));
+    showPicked(m_statusPicker, int(m_skillCatalog.filter()));
     m_createSkill->setVisible(m_model.isExperimentEnabled(ExperimentFlag::skillDraftingAssistant));
-    const std::optional<SkillCollection> collection = m_model.extras().selectedCollection();
+    const std::optional<SkillCollection> collection = m_extras.selectedCollection();
     m_subtitle->setText(skillsSubtitle(collection ? std::optional(collection->name) : std::nullopt,
                                        m_catalog.filteredCount(),
-                                       int(m_model.catalog().catalogEntries().size())));
+                                       int(m_skillCatalog.catalogEntries().size())));
 }
 
 void SkillsWorkspaceHeader::paintEvent(QPaintEvent*) {
@@ -162,10 +165,10 @@ SkillsWorkspaceView::SkillsWorkspaceView(AppModel& model, QSettings& sceneStorag
     : QWidget(parent)
     , m_model(model)
     , m_pages(new QStackedWidget(this))
-    , m_catalog(new CatalogView(model)) {
+    , m_catalog(new CatalogView(model, model.catalog(), model.extras(), model.installs(),
+                                model.gitHub(), model.workspaceSession())) {
     setObjectName(QStringLiteral("skillsWorkspace"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* layout = Layout::column(Spacing::none, this);
     layout->addWidget(m_pages);
 
     auto* loading = new QWidget(m_pages);
@@ -180,10 +183,9 @@ SkillsWorkspaceView::SkillsWorkspaceView(AppModel& model, QSettings& sceneStorag
 
     auto* ready = new QWidget(m_pages);
     ready->setObjectName(QStringLiteral("skillsReadyPage"));
-    auto* readyLayout = new QVBoxLayout(ready);
-    readyLayout->setContentsMargins(0, 0, 0, 0);
-    readyLayout->setSpacing(0);
-    readyLayout->addWidget(new SkillsWorkspaceHeader(model, *m_catalog, ready));
+    auto* readyLayout = Layout::column(Spacing::none, ready);
+    readyLayout->addWidget(
+        new SkillsWorkspaceHeader(model, model.catalog(), model.extras(), *m_catalog, ready));
     readyLayout->addWidget(new SeparatorLine(Qt::Horizontal, ready));
     m_splitView = new SkillsSplitView(m_catalog, new DetailView(model), sceneStorage, ready);
     readyLayout->addWidget(m_splitView, 1);

@@ -9,6 +9,8 @@ class QComboBox;
 class QPushButton;
 class QSettings;
 class QStackedWidget;
+class SkillCatalog;
+class SkillExtras;
 class SkillsSplitView;
 
 // The subtitle under "Skills": the selected collection, else whether every indexed skill
@@ -22,7 +24,8 @@ class SkillsWorkspaceHeader : public QWidget {
     Q_OBJECT
 
 public:
-    SkillsWorkspaceHeader(AppModel& model, const CatalogView& catalog, QWidget* parent = nullptr);
+    SkillsWorkspaceHeader(AppModel& model, SkillCatalog& skillCatalog, SkillExtras& extras,
+                          const CatalogView& catalog, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -31,6 +34,8 @@ private:
     void refreshFromModel();
 
     AppModel& m_model;
+    SkillCatalog& m_skillCatalog;
+    SkillExtras& m_extras;
     const CatalogView& m_catalog;
     DataLabel* m_subtitle;
     QComboBox* m_sortPicker;

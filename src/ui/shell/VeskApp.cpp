@@ -110,7 +110,8 @@ MainWindow& VeskApp::mainWindow() {
 
 MenuBarView& VeskApp::menuBarPanel() {
     if (!m_menuBarPanel) {
-        m_menuBarPanel = std::make_unique<MenuBarView>(model());
+        m_menuBarPanel = std::make_unique<MenuBarView>(model(), model().catalog(), model().gitHub(),
+                                                       model().workspaceSession());
         m_menuBarPanel->setWindowFlags(Qt::Popup);
         connect(m_menuBarPanel.get(), &MenuBarView::openMainWindowRequested, this,
                 &VeskApp::showMainWindow);
