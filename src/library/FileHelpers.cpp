@@ -369,20 +369,31 @@ std::optional<QByteArray> readRegularFile(const QString& file) {
         ::close(fd);
         throw FileSystemError(file, QStringLiteral("Is not a regular file."));
     }
+    return readToEndAndClose(fd, file, info.st_size);
+}
+
+QByteArray readToEndAndClose(int fd, const QString& file, qint64 expectedSize) {
+    // One byte more than expected, so a file read whole ends with a read that finds its end.
     QByteArray bytes;
-    std::array<char, 64 * 1024> buffer;
+    bytes.resize(qsizetype(expectedSize) + 1);
+    qsizetype filled = 0;
     for (;;) {
-        const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+        if (filled == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t count = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
         if (count < 0) {
-            if (errno == EINTR)
+            const int error = errno;
+            if (error == EINTR)
                 continue;
-            fail(errno);
+            ::close(fd);
+            throwErrno(file, error);
         }
         if (count == 0)
             break;
-        bytes.append(buffer.data(), count);
+        filled += count;
     }
     ::close(fd);
+    bytes.truncate(filled);
     return bytes;
 }
 

@@ -63,6 +63,11 @@ QString directoryTreeHash(const QString& folder, CopiedLinks links);
 // file, and when the file cannot be read.
 std::optional<QByteArray> readRegularFile(const QString& file);
 
+// Reads the open file descriptor to its end and closes it, whether or not that succeeds.
+// `expectedSize` (the size fstat gave) only sizes the first read; a file that grows meanwhile
+// is read whole all the same. Throws FileSystemError naming `file` when a read fails.
+QByteArray readToEndAndClose(int fd, const QString& file, qint64 expectedSize);
+
 // Writes UTF-8 text (no byte-order mark) atomically, creating missing parent folders.
 void writeText(const QString& text, const QString& file);
 

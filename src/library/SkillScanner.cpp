@@ -279,25 +279,7 @@ DocumentContents readDocument(const QString& path) {
         fail(errno);
     if (S_ISDIR(status.st_mode))
         fail(EISDIR);
-
-    QByteArray bytes;
-    bytes.resize(qsizetype(status.st_size) + 1);
-    qsizetype filled = 0;
-    for (;;) {
-        if (filled == bytes.size())
-            bytes.resize(bytes.size() * 2);
-        const ssize_t count = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno);
-        }
-        if (count == 0)
-            break;
-        filled += count;
-    }
-    ::close(fd);
-    bytes.truncate(filled);
+    const QByteArray bytes = readToEndAndClose(fd, path, status.st_size);
 
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     DocumentContents contents;

@@ -189,22 +189,43 @@ void SkillEditor::requestRenameSelectedSkill() {
     m_model.setPendingConfirmation(renameConfirmation(entry->localSkill->name, *target, *entry));
 }
 
-QCoro::Task<> SkillEditor::renameSelectedSkill() {
+struct SkillEditor::SelectedSkillChange {
+    ModelOperation operation;
+    CatalogEntry entry;
+};
+
+QCoro::Task<std::optional<SkillEditor::SelectedSkillChange>>
+SkillEditor::beginSelectedSkillChange(FolderChange change) {
     QCoro::Task<ModelOperation> beginning = m_model.beginOperation();
     ModelOperation operation = co_await beginning;
     if (!operation)
-        co_return;
-    const std::optional<CatalogEntry> entry = selectedLocalEntry();
+        co_return std::nullopt;
+    std::optional<CatalogEntry> entry = selectedLocalEntry();
     if (!entry)
-        co_return;
-    const LocalSkill skill = *entry->localSkill;
-    const QString name = m_editorDraft.name;
-    if (const std::optional<QString> refusal =
-            folderChangeRefusal(FolderChange::renaming, skill, m_model.installs().roots(),
-                                m_model.services().rootDiscovery->homeDirectoryURL())) {
-        operation.fail(*refusal);
-        co_return;
+        co_return std::nullopt;
+    // Uninstalling goes through the install store, which checks the copy itself.
+    const bool uninstalls = change == FolderChange::deletion && entry->repositoryBinding;
+    if (!uninstalls) {
+        if (const std::optional<QString> refusal =
+                folderChangeRefusal(change, *entry->localSkill, m_model.installs().roots(),
+                                    m_model.services().rootDiscovery->homeDirectoryURL())) {
+            operation.fail(*refusal);
+            co_return std::nullopt;
+        }
     }
+    co_return SelectedSkillChange{std::move(operation), std::move(*entry)};
+}
+
+QCoro::Task<> SkillEditor::renameSelectedSkill() {
+    QCoro::Task<std::optional<SelectedSkillChange>> beginning =
+        beginSelectedSkillChange(FolderChange::renaming);
+    std::optional<SelectedSkillChange> change = co_await beginning;
+    if (!change)
+        co_return;
+    ModelOperation& operation = change->operation;
+    const CatalogEntry& entry = change->entry;
+    const LocalSkill skill = *entry.localSkill;
+    const QString name = m_editorDraft.name;
 
     // The bindings that follow the skill are found before the move, while links to its folder
     // still lead there.
@@ -240,7 +261,7 @@ QCoro::Task<> SkillEditor::renameSelectedSkill() {
     if (*moved != skill.containerPath) {
         m_model.setBindings(movedBindings);
         m_model.installs().setRepositoryBindings(movedInstalls);
-        const QString oldKey = entry->featureKey();
+        const QString oldKey = entry.featureKey();
         const QString newKey = CatalogEntry::localFeatureKey(*moved);
         m_model.extras().updateSkillFeatureState(std::nullopt, [&](SkillFeatureState& state) {
             moveSkillFeatures(state, oldKey, newKey);
@@ -263,22 +284,14 @@ void SkillEditor::requestDeleteSelectedSkill() {
 }
 
 QCoro::Task<> SkillEditor::deleteSelectedSkill() {
-    QCoro::Task<ModelOperation> beginning = m_model.beginOperation();
-    ModelOperation operation = co_await beginning;
-    if (!operation)
+    QCoro::Task<std::optional<SelectedSkillChange>> beginning =
+        beginSelectedSkillChange(FolderChange::deletion);
+    std::optional<SelectedSkillChange> change = co_await beginning;
+    if (!change)
         co_return;
-    const std::optional<CatalogEntry> entry = selectedLocalEntry();
-    if (!entry)
-        co_return;
-    const LocalSkill skill = *entry->localSkill;
-    if (!entry->repositoryBinding) {
-        if (const std::optional<QString> refusal =
-                folderChangeRefusal(FolderChange::deletion, skill, m_model.installs().roots(),
-                                    m_model.services().rootDiscovery->homeDirectoryURL())) {
-            operation.fail(*refusal);
-            co_return;
-        }
-    }
+    ModelOperation& operation = change->operation;
+    const CatalogEntry& entry = change->entry;
+    const LocalSkill skill = *entry.localSkill;
 
     // Found before anything goes, while links to the folder still lead there.
     const QString folder = resolvedPath(skill.containerPath);
@@ -289,7 +302,7 @@ QCoro::Task<> SkillEditor::deleteSelectedSkill() {
 
     QCoro::Task<StepResult<void>> deleting = operation.onWorker(
         [installs = m_model.services().repositoryInstallStore, skill,
-         binding = entry->repositoryBinding.toOptional(), roots = m_model.installs().roots()] {
+         binding = entry.repositoryBinding.toOptional(), roots = m_model.installs().roots()] {
             if (binding) {
                 installs->uninstall(*binding);
                 return;
@@ -304,7 +317,7 @@ QCoro::Task<> SkillEditor::deleteSelectedSkill() {
 
     m_model.setBindings(keptBindings);
     m_model.installs().setRepositoryBindings(keptInstalls);
-    m_model.extras().clearSkillFeatures(entry->featureKey());
+    m_model.extras().clearSkillFeatures(entry.featureKey());
     QCoro::Task<bool> finishing = operation.finish(QStringLiteral("Deleted ") + skill.name, false);
     co_await finishing;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editing/SkillFolderChanges.h"
 #include "library/CatalogEntry.h"
 #include "library/SkillEditorDraft.h"
 #include "library/SkillModels.h"
@@ -63,8 +64,14 @@ Q_SIGNALS:
     void editorDraftChanged();
 
 private:
+    struct SelectedSkillChange;
+
     // The selected row when it has a local skill.
     std::optional<CatalogEntry> selectedLocalEntry() const;
+    // Starts an operation on the selected local skill that renames or deletes its folder. Empty
+    // when the model went away, no local skill is selected, or the folder must not change (the
+    // refusal is then the error shown).
+    QCoro::Task<std::optional<SelectedSkillChange>> beginSelectedSkillChange(FolderChange change);
 
     AppModel& m_model;
     SkillEditorDraft m_editorDraft;

@@ -2,7 +2,7 @@
 #include "library/FileHelpers.h"
 #include "support/Fixtures.h"
 #include "support/RecordFixtures.h"
-#include "support/TestEnvironment.h"
+#include "support/StoreFixture.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -88,7 +88,7 @@ QStringList entriesOf(const QString& folder) {
 
 } // namespace
 
-class TestRepositoryInstallStore : public QObject {
+class TestRepositoryInstallStore : public QObject, private StoreFixture {
     Q_OBJECT
 
 private slots:
@@ -137,7 +137,7 @@ private slots:
     void refreshComparesWholeFolders();
 
 private:
-    RepositoryInstallStore store() const { return RepositoryInstallStore(m_home, m_clock); }
+    RepositoryInstallStore store() const { return RepositoryInstallStore(m_home, clock); }
     // The scanned row of the installed copy, with the given content hash; by default at the
     // Claude link, as the scanner may keep a tool link's row rather than the copy's own.
     LocalSkill copyRow(const QString& hash, const QString& path = {}) const;
@@ -146,8 +146,6 @@ private:
     void makeFoldersAroundTheLibrary() const;
     QString copyOf(const QString& slug) const { return m_library + u'/' + slug; }
 
-    std::unique_ptr<TestEnvironment> m_env;
-    std::shared_ptr<FixedClock> m_clock;
     QString m_home;
     QString m_library;
     QString m_codex;
@@ -158,16 +156,15 @@ private:
 };
 
 void TestRepositoryInstallStore::init() {
-    m_env = std::make_unique<TestEnvironment>();
-    m_clock = std::make_shared<FixedClock>(QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC));
-    m_home = m_env->home();
+    setUpFixture(QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC));
+    m_home = env->home();
     m_library = m_home + QStringLiteral("/.vesk/skills");
     m_codex = m_home + QStringLiteral("/.codex/skills");
     m_claude = m_home + QStringLiteral("/.claude/skills");
     m_cursor = m_home + QStringLiteral("/.cursor/skills");
     m_generic = m_home + QStringLiteral("/shared/skills");
 
-    const QString checkout = m_env->path(QStringLiteral("checkouts/tools/skills/alpha"));
+    const QString checkout = env->path(QStringLiteral("checkouts/tools/skills/alpha"));
     Fixtures::makeSkill(checkout, QStringLiteral("Alpha"), QStringLiteral("First skill"),
                         {{QStringLiteral("scripts/run.sh"), "echo run\n"},
                          {QStringLiteral(".hidden"), "not copied\n"}});
@@ -182,7 +179,7 @@ void TestRepositoryInstallStore::init() {
 }
 
 void TestRepositoryInstallStore::cleanup() {
-    m_env.reset();
+    tearDownFixture();
 }
 
 QList<SkillRoot> TestRepositoryInstallStore::standardRoots() const {
@@ -228,7 +225,7 @@ void TestRepositoryInstallStore::installCopiesAndLinksIntoEveryWritableRoot() {
     expected.lastAppliedSourceFolderHash =
         directoryTreeHash(m_skill.containerPath, CopiedLinks::insideSource);
     expected.lastAppliedSourceCommit = m_skill.appliedCommit;
-    expected.lastSyncAt = m_clock->now();
+    expected.lastSyncAt = clock->now();
     QCOMPARE(binding, expected);
 }
 
@@ -412,7 +409,7 @@ void TestRepositoryInstallStore::reinstallReplacesCopyAndKeepsSyncSetting() {
     Fixtures::writeFile(copy + QStringLiteral("/notes.txt"), "local file");
     binding.syncEnabled = false;
     binding.conflictSummary = QStringLiteral("Some conflict.");
-    m_clock->advance(60);
+    clock->advance(60);
 
     const RepositoryInstallBinding reinstalled =
         store().installRepositorySkill(m_skill, standardRoots(), binding);
@@ -422,7 +419,7 @@ void TestRepositoryInstallStore::reinstallReplacesCopyAndKeepsSyncSetting() {
     QVERIFY(!anythingAt(copy + QStringLiteral("/notes.txt")));
     QCOMPARE(reinstalled.syncEnabled, false);
     QCOMPARE(reinstalled.conflictSummary, std::nullopt);
-    QCOMPARE(reinstalled.lastSyncAt, m_clock->now());
+    QCOMPARE(reinstalled.lastSyncAt, clock->now());
     QCOMPARE(reinstalled.linkedPaths, binding.linkedPaths);
     for (const QString& link : reinstalled.linkedPaths)
         QCOMPARE(storedLink(link), copy);
@@ -775,7 +772,7 @@ void TestRepositoryInstallStore::danglingLinkAtADestination() {
 }
 
 void TestRepositoryInstallStore::installLeavesOutLinksThatLeaveTheSkill() {
-    Fixtures::writeFile(m_env->path(QStringLiteral("secrets/token")), "secret");
+    Fixtures::writeFile(env->path(QStringLiteral("secrets/token")), "secret");
     QVERIFY(QFile::link(QStringLiteral("../../../../secrets/token"),
                         m_skill.containerPath + QStringLiteral("/token")));
     QVERIFY(QFile::link(QStringLiteral("scripts/run.sh"),
@@ -951,7 +948,7 @@ void TestRepositoryInstallStore::refreshComparesCopySourceAndBaseline() {
     const auto hash = [](const QString& letter) { return letter.repeated(64); };
 
     RepositoryInstallBinding binding = store().installRepositorySkill(m_skill, standardRoots());
-    const QDateTime installedAt = m_clock->now();
+    const QDateTime installedAt = clock->now();
     // Recorded before folder hashes: SKILL.md hashes decide.
     binding.lastAppliedSourceFolderHash.reset();
     binding.lastAppliedSourceHash =
@@ -966,7 +963,7 @@ void TestRepositoryInstallStore::refreshComparesCopySourceAndBaseline() {
     repositorySkill.name = QStringLiteral("Alpha Skill");
     repositorySkill.contentHash = hash(source);
     repositorySkill.appliedCommit = QStringLiteral("new commit");
-    m_clock->advance(3600);
+    clock->advance(3600);
 
     const LinkedInstallRefresh refreshed =
         store().refreshLinkedInstalls({binding}, {copyRow(hash(copy))}, {repositorySkill}, {});
@@ -977,7 +974,7 @@ void TestRepositoryInstallStore::refreshComparesCopySourceAndBaseline() {
              adopted ? QStringLiteral("new commit") : QStringLiteral("old commit"));
     QCOMPARE(result.conflictSummary,
              conflict.isEmpty() ? std::nullopt : std::optional<QString>(conflict));
-    QCOMPARE(result.lastSyncAt, stamped ? m_clock->now() : installedAt);
+    QCOMPARE(result.lastSyncAt, stamped ? clock->now() : installedAt);
     QCOMPARE(refreshed.changed, copied);
     QCOMPARE(refreshed.activityMessages,
              copied ? QStringList{"Updated linked install for Alpha Skill"} : QStringList());
@@ -1056,7 +1053,7 @@ void TestRepositoryInstallStore::refreshComparesWholeFolders() {
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const QMap<QString, QByteArray> copyBefore = treeContents(copy);
     const QSet<QString> edited = unsaved ? QSet<QString>{resolvedPath(copy)} : QSet<QString>{};
-    m_clock->advance(60);
+    clock->advance(60);
 
     // The copy's SKILL.md is as installed in every row.
     const LinkedInstallRefresh refreshed = store().refreshLinkedInstalls(
@@ -1078,7 +1075,7 @@ void TestRepositoryInstallStore::refreshComparesWholeFolders() {
         QCOMPARE(directoryTreeHash(copy, CopiedLinks::all), sourceHash);
         QCOMPARE(result.lastAppliedSourceFolderHash, sourceHash);
         QCOMPARE(result.lastAppliedSourceHash, repositorySkill.contentHash);
-        QCOMPARE(result.lastSyncAt, m_clock->now());
+        QCOMPARE(result.lastSyncAt, clock->now());
     } else {
         QCOMPARE(treeContents(copy), copyBefore);
         QCOMPARE(result.lastAppliedSourceFolderHash, before.lastAppliedSourceFolderHash);

@@ -8,7 +8,7 @@
 
 #include "support/Fixtures.h"
 #include "support/RecordFixtures.h"
-#include "support/TestEnvironment.h"
+#include "support/StoreFixture.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -72,7 +72,7 @@ QStringList hiddenNames(const QString& folder) {
 
 } // namespace
 
-class TestWorkspaceStore : public QObject {
+class TestWorkspaceStore : public QObject, private StoreFixture {
     Q_OBJECT
 
 private slots:
@@ -125,8 +125,6 @@ private:
     // The one package folder of the workspace.
     QString onlyPackage() const;
 
-    std::unique_ptr<TestEnvironment> env;
-    std::shared_ptr<FixedClock> clock;
     std::unique_ptr<WorkspaceStore> ada;
     std::unique_ptr<WorkspaceStore> ben;
     QString adaProfile;
@@ -136,8 +134,7 @@ private:
 };
 
 void TestWorkspaceStore::init() {
-    env = std::make_unique<TestEnvironment>();
-    clock = std::make_shared<FixedClock>(Fixtures::utc("2026-03-01T09:00:00Z"));
+    setUpFixture(Fixtures::utc("2026-03-01T09:00:00Z"));
     adaProfile = env->path("ada/local-member-profile.json");
     benProfile = env->path("ben/local-member-profile.json");
     ada = storeFor(kAda, adaProfile);
@@ -150,7 +147,7 @@ void TestWorkspaceStore::init() {
 void TestWorkspaceStore::cleanup() {
     ada.reset();
     ben.reset();
-    env.reset();
+    tearDownFixture();
 }
 
 std::unique_ptr<WorkspaceStore> TestWorkspaceStore::storeFor(const UserInfo& user,
