@@ -8,7 +8,6 @@
 #include <optional>
 
 class AppModel;
-class DetailSection;
 class EmptyStateWidget;
 class GitHubSources;
 class QScrollArea;

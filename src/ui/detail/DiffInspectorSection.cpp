@@ -3,12 +3,13 @@
 #include "ui/detail/DiffPanel.h"
 #include "ui/detail/GitRepositoryDiffPanel.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/Metrics.h"
 
 #include <QHideEvent>
 #include <QVBoxLayout>
 
 DiffInspectorSection::DiffInspectorSection(const GitHubSources& gitHub, QWidget* parent)
-    : DetailSection(Form::plain, 12, parent)
+    : DetailSection(Form::plain, Spacing::m, parent)
     , m_draftPanel(new DiffPanel(body()))
     , m_workspacePanel(new DiffPanel(body()))
     , m_gitHubPanel(new GitRepositoryDiffPanel(gitHub, body())) {

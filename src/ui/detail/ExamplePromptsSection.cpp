@@ -99,7 +99,7 @@ bool ExamplePromptEditor::redraw() {
 
 ExamplePromptsSection::ExamplePromptsSection(SkillExtras& extras, const Clock& clock,
                                              DesktopServices& desktopServices, QWidget* parent)
-    : DetailSection(Form::plain, 12, parent)
+    : DetailSection(Form::plain, Spacing::m, parent)
     , m_extras(extras)
     , m_clock(clock)
     , m_desktopServices(desktopServices)

@@ -67,7 +67,7 @@ private:
 
 GitHubSourceCard::GitHubSourceCard(AppModel& model, GitHubSources& gitHub,
                                    const SkillInstalls& installs, QWidget* parent)
-    : DetailSection(Form::card, 12, parent)
+    : DetailSection(Form::card, Spacing::m, parent)
     , m_model(model)
     , m_gitHub(gitHub)
     , m_installs(installs)

@@ -18,7 +18,7 @@ QString reviewLine(const SkillReviewMetadata& review) {
 }
 
 MaintenanceStatusSection::MaintenanceStatusSection(SkillExtras& extras, QWidget* parent)
-    : DetailSection(Form::plain, 12, parent)
+    : DetailSection(Form::plain, Spacing::m, parent)
     , m_extras(extras)
     , m_stateLine(new QWidget(body()))
     , m_state(new PillLabel(m_stateLine))

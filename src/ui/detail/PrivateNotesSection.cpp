@@ -6,6 +6,7 @@
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DateText.h"
+#include "ui/kit/Metrics.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -26,7 +27,7 @@ QString privateNoteFooter(const std::optional<SkillNote>& note) {
 }
 
 PrivateNotesSection::PrivateNotesSection(SkillExtras& extras, QWidget* parent)
-    : DetailSection(Form::plain, 12, parent)
+    : DetailSection(Form::plain, Spacing::m, parent)
     , m_extras(extras)
     , m_clear(new QPushButton(QStringLiteral("Clear Note"), body()))
     , m_editor(new BorderedTextEditor(body()))

@@ -3,12 +3,13 @@
 #include "model/SkillExtras.h"
 #include "ui/detail/StatusRow.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/ReusedRows.h"
 
 #include <QVBoxLayout>
 
 PublishGuardrailsCard::PublishGuardrailsCard(const SkillExtras& extras, QWidget* parent)
-    : DetailSection(Form::card, 12, parent)
+    : DetailSection(Form::card, Spacing::m, parent)
     , m_extras(extras)
     , m_summary(
           makeTextLabel(Theme::TextStyle::subheadline, TextTone::green, body(), QFont::Medium))

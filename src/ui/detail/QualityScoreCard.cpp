@@ -28,7 +28,7 @@ StatusLevel levelOf(SkillQualitySignalStatus status) {
 } // namespace
 
 QualityScoreCard::QualityScoreCard(const SkillExtras& extras, QWidget* parent)
-    : DetailSection(Form::card, 12, parent)
+    : DetailSection(Form::card, Spacing::m, parent)
     , m_extras(extras)
     , m_scoreLine(new QWidget(body()))
     , m_score(new PillLabel(m_scoreLine))
@@ -40,7 +40,7 @@ QualityScoreCard::QualityScoreCard(const SkillExtras& extras, QWidget* parent)
     auto* line = Layout::row(Spacing::m, m_scoreLine);
     m_score->setObjectName(QStringLiteral("qualityScorePill"));
     m_score->setFont(Theme::font(Theme::TextStyle::headline, QFont::DemiBold));
-    m_score->setPadding(QSize(12, 8));
+    m_score->setPadding(QSize(Spacing::m, Spacing::s));
     line->addWidget(m_score);
     m_grade->setObjectName(QStringLiteral("qualityGrade"));
     line->addWidget(m_grade, 1);

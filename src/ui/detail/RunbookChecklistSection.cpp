@@ -112,7 +112,7 @@ bool RunbookItemEditor::redraw() {
 
 RunbookChecklistSection::RunbookChecklistSection(SkillExtras& extras, const Clock& clock,
                                                  QWidget* parent)
-    : DetailSection(Form::plain, 12, parent)
+    : DetailSection(Form::plain, Spacing::m, parent)
     , m_extras(extras)
     , m_clock(clock)
     , m_count(makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, body()))

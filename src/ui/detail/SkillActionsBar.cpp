@@ -8,6 +8,7 @@
 #include "ui/detail/InstallMenuButton.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/FitRow.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/ModelTask.h"
 
 #include <QHBoxLayout>
@@ -25,7 +26,7 @@ QCoro::Task<> saveDraft(SkillEditor& editor) {
 
 SkillActionsBar::SkillActionsBar(AppModel& model, SkillCatalog& catalog, SkillEditor& editor,
                                  SkillInstalls& installs, QWidget* parent)
-    : DetailSection(Form::card, 12, parent)
+    : DetailSection(Form::card, Spacing::m, parent)
     , m_model(model)
     , m_catalog(catalog)
     , m_editor(editor)

@@ -76,7 +76,7 @@ void CollectionAssignmentRow::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 SkillCollectionsSection::SkillCollectionsSection(SkillExtras& extras, QWidget* parent)
-    : DetailSection(Form::plain, 12, parent)
+    : DetailSection(Form::plain, Spacing::m, parent)
     , m_extras(extras)
     , m_assignedArea(new QScrollArea(body()))
     , m_noAssignments(makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, body()))

@@ -114,7 +114,7 @@ bool DependencyEditor::redraw() {
 
 SkillDependenciesSection::SkillDependenciesSection(SkillExtras& extras, const SkillCatalog& catalog,
                                                    QWidget* parent)
-    : DetailSection(Form::plain, 12, parent)
+    : DetailSection(Form::plain, Spacing::m, parent)
     , m_extras(extras)
     , m_catalog(catalog)
     , m_empty(makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, body())) {

@@ -4,6 +4,7 @@
 #include "ui/kit/BorderedTextEditor.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/ExactPlainText.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/PaletteFollower.h"
 #include "ui/kit/Theme.h"
 
@@ -76,7 +77,7 @@ int editorHeight(const QFont& font, qreal lineCount) {
 }
 
 SkillEditorCard::SkillEditorCard(SkillEditor& editor, qreal visibleLineCount, QWidget* parent)
-    : DetailSection(Form::card, 12, parent)
+    : DetailSection(Form::card, Spacing::m, parent)
     , m_editor(editor)
     , m_saveState(
           makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, body(), QFont::DemiBold))

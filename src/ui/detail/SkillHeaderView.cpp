@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 SkillHeaderView::SkillHeaderView(const AppModel& model, const SkillExtras& extras, QWidget* parent)
-    : DetailSection(Form::card, 12, parent)
+    : DetailSection(Form::card, Spacing::m, parent)
     , m_model(model)
     , m_extras(extras)
     , m_name(

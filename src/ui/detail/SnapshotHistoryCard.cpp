@@ -3,6 +3,7 @@
 #include "model/SkillExtras.h"
 #include "ui/detail/SnapshotCard.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/ReusedRows.h"
 
 #include <QHBoxLayout>
@@ -10,7 +11,7 @@
 #include <QVBoxLayout>
 
 SnapshotHistoryCard::SnapshotHistoryCard(SkillExtras& extras, QWidget* parent)
-    : DetailSection(Form::card, 12, parent)
+    : DetailSection(Form::card, Spacing::m, parent)
     , m_extras(extras)
     , m_empty(makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, body())) {
     auto* header = new QHBoxLayout;

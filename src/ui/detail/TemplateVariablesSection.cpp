@@ -103,7 +103,7 @@ bool TemplateVariableEditor::redraw() {
 }
 
 TemplateVariablesSection::TemplateVariablesSection(SkillExtras& extras, QWidget* parent)
-    : DetailSection(Form::plain, 12, parent)
+    : DetailSection(Form::plain, Spacing::m, parent)
     , m_extras(extras)
     , m_import(new QPushButton(QStringLiteral("Import Detected"), body()))
     , m_detected(makeTextLabel(Theme::TextStyle::caption2, TextTone::secondary, body()))
