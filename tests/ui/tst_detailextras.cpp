@@ -152,7 +152,8 @@ std::unique_ptr<AppModel> TestDetailExtras::startModel() {
 }
 
 std::unique_ptr<DetailView> TestDetailExtras::shownView(AppModel& model, int width, int height) {
-    auto view = std::make_unique<DetailView>(model);
+    auto view = std::make_unique<DetailView>(model, model.catalog(), model.editor(), model.extras(),
+                                             model.installs(), model.gitHub());
     view->resize(width, height);
     view->show();
     if (!QTest::qWaitForWindowExposed(view.get(), Fixtures::kWaitLimitMs))
@@ -465,7 +466,7 @@ void TestDetailExtras::editorOfAMissingItemDrawsNothing() {
     const CatalogEntry entry = selected(*model);
     model->extras().addItem<SkillExamplePrompt>(entry);
     const QUuid id = model->extras().items<SkillExamplePrompt>(entry).value(0).id;
-    ExamplePromptEditor editor(*model);
+    ExamplePromptEditor editor(model->extras(), model->clock(), *model->services().desktopServices);
     editor.show();
     editor.edit(entry, id);
     QVERIFY(editor.isVisible());

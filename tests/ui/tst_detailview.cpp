@@ -303,7 +303,8 @@ void TestDetailView::enable(AppModel& model, const QList<ExperimentFlag>& flags)
 }
 
 std::unique_ptr<DetailView> TestDetailView::shownView(AppModel& model, int width) {
-    auto view = std::make_unique<DetailView>(model);
+    auto view = std::make_unique<DetailView>(model, model.catalog(), model.editor(), model.extras(),
+                                             model.installs(), model.gitHub());
     view->resize(width, 900);
     view->show();
     if (!QTest::qWaitForWindowExposed(view.get(), Fixtures::kWaitLimitMs))
@@ -985,7 +986,8 @@ void TestDetailView::editorTexts() {
 void TestDetailView::bodyEditorShowsTheGivenLines() {
     auto model = startModel();
     for (int lines : {12, 5}) {
-        DetailView view(*model, lines);
+        DetailView view(*model, model->catalog(), model->editor(), model->extras(),
+                        model->installs(), model->gitHub(), lines);
         view.resize(1200, 900);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view, Fixtures::kWaitLimitMs));
@@ -1063,7 +1065,7 @@ void TestDetailView::actionsStackInOneColumnWhenNarrow() {
 
 void TestDetailView::qualityScorePill() {
     auto model = startModel();
-    QualityScoreCard card(*model);
+    QualityScoreCard card(model->extras());
     auto* pill = find<PillLabel>(card, "qualityScorePill");
     // Each side of every colour threshold.
     for (int score : {85, 84, 70, 69, 50, 49}) {
@@ -1163,7 +1165,7 @@ void TestDetailView::guardrailsCard() {
     QFETCH(QString, summary);
     QFETCH(QString, summaryTone);
     auto model = startModel();
-    PublishGuardrailsCard card(*model);
+    PublishGuardrailsCard card(model->extras());
     card.show();
     std::optional<PublishGuardrails> result;
     if (hasResult) {

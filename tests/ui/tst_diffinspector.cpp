@@ -137,7 +137,8 @@ std::unique_ptr<AppModel> TestDiffInspector::startModel(const QStringList& exper
 }
 
 std::unique_ptr<DetailView> TestDiffInspector::shownView(AppModel& model, int height) {
-    auto view = std::make_unique<DetailView>(model);
+    auto view = std::make_unique<DetailView>(model, model.catalog(), model.editor(), model.extras(),
+                                             model.installs(), model.gitHub());
     view->resize(1000, height);
     view->show();
     if (!QTest::qWaitForWindowExposed(view.get()))
@@ -351,7 +352,7 @@ void TestDiffInspector::workspaceComparison() {
     QFETCH(QStringList, rows);
     auto model = startModel({});
     model->catalog().selectEntry(std::nullopt);
-    DiffInspectorSection section(*model);
+    DiffInspectorSection section(model->gitHub());
     CatalogEntry entry;
     entry.id = QStringLiteral("shared");
     if (hasLocal) {
@@ -388,7 +389,7 @@ void TestDiffInspector::draftComesBeforeTheGitHubUpdate() {
     entry.repositorySkill = CatalogFixtures::repository("alpha", "alpha", "h");
     entry.repositorySkill->hasPendingSourceUpdate = true;
     entry.repositorySkill->pendingChangedFilePaths = {"skills/alpha/SKILL.md"};
-    DiffInspectorSection section(*model);
+    DiffInspectorSection section(model->gitHub());
     section.sync(SelectedSkill::of(entry, model->editor(), model->extras()));
     section.resize(800, 600);
     section.show();

@@ -42,9 +42,15 @@ constexpr int kMaximumContentWidth = 980;
 
 } // namespace
 
-DetailView::DetailView(AppModel& model, qreal editorVisibleLineCount, QWidget* parent)
+DetailView::DetailView(AppModel& model, SkillCatalog& catalog, SkillEditor& editor,
+                       SkillExtras& extras, SkillInstalls& installs, GitHubSources& gitHub,
+                       qreal editorVisibleLineCount, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
+    , m_catalog(catalog)
+    , m_editor(editor)
+    , m_extras(extras)
+    , m_installs(installs)
     , m_pages(new QStackedWidget(this))
     , m_emptyState(new EmptyStateWidget(m_pages))
     , m_scrollArea(new QScrollArea(m_pages))
@@ -80,22 +86,23 @@ DetailView::DetailView(AppModel& model, qreal editorVisibleLineCount, QWidget* p
     m_scrollArea->setWidget(content);
     m_pages->addWidget(m_scrollArea);
 
-    addSection(DetailSlot::header, new SkillHeaderView(model));
-    m_actions = new SkillActionsBar(model);
+    addSection(DetailSlot::header, new SkillHeaderView(model, extras));
+    m_actions = new SkillActionsBar(model, catalog, editor, installs);
     addSection(DetailSlot::actions, m_actions);
-    addSection(DetailSlot::qualityScore, new QualityScoreCard(model));
-    addSection(DetailSlot::publishGuardrails, new PublishGuardrailsCard(model));
-    addSection(DetailSlot::editor, new SkillEditorCard(model, editorVisibleLineCount));
-    addSection(DetailSlot::snapshotHistory, new SnapshotHistoryCard(model));
-    addSection(DetailSlot::diffInspector, new DiffInspectorSection(model));
-    addSection(DetailSlot::examplePrompts, new ExamplePromptsSection(model));
-    addSection(DetailSlot::runbookChecklist, new RunbookChecklistSection(model));
-    addSection(DetailSlot::skillDependencies, new SkillDependenciesSection(model));
-    addSection(DetailSlot::templateVariables, new TemplateVariablesSection(model));
-    addSection(DetailSlot::maintenanceStatus, new MaintenanceStatusSection(model));
-    addSection(DetailSlot::gitHubSource, new GitHubSourceCard(model));
-    addSection(DetailSlot::skillCollections, new SkillCollectionsSection(model));
-    addSection(DetailSlot::privateNotes, new PrivateNotesSection(model));
+    addSection(DetailSlot::qualityScore, new QualityScoreCard(extras));
+    addSection(DetailSlot::publishGuardrails, new PublishGuardrailsCard(extras));
+    addSection(DetailSlot::editor, new SkillEditorCard(editor, editorVisibleLineCount));
+    addSection(DetailSlot::snapshotHistory, new SnapshotHistoryCard(extras));
+    addSection(DetailSlot::diffInspector, new DiffInspectorSection(gitHub));
+    addSection(DetailSlot::examplePrompts,
+               new ExamplePromptsSection(extras, model.clock(), *model.services().desktopServices));
+    addSection(DetailSlot::runbookChecklist, new RunbookChecklistSection(extras, model.clock()));
+    addSection(DetailSlot::skillDependencies, new SkillDependenciesSection(extras, catalog));
+    addSection(DetailSlot::templateVariables, new TemplateVariablesSection(extras));
+    addSection(DetailSlot::maintenanceStatus, new MaintenanceStatusSection(extras));
+    addSection(DetailSlot::gitHubSource, new GitHubSourceCard(model, gitHub, installs));
+    addSection(DetailSlot::skillCollections, new SkillCollectionsSection(extras));
+    addSection(DetailSlot::privateNotes, new PrivateNotesSection(extras));
     addSection(DetailSlot::sharedUpdateReview, new SharedUpdateReviewSection(model));
     addSection(DetailSlot::workspaceContext, new WorkspaceContextSection(model));
     addSection(DetailSlot::missingDirectoryNotice, new MissingDirectoryNotice);
@@ -108,16 +115,14 @@ DetailView::DetailView(AppModel& model, qreal editorVisibleLineCount, QWidget* p
     };
     for (auto changed : {&SkillCatalog::selectedEntryIDChanged,
                          &SkillCatalog::catalogEntriesChanged, &SkillCatalog::localSkillsChanged})
-        connect(&m_model.catalog(), changed, this, refreshAll);
-    connect(&m_model.editor(), &SkillEditor::editorDraftChanged, this,
-            refreshAfter(ModelChange::draft));
-    connect(&m_model.extras(), &SkillExtras::skillFeatureStateChanged, this,
+        connect(&catalog, changed, this, refreshAll);
+    connect(&editor, &SkillEditor::editorDraftChanged, this, refreshAfter(ModelChange::draft));
+    connect(&extras, &SkillExtras::skillFeatureStateChanged, this,
             refreshAfter(ModelChange::extras));
     for (auto changed : {&SkillInstalls::installingRepositorySkillIDChanged,
                          &SkillInstalls::rootsChanged, &SkillInstalls::repositoryBindingsChanged})
-        connect(&m_model.installs(), changed, this, refreshAfter(ModelChange::installs));
-    connect(&m_model.gitHub(), &GitHubSources::gitSourcesChanged, this,
-            refreshAfter(ModelChange::sources));
+        connect(&installs, changed, this, refreshAfter(ModelChange::installs));
+    connect(&gitHub, &GitHubSources::gitSourcesChanged, this, refreshAfter(ModelChange::sources));
     connect(&m_model, &AppModel::experimentOverridesChanged, this,
             refreshAfter(ModelChange::experiments));
     if (const WorkspaceSession* session = m_model.workspaceSession()) {
@@ -144,7 +149,7 @@ void DetailView::addSection(DetailSlot slot, DetailSection* section) {
 
 DetailSlotInputs DetailView::slotInputs(const CatalogEntry& entry) const {
     DetailSlotInputs inputs;
-    inputs.hasInstallDestinations = !m_model.installs().installDestinations(entry).isEmpty();
+    inputs.hasInstallDestinations = !m_installs.installDestinations(entry).isEmpty();
     for (ExperimentFlag flag : enumValues<ExperimentFlag>()) {
         if (m_model.isExperimentEnabled(flag))
             inputs.enabledFlags.append(flag);
@@ -154,8 +159,7 @@ DetailSlotInputs DetailView::slotInputs(const CatalogEntry& entry) const {
 }
 
 void DetailView::refreshFromModel(std::optional<ModelChange> change) {
-    const std::optional<CatalogEntry> entry =
-        m_model.catalog().catalogEntry(m_model.catalog().selectedEntryID());
+    const std::optional<CatalogEntry> entry = m_catalog.catalogEntry(m_catalog.selectedEntryID());
     if (!entry) {
         m_shownEntryID.reset();
         m_pages->setCurrentWidget(m_emptyState);
@@ -165,7 +169,7 @@ void DetailView::refreshFromModel(std::optional<ModelChange> change) {
     if (m_shownEntryID != entry->id)
         change.reset();
     const DetailSlotInputs inputs = slotInputs(*entry);
-    const SelectedSkill selected = SelectedSkill::of(*entry, m_model.editor(), m_model.extras());
+    const SelectedSkill selected = SelectedSkill::of(*entry, m_editor, m_extras);
     for (const auto& [slot, section] : std::as_const(m_sections)) {
         const bool shown = isSlotShown(slot, *entry, inputs);
         // Brought up to date before it shows, so it never flashes another entry's values.

@@ -8,11 +8,15 @@
 #include <optional>
 
 class AppModel;
-class DetailSection;
 class EmptyStateWidget;
+class GitHubSources;
 class QScrollArea;
 class QStackedWidget;
 class SkillActionsBar;
+class SkillCatalog;
+class SkillEditor;
+class SkillExtras;
+class SkillInstalls;
 
 // The detail column: the selected catalog entry as a column of sections in a fixed order, each
 // shown while its condition holds; "Select a skill" while nothing is selected. It is made once
@@ -22,8 +26,11 @@ class DetailView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit DetailView(AppModel& model, qreal editorVisibleLineCount = 12,
-                        QWidget* parent = nullptr);
+    // Each section is handed only the parts it uses; the model itself serves the experiments, the
+    // surface policy, the workspace session, the clock and the desktop services.
+    DetailView(AppModel& model, SkillCatalog& catalog, SkillEditor& editor, SkillExtras& extras,
+               SkillInstalls& installs, GitHubSources& gitHub, qreal editorVisibleLineCount = 12,
+               QWidget* parent = nullptr);
 
 private:
     void addSection(DetailSlot slot, DetailSection* section);
@@ -33,6 +40,10 @@ private:
     void refreshFromModel(std::optional<ModelChange> change = std::nullopt);
 
     AppModel& m_model;
+    const SkillCatalog& m_catalog;
+    const SkillEditor& m_editor;
+    const SkillExtras& m_extras;
+    const SkillInstalls& m_installs;
     QStackedWidget* m_pages;
     EmptyStateWidget* m_emptyState;
     QScrollArea* m_scrollArea;

@@ -1,19 +1,18 @@
 #include "ui/detail/DiffInspectorSection.h"
 
-#include "model/AppModel.h"
 #include "ui/detail/DiffPanel.h"
 #include "ui/detail/GitRepositoryDiffPanel.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/Metrics.h"
 
 #include <QHideEvent>
 #include <QVBoxLayout>
 
-DiffInspectorSection::DiffInspectorSection(AppModel& model, QWidget* parent)
-    : DetailSection(Form::plain, 12, parent)
-    , m_model(model)
+DiffInspectorSection::DiffInspectorSection(const GitHubSources& gitHub, QWidget* parent)
+    : DetailSection(Form::plain, Spacing::m, parent)
     , m_draftPanel(new DiffPanel(body()))
     , m_workspacePanel(new DiffPanel(body()))
-    , m_gitHubPanel(new GitRepositoryDiffPanel(model, body())) {
+    , m_gitHubPanel(new GitRepositoryDiffPanel(gitHub, body())) {
     rows()->addWidget(makeTitle(QStringLiteral("Diff Inspector")));
     auto* caption = makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, body());
     caption->setObjectName(QStringLiteral("diffInspectorCaption"));

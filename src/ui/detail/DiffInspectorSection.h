@@ -2,8 +2,8 @@
 
 #include "ui/detail/DetailSection.h"
 
-class AppModel;
 class DiffPanel;
+class GitHubSources;
 class GitRepositoryDiffPanel;
 
 // What would change, line by line, before the user saves, approves or publishes: the unsaved
@@ -13,7 +13,7 @@ class DiffInspectorSection : public DetailSection {
     Q_OBJECT
 
 public:
-    explicit DiffInspectorSection(AppModel& model, QWidget* parent = nullptr);
+    explicit DiffInspectorSection(const GitHubSources& gitHub, QWidget* parent = nullptr);
 
     void syncWidgets(const SelectedSkill& selected) override;
     ModelChanges followedChanges() const override {
@@ -24,7 +24,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    AppModel& m_model;
     DiffPanel* m_draftPanel;
     DiffPanel* m_workspacePanel;
     GitRepositoryDiffPanel* m_gitHubPanel;

@@ -20,7 +20,7 @@ namespace {
 // A diff longer than this shows its first rows only.
 constexpr qsizetype kMaximumShownRows = 160;
 constexpr int kRowHorizontalPadding = 10;
-constexpr int kRowVerticalPadding = 4;
+constexpr int kRowVerticalPadding = Spacing::xs;
 constexpr int kSignSpacing = 10;
 
 QFont signFont() {

@@ -1,7 +1,6 @@
 #include "ui/detail/ExamplePromptsSection.h"
 
 #include "library/DesktopServices.h"
-#include "model/AppModel.h"
 #include "model/SkillExtras.h"
 #include "ui/kit/BorderedTextEditor.h"
 #include "ui/kit/ButtonRole.h"
@@ -40,8 +39,10 @@ BorderedTextEditor* addTextBlock(QVBoxLayout* rows, QWidget* parent, const QStri
 
 } // namespace
 
-ExamplePromptEditor::ExamplePromptEditor(AppModel& model, QWidget* parent)
-    : FeatureItemEditorOf(model, kEditorRowSpacing, parent)
+ExamplePromptEditor::ExamplePromptEditor(SkillExtras& extras, const Clock& clock,
+                                         DesktopServices& desktopServices, QWidget* parent)
+    : FeatureItemEditorOf(extras, clock, kEditorRowSpacing, parent)
+    , m_desktopServices(desktopServices)
     , m_title(new QLineEdit(this))
     , m_copy(new QPushButton(QStringLiteral("Copy Prompt"), this))
     , m_updatedAt(makeTextLabel(Theme::TextStyle::caption2, TextTone::secondary, this)) {
@@ -79,7 +80,7 @@ ExamplePromptEditor::ExamplePromptEditor(AppModel& model, QWidget* parent)
         write([&](SkillExamplePrompt& example) { example.expectedOutcome = text; });
     });
     connect(m_copy, &QPushButton::clicked, this,
-            [this] { this->model().services().desktopServices->copyToClipboard(m_shownPrompt); });
+            [this] { m_desktopServices.copyToClipboard(m_shownPrompt); });
     connect(remove, &QPushButton::clicked, this, [this] { this->remove(); });
 }
 
@@ -96,9 +97,12 @@ bool ExamplePromptEditor::redraw() {
     return true;
 }
 
-ExamplePromptsSection::ExamplePromptsSection(AppModel& model, QWidget* parent)
-    : DetailSection(Form::plain, 12, parent)
-    , m_model(model)
+ExamplePromptsSection::ExamplePromptsSection(SkillExtras& extras, const Clock& clock,
+                                             DesktopServices& desktopServices, QWidget* parent)
+    : DetailSection(Form::plain, Spacing::m, parent)
+    , m_extras(extras)
+    , m_clock(clock)
+    , m_desktopServices(desktopServices)
     , m_empty(makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, body())) {
     auto* header = new QHBoxLayout;
     header->addWidget(makeTitle(QStringLiteral("Example Prompts")));
@@ -121,18 +125,20 @@ ExamplePromptsSection::ExamplePromptsSection(AppModel& model, QWidget* parent)
 
     connect(add, &QPushButton::clicked, this, [this] {
         const std::optional<CatalogEntry> entry = m_entry;
-        m_model.extras().addItem<SkillExamplePrompt>(entry);
+        m_extras.addItem<SkillExamplePrompt>(entry);
     });
 }
 
 void ExamplePromptsSection::syncWidgets(const SelectedSkill& selected) {
     const CatalogEntry& entry = selected.entry;
     m_entry = entry;
-    const QList<SkillExamplePrompt> examples = m_model.extras().items<SkillExamplePrompt>(entry);
+    const QList<SkillExamplePrompt> examples = m_extras.items<SkillExamplePrompt>(entry);
     m_empty->setVisible(examples.isEmpty());
     m_list->parentWidget()->setVisible(!examples.isEmpty());
-    resizeRows(m_editors, examples.size(), m_list,
-               [this] { return new ExamplePromptEditor(m_model, m_list->parentWidget()); });
+    resizeRows(m_editors, examples.size(), m_list, [this] {
+        return new ExamplePromptEditor(m_extras, m_clock, m_desktopServices,
+                                       m_list->parentWidget());
+    });
     for (qsizetype i = 0; i < examples.size(); ++i)
         m_editors.at(i)->edit(entry, examples.at(i).id);
 }

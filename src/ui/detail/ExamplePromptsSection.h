@@ -3,12 +3,14 @@
 #include "ui/detail/DetailSection.h"
 #include "ui/detail/FeatureItemEditor.h"
 
-class AppModel;
 class BorderedTextEditor;
+class Clock;
 class DataLabel;
+class DesktopServices;
 class QBoxLayout;
 class QLineEdit;
 class QPushButton;
+class SkillExtras;
 
 // One example prompt of an entry: its title, "Copy Prompt" and "Remove", the prompt, the
 // expected outcome and when it last changed.
@@ -16,12 +18,14 @@ class ExamplePromptEditor : public FeatureItemEditorOf<SkillExamplePrompt> {
     Q_OBJECT
 
 public:
-    explicit ExamplePromptEditor(AppModel& model, QWidget* parent = nullptr);
+    ExamplePromptEditor(SkillExtras& extras, const Clock& clock, DesktopServices& desktopServices,
+                        QWidget* parent = nullptr);
 
 protected:
     bool redraw() override;
 
 private:
+    DesktopServices& m_desktopServices;
     QLineEdit* m_title;
     QPushButton* m_copy;
     BorderedTextEditor* m_prompt;
@@ -37,13 +41,16 @@ class ExamplePromptsSection : public DetailSection {
     Q_OBJECT
 
 public:
-    explicit ExamplePromptsSection(AppModel& model, QWidget* parent = nullptr);
+    ExamplePromptsSection(SkillExtras& extras, const Clock& clock, DesktopServices& desktopServices,
+                          QWidget* parent = nullptr);
 
     void syncWidgets(const SelectedSkill& selected) override;
     ModelChanges followedChanges() const override { return ModelChange::extras; }
 
 private:
-    AppModel& m_model;
+    SkillExtras& m_extras;
+    const Clock& m_clock;
+    DesktopServices& m_desktopServices;
     std::optional<CatalogEntry> m_entry;
     QBoxLayout* m_list;
     QList<ExamplePromptEditor*> m_editors;

@@ -14,9 +14,9 @@ constexpr qreal kRadius = Radius::large;
 
 } // namespace
 
-FeatureItemEditor::FeatureItemEditor(AppModel& model, int rowSpacing, QWidget* parent)
+FeatureItemEditor::FeatureItemEditor(SkillExtras& extras, int rowSpacing, QWidget* parent)
     : InsetBox(kRadius, parent)
-    , m_model(model)
+    , m_extras(extras)
     , m_rows(new QVBoxLayout(this)) {
     m_rows->setContentsMargins(Spacing::around(Spacing::m));
     m_rows->setSpacing(rowSpacing);

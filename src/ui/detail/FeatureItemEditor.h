@@ -1,7 +1,7 @@
 #pragma once
 
 #include "library/CatalogEntry.h"
-#include "model/AppModel.h"
+#include "library/Clock.h"
 #include "model/SkillExtras.h"
 #include "ui/kit/CardFrame.h"
 
@@ -41,9 +41,9 @@ public:
     const QUuid& itemID() const { return m_itemID; }
 
 protected:
-    FeatureItemEditor(AppModel& model, int rowSpacing, QWidget* parent);
+    FeatureItemEditor(SkillExtras& extras, int rowSpacing, QWidget* parent);
 
-    AppModel& model() const { return m_model; }
+    SkillExtras& extras() const { return m_extras; }
     const std::optional<CatalogEntry>& entry() const { return m_entry; }
     QVBoxLayout* rows() const { return m_rows; }
     // Shows the item as the model has it now; false when it is no longer stored.
@@ -59,7 +59,7 @@ protected:
     static void showText(QTextEdit* editor, const QString& text);
 
 private:
-    AppModel& m_model;
+    SkillExtras& m_extras;
     std::optional<CatalogEntry> m_entry;
     QUuid m_itemID;
     QVBoxLayout* m_rows;
@@ -73,10 +73,16 @@ constexpr bool stampsUpdatedAt =
 // The item editor of one kind of item.
 template <SkillFeatureListItem Item> class FeatureItemEditorOf : public FeatureItemEditor {
 protected:
-    using FeatureItemEditor::FeatureItemEditor;
+    // An item that keeps the date of its last edit takes it from the clock.
+    FeatureItemEditorOf(SkillExtras& extras, const Clock& clock, int rowSpacing,
+                        QWidget* parent) requires stampsUpdatedAt<Item>
+        : FeatureItemEditor(extras, rowSpacing, parent), m_clock(&clock) {}
+    FeatureItemEditorOf(SkillExtras& extras, int rowSpacing,
+                        QWidget* parent) requires(!stampsUpdatedAt<Item>)
+        : FeatureItemEditor(extras, rowSpacing, parent) {}
 
     std::optional<Item> item() const {
-        return findFeatureItem(model().extras().items<Item>(entry()), itemID());
+        return findFeatureItem(extras().items<Item>(entry()), itemID());
     }
 
     // Applies the change to the stored item and hands it back to the model; nothing when the
@@ -87,12 +93,15 @@ protected:
             return;
         change(*found);
         if constexpr (stampsUpdatedAt<Item>)
-            found->updatedAt = model().clock().now();
-        model().extras().updateItem(*found, entry());
+            found->updatedAt = m_clock->now();
+        extras().updateItem(*found, entry());
     }
 
     void remove() {
         const std::optional<CatalogEntry> target = entry();
-        model().extras().removeItem<Item>(itemID(), target);
+        extras().removeItem<Item>(itemID(), target);
     }
+
+private:
+    const Clock* m_clock = nullptr;
 };

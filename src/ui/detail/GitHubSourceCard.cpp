@@ -65,9 +65,12 @@ private:
     DataLabel* m_byline;
 };
 
-GitHubSourceCard::GitHubSourceCard(AppModel& model, QWidget* parent)
-    : DetailSection(Form::card, 12, parent)
+GitHubSourceCard::GitHubSourceCard(AppModel& model, GitHubSources& gitHub,
+                                   const SkillInstalls& installs, QWidget* parent)
+    : DetailSection(Form::card, Spacing::m, parent)
     , m_model(model)
+    , m_gitHub(gitHub)
+    , m_installs(installs)
     , m_connection(makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, body()))
     , m_progress(new CardFrame(body()))
     , m_installed(new QWidget(body()))
@@ -143,7 +146,7 @@ GitHubSourceCard::GitHubSourceCard(AppModel& model, QWidget* parent)
     connect(m_approve, &QPushButton::clicked, this, [this] {
         // Each click starts its own approval, which runs on after the card has gone.
         if (m_source)
-            runModelTask(m_model, m_model.gitHub().approveGitHubUpdate(*m_source));
+            runModelTask(m_model, m_gitHub.approveGitHubUpdate(*m_source));
     });
 }
 
@@ -152,7 +155,7 @@ void GitHubSourceCard::syncWidgets(const SelectedSkill& selected) {
     if (!entry.repositorySkill)
         return;
     const GitRepositorySkill& skill = *entry.repositorySkill;
-    const std::optional<QString>& installing = m_model.installs().installingRepositorySkillID();
+    const std::optional<QString>& installing = m_installs.installingRepositorySkillID();
     showInstall(entry, installing && *installing == skill.id);
     showPendingUpdate(skill);
 }
@@ -181,7 +184,7 @@ void GitHubSourceCard::showInstall(const CatalogEntry& entry, bool isInstalling)
     resizeRows(m_locations, locations.size(), m_locationList,
                [this] { return makePathLine(QStringLiteral("installedLocation"), m_installed); });
     for (qsizetype i = 0; i < locations.size(); ++i) {
-        m_locations[i]->setText(m_model.installs().locationDescription(locations[i]));
+        m_locations[i]->setText(m_installs.locationDescription(locations[i]));
         // The editable copy stands out from the links that point at it.
         setTextTone(m_locations[i],
                     locations[i] == binding.localPath ? TextTone::primary : TextTone::secondary);
@@ -192,7 +195,7 @@ void GitHubSourceCard::showInstall(const CatalogEntry& entry, bool isInstalling)
 
 void GitHubSourceCard::showPendingUpdate(const GitRepositorySkill& skill) {
     const bool pending = skill.hasPendingSourceUpdate;
-    m_source = pending ? m_model.gitHub().gitSourceOfRepositorySkill(skill) : std::nullopt;
+    m_source = pending ? m_gitHub.gitSourceOfRepositorySkill(skill) : std::nullopt;
     const std::optional<GitRepositoryPendingUpdate>& update =
         m_source ? m_source->pendingUpdate : std::nullopt;
 

@@ -11,8 +11,10 @@ class AppModel;
 class CardFrame;
 class CommitRow;
 class DataLabel;
+class GitHubSources;
 class QPushButton;
 class SelectableText;
+class SkillInstalls;
 
 // Where a skill from a tracked GitHub repository comes from: whether it is installed and where
 // the installed copy and its links live, the progress of its install, and the commits, skills
@@ -21,7 +23,8 @@ class GitHubSourceCard : public DetailSection {
     Q_OBJECT
 
 public:
-    explicit GitHubSourceCard(AppModel& model, QWidget* parent = nullptr);
+    GitHubSourceCard(AppModel& model, GitHubSources& gitHub, const SkillInstalls& installs,
+                     QWidget* parent = nullptr);
 
     void syncWidgets(const SelectedSkill& selected) override;
     ModelChanges followedChanges() const override {
@@ -33,6 +36,8 @@ private:
     void showPendingUpdate(const GitRepositorySkill& skill);
 
     AppModel& m_model;
+    GitHubSources& m_gitHub;
+    const SkillInstalls& m_installs;
     DataLabel* m_connection;
     CardFrame* m_progress;
     QWidget* m_installed;

@@ -1,6 +1,5 @@
 #include "ui/detail/GitRepositoryDiffPanel.h"
 
-#include "model/AppModel.h"
 #include "model/GitHubSources.h"
 #include "ui/detail/DiffPanel.h"
 #include "ui/kit/DataLabel.h"
@@ -15,15 +14,15 @@
 
 namespace {
 
-QCoro::Task<> loadPreviews(QPointer<AppModel> model, GitRepositorySkill skill,
+QCoro::Task<> loadPreviews(QPointer<const GitHubSources> gitHub, GitRepositorySkill skill,
                            std::function<void(QList<GitRepositoryFilePreview>)> finished) {
     QList<GitRepositoryFilePreview> previews;
     for (const QString& path :
          skill.pendingChangedFilePaths.mid(0, GitRepositoryDiffPanel::loadedFileCount)) {
-        if (!model)
+        if (!gitHub)
             co_return;
         try {
-            if (const auto preview = co_await model->gitHub().gitFilePreview(skill, path))
+            if (const auto preview = co_await gitHub->gitFilePreview(skill, path))
                 previews.append(*preview);
         } catch (const std::exception&) {
             // A file git cannot show (one the update deletes) is left out like one the
@@ -35,9 +34,9 @@ QCoro::Task<> loadPreviews(QPointer<AppModel> model, GitRepositorySkill skill,
 
 } // namespace
 
-GitRepositoryDiffPanel::GitRepositoryDiffPanel(AppModel& model, QWidget* parent)
+GitRepositoryDiffPanel::GitRepositoryDiffPanel(const GitHubSources& gitHub, QWidget* parent)
     : QWidget(parent)
-    , m_model(model)
+    , m_gitHub(gitHub)
     , m_filePanelList(new QWidget(this))
     , m_filePanelLayout(new QVBoxLayout(m_filePanelList))
     , m_notLoaded(makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, this)) {
@@ -57,8 +56,7 @@ GitRepositoryDiffPanel::GitRepositoryDiffPanel(AppModel& model, QWidget* parent)
 
 void GitRepositoryDiffPanel::setRepositorySkill(const GitRepositorySkill& skill) {
     m_repositorySkill = skill;
-    const std::optional<GitRepositorySource> source =
-        m_model.gitHub().gitSourceOfRepositorySkill(skill);
+    const std::optional<GitRepositorySource> source = m_gitHub.gitSourceOfRepositorySkill(skill);
     LoadKey key{skill.id, skill.pendingChangedFilePaths, std::nullopt};
     if (source && source->pendingUpdate)
         key.updateCommit = source->pendingUpdate->toCommit;
@@ -83,7 +81,7 @@ QList<DiffPanel*> GitRepositoryDiffPanel::shownFilePanels() const {
 
 void GitRepositoryDiffPanel::loadFilePreviews() {
     const quint64 load = ++m_currentLoad;
-    (void)loadPreviews(&m_model, *m_repositorySkill,
+    (void)loadPreviews(&m_gitHub, *m_repositorySkill,
                        [panel = QPointer<GitRepositoryDiffPanel>(this),
                         load](const QList<GitRepositoryFilePreview>& previews) {
                            if (panel)

@@ -10,9 +10,9 @@
 
 #include <optional>
 
-class AppModel;
 class DataLabel;
 class DiffPanel;
+class GitHubSources;
 class QVBoxLayout;
 
 // The line diffs of a repository skill's pending update: for each of the first changed files,
@@ -24,7 +24,7 @@ class GitRepositoryDiffPanel : public QWidget {
 public:
     static constexpr qsizetype loadedFileCount = 3;
 
-    explicit GitRepositoryDiffPanel(AppModel& model, QWidget* parent = nullptr);
+    explicit GitRepositoryDiffPanel(const GitHubSources& gitHub, QWidget* parent = nullptr);
 
     // Shows the skill; loads its files again when it is another skill or another update.
     void setRepositorySkill(const GitRepositorySkill& skill);
@@ -53,7 +53,7 @@ private:
     void finishLoad(quint64 load, const QList<GitRepositoryFilePreview>& previews);
     void showFilePreviews();
 
-    AppModel& m_model;
+    const GitHubSources& m_gitHub;
     std::optional<GitRepositorySkill> m_repositorySkill;
     std::optional<LoadKey> m_loadKey;
     // Only the newest load may write its result; an older one still running is dropped.

@@ -1,6 +1,5 @@
 #include "ui/detail/MaintenanceStatusSection.h"
 
-#include "model/AppModel.h"
 #include "model/SkillExtras.h"
 #include "ui/kit/CatalogBadges.h"
 #include "ui/kit/DataLabel.h"
@@ -18,9 +17,9 @@ QString reviewLine(const SkillReviewMetadata& review) {
     return QStringLiteral("Last reviewed ") + DateText::dateAndTime(*review.lastReviewedAt);
 }
 
-MaintenanceStatusSection::MaintenanceStatusSection(AppModel& model, QWidget* parent)
-    : DetailSection(Form::plain, 12, parent)
-    , m_model(model)
+MaintenanceStatusSection::MaintenanceStatusSection(SkillExtras& extras, QWidget* parent)
+    : DetailSection(Form::plain, Spacing::m, parent)
+    , m_extras(extras)
     , m_stateLine(new QWidget(body()))
     , m_state(new PillLabel(m_stateLine))
     , m_detail(makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, body()))
@@ -45,14 +44,14 @@ MaintenanceStatusSection::MaintenanceStatusSection(AppModel& model, QWidget* par
     connect(markReviewed, &QPushButton::clicked, this, [this] {
         // A copy: the column may show the entry again while the model works.
         if (const std::optional<CatalogEntry> entry = m_entry)
-            m_model.extras().markReviewed(*entry);
+            m_extras.markReviewed(*entry);
     });
 }
 
 void MaintenanceStatusSection::syncWidgets(const SelectedSkill& selected) {
     const CatalogEntry& entry = selected.entry;
     m_entry = entry;
-    display(m_model.extras().stalenessAssessment(entry), m_model.extras().reviewMetadata(entry));
+    display(m_extras.stalenessAssessment(entry), m_extras.reviewMetadata(entry));
 }
 
 void MaintenanceStatusSection::display(const std::optional<SkillStalenessAssessment>& assessment,

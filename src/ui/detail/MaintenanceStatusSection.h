@@ -4,9 +4,9 @@
 #include "editing/SkillStaleness.h"
 #include "ui/detail/DetailSection.h"
 
-class AppModel;
 class DataLabel;
 class PillLabel;
+class SkillExtras;
 
 // "Last reviewed " and the date of the last review, or word that none was recorded.
 QString reviewLine(const SkillReviewMetadata& review);
@@ -17,7 +17,7 @@ class MaintenanceStatusSection : public DetailSection {
     Q_OBJECT
 
 public:
-    explicit MaintenanceStatusSection(AppModel& model, QWidget* parent = nullptr);
+    explicit MaintenanceStatusSection(SkillExtras& extras, QWidget* parent = nullptr);
 
     void syncWidgets(const SelectedSkill& selected) override;
     ModelChanges followedChanges() const override { return ModelChange::extras; }
@@ -25,7 +25,7 @@ public:
                  const SkillReviewMetadata& review);
 
 private:
-    AppModel& m_model;
+    SkillExtras& m_extras;
     QWidget* m_stateLine;
     PillLabel* m_state;
     DataLabel* m_detail;

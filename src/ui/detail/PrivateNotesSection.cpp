@@ -1,12 +1,12 @@
 #include "ui/detail/PrivateNotesSection.h"
 
 #include "library/TextUtilities.h"
-#include "model/AppModel.h"
 #include "model/SkillExtras.h"
 #include "ui/kit/BorderedTextEditor.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DateText.h"
+#include "ui/kit/Metrics.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -26,9 +26,9 @@ QString privateNoteFooter(const std::optional<SkillNote>& note) {
     return QStringLiteral("Updated ") + DateText::dateAndTime(note->updatedAt);
 }
 
-PrivateNotesSection::PrivateNotesSection(AppModel& model, QWidget* parent)
-    : DetailSection(Form::plain, 12, parent)
-    , m_model(model)
+PrivateNotesSection::PrivateNotesSection(SkillExtras& extras, QWidget* parent)
+    : DetailSection(Form::plain, Spacing::m, parent)
+    , m_extras(extras)
     , m_clear(new QPushButton(QStringLiteral("Clear Note"), body()))
     , m_editor(new BorderedTextEditor(body()))
     , m_footer(makeTextLabel(Theme::TextStyle::caption2, TextTone::secondary, body())) {
@@ -60,7 +60,7 @@ PrivateNotesSection::PrivateNotesSection(AppModel& model, QWidget* parent)
     connect(m_clear, &QPushButton::clicked, this, [this] {
         // A copy: the column shows the entry again while the model publishes.
         if (const std::optional<CatalogEntry> entry = m_entry)
-            m_model.extras().updatePrivateNote(QString(), *entry);
+            m_extras.updatePrivateNote(QString(), *entry);
     });
 }
 
@@ -68,7 +68,7 @@ void PrivateNotesSection::syncWidgets(const SelectedSkill& selected) {
     const CatalogEntry& entry = selected.entry;
     const bool sameEntry = m_entry && m_entry->featureKey() == entry.featureKey();
     m_entry = entry;
-    const std::optional<SkillNote> note = m_model.extras().privateNote(entry);
+    const std::optional<SkillNote> note = m_extras.privateNote(entry);
     m_clear->setVisible(note.has_value());
     m_footer->setText(privateNoteFooter(note));
 
@@ -86,5 +86,5 @@ void PrivateNotesSection::syncWidgets(const SelectedSkill& selected) {
 
 void PrivateNotesSection::writeNote() {
     if (const std::optional<CatalogEntry> entry = m_entry)
-        m_model.extras().updatePrivateNote(m_editor->editor()->toPlainText(), *entry);
+        m_extras.updatePrivateNote(m_editor->editor()->toPlainText(), *entry);
 }

@@ -5,10 +5,10 @@
 
 #include <optional>
 
-class AppModel;
 class BorderedTextEditor;
 class DataLabel;
 class QPushButton;
+class SkillExtras;
 
 // "No private notes yet." without a note, else when it last changed.
 QString privateNoteFooter(const std::optional<SkillNote>& note);
@@ -19,7 +19,7 @@ class PrivateNotesSection : public DetailSection {
     Q_OBJECT
 
 public:
-    explicit PrivateNotesSection(AppModel& model, QWidget* parent = nullptr);
+    explicit PrivateNotesSection(SkillExtras& extras, QWidget* parent = nullptr);
 
     void syncWidgets(const SelectedSkill& selected) override;
     ModelChanges followedChanges() const override { return ModelChange::extras; }
@@ -27,7 +27,7 @@ public:
 private:
     void writeNote();
 
-    AppModel& m_model;
+    SkillExtras& m_extras;
     QPushButton* m_clear;
     BorderedTextEditor* m_editor;
     DataLabel* m_footer;

@@ -1,16 +1,16 @@
 #include "ui/detail/PublishGuardrailsCard.h"
 
-#include "model/AppModel.h"
 #include "model/SkillExtras.h"
 #include "ui/detail/StatusRow.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/ReusedRows.h"
 
 #include <QVBoxLayout>
 
-PublishGuardrailsCard::PublishGuardrailsCard(AppModel& model, QWidget* parent)
-    : DetailSection(Form::card, 12, parent)
-    , m_model(model)
+PublishGuardrailsCard::PublishGuardrailsCard(const SkillExtras& extras, QWidget* parent)
+    : DetailSection(Form::card, Spacing::m, parent)
+    , m_extras(extras)
     , m_summary(
           makeTextLabel(Theme::TextStyle::subheadline, TextTone::green, body(), QFont::Medium))
     , m_ready(makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, body())) {
@@ -28,7 +28,7 @@ PublishGuardrailsCard::PublishGuardrailsCard(AppModel& model, QWidget* parent)
 
 void PublishGuardrailsCard::syncWidgets(const SelectedSkill& selected) {
     const CatalogEntry& entry = selected.entry;
-    display(m_model.extras().publishGuardrails(entry));
+    display(m_extras.publishGuardrails(entry));
 }
 
 void PublishGuardrailsCard::display(const std::optional<PublishGuardrails>& guardrails) {

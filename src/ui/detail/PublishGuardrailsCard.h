@@ -3,8 +3,8 @@
 #include "editing/PublishGuardrails.h"
 #include "ui/detail/DetailSection.h"
 
-class AppModel;
 class DataLabel;
+class SkillExtras;
 class StatusRow;
 class QBoxLayout;
 
@@ -14,7 +14,7 @@ class PublishGuardrailsCard : public DetailSection {
     Q_OBJECT
 
 public:
-    explicit PublishGuardrailsCard(AppModel& model, QWidget* parent = nullptr);
+    explicit PublishGuardrailsCard(const SkillExtras& extras, QWidget* parent = nullptr);
 
     void syncWidgets(const SelectedSkill& selected) override;
     ModelChanges followedChanges() const override {
@@ -23,7 +23,7 @@ public:
     void display(const std::optional<PublishGuardrails>& guardrails);
 
 private:
-    AppModel& m_model;
+    const SkillExtras& m_extras;
     DataLabel* m_summary;
     QBoxLayout* m_warningList;
     QList<StatusRow*> m_warnings;

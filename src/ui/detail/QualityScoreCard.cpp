@@ -1,6 +1,5 @@
 #include "ui/detail/QualityScoreCard.h"
 
-#include "model/AppModel.h"
 #include "model/SkillExtras.h"
 #include "ui/detail/StatusRow.h"
 #include "ui/kit/CatalogBadges.h"
@@ -28,9 +27,9 @@ StatusLevel levelOf(SkillQualitySignalStatus status) {
 
 } // namespace
 
-QualityScoreCard::QualityScoreCard(AppModel& model, QWidget* parent)
-    : DetailSection(Form::card, 12, parent)
-    , m_model(model)
+QualityScoreCard::QualityScoreCard(const SkillExtras& extras, QWidget* parent)
+    : DetailSection(Form::card, Spacing::m, parent)
+    , m_extras(extras)
     , m_scoreLine(new QWidget(body()))
     , m_score(new PillLabel(m_scoreLine))
     , m_grade(makeTextLabel(Theme::TextStyle::subheadline, TextTone::primary, m_scoreLine,
@@ -41,7 +40,7 @@ QualityScoreCard::QualityScoreCard(AppModel& model, QWidget* parent)
     auto* line = Layout::row(Spacing::m, m_scoreLine);
     m_score->setObjectName(QStringLiteral("qualityScorePill"));
     m_score->setFont(Theme::font(Theme::TextStyle::headline, QFont::DemiBold));
-    m_score->setPadding(QSize(12, 8));
+    m_score->setPadding(QSize(Spacing::m, Spacing::s));
     line->addWidget(m_score);
     m_grade->setObjectName(QStringLiteral("qualityGrade"));
     line->addWidget(m_grade, 1);
@@ -56,7 +55,7 @@ QualityScoreCard::QualityScoreCard(AppModel& model, QWidget* parent)
 
 void QualityScoreCard::syncWidgets(const SelectedSkill& selected) {
     const CatalogEntry& entry = selected.entry;
-    display(m_model.extras().qualityScore(entry));
+    display(m_extras.qualityScore(entry));
 }
 
 void QualityScoreCard::display(const std::optional<SkillQuality>& quality) {

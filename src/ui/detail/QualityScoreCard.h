@@ -3,9 +3,9 @@
 #include "editing/SkillQuality.h"
 #include "ui/detail/DetailSection.h"
 
-class AppModel;
 class DataLabel;
 class PillLabel;
+class SkillExtras;
 class StatusRow;
 class QBoxLayout;
 
@@ -14,7 +14,7 @@ class QualityScoreCard : public DetailSection {
     Q_OBJECT
 
 public:
-    explicit QualityScoreCard(AppModel& model, QWidget* parent = nullptr);
+    explicit QualityScoreCard(const SkillExtras& extras, QWidget* parent = nullptr);
 
     void syncWidgets(const SelectedSkill& selected) override;
     ModelChanges followedChanges() const override {
@@ -23,7 +23,7 @@ public:
     void display(const std::optional<SkillQuality>& quality);
 
 private:
-    AppModel& m_model;
+    const SkillExtras& m_extras;
     QWidget* m_scoreLine;
     PillLabel* m_score;
     DataLabel* m_grade;

@@ -1,6 +1,5 @@
 #include "ui/detail/RunbookChecklistSection.h"
 
-#include "model/AppModel.h"
 #include "model/SkillExtras.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
@@ -63,8 +62,8 @@ private:
 
 } // namespace
 
-RunbookItemEditor::RunbookItemEditor(AppModel& model, QWidget* parent)
-    : FeatureItemEditorOf(model, kEditorRowSpacing, parent)
+RunbookItemEditor::RunbookItemEditor(SkillExtras& extras, const Clock& clock, QWidget* parent)
+    : FeatureItemEditorOf(extras, clock, kEditorRowSpacing, parent)
     , m_title(new QLineEdit(this))
     , m_date(makeTextLabel(Theme::TextStyle::caption2, TextTone::secondary, this)) {
     setObjectName(QStringLiteral("runbookItemEditor"));
@@ -94,7 +93,7 @@ RunbookItemEditor::RunbookItemEditor(AppModel& model, QWidget* parent)
             return;
         const SkillRunbookItem item = *m_shown;
         const std::optional<CatalogEntry> target = entry();
-        this->model().extras().toggleRunbookItem(item, target);
+        this->extras().toggleRunbookItem(item, target);
     });
     connect(remove, &QPushButton::clicked, this, [this] { this->remove(); });
 }
@@ -111,9 +110,11 @@ bool RunbookItemEditor::redraw() {
     return true;
 }
 
-RunbookChecklistSection::RunbookChecklistSection(AppModel& model, QWidget* parent)
-    : DetailSection(Form::plain, 12, parent)
-    , m_model(model)
+RunbookChecklistSection::RunbookChecklistSection(SkillExtras& extras, const Clock& clock,
+                                                 QWidget* parent)
+    : DetailSection(Form::plain, Spacing::m, parent)
+    , m_extras(extras)
+    , m_clock(clock)
     , m_count(makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, body()))
     , m_reset(new QPushButton(QStringLiteral("Reset Checks"), body()))
     , m_empty(makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, body())) {
@@ -144,18 +145,18 @@ RunbookChecklistSection::RunbookChecklistSection(AppModel& model, QWidget* paren
 
     connect(m_reset, &QPushButton::clicked, this, [this] {
         const std::optional<CatalogEntry> entry = m_entry;
-        m_model.extras().resetRunbook(entry);
+        m_extras.resetRunbook(entry);
     });
     connect(add, &QPushButton::clicked, this, [this] {
         const std::optional<CatalogEntry> entry = m_entry;
-        m_model.extras().addItem<SkillRunbookItem>(entry);
+        m_extras.addItem<SkillRunbookItem>(entry);
     });
 }
 
 void RunbookChecklistSection::syncWidgets(const SelectedSkill& selected) {
     const CatalogEntry& entry = selected.entry;
     m_entry = entry;
-    const QList<SkillRunbookItem> items = m_model.extras().items<SkillRunbookItem>(entry);
+    const QList<SkillRunbookItem> items = m_extras.items<SkillRunbookItem>(entry);
     const auto completed =
         std::count_if(items.cbegin(), items.cend(),
                       [](const SkillRunbookItem& item) { return item.isCompleted; });
@@ -166,7 +167,7 @@ void RunbookChecklistSection::syncWidgets(const SelectedSkill& selected) {
     m_empty->setVisible(items.isEmpty());
     m_list->parentWidget()->setVisible(!items.isEmpty());
     resizeRows(m_editors, items.size(), m_list,
-               [this] { return new RunbookItemEditor(m_model, m_list->parentWidget()); });
+               [this] { return new RunbookItemEditor(m_extras, m_clock, m_list->parentWidget()); });
     for (qsizetype i = 0; i < items.size(); ++i)
         m_editors.at(i)->edit(entry, items.at(i).id);
 }

@@ -3,12 +3,13 @@
 #include "ui/detail/DetailSection.h"
 #include "ui/detail/FeatureItemEditor.h"
 
-class AppModel;
+class Clock;
 class DataLabel;
 class QAbstractButton;
 class QBoxLayout;
 class QLineEdit;
 class QPushButton;
+class SkillExtras;
 class SymbolView;
 
 // One checklist item: its completion mark, its title, "Remove", and when it was completed or
@@ -17,7 +18,7 @@ class RunbookItemEditor : public FeatureItemEditorOf<SkillRunbookItem> {
     Q_OBJECT
 
 public:
-    explicit RunbookItemEditor(AppModel& model, QWidget* parent = nullptr);
+    RunbookItemEditor(SkillExtras& extras, const Clock& clock, QWidget* parent = nullptr);
 
 protected:
     bool redraw() override;
@@ -36,13 +37,14 @@ class RunbookChecklistSection : public DetailSection {
     Q_OBJECT
 
 public:
-    explicit RunbookChecklistSection(AppModel& model, QWidget* parent = nullptr);
+    RunbookChecklistSection(SkillExtras& extras, const Clock& clock, QWidget* parent = nullptr);
 
     void syncWidgets(const SelectedSkill& selected) override;
     ModelChanges followedChanges() const override { return ModelChange::extras; }
 
 private:
-    AppModel& m_model;
+    SkillExtras& m_extras;
+    const Clock& m_clock;
     std::optional<CatalogEntry> m_entry;
     DataLabel* m_count;
     QPushButton* m_reset;

@@ -21,7 +21,7 @@ QString reviewDetectedLine(const WorkspacePendingReview& review) {
 }
 
 SharedUpdateReviewSection::SharedUpdateReviewSection(AppModel& model, QWidget* parent)
-    : DetailSection(Form::plain, 12, parent)
+    : DetailSection(Form::plain, Spacing::m, parent)
     , m_model(model)
     , m_review(new QWidget(body()))
     , m_revision(

@@ -8,6 +8,7 @@
 #include "ui/detail/InstallMenuButton.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/FitRow.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/ModelTask.h"
 
 #include <QHBoxLayout>
@@ -17,15 +18,19 @@
 
 namespace {
 
-QCoro::Task<> saveDraft(AppModel& model) {
-    co_await model.editor().saveEditorDraft();
+QCoro::Task<> saveDraft(SkillEditor& editor) {
+    co_await editor.saveEditorDraft();
 }
 
 } // namespace
 
-SkillActionsBar::SkillActionsBar(AppModel& model, QWidget* parent)
-    : DetailSection(Form::card, 12, parent)
+SkillActionsBar::SkillActionsBar(AppModel& model, SkillCatalog& catalog, SkillEditor& editor,
+                                 SkillInstalls& installs, QWidget* parent)
+    : DetailSection(Form::card, Spacing::m, parent)
     , m_model(model)
+    , m_catalog(catalog)
+    , m_editor(editor)
+    , m_installs(installs)
     , m_buttons(new FitRow(10, body())) {
     rows()->addWidget(makeTitle(QStringLiteral("Actions")));
     m_buttons->setObjectName(QStringLiteral("actionButtons"));
@@ -49,15 +54,15 @@ SkillActionsBar::SkillActionsBar(AppModel& model, QWidget* parent)
     rows()->addLayout(line);
 
     connect(m_save, &QPushButton::clicked, this, &SkillActionsBar::save);
-    connect(m_revert, &QPushButton::clicked, this, [this] { m_model.catalog().applySelection(); });
+    connect(m_revert, &QPushButton::clicked, this, [this] { m_catalog.applySelection(); });
     connect(m_rename, &QPushButton::clicked, this,
-            [this] { m_model.editor().requestRenameSelectedSkill(); });
+            [this] { m_editor.requestRenameSelectedSkill(); });
     connect(m_delete, &QPushButton::clicked, this,
-            [this] { m_model.editor().requestDeleteSelectedSkill(); });
+            [this] { m_editor.requestDeleteSelectedSkill(); });
     connect(m_reveal, &QPushButton::clicked, this,
-            [this] { m_model.editor().revealSelectedSkillInFinder(); });
+            [this] { m_editor.revealSelectedSkillInFinder(); });
     connect(m_installLocally, &QPushButton::clicked, this,
-            [this] { m_model.installs().requestInstallSelectedRepositorySkill(); });
+            [this] { m_installs.requestInstallSelectedRepositorySkill(); });
     // Each click starts its own approval of the entry shown at that moment.
     connect(m_approve, &QPushButton::clicked, this, [this] {
         if (WorkspaceSession* session = m_model.workspaceSession(); session && m_shownEntry)
@@ -75,24 +80,24 @@ QPushButton* SkillActionsBar::addButton(const QString& text, const QString& obje
 void SkillActionsBar::save() {
     m_isSaving = true;
     m_save->setEnabled(false);
-    runModelTask(m_model, saveDraft(m_model), this, [this] {
+    runModelTask(m_model, saveDraft(m_editor), this, [this] {
         m_isSaving = false;
-        m_save->setEnabled(m_model.editor().canSaveDraft());
+        m_save->setEnabled(m_editor.canSaveDraft());
     });
 }
 
 void SkillActionsBar::showDraftState(const SelectedSkill& selected) {
-    m_save->setEnabled(m_model.editor().canSaveDraft() && !m_isSaving);
+    m_save->setEnabled(m_editor.canSaveDraft() && !m_isSaving);
     m_revert->setEnabled(selected.hasUnsavedChanges);
-    m_rename->setEnabled(m_model.editor().canRenameSelectedSkill());
-    m_share->setEnabled(m_model.editor().canPublishSelectedSkill());
+    m_rename->setEnabled(m_editor.canRenameSelectedSkill());
+    m_share->setEnabled(m_editor.canPublishSelectedSkill());
 }
 
 void SkillActionsBar::syncWidgets(const SelectedSkill& selected) {
     const CatalogEntry& entry = selected.entry;
     showDraftState(selected);
     m_delete->setVisible(entry.hasLocalSkill());
-    m_delete->setEnabled(m_model.editor().canDeleteSelectedSkill());
+    m_delete->setEnabled(m_editor.canDeleteSelectedSkill());
 
     const bool collaboration = m_model.surfacePolicy().showsCollaborationSurface;
     const WorkspaceSession* session = m_model.workspaceSession();
@@ -104,11 +109,10 @@ void SkillActionsBar::syncWidgets(const SelectedSkill& selected) {
 
     m_install->setVisible(entry.isWorkspaceOnly());
     if (entry.isWorkspaceOnly())
-        m_install->setTargets(m_model.installs().installDestinations(entry));
+        m_install->setTargets(m_installs.installDestinations(entry));
 
-    const bool installing =
-        entry.repositorySkill &&
-        m_model.installs().installingRepositorySkillID() == entry.repositorySkill->id;
+    const bool installing = entry.repositorySkill &&
+                            m_installs.installingRepositorySkillID() == entry.repositorySkill->id;
     m_installLocally->setText(installing ? QStringLiteral("Installing…")
                                          : QStringLiteral("Install Skill Locally"));
     m_installLocally->setVisible(entry.isRepositoryOnly());

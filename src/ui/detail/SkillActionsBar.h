@@ -8,6 +8,9 @@ class AppModel;
 class FitRow;
 class InstallMenuButton;
 class QPushButton;
+class SkillCatalog;
+class SkillEditor;
+class SkillInstalls;
 
 // The actions card: save and revert the editor draft, rename, delete, share, install, approve a
 // shared update and reveal the skill's folder. Which buttons show and which are enabled follows
@@ -16,7 +19,8 @@ class SkillActionsBar : public DetailSection {
     Q_OBJECT
 
 public:
-    explicit SkillActionsBar(AppModel& model, QWidget* parent = nullptr);
+    SkillActionsBar(AppModel& model, SkillCatalog& catalog, SkillEditor& editor,
+                    SkillInstalls& installs, QWidget* parent = nullptr);
 
     void syncWidgets(const SelectedSkill& selected) override;
     // Enables the buttons that hang on the draft; the column calls it on every change of the
@@ -31,6 +35,9 @@ private:
     void save();
 
     AppModel& m_model;
+    SkillCatalog& m_catalog;
+    SkillEditor& m_editor;
+    SkillInstalls& m_installs;
     FitRow* m_buttons;
     QPushButton* m_save;
     QPushButton* m_revert;

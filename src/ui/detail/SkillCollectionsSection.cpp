@@ -1,7 +1,6 @@
 #include "ui/detail/SkillCollectionsSection.h"
 
 #include "library/TextUtilities.h"
-#include "model/AppModel.h"
 #include "model/SkillExtras.h"
 #include "ui/kit/CatalogBadges.h"
 #include "ui/kit/DataLabel.h"
@@ -76,9 +75,9 @@ void CollectionAssignmentRow::mouseReleaseEvent(QMouseEvent* event) {
     QWidget::mouseReleaseEvent(event);
 }
 
-SkillCollectionsSection::SkillCollectionsSection(AppModel& model, QWidget* parent)
-    : DetailSection(Form::plain, 12, parent)
-    , m_model(model)
+SkillCollectionsSection::SkillCollectionsSection(SkillExtras& extras, QWidget* parent)
+    : DetailSection(Form::plain, Spacing::m, parent)
+    , m_extras(extras)
     , m_assignedArea(new QScrollArea(body()))
     , m_noAssignments(makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, body()))
     , m_assignmentList(new QWidget(body()))
@@ -148,7 +147,7 @@ SkillCollectionsSection::SkillCollectionsSection(AppModel& model, QWidget* paren
 void SkillCollectionsSection::syncWidgets(const SelectedSkill& selected) {
     const CatalogEntry& entry = selected.entry;
     m_entry = entry;
-    const QList<SkillCollection> assigned = m_model.extras().entryCollections(entry);
+    const QList<SkillCollection> assigned = m_extras.entryCollections(entry);
     // The stretch stays last, so badges go in before it.
     while (m_assigned.size() > assigned.size()) {
         PillLabel* badge = m_assigned.takeLast();
@@ -168,20 +167,20 @@ void SkillCollectionsSection::syncWidgets(const SelectedSkill& selected) {
     m_assignedArea->setVisible(!assigned.isEmpty());
     m_noAssignments->setVisible(assigned.isEmpty());
 
-    const QList<SkillCollection> all = m_model.extras().collectionsInNameOrder();
-    const QSet<QUuid> memberOf = m_model.extras().entryCollectionIDs(entry);
+    const QList<SkillCollection> all = m_extras.collectionsInNameOrder();
+    const QSet<QUuid> memberOf = m_extras.entryCollectionIDs(entry);
     resizeRows(m_rows, all.size(), m_assignmentRows, [this] {
         auto* row = new CollectionAssignmentRow(m_assignmentList);
         connect(row, &CollectionAssignmentRow::membershipToggled, this,
                 [this](const QUuid& collectionID, bool member) {
                     if (const std::optional<CatalogEntry> shown = m_entry)
-                        m_model.extras().setCollectionMembership(collectionID, member, *shown);
+                        m_extras.setCollectionMembership(collectionID, member, *shown);
                 });
         return row;
     });
     for (qsizetype i = 0; i < all.size(); ++i)
         m_rows.at(i)->display(all.at(i), memberOf.contains(all.at(i).id),
-                              m_model.extras().collectionEntryCount(all.at(i).id));
+                              m_extras.collectionEntryCount(all.at(i).id));
     m_assignmentList->setVisible(!all.isEmpty());
     m_noCollections->setVisible(all.isEmpty());
     showCreationState();
@@ -189,7 +188,7 @@ void SkillCollectionsSection::syncWidgets(const SelectedSkill& selected) {
 
 bool SkillCollectionsSection::isDuplicateName() const {
     return isDuplicateCollectionName(m_newCollectionName->text(),
-                                     m_model.extras().skillFeatureState().collections);
+                                     m_extras.skillFeatureState().collections);
 }
 
 void SkillCollectionsSection::showCreationState() {
@@ -205,5 +204,5 @@ void SkillCollectionsSection::createCollection() {
         return;
     const QString name = m_newCollectionName->text();
     m_newCollectionName->clear();
-    m_model.extras().createCollection(name, *entry);
+    m_extras.createCollection(name, *entry);
 }

@@ -7,13 +7,13 @@
 
 #include <optional>
 
-class AppModel;
 class DataLabel;
 class PillLabel;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class SkillExtras;
 
 // A collection's name on a capsule in the collection's colour.
 void showCollectionBadge(PillLabel* badge, const SkillCollection& collection);
@@ -50,7 +50,7 @@ class SkillCollectionsSection : public DetailSection {
     Q_OBJECT
 
 public:
-    explicit SkillCollectionsSection(AppModel& model, QWidget* parent = nullptr);
+    explicit SkillCollectionsSection(SkillExtras& extras, QWidget* parent = nullptr);
 
     void syncWidgets(const SelectedSkill& selected) override;
     ModelChanges followedChanges() const override { return ModelChange::extras; }
@@ -61,7 +61,7 @@ private:
     void showCreationState();
     void createCollection();
 
-    AppModel& m_model;
+    SkillExtras& m_extras;
     QScrollArea* m_assignedArea;
     QBoxLayout* m_assignedRow;
     QList<PillLabel*> m_assigned;

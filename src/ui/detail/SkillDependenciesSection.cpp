@@ -1,6 +1,5 @@
 #include "ui/detail/SkillDependenciesSection.h"
 
-#include "model/AppModel.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillExtras.h"
 #include "ui/detail/GrowingTextField.h"
@@ -34,8 +33,10 @@ QString dependencyKindLabel(SkillDependencyKind kind) {
     return {};
 }
 
-DependencyEditor::DependencyEditor(AppModel& model, QWidget* parent)
-    : FeatureItemEditorOf(model, kEditorRowSpacing, parent)
+DependencyEditor::DependencyEditor(SkillExtras& extras, const SkillCatalog& catalog,
+                                   QWidget* parent)
+    : FeatureItemEditorOf(extras, kEditorRowSpacing, parent)
+    , m_catalog(catalog)
     , m_slug(new QLineEdit(this))
     , m_kind(new QComboBox(this))
     , m_notes(new GrowingTextField(this))
@@ -83,7 +84,7 @@ std::optional<CatalogEntry> DependencyEditor::matchedEntry() const {
     const QString slug = dependency->slug.trimmed();
     if (slug.isEmpty())
         return std::nullopt;
-    for (const CatalogEntry& candidate : model().catalog().catalogEntries()) {
+    for (const CatalogEntry& candidate : m_catalog.catalogEntries()) {
         if (entry() && candidate.id == entry()->id)
             continue;
         if (candidate.slug() == slug)
@@ -111,9 +112,11 @@ bool DependencyEditor::redraw() {
     return true;
 }
 
-SkillDependenciesSection::SkillDependenciesSection(AppModel& model, QWidget* parent)
-    : DetailSection(Form::plain, 12, parent)
-    , m_model(model)
+SkillDependenciesSection::SkillDependenciesSection(SkillExtras& extras, const SkillCatalog& catalog,
+                                                   QWidget* parent)
+    : DetailSection(Form::plain, Spacing::m, parent)
+    , m_extras(extras)
+    , m_catalog(catalog)
     , m_empty(makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, body())) {
     auto* header = new QHBoxLayout;
     header->addWidget(makeTitle(QStringLiteral("Skill Dependencies")));
@@ -136,18 +139,19 @@ SkillDependenciesSection::SkillDependenciesSection(AppModel& model, QWidget* par
 
     connect(add, &QPushButton::clicked, this, [this] {
         const std::optional<CatalogEntry> entry = m_entry;
-        m_model.extras().addItem<SkillDependency>(entry);
+        m_extras.addItem<SkillDependency>(entry);
     });
 }
 
 void SkillDependenciesSection::syncWidgets(const SelectedSkill& selected) {
     const CatalogEntry& entry = selected.entry;
     m_entry = entry;
-    const QList<SkillDependency> dependencies = m_model.extras().items<SkillDependency>(entry);
+    const QList<SkillDependency> dependencies = m_extras.items<SkillDependency>(entry);
     m_empty->setVisible(dependencies.isEmpty());
     m_list->parentWidget()->setVisible(!dependencies.isEmpty());
-    resizeRows(m_editors, dependencies.size(), m_list,
-               [this] { return new DependencyEditor(m_model, m_list->parentWidget()); });
+    resizeRows(m_editors, dependencies.size(), m_list, [this] {
+        return new DependencyEditor(m_extras, m_catalog, m_list->parentWidget());
+    });
     for (qsizetype i = 0; i < dependencies.size(); ++i)
         m_editors.at(i)->edit(entry, dependencies.at(i).id);
 }

@@ -3,12 +3,13 @@
 #include "ui/detail/DetailSection.h"
 #include "ui/detail/FeatureItemEditor.h"
 
-class AppModel;
 class DataLabel;
 class GrowingTextField;
 class QBoxLayout;
 class QComboBox;
 class QLineEdit;
+class SkillCatalog;
+class SkillExtras;
 
 // The label of a dependency kind in the kind picker: "Requires", "Suggests", "Delegates To".
 QString dependencyKindLabel(SkillDependencyKind kind);
@@ -19,7 +20,7 @@ class DependencyEditor : public FeatureItemEditorOf<SkillDependency> {
     Q_OBJECT
 
 public:
-    explicit DependencyEditor(AppModel& model, QWidget* parent = nullptr);
+    DependencyEditor(SkillExtras& extras, const SkillCatalog& catalog, QWidget* parent = nullptr);
 
     // The first other catalog entry whose slug is the reference's slug, trimmed; a skill never
     // matches itself.
@@ -29,6 +30,7 @@ protected:
     bool redraw() override;
 
 private:
+    const SkillCatalog& m_catalog;
     QLineEdit* m_slug;
     QComboBox* m_kind;
     GrowingTextField* m_notes;
@@ -41,13 +43,15 @@ class SkillDependenciesSection : public DetailSection {
     Q_OBJECT
 
 public:
-    explicit SkillDependenciesSection(AppModel& model, QWidget* parent = nullptr);
+    SkillDependenciesSection(SkillExtras& extras, const SkillCatalog& catalog,
+                             QWidget* parent = nullptr);
 
     void syncWidgets(const SelectedSkill& selected) override;
     ModelChanges followedChanges() const override { return ModelChange::extras; }
 
 private:
-    AppModel& m_model;
+    SkillExtras& m_extras;
+    const SkillCatalog& m_catalog;
     std::optional<CatalogEntry> m_entry;
     QBoxLayout* m_list;
     QList<DependencyEditor*> m_editors;

@@ -1,10 +1,10 @@
 #include "ui/detail/SkillEditorCard.h"
 
-#include "model/AppModel.h"
 #include "model/SkillEditor.h"
 #include "ui/kit/BorderedTextEditor.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/ExactPlainText.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/PaletteFollower.h"
 #include "ui/kit/Theme.h"
 
@@ -76,9 +76,9 @@ int editorHeight(const QFont& font, qreal lineCount) {
     return int(std::ceil(line * lineCount)) + 24;
 }
 
-SkillEditorCard::SkillEditorCard(AppModel& model, qreal visibleLineCount, QWidget* parent)
-    : DetailSection(Form::card, 12, parent)
-    , m_model(model)
+SkillEditorCard::SkillEditorCard(SkillEditor& editor, qreal visibleLineCount, QWidget* parent)
+    : DetailSection(Form::card, Spacing::m, parent)
+    , m_editor(editor)
     , m_saveState(
           makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, body(), QFont::DemiBold))
     , m_name(new QLineEdit(body()))
@@ -128,7 +128,7 @@ SkillEditorCard::SkillEditorCard(AppModel& model, qreal visibleLineCount, QWidge
 void SkillEditorCard::writeDraft() {
     if (!m_showsDraft)
         return;
-    m_model.editor().setEditorDraft(
+    m_editor.setEditorDraft(
         SkillEditorDraft{m_name->text(), m_description->text(), m_bodyText->text()});
 }
 
@@ -158,7 +158,7 @@ void SkillEditorCard::syncWidgets(const SelectedSkill& selected) {
     m_message->setText(message.text);
     setTextTone(m_message, message.tone);
 
-    const std::optional<QString> target = m_model.editor().renameTargetPath();
+    const std::optional<QString> target = m_editor.renameTargetPath();
     const bool showsTarget = target && state.editable && !state.linkedInstall;
     m_renameTarget->setText(showsTarget ? QStringLiteral("Rename target: ") + *target : QString());
     m_renameTarget->setVisible(showsTarget);

@@ -5,13 +5,13 @@
 
 #include <optional>
 
-class AppModel;
 class BorderedTextEditor;
 class DataLabel;
 class ExactPlainText;
 class QFont;
 class QLineEdit;
 class QPlainTextEdit;
+class SkillEditor;
 
 // A text the editor card shows in a tone.
 struct ToneText {
@@ -47,7 +47,7 @@ class SkillEditorCard : public DetailSection {
     Q_OBJECT
 
 public:
-    SkillEditorCard(AppModel& model, qreal visibleLineCount, QWidget* parent = nullptr);
+    SkillEditorCard(SkillEditor& editor, qreal visibleLineCount, QWidget* parent = nullptr);
 
     void syncWidgets(const SelectedSkill& selected) override;
     ModelChanges followedChanges() const override { return ModelChange::draft; }
@@ -55,7 +55,7 @@ public:
 private:
     void writeDraft();
 
-    AppModel& m_model;
+    SkillEditor& m_editor;
     DataLabel* m_saveState;
     QLineEdit* m_name;
     QLineEdit* m_description;

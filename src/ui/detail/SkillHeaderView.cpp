@@ -11,9 +11,10 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-SkillHeaderView::SkillHeaderView(AppModel& model, QWidget* parent)
-    : DetailSection(Form::card, 12, parent)
+SkillHeaderView::SkillHeaderView(const AppModel& model, const SkillExtras& extras, QWidget* parent)
+    : DetailSection(Form::card, Spacing::m, parent)
     , m_model(model)
+    , m_extras(extras)
     , m_name(
           makeTextLabel(Theme::TextStyle::largeTitle, TextTone::primary, body(), QFont::DemiBold))
     , m_status(new StatusPill(body()))
@@ -54,7 +55,7 @@ void SkillHeaderView::syncWidgets(const SelectedSkill& selected) {
 
     std::optional<SkillStalenessAssessment> assessment;
     if (m_model.isExperimentEnabled(ExperimentFlag::skillStalenessAlerts))
-        assessment = m_model.extras().stalenessAssessment(entry);
+        assessment = m_extras.stalenessAssessment(entry);
     const bool badge = assessment && assessment->state != SkillStalenessState::current;
     if (badge)
         m_stalenessBadge->setPill(assessment->summary, stalenessColor(assessment->state),

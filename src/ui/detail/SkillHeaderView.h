@@ -5,6 +5,7 @@
 class AppModel;
 class DataLabel;
 class PillLabel;
+class SkillExtras;
 class StatusPill;
 class SymbolView;
 
@@ -14,7 +15,7 @@ class SkillHeaderView : public DetailSection {
     Q_OBJECT
 
 public:
-    explicit SkillHeaderView(AppModel& model, QWidget* parent = nullptr);
+    SkillHeaderView(const AppModel& model, const SkillExtras& extras, QWidget* parent = nullptr);
 
     void syncWidgets(const SelectedSkill& selected) override;
     ModelChanges followedChanges() const override {
@@ -22,7 +23,8 @@ public:
     }
 
 private:
-    AppModel& m_model;
+    const AppModel& m_model;
+    const SkillExtras& m_extras;
     SymbolView* m_toolIcon;
     DataLabel* m_name;
     StatusPill* m_status;

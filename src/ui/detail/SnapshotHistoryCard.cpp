@@ -1,18 +1,18 @@
 #include "ui/detail/SnapshotHistoryCard.h"
 
-#include "model/AppModel.h"
 #include "model/SkillExtras.h"
 #include "ui/detail/SnapshotCard.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/ReusedRows.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-SnapshotHistoryCard::SnapshotHistoryCard(AppModel& model, QWidget* parent)
-    : DetailSection(Form::card, 12, parent)
-    , m_model(model)
+SnapshotHistoryCard::SnapshotHistoryCard(SkillExtras& extras, QWidget* parent)
+    : DetailSection(Form::card, Spacing::m, parent)
+    , m_extras(extras)
     , m_empty(makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, body())) {
     auto* header = new QHBoxLayout;
     header->addWidget(makeTitle(QStringLiteral("Snapshot History")));
@@ -38,14 +38,14 @@ SnapshotHistoryCard::SnapshotHistoryCard(AppModel& model, QWidget* parent)
     // The model gets copies: the column may show the entry again while the model works.
     connect(save, &QPushButton::clicked, this, [this] {
         const std::optional<CatalogEntry> entry = m_entry;
-        m_model.extras().saveSnapshot(entry);
+        m_extras.saveSnapshot(entry);
     });
 }
 
 void SnapshotHistoryCard::syncWidgets(const SelectedSkill& selected) {
     const CatalogEntry& entry = selected.entry;
     m_entry = entry;
-    const QList<SkillSnapshot> snapshots = m_model.extras().snapshots(entry);
+    const QList<SkillSnapshot> snapshots = m_extras.snapshots(entry);
     m_empty->setVisible(snapshots.isEmpty());
     m_list->parentWidget()->setVisible(!snapshots.isEmpty());
     if (snapshots == m_shown)
@@ -55,11 +55,11 @@ void SnapshotHistoryCard::syncWidgets(const SelectedSkill& selected) {
         auto* card = new SnapshotCard(m_list->parentWidget());
         connect(card, &SnapshotCard::restoreRequested, this, [this](QUuid id) {
             const std::optional<CatalogEntry> entry = m_entry;
-            m_model.extras().restoreSnapshot(id, entry);
+            m_extras.restoreSnapshot(id, entry);
         });
         connect(card, &SnapshotCard::removeRequested, this, [this](QUuid id) {
             const std::optional<CatalogEntry> entry = m_entry;
-            m_model.extras().removeSnapshot(id, entry);
+            m_extras.removeSnapshot(id, entry);
         });
         return card;
     });

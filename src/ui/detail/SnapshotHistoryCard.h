@@ -3,8 +3,8 @@
 #include "editing/SkillFeatureState.h"
 #include "ui/detail/DetailSection.h"
 
-class AppModel;
 class DataLabel;
+class SkillExtras;
 class SnapshotCard;
 class QBoxLayout;
 
@@ -14,13 +14,13 @@ class SnapshotHistoryCard : public DetailSection {
     Q_OBJECT
 
 public:
-    explicit SnapshotHistoryCard(AppModel& model, QWidget* parent = nullptr);
+    explicit SnapshotHistoryCard(SkillExtras& extras, QWidget* parent = nullptr);
 
     void syncWidgets(const SelectedSkill& selected) override;
     ModelChanges followedChanges() const override { return ModelChange::extras; }
 
 private:
-    AppModel& m_model;
+    SkillExtras& m_extras;
     QBoxLayout* m_list;
     QList<SnapshotCard*> m_cards;
     QList<SkillSnapshot> m_shown;

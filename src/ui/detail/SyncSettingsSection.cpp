@@ -3,6 +3,7 @@
 #include "model/AppModel.h"
 #include "model/WorkspaceSession.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/ReusedRows.h"
 
 #include <QCheckBox>
@@ -43,7 +44,7 @@ QString syncExplanation(const CatalogEntry& entry, bool syncEnabled, bool autoAp
 }
 
 SyncSettingsSection::SyncSettingsSection(AppModel& model, QWidget* parent)
-    : DetailSection(Form::plain, 12, parent)
+    : DetailSection(Form::plain, Spacing::m, parent)
     , m_model(model)
     , m_sync(new QCheckBox(body()))
     , m_autoApply(new QCheckBox(QStringLiteral("Apply shared updates automatically"), body()))

@@ -1,7 +1,6 @@
 #include "ui/detail/TemplateVariablesSection.h"
 
 #include "editing/TemplateVariables.h"
-#include "model/AppModel.h"
 #include "model/SkillExtras.h"
 #include "ui/detail/GrowingTextField.h"
 #include "ui/kit/ButtonRole.h"
@@ -39,8 +38,8 @@ QStringList undefinedTemplatePlaceholders(const QStringList& detected,
     return undefined;
 }
 
-TemplateVariableEditor::TemplateVariableEditor(AppModel& model, QWidget* parent)
-    : FeatureItemEditorOf(model, kEditorRowSpacing, parent)
+TemplateVariableEditor::TemplateVariableEditor(SkillExtras& extras, QWidget* parent)
+    : FeatureItemEditorOf(extras, kEditorRowSpacing, parent)
     , m_name(new QLineEdit(this))
     , m_placeholder(new QLineEdit(this))
     , m_defaultValue(new GrowingTextField(this))
@@ -103,9 +102,9 @@ bool TemplateVariableEditor::redraw() {
     return true;
 }
 
-TemplateVariablesSection::TemplateVariablesSection(AppModel& model, QWidget* parent)
-    : DetailSection(Form::plain, 12, parent)
-    , m_model(model)
+TemplateVariablesSection::TemplateVariablesSection(SkillExtras& extras, QWidget* parent)
+    : DetailSection(Form::plain, Spacing::m, parent)
+    , m_extras(extras)
     , m_import(new QPushButton(QStringLiteral("Import Detected"), body()))
     , m_detected(makeTextLabel(Theme::TextStyle::caption2, TextTone::secondary, body()))
     , m_empty(makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, body())) {
@@ -134,19 +133,18 @@ TemplateVariablesSection::TemplateVariablesSection(AppModel& model, QWidget* par
 
     connect(m_import, &QPushButton::clicked, this, [this] {
         const std::optional<CatalogEntry> entry = m_entry;
-        m_model.extras().addDetectedTemplateVariables(entry);
+        m_extras.addDetectedTemplateVariables(entry);
     });
     connect(add, &QPushButton::clicked, this, [this] {
         const std::optional<CatalogEntry> entry = m_entry;
-        m_model.extras().addItem<SkillTemplateVariable>(entry);
+        m_extras.addItem<SkillTemplateVariable>(entry);
     });
 }
 
 void TemplateVariablesSection::syncWidgets(const SelectedSkill& selected) {
     const CatalogEntry& entry = selected.entry;
     m_entry = entry;
-    const QList<SkillTemplateVariable> variables =
-        m_model.extras().items<SkillTemplateVariable>(entry);
+    const QList<SkillTemplateVariable> variables = m_extras.items<SkillTemplateVariable>(entry);
     const QStringList undefined = undefinedTemplatePlaceholders(
         templateVariableNames(selected.effectiveContent.body), variables);
     m_import->setVisible(!undefined.isEmpty());
@@ -160,7 +158,7 @@ void TemplateVariablesSection::syncWidgets(const SelectedSkill& selected) {
     m_empty->setVisible(variables.isEmpty());
     m_list->parentWidget()->setVisible(!variables.isEmpty());
     resizeRows(m_editors, variables.size(), m_list,
-               [this] { return new TemplateVariableEditor(m_model, m_list->parentWidget()); });
+               [this] { return new TemplateVariableEditor(m_extras, m_list->parentWidget()); });
     for (qsizetype i = 0; i < variables.size(); ++i)
         m_editors.at(i)->edit(entry, variables.at(i).id);
 }

@@ -3,12 +3,12 @@
 #include "ui/detail/DetailSection.h"
 #include "ui/detail/FeatureItemEditor.h"
 
-class AppModel;
 class DataLabel;
 class GrowingTextField;
 class QBoxLayout;
 class QLineEdit;
 class QPushButton;
+class SkillExtras;
 
 // One template variable: its display name, the placeholder it fills, its default value and
 // notes, and the token it stands for.
@@ -16,7 +16,7 @@ class TemplateVariableEditor : public FeatureItemEditorOf<SkillTemplateVariable>
     Q_OBJECT
 
 public:
-    explicit TemplateVariableEditor(AppModel& model, QWidget* parent = nullptr);
+    explicit TemplateVariableEditor(SkillExtras& extras, QWidget* parent = nullptr);
 
 protected:
     bool redraw() override;
@@ -40,7 +40,7 @@ class TemplateVariablesSection : public DetailSection {
     Q_OBJECT
 
 public:
-    explicit TemplateVariablesSection(AppModel& model, QWidget* parent = nullptr);
+    explicit TemplateVariablesSection(SkillExtras& extras, QWidget* parent = nullptr);
 
     void syncWidgets(const SelectedSkill& selected) override;
     ModelChanges followedChanges() const override {
@@ -48,7 +48,7 @@ public:
     }
 
 private:
-    AppModel& m_model;
+    SkillExtras& m_extras;
     std::optional<CatalogEntry> m_entry;
     QPushButton* m_import;
     DataLabel* m_detected;

@@ -3,13 +3,14 @@
 #include "model/AppModel.h"
 #include "model/WorkspaceSession.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/Metrics.h"
 #include "ui/kit/ModelTask.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
 
 WorkspaceContextSection::WorkspaceContextSection(AppModel& model, QWidget* parent)
-    : DetailSection(Form::plain, 12, parent)
+    : DetailSection(Form::plain, Spacing::m, parent)
     , m_model(model)
     , m_sharedBy(makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, body()))
     , m_lastUpdatedBy(makeTextLabel(Theme::TextStyle::caption, TextTone::secondary, body()))
