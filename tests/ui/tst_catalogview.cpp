@@ -4,6 +4,7 @@
 #include "model/SkillEditor.h"
 #include "model/SkillExtras.h"
 #include "support/Fixtures.h"
+#include "support/ModelFixture.h"
 #include "support/ModelTestAccess.h"
 #include "ui/kit/EmptyStateWidget.h"
 #include "ui/shell/CatalogListModel.h"
@@ -35,7 +36,7 @@ enum class Extra {
 
 Q_DECLARE_METATYPE(Extra)
 
-class TestCatalogView : public QObject {
+class TestCatalogView : public QObject, public ModelFixture {
     Q_OBJECT
 
 private slots:
@@ -58,30 +59,25 @@ private slots:
     void screenshots();
 
 private:
-    QString home(const QString& relative) const { return env->home() + u'/' + relative; }
-    std::unique_ptr<AppModel> modelWithSkills();
-
-    std::unique_ptr<TestEnvironment> env;
-    std::shared_ptr<FixedClock> clock;
+    // Starts the model over three skills, sorted by name, with the first selected.
+    void startWithSkills();
 };
 
 void TestCatalogView::init() {
-    env = std::make_unique<TestEnvironment>();
-    clock = std::make_shared<FixedClock>(Fixtures::utc("2026-12-01T10:00:00Z"));
+    setUpFixture();
 }
 
 void TestCatalogView::cleanup() {
-    env.reset();
+    tearDownFixture();
 }
 
-std::unique_ptr<AppModel> TestCatalogView::modelWithSkills() {
+void TestCatalogView::startWithSkills() {
     makeSkill(home(".codex/skills/alpha"), "alpha", "Formats changelogs");
     makeSkill(home(".codex/skills/beta"), "beta", "Reviews pull requests");
     makeSkill(home(".claude/skills/gamma"), "gamma", "");
-    auto model = WidgetTest::startedModel(*env, clock);
+    startNewModel();
     model->catalog().setSortOrder(CatalogSortOrder::alphabeticalAscending);
     model->catalog().selectEntry(model->catalog().filteredEntries().constFirst());
-    return model;
 }
 
 void TestCatalogView::statusPills_data() {
@@ -158,9 +154,9 @@ void TestCatalogView::rowPresentation() {
     QFETCH(QString, overflow);
 
     makeSkill(home(".codex/skills/alpha"), "alpha", "");
-    auto model = WidgetTest::startedModel(*env, clock);
+    startNewModel();
     const CatalogEntry entry = model->catalog().catalogEntries().constFirst();
-    const auto flag = [&model](ExperimentFlag flag) { model->setExperiment(flag, true); };
+    const auto flag = [this](ExperimentFlag flag) { model->setExperiment(flag, true); };
     for (int i = 0; i < count; ++i) {
         switch (extra) {
         case Extra::none:
@@ -299,7 +295,7 @@ void TestCatalogView::emptyState() {
 
     if (withRoot)
         QDir().mkpath(home(".codex/skills"));
-    auto model = WidgetTest::startedModel(*env, clock, collaboration);
+    startNewModel(std::chrono::seconds(300), collaboration);
     CatalogView view(*model, model->catalog(), model->extras(), model->installs(), model->gitHub(),
                      model->workspaceSession());
     view.resize(420, 700);
@@ -336,7 +332,7 @@ void TestCatalogView::emptyState() {
 }
 
 void TestCatalogView::emptyStateButtonsChooseDestinations() {
-    auto model = WidgetTest::startedModel(*env, clock);
+    startNewModel();
     CatalogView view(*model, model->catalog(), model->extras(), model->installs(), model->gitHub(),
                      model->workspaceSession());
     view.show();
@@ -358,7 +354,7 @@ void TestCatalogView::emptyStateButtonsChooseDestinations() {
 }
 
 void TestCatalogView::clickingARowAsksTheModel() {
-    auto model = modelWithSkills();
+    startWithSkills();
     CatalogView view(*model, model->catalog(), model->extras(), model->installs(), model->gitHub(),
                      model->workspaceSession());
     view.resize(420, 700);
@@ -387,7 +383,7 @@ void TestCatalogView::clickingARowAsksTheModel() {
 }
 
 void TestCatalogView::unsavedEditsKeepTheOldRowHighlighted() {
-    auto model = modelWithSkills();
+    startWithSkills();
     CatalogView view(*model, model->catalog(), model->extras(), model->installs(), model->gitHub(),
                      model->workspaceSession());
     view.resize(420, 700);
@@ -417,7 +413,7 @@ void TestCatalogView::unsavedEditsKeepTheOldRowHighlighted() {
 }
 
 void TestCatalogView::searchChangesRowsWithoutReset() {
-    auto model = modelWithSkills();
+    startWithSkills();
     CatalogView view(*model, model->catalog(), model->extras(), model->installs(), model->gitHub(),
                      model->workspaceSession());
     view.show();
@@ -449,7 +445,7 @@ void TestCatalogView::screenshots() {
               "every package of the repository, however many there are");
     makeSkill(home(".codex/skills/beta"), "beta", "Reviews pull requests");
     makeSkill(home(".claude/skills/gamma"), "gamma", "");
-    auto model = WidgetTest::startedModel(*env, clock);
+    startNewModel();
     model->setExperiment(ExperimentFlag::skillCollections, true);
     model->setExperiment(ExperimentFlag::skillQualityScore, true);
     const CatalogEntry alpha = *model->catalog().catalogEntry(home(".codex/skills/alpha"));

@@ -5,6 +5,7 @@
 #include "model/SkillEditor.h"
 #include "model/SkillInstalls.h"
 #include "support/Fixtures.h"
+#include "support/ModelFixture.h"
 #include "support/ModelTestAccess.h"
 #include "support/WaitLimit.h"
 #include "ui/kit/ButtonRole.h"
@@ -27,7 +28,7 @@
 
 using Fixtures::makeSkill;
 
-class TestContentView : public QObject {
+class TestContentView : public QObject, public ModelFixture {
     Q_OBJECT
 
 private slots:
@@ -56,15 +57,12 @@ private:
     static QPushButton* button(QMessageBox* box, const QString& text);
     static QStringList buttonTexts(QMessageBox* box);
 
-    std::unique_ptr<TestEnvironment> env;
-    std::shared_ptr<FixedClock> clock;
     std::unique_ptr<QSettings> settings;
     std::unique_ptr<SkillDraftingService> drafting;
 };
 
 void TestContentView::init() {
-    env = std::make_unique<TestEnvironment>();
-    clock = std::make_shared<FixedClock>(Fixtures::utc("2026-12-01T10:00:00Z"));
+    setUpFixture();
     settings = WidgetTest::sceneStorage(*env);
     drafting = WidgetTest::draftingServiceWithoutHelper();
 }
@@ -72,7 +70,7 @@ void TestContentView::init() {
 void TestContentView::cleanup() {
     drafting.reset();
     settings.reset();
-    env.reset();
+    tearDownFixture();
 }
 
 std::unique_ptr<MainWindow> TestContentView::window(AppModel& model) {
@@ -100,7 +98,7 @@ QStringList TestContentView::buttonTexts(QMessageBox* box) {
 }
 
 void TestContentView::welcomeTexts() {
-    auto model = makeTestModel(*env, clock);
+    model = makeModel();
     auto shown = window(*model);
     FirstLaunchWelcomeScreen* welcome = shown->content()->welcome();
     QTRY_VERIFY(welcome->isVisible());
@@ -133,7 +131,7 @@ void TestContentView::welcomeTexts() {
 
 void TestContentView::migrationDisablesTheWelcome() {
     makeSkill(env->home() + "/.codex/skills/alpha", "alpha", "First");
-    auto model = makeTestModel(*env, clock);
+    model = makeModel();
     auto shown = window(*model);
     FirstLaunchWelcomeScreen* welcome = shown->content()->welcome();
     auto* sync = welcome->findChild<QPushButton*>("syncExistingSkillsButton");
@@ -157,26 +155,25 @@ void TestContentView::migrationDisablesTheWelcome() {
 void TestContentView::startingFromScratchIsRemembered() {
     makeSkill(env->home() + "/.codex/skills/alpha", "alpha", "First");
     {
-        auto model = makeTestModel(*env, clock);
-        auto shown = window(*model);
+        auto firstRun = makeModel();
+        auto shown = window(*firstRun);
         QTest::mouseClick(
             shown->content()->welcome()->findChild<QPushButton*>("startFromScratchButton"),
             Qt::LeftButton);
-        QVERIFY(!model->isShowingFirstLaunchModal());
+        QVERIFY(!firstRun->isShowingFirstLaunchModal());
         QTRY_VERIFY(!shown->content()->welcome()->isVisible());
         // No folder was moved.
         QVERIFY(!QFileInfo(env->home() + "/.codex/skills/alpha").isSymLink());
     }
-    auto restarted = makeTestModel(*env, clock);
-    WidgetTest::start(*restarted);
-    auto shown = window(*restarted);
+    startNewModel();
+    auto shown = window(*model);
     QVERIFY(!shown->content()->welcome()->isVisible());
     QVERIFY(shown->content()->sidebar()->isEnabled());
 }
 
 void TestContentView::errorAlertShowsAndClears() {
     WidgetTest::completeOnboarding(*env);
-    auto model = WidgetTest::startedModel(*env, clock);
+    startNewModel();
     auto shown = window(*model);
     model->setErrorMessage(QStringLiteral("Could not write <b>state.json</b>."));
     QTRY_VERIFY(shown->content()->alert());
@@ -200,7 +197,7 @@ void TestContentView::errorAlertShowsAndClears() {
 
 void TestContentView::errorClearedByTheModelClosesTheAlert() {
     WidgetTest::completeOnboarding(*env);
-    auto model = WidgetTest::startedModel(*env, clock);
+    startNewModel();
     auto shown = window(*model);
     model->setErrorMessage(QStringLiteral("First"));
     QTRY_VERIFY(shown->content()->alert());
@@ -227,7 +224,7 @@ void TestContentView::gitHubUpdateMessage() {
 
 void TestContentView::gitHubAlertNeedsItsSource() {
     WidgetTest::completeOnboarding(*env);
-    auto model = WidgetTest::startedModel(*env, clock);
+    startNewModel();
     auto shown = window(*model);
     GitRepositorySource source;
     source.id = QUuid::createUuid();
@@ -256,7 +253,7 @@ void TestContentView::gitHubAlertNeedsItsSource() {
 
 void TestContentView::gitHubAlertButtonsActOnItsSource() {
     WidgetTest::completeOnboarding(*env);
-    auto model = WidgetTest::startedModel(*env, clock);
+    startNewModel();
     auto shown = window(*model);
     GitRepositorySource source;
     source.id = QUuid::createUuid();
@@ -297,7 +294,7 @@ void TestContentView::gitHubAlertButtonsActOnItsSource() {
 
 void TestContentView::confirmationDialog() {
     WidgetTest::completeOnboarding(*env);
-    auto model = WidgetTest::startedModel(*env, clock);
+    startNewModel();
     auto shown = window(*model);
     model->setPendingConfirmation(discardDraftConfirmation(QStringLiteral("alpha"), std::nullopt));
     QMessageBox* box = shown->content()->alert();
@@ -329,7 +326,7 @@ void TestContentView::confirmingRunsTheShownAction() {
     makeSkill(env->home() + "/.codex/skills/alpha", "alpha", "First");
     makeSkill(env->home() + "/.codex/skills/beta", "beta", "Second");
     WidgetTest::completeOnboarding(*env);
-    auto model = WidgetTest::startedModel(*env, clock);
+    startNewModel();
     auto shown = window(*model);
     const std::optional<CatalogEntry> alpha =
         model->catalog().catalogEntry(env->home() + "/.codex/skills/alpha");
@@ -352,7 +349,7 @@ void TestContentView::confirmingRunsTheShownAction() {
 
 void TestContentView::alertsComeOneAtATime() {
     WidgetTest::completeOnboarding(*env);
-    auto model = WidgetTest::startedModel(*env, clock);
+    startNewModel();
     auto shown = window(*model);
     model->setPendingConfirmation(discardDraftConfirmation(QStringLiteral("alpha"), std::nullopt));
     model->setErrorMessage(QStringLiteral("Broken"));
@@ -370,7 +367,7 @@ void TestContentView::alertsComeOneAtATime() {
 
 void TestContentView::creationSheetFollowsTheModel() {
     WidgetTest::completeOnboarding(*env);
-    auto model = WidgetTest::startedModel(*env, clock);
+    startNewModel();
     auto shown = window(*model);
     model->setShowingSkillCreationModal(true);
     QDialog* sheet = shown->content()->skillCreationSheet();
@@ -392,7 +389,7 @@ void TestContentView::creationSheetFollowsTheModel() {
 
 void TestContentView::destinationsKeepTheSidebar() {
     WidgetTest::completeOnboarding(*env);
-    auto model = WidgetTest::startedModel(*env, clock);
+    startNewModel();
     auto shown = window(*model);
     ContentView* content = shown->content();
     QCOMPARE(content->currentDestination(), static_cast<QWidget*>(content->skillsWorkspace()));
@@ -416,8 +413,8 @@ void TestContentView::screenshots() {
     makeSkill(env->home() + "/.claude/skills/translate", "translate", "Translates UI strings");
     makeSkill(env->home() + "/.cursor/skills/refactor", "refactor", "");
     {
-        auto model = makeTestModel(*env, clock);
-        auto shown = window(*model);
+        auto welcoming = makeModel();
+        auto shown = window(*welcoming);
         WidgetTest::saveShot(shown.get(), QStringLiteral("welcome-light"));
         QCOMPARE(WidgetTest::unshownTexts(shown.get(), {"Welcome to Vesk", "Sync Existing Skills",
                                                         "View local skills to start"}),
@@ -434,7 +431,7 @@ void TestContentView::screenshots() {
         QCOMPARE(dark.pixelColor(lower), WidgetTest::darkPalette().color(QPalette::Window));
     }
     WidgetTest::completeOnboarding(*env);
-    auto model = WidgetTest::startedModel(*env, clock);
+    startNewModel();
     model->catalog().setSortOrder(CatalogSortOrder::alphabeticalAscending);
     auto shown = window(*model);
     WidgetTest::saveShot(shown.get(), QStringLiteral("window-light"));

@@ -3,6 +3,7 @@
 #include "model/SkillCatalog.h"
 #include "model/SkillInstalls.h"
 #include "support/Fixtures.h"
+#include "support/ModelFixture.h"
 #include "support/ModelTestAccess.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/EmptyStateWidget.h"
@@ -49,7 +50,7 @@ bool shows(const QWidget* parent, const QString& name) {
 
 } // namespace
 
-class TestDirectoriesView : public QObject {
+class TestDirectoriesView : public QObject, public ModelFixture {
     Q_OBJECT
 
 private slots:
@@ -68,21 +69,15 @@ private slots:
 
 private:
     std::unique_ptr<DirectoriesView> shownView();
-
-    std::unique_ptr<TestEnvironment> env;
-    std::shared_ptr<FixedClock> clock;
-    std::unique_ptr<AppModel> model;
 };
 
 void TestDirectoriesView::init() {
-    env = std::make_unique<TestEnvironment>();
-    clock = std::make_shared<FixedClock>(Fixtures::utc("2026-12-01T10:00:00Z"));
-    model = makeTestModel(*env, clock);
+    setUpFixture();
+    model = makeModel();
 }
 
 void TestDirectoriesView::cleanup() {
-    model.reset();
-    env.reset();
+    tearDownFixture();
 }
 
 std::unique_ptr<DirectoriesView> TestDirectoriesView::shownView() {

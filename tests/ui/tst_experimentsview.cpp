@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "support/Fixtures.h"
+#include "support/ModelFixture.h"
 #include "support/WaitLimit.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/PillLabel.h"
@@ -36,7 +37,7 @@ ExperimentGroupCard* card(const ExperimentsView& view, ExperimentGroup group) {
 
 } // namespace
 
-class TestExperimentsView : public QObject {
+class TestExperimentsView : public QObject, public ModelFixture {
     Q_OBJECT
 
 private slots:
@@ -55,21 +56,15 @@ private slots:
 private:
     std::unique_ptr<ExperimentsView> shownView();
     QJsonObject storedOverrides() const;
-
-    std::unique_ptr<TestEnvironment> env;
-    std::shared_ptr<FixedClock> clock;
-    std::unique_ptr<AppModel> model;
 };
 
 void TestExperimentsView::init() {
-    env = std::make_unique<TestEnvironment>();
-    clock = std::make_shared<FixedClock>(Fixtures::utc("2026-12-01T10:00:00Z"));
-    model = makeTestModel(*env, clock);
+    setUpFixture();
+    model = makeModel();
 }
 
 void TestExperimentsView::cleanup() {
-    model.reset();
-    env.reset();
+    tearDownFixture();
 }
 
 std::unique_ptr<ExperimentsView> TestExperimentsView::shownView() {
@@ -175,7 +170,7 @@ void TestExperimentsView::changesFromElsewhereMoveTheSwitch() {
 
 void TestExperimentsView::gatedViewsFollowAtOnce() {
     WidgetTest::completeOnboarding(*env);
-    model = WidgetTest::startedModel(*env, clock);
+    startNewModel();
     auto settings = WidgetTest::sceneStorage(*env);
     auto drafting = WidgetTest::draftingServiceWithoutHelper();
     MainWindow window(*model, *drafting, *settings);
@@ -195,7 +190,7 @@ void TestExperimentsView::gatedViewsFollowAtOnce() {
 }
 
 void TestExperimentsView::collaborationGroupWhenItsSurfaceShows() {
-    model = makeTestModel(*env, clock, std::chrono::seconds(300), true);
+    model = makeModel(std::chrono::seconds(300), true);
     auto view = shownView();
     QCOMPARE(view->cards().size(), 4);
     QCOMPARE(toString(view->cards()[1]->group()), QStringLiteral("collaboration"));

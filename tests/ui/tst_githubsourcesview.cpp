@@ -5,6 +5,7 @@
 #include "model/SkillInstalls.h"
 #include "support/Fixtures.h"
 #include "support/GitFixtures.h"
+#include "support/ModelFixture.h"
 #include "support/ModelTestAccess.h"
 #include "support/RecordFixtures.h"
 #include "support/TaskSupport.h"
@@ -94,7 +95,7 @@ QPushButton* button(const QWidget* parent, const QString& name) {
 
 } // namespace
 
-class TestGitHubSourcesView : public QObject {
+class TestGitHubSourcesView : public QObject, public ModelFixture {
     Q_OBJECT
 
 private slots:
@@ -130,29 +131,22 @@ private:
     // The remote's "skills" folder on "main", as the GitHub page of that folder.
     QString treeURL() const { return remote->githubURL().chopped(4) + "/tree/main/skills"; }
 
-    std::unique_ptr<TestEnvironment> env;
-    std::shared_ptr<FixedClock> clock;
-    std::shared_ptr<RecordingDesktopServices> desktop;
     std::unique_ptr<GitRemote> remote;
-    std::unique_ptr<AppModel> model;
 };
 
 void TestGitHubSourcesView::init() {
-    env = std::make_unique<TestEnvironment>();
-    clock = std::make_shared<FixedClock>(utc("2026-12-01T10:00:00Z"));
-    desktop = std::make_shared<RecordingDesktopServices>();
+    setUpFixture();
     remote = std::make_unique<GitRemote>(*env, "tools");
     remote->writeSkill("skills/review", "review");
     remote->writeSkill("skills/writing", "writing");
     remote->commit("First");
-    model = makeTestModel(*env, clock, std::chrono::seconds(300), false, {}, desktop);
+    model = makeModel();
 }
 
 void TestGitHubSourcesView::cleanup() {
     model.reset();
     remote.reset();
-    desktop.reset();
-    env.reset();
+    tearDownFixture();
 }
 
 void TestGitHubSourcesView::startModel(const QStringList& experiments,
@@ -163,8 +157,7 @@ void TestGitHubSourcesView::startModel(const QStringList& experiments,
         state.experimentOverrides.insert(experiment, true);
     state.gitSources = sources;
     writeStateFile(*env, state);
-    model = makeTestModel(*env, clock, std::chrono::seconds(300), false, {}, desktop);
-    WidgetTest::start(*model);
+    startNewModel();
 }
 
 std::unique_ptr<GitHubSourcesView> TestGitHubSourcesView::shownView(int width, int height) {

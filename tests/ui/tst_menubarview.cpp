@@ -21,7 +21,7 @@
 
 using Fixtures::makeSkill;
 
-class TestMenuBarView : public QObject {
+class TestMenuBarView : public QObject, public ModelFixture {
     Q_OBJECT
 
 private slots:
@@ -53,18 +53,14 @@ private:
         workspace.transport = WorkspaceTransportKind::hostedHub;
         return workspace;
     }
-
-    std::unique_ptr<TestEnvironment> env;
-    std::shared_ptr<FixedClock> clock;
 };
 
 void TestMenuBarView::init() {
-    env = std::make_unique<TestEnvironment>();
-    clock = std::make_shared<FixedClock>(Fixtures::utc("2026-12-01T10:00:00Z"));
+    setUpFixture();
 }
 
 void TestMenuBarView::cleanup() {
-    env.reset();
+    tearDownFixture();
 }
 
 QList<QWidget*> TestMenuBarView::shown(const QWidget& view, const QString& name) {
@@ -110,7 +106,7 @@ void TestMenuBarView::pendingSummary() {
 }
 
 void TestMenuBarView::headerAndGitHubReviews() {
-    auto model = WidgetTest::startedModel(*env, clock);
+    startNewModel();
     MenuBarView view(*model, model->catalog(), model->gitHub(), model->workspaceSession());
     view.show();
     auto* summary = view.findChild<DataLabel*>(QStringLiteral("pendingSummary"));
@@ -156,7 +152,7 @@ void TestMenuBarView::headerAndGitHubReviews() {
 }
 
 void TestMenuBarView::gitHubReviewButtonsActOnTheirRow() {
-    auto model = WidgetTest::startedModel(*env, clock);
+    startNewModel();
     model->setExperiment(ExperimentFlag::githubReviewQueue, true);
     GitRepositorySource unread = pendingSource(QStringLiteral("unread"), 2, true, clock->now());
     // Its checkout is no folder of ours, so approving it fails before git runs.
@@ -202,7 +198,8 @@ void TestMenuBarView::gitHubReviewButtonsActOnTheirRow() {
 }
 
 void TestMenuBarView::quickSearch() {
-    auto empty = WidgetTest::startedModel(*env, clock);
+    auto empty = makeModel();
+    WidgetTest::start(*empty);
     {
         MenuBarView view(*empty, empty->catalog(), empty->gitHub(), empty->workspaceSession());
         QCOMPARE(view.findChild<QLabel*>("quickSearchCaption")->text(),
@@ -214,7 +211,7 @@ void TestMenuBarView::quickSearch() {
     empty.reset();
     for (const char* name : {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta"})
         makeSkill(env->home() + "/.codex/skills/" + name, name, "A skill");
-    auto model = WidgetTest::startedModel(*env, clock);
+    startNewModel();
     MenuBarView view(*model, model->catalog(), model->gitHub(), model->workspaceSession());
     QCOMPARE(shown(view, QStringLiteral("quickSearchRow")).size(), 5);
     QTest::keyClicks(view.quickSearchField(), QStringLiteral("   "));
@@ -236,7 +233,7 @@ void TestMenuBarView::quickSearch() {
 void TestMenuBarView::quickSearchPickOpensTheWindow() {
     makeSkill(env->home() + "/.codex/skills/alpha", "alpha", "First");
     makeSkill(env->home() + "/.codex/skills/beta", "beta", "Second");
-    auto model = WidgetTest::startedModel(*env, clock);
+    startNewModel();
     model->setSelectedSidebarDestination(SidebarDestination::settings);
     MenuBarView view(*model, model->catalog(), model->gitHub(), model->workspaceSession());
     view.show();
@@ -263,7 +260,7 @@ void TestMenuBarView::quickSearchPickOpensTheWindow() {
 }
 
 void TestMenuBarView::atMostFiveActivityRows() {
-    auto model = WidgetTest::startedModel(*env, clock);
+    startNewModel();
     MenuBarView view(*model, model->catalog(), model->gitHub(), model->workspaceSession());
     QCOMPARE(shown(view, QStringLiteral("activityRow")).size(), 0);
     QCOMPARE(view.findChild<QLabel*>("activityEmpty")->text(),
@@ -285,7 +282,8 @@ void TestMenuBarView::atMostFiveActivityRows() {
 }
 
 void TestMenuBarView::hostedReviewsNeedTheSurface() {
-    auto surfaced = WidgetTest::startedModel(*env, clock, true);
+    auto surfaced = makeModel(std::chrono::seconds(300), true);
+    WidgetTest::start(*surfaced);
     MenuBarView surfacedView(*surfaced, surfaced->catalog(), surfaced->gitHub(),
                              surfaced->workspaceSession());
     auto* hosted = surfacedView.findChild<QWidget*>(QStringLiteral("hostedReviewsSection"));
@@ -297,7 +295,7 @@ void TestMenuBarView::hostedReviewsNeedTheSurface() {
 
     // The same stored workspace with the surface off.
     storedStateBytes(*env, *surfaced);
-    auto model = WidgetTest::startedModel(*env, clock);
+    startNewModel();
     QVERIFY(model->persistedState().workspace);
     MenuBarView view(*model, model->catalog(), model->gitHub(), model->workspaceSession());
     hosted = view.findChild<QWidget*>(QStringLiteral("hostedReviewsSection"));
@@ -307,7 +305,7 @@ void TestMenuBarView::hostedReviewsNeedTheSurface() {
 void TestMenuBarView::screenshot() {
     for (const char* name : {"changelog", "review", "translate"})
         makeSkill(env->home() + "/.codex/skills/" + name, name, "A skill");
-    auto model = WidgetTest::startedModel(*env, clock);
+    startNewModel();
     model->setExperiment(ExperimentFlag::githubReviewQueue, true);
     ModelTestAccess::setGitSources(
         model->gitHub(), {pendingSource(QStringLiteral("acme/skills"), 2, true, clock->now())});

@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "support/Fixtures.h"
+#include "support/ModelFixture.h"
 #include "support/WaitLimit.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
@@ -66,7 +67,7 @@ QStringList chipValues(const CodexSettingsSection& panel) {
 
 } // namespace
 
-class TestSettingsView : public QObject {
+class TestSettingsView : public QObject, public ModelFixture {
     Q_OBJECT
 
 private slots:
@@ -103,25 +104,17 @@ private:
     std::unique_ptr<SettingsView> shownView(SkillDraftingService& drafting);
     QJsonObject storedState() const;
 
-    std::unique_ptr<TestEnvironment> env;
-    std::shared_ptr<FixedClock> clock;
-    std::shared_ptr<RecordingDesktopServices> desktop;
-    std::unique_ptr<AppModel> model;
     qint64 nextID = 1;
 };
 
 void TestSettingsView::init() {
-    env = std::make_unique<TestEnvironment>();
-    clock = std::make_shared<FixedClock>(Fixtures::utc("2026-12-01T09:30:00Z"));
-    desktop = std::make_shared<RecordingDesktopServices>();
-    model = makeTestModel(*env, clock);
+    setUpFixture(Fixtures::utc("2026-12-01T09:30:00Z"));
+    model = makeModel();
     nextID = 1;
 }
 
 void TestSettingsView::cleanup() {
-    model.reset();
-    desktop.reset();
-    env.reset();
+    tearDownFixture();
 }
 
 std::unique_ptr<SkillDraftingService> TestSettingsView::service(const FakeAppServer& server) {
@@ -231,7 +224,7 @@ void TestSettingsView::maintenanceButtonsWaitForTheRefresh() {
 
 void TestSettingsView::showWelcomeModalReopensOnboarding() {
     WidgetTest::completeOnboarding(*env);
-    model = WidgetTest::startedModel(*env, clock);
+    startNewModel();
     auto settings = WidgetTest::sceneStorage(*env);
     auto drafting = WidgetTest::draftingServiceWithoutHelper();
     MainWindow window(*model, *drafting, *settings);

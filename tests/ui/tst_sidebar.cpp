@@ -1,26 +1,22 @@
 #include "WidgetTestSupport.h"
 
 #include "model/SkillCatalog.h"
-#include "support/Fixtures.h"
+#include "support/ModelFixture.h"
 #include "ui/shell/SidebarView.h"
 
 #include <QLineEdit>
 #include <QTest>
 
-class TestSidebar : public QObject {
+class TestSidebar : public QObject, public ModelFixture {
     Q_OBJECT
 
 private slots:
     void initTestCase() { WidgetTest::setUpApplication(); }
     void init() {
-        env = std::make_unique<TestEnvironment>();
-        model = makeTestModel(*env,
-                              std::make_shared<FixedClock>(Fixtures::utc("2026-12-01T10:00:00Z")));
+        setUpFixture();
+        model = makeModel();
     }
-    void cleanup() {
-        model.reset();
-        env.reset();
-    }
+    void cleanup() { tearDownFixture(); }
 
     void fiveDestinationsOneChecked();
     void searchWritesEveryEditUntrimmed();
@@ -30,9 +26,6 @@ private:
     QList<SidebarDestinationButton*> buttons(const SidebarView& view) const {
         return view.findChildren<SidebarDestinationButton*>();
     }
-
-    std::unique_ptr<TestEnvironment> env;
-    std::unique_ptr<AppModel> model;
 };
 
 void TestSidebar::fiveDestinationsOneChecked() {

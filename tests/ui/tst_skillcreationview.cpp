@@ -3,6 +3,7 @@
 #include "codex/DraftingPrompt.h"
 #include "model/SkillCatalog.h"
 #include "support/Fixtures.h"
+#include "support/ModelFixture.h"
 #include "support/TaskSupport.h"
 #include "support/WaitLimit.h"
 #include "ui/kit/BorderedTextEditor.h"
@@ -58,7 +59,7 @@ void type(QWidget* widget, const QString& text) {
 
 } // namespace
 
-class TestSkillCreationView : public QObject {
+class TestSkillCreationView : public QObject, public ModelFixture {
     Q_OBJECT
 
 private slots:
@@ -95,27 +96,19 @@ private:
     // Drafts from the typed request.
     void draft(SkillCreationModalView& sheet);
 
-    std::unique_ptr<TestEnvironment> env;
-    std::shared_ptr<FixedClock> clock;
-    std::shared_ptr<RecordingDesktopServices> desktop;
-    std::unique_ptr<AppModel> model;
     std::unique_ptr<SkillDraftingService> drafting;
     qint64 nextID = 1;
 };
 
 void TestSkillCreationView::init() {
-    env = std::make_unique<TestEnvironment>();
-    clock = std::make_shared<FixedClock>(Fixtures::utc("2026-12-01T09:30:00Z"));
-    desktop = std::make_shared<RecordingDesktopServices>();
-    model = makeTestModel(*env, clock);
+    setUpFixture(Fixtures::utc("2026-12-01T09:30:00Z"));
+    model = makeModel();
     nextID = 1;
 }
 
 void TestSkillCreationView::cleanup() {
     drafting.reset();
-    model.reset();
-    desktop.reset();
-    env.reset();
+    tearDownFixture();
 }
 
 std::unique_ptr<SkillCreationModalView>
@@ -425,7 +418,7 @@ void TestSkillCreationView::cancelWithoutADraftClosesAndForgets() {
 
 void TestSkillCreationView::savingCreatesSelectsAndCloses() {
     WidgetTest::completeOnboarding(*env);
-    model = WidgetTest::startedModel(*env, clock);
+    startNewModel();
     model->setExperiment(ExperimentFlag::skillDraftingAssistant, true);
     FakeAppServer server = fake();
     scriptFirstDraft(server);

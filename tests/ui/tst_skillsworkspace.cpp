@@ -3,6 +3,7 @@
 #include "model/SkillCatalog.h"
 #include "model/SkillExtras.h"
 #include "support/Fixtures.h"
+#include "support/ModelFixture.h"
 #include "support/ModelTestAccess.h"
 #include "support/TaskSupport.h"
 #include "ui/kit/ButtonRole.h"
@@ -16,7 +17,7 @@
 
 using Fixtures::makeSkill;
 
-class TestSkillsWorkspace : public QObject {
+class TestSkillsWorkspace : public QObject, public ModelFixture {
     Q_OBJECT
 
 private slots:
@@ -32,14 +33,11 @@ private slots:
     void createSkillNeedsTheDraftingAssistant();
 
 private:
-    std::unique_ptr<TestEnvironment> env;
-    std::shared_ptr<FixedClock> clock;
     std::unique_ptr<QSettings> settings;
 };
 
 void TestSkillsWorkspace::init() {
-    env = std::make_unique<TestEnvironment>();
-    clock = std::make_shared<FixedClock>(Fixtures::utc("2026-12-01T10:00:00Z"));
+    setUpFixture();
     settings = WidgetTest::sceneStorage(*env);
     makeSkill(env->home() + "/.codex/skills/alpha", "alpha", "Formats changelogs");
     makeSkill(env->home() + "/.codex/skills/beta", "beta", "Reviews pull requests");
@@ -47,11 +45,11 @@ void TestSkillsWorkspace::init() {
 
 void TestSkillsWorkspace::cleanup() {
     settings.reset();
-    env.reset();
+    tearDownFixture();
 }
 
 void TestSkillsWorkspace::progressUntilTheFirstRefresh() {
-    auto model = makeTestModel(*env, clock);
+    model = makeModel();
     SkillsWorkspaceView view(*model, *settings);
     view.resize(1100, 700);
     view.show();
@@ -93,7 +91,7 @@ void TestSkillsWorkspace::subtitle() {
 }
 
 void TestSkillsWorkspace::subtitleFollowsTheModel() {
-    auto model = WidgetTest::startedModel(*env, clock);
+    startNewModel();
     SkillsWorkspaceView view(*model, *settings);
     auto* subtitle = view.findChild<DataLabel*>(QStringLiteral("skillsSubtitle"));
     QCOMPARE(
@@ -112,7 +110,7 @@ void TestSkillsWorkspace::subtitleFollowsTheModel() {
 }
 
 void TestSkillsWorkspace::pickersFollowTheModelBothWays() {
-    auto model = WidgetTest::startedModel(*env, clock);
+    startNewModel();
     SkillsWorkspaceView view(*model, *settings);
     auto* sort = view.findChild<QComboBox*>(QStringLiteral("sortPicker"));
     auto* status = view.findChild<QComboBox*>(QStringLiteral("statusPicker"));
@@ -141,7 +139,7 @@ void TestSkillsWorkspace::pickersFollowTheModelBothWays() {
 }
 
 void TestSkillsWorkspace::createSkillNeedsTheDraftingAssistant() {
-    auto model = WidgetTest::startedModel(*env, clock);
+    startNewModel();
     SkillsWorkspaceView view(*model, *settings);
     view.show();
     auto* create = view.findChild<QPushButton*>(QStringLiteral("createSkillButton"));

@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "support/Fixtures.h"
+#include "support/ModelFixture.h"
 #include "support/WaitLimit.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/MainWindow.h"
@@ -13,7 +14,7 @@
 #include <QMenuBar>
 #include <QTest>
 
-class TestVeskApp : public QObject {
+class TestVeskApp : public QObject, public ModelEnvironmentFixture {
     Q_OBJECT
 
 private slots:
@@ -31,24 +32,22 @@ private slots:
 private:
     QStringList visibleItems(const QString& menu) const;
 
-    std::unique_ptr<TestEnvironment> env;
     std::unique_ptr<QSettings> settings;
     std::unique_ptr<VeskApp> app;
 };
 
 void TestVeskApp::init() {
-    env = std::make_unique<TestEnvironment>();
+    setUpFixture();
     settings = WidgetTest::sceneStorage(*env);
     WidgetTest::completeOnboarding(*env);
-    auto clock = std::make_shared<FixedClock>(Fixtures::utc("2026-12-01T10:00:00Z"));
-    app = std::make_unique<VeskApp>([this, clock] { return makeTestModel(*env, clock); },
+    app = std::make_unique<VeskApp>([this] { return makeModel(); },
                                     &WidgetTest::draftingServiceWithoutHelper, *settings);
 }
 
 void TestVeskApp::cleanup() {
     app.reset();
     settings.reset();
-    env.reset();
+    tearDownFixture();
 }
 
 QStringList TestVeskApp::visibleItems(const QString& menu) const {
