@@ -3,6 +3,7 @@
 #include "library/FileHelpers.h"
 #include "library/VeskError.h"
 
+#include <QPromise>
 #include <QThreadPool>
 #include <QtConcurrent>
 
@@ -54,4 +55,13 @@ QCoro::Task<> BackgroundFileWriter::written() {
     // A named local: g++ 12 mishandles temporaries inside a co_await expression.
     QFuture<void> writing = m_writing;
     co_await writing;
+    // A failure is told through the context's event queue before its run ends. A call queued
+    // behind it lands after it, so whoever waits here sees the failure already told, also when
+    // the run had ended before the wait began.
+    auto toldPromise = std::make_shared<QPromise<void>>();
+    QFuture<void> told = toldPromise->future();
+    toldPromise->start();
+    QMetaObject::invokeMethod(
+        m_context, [toldPromise] { toldPromise->finish(); }, Qt::QueuedConnection);
+    co_await told;
 }

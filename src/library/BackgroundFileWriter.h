@@ -29,7 +29,7 @@ public:
 
     // `encode` gives the file's content; it runs on the worker, so it must own what it reads.
     void write(std::function<QByteArray()> encode);
-    // Ends once every write asked for so far has ended.
+    // Ends once every write asked for so far has ended and its failure, if any, has been told.
     QCoro::Task<> written();
 
 private:

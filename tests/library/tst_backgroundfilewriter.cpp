@@ -82,6 +82,8 @@ void TestBackgroundFileWriter::failedWriteIsReportedOnTheOwnersThread() {
     auto writer = makeWriter(folder + "/state.json");
 
     writer->write([] { return QByteArray("lost"); });
+    // Even when the write has ended before anyone waits, its failure is told by then.
+    pool.waitForDone();
     awaitTask(writer->written());
     QCOMPARE(failures, QStringList({folder + ": Not a directory"}));
     QCOMPARE(failureThreads, QList<QThread*>({thread()}));
