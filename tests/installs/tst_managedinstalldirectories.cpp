@@ -2,7 +2,7 @@
 #include "installs/RepositoryInstallPlan.h"
 
 #include "library/FileHelpers.h"
-#include "library/VeskError.h"
+#include "support/FailureText.h"
 #include "support/Fixtures.h"
 #include "support/RecordFixtures.h"
 #include "support/TestEnvironment.h"
@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QTest>
 
+using Fixtures::failureText;
 using Fixtures::makeRoot;
 
 namespace {
@@ -20,15 +21,6 @@ QStringList pathsOf(const QList<SkillRoot>& roots) {
     for (const SkillRoot& root : roots)
         paths.append(root.path);
     return paths;
-}
-
-template <typename Operation> QString failureText(Operation operation) {
-    try {
-        operation();
-    } catch (const VeskError& error) {
-        return error.message();
-    }
-    return QStringLiteral("(no failure)");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "installs/RepositoryInstallStore.h"
 #include "library/FileHelpers.h"
+#include "support/FailureText.h"
 #include "support/Fixtures.h"
 #include "support/RecordFixtures.h"
 #include "support/StoreFixture.h"
@@ -14,6 +15,7 @@
 
 namespace {
 
+using Fixtures::failureText;
 using Fixtures::makeRoot;
 using Fixtures::storedLink;
 
@@ -28,15 +30,6 @@ void makeRealFolder(const QString& folder) {
 bool realFolderSurvived(const QString& folder) {
     return !isSymbolicLink(folder) &&
            Fixtures::readFile(folder + QStringLiteral("/mine.txt")) == "my own work";
-}
-
-template <typename Operation> QString failureText(Operation operation) {
-    try {
-        operation();
-    } catch (const VeskError& error) {
-        return error.message();
-    }
-    return QStringLiteral("(no failure)");
 }
 
 QString copyOutsideLibraryText(const QString& path) {

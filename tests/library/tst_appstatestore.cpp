@@ -3,7 +3,7 @@
 #include "library/JsonSupport.h"
 #include "support/Fixtures.h"
 #include "support/RecordFixtures.h"
-#include "support/TestEnvironment.h"
+#include "support/StoreFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +11,7 @@
 #include <QJsonDocument>
 #include <QTest>
 
-class TestAppStateStore : public QObject {
+class TestAppStateStore : public QObject, private StoreFixture {
     Q_OBJECT
 
 private slots:
@@ -47,14 +47,11 @@ private slots:
     void duplicatesInCurrentStayWithoutLegacyState();
 
 private:
-    QString currentFolder() const { return m_env->root() + "/base/Vesk"; }
-    QString legacyFolder() const { return m_env->root() + "/base/Trellik"; }
+    QString currentFolder() const { return env->root() + "/base/Vesk"; }
+    QString legacyFolder() const { return env->root() + "/base/Trellik"; }
     QString currentFile() const { return currentFolder() + "/state.json"; }
     QString legacyFile() const { return legacyFolder() + "/state.json"; }
-    AppStateStore makeStore() const { return AppStateStore(currentFile(), legacyFile(), m_clock); }
-
-    std::unique_ptr<TestEnvironment> m_env;
-    std::shared_ptr<FixedClock> m_clock;
+    AppStateStore makeStore() const { return AppStateStore(currentFile(), legacyFile(), clock); }
 };
 
 static const QDateTime kNow(QDate(2026, 12, 14), QTime(10, 15, 0), Qt::UTC);
@@ -94,12 +91,11 @@ static GitRepositorySource source(const QString& url, const QString& branch,
 }
 
 void TestAppStateStore::init() {
-    m_env = std::make_unique<TestEnvironment>();
-    m_clock = std::make_shared<FixedClock>(kNow);
+    setUpFixture(kNow);
 }
 
 void TestAppStateStore::cleanup() {
-    m_env.reset();
+    tearDownFixture();
 }
 
 void TestAppStateStore::noFilesWritesTheEmptyState() {
@@ -116,7 +112,7 @@ void TestAppStateStore::unchangedFileIsNotWritten() {
     writeState(currentFile(), state);
     QVERIFY(Fixtures::setModificationDate(currentFile(), kOldTime));
 
-    AppStateStore store(currentFile(), std::nullopt, m_clock);
+    AppStateStore store(currentFile(), std::nullopt, clock);
     QCOMPARE(store.load(), state);
     QCOMPARE(modified(currentFile()), kOldTime);
 }
@@ -135,7 +131,7 @@ void TestAppStateStore::legacyFixtureIsMigratedAndMerged() {
     const QString L = legacyFolder();
     const QString C = currentFolder();
     const QString sourceID = "1B4E28BA-2FA1-11D2-883F-0016D3CCA427";
-    const QString sibling = m_env->root() + "/base/TrellikBackup/skills";
+    const QString sibling = env->root() + "/base/TrellikBackup/skills";
 
     PersistedAppState current;
     SkillRoot detected =
@@ -251,7 +247,7 @@ void TestAppStateStore::legacyFileThatCannotBeSetAsideIsReported() {
     state.bindings.append(Fixtures::skillBinding("ws-1", "/s/a"));
     writeState(legacy, state);
 
-    AppStateStore store(currentFile(), legacy, m_clock);
+    AppStateStore store(currentFile(), legacy, clock);
     QCOMPARE(store.load(), state);
     QCOMPARE(readState(currentFile()), state);
     QVERIFY(QFile::exists(legacy));
@@ -318,7 +314,7 @@ void TestAppStateStore::unreadableCurrentFileIsKeptAside() {
 }
 
 void TestAppStateStore::secondUnreadableFileInTheSameSecondGetsItsOwnName() {
-    AppStateStore store(currentFile(), std::nullopt, m_clock);
+    AppStateStore store(currentFile(), std::nullopt, clock);
     Fixtures::writeFile(currentFile(), "first");
     store.load();
     Fixtures::writeFile(currentFile(), "second");
@@ -337,7 +333,7 @@ void TestAppStateStore::fileThatCannotBeKeptAsideIsLeftUntouched() {
     legacy.completedFirstLaunchOnboarding = true;
     writeState(legacyFile(), legacy);
 
-    AppStateStore store(file, legacyFile(), m_clock);
+    AppStateStore store(file, legacyFile(), clock);
     QCOMPARE(store.load(), legacy);
     QCOMPARE(Fixtures::readFile(file), QByteArray("{ broken"));
     QVERIFY(QFile::exists(legacyFile()));
@@ -350,13 +346,13 @@ void TestAppStateStore::fileThatCannotBeKeptAsideIsLeftUntouched() {
 
 void TestAppStateStore::failedWriteKeepsTheLegacyFile() {
     // The current folder cannot be made: a path component is a regular file.
-    Fixtures::writeFile(m_env->root() + "/blocked", "file");
-    const QString file = m_env->root() + "/blocked/Vesk/state.json";
+    Fixtures::writeFile(env->root() + "/blocked", "file");
+    const QString file = env->root() + "/blocked/Vesk/state.json";
     PersistedAppState legacy;
     legacy.bindings.append(Fixtures::skillBinding("ws-1", "/s/a"));
     writeState(legacyFile(), legacy);
 
-    AppStateStore store(file, legacyFile(), m_clock);
+    AppStateStore store(file, legacyFile(), clock);
     QCOMPARE(store.load(), legacy);
     QVERIFY(QFile::exists(legacyFile()));
     QVERIFY(!store.takeLoadWarning());
@@ -365,11 +361,11 @@ void TestAppStateStore::failedWriteKeepsTheLegacyFile() {
 void TestAppStateStore::defaultLocationsUseTheDataFolder() {
     PersistedAppState legacy;
     legacy.completedFirstLaunchOnboarding = true;
-    writeState(m_env->dataDirectory() + "/Trellik/state.json", legacy);
+    writeState(env->dataDirectory() + "/Trellik/state.json", legacy);
 
-    AppStateStore store(m_clock);
-    QCOMPARE(store.fileURL(), m_env->dataDirectory() + "/Vesk/state.json");
-    QCOMPARE(store.legacyFileURL(), m_env->dataDirectory() + "/Trellik/state.json");
+    AppStateStore store(clock);
+    QCOMPARE(store.fileURL(), env->dataDirectory() + "/Vesk/state.json");
+    QCOMPARE(store.legacyFileURL(), env->dataDirectory() + "/Trellik/state.json");
     // The legacy folder was moved to the current name, file and all.
     QCOMPARE(store.load(), legacy);
 }
@@ -480,14 +476,14 @@ void TestAppStateStore::rootPreference() {
 }
 
 void TestAppStateStore::rootsMergeInPlace() {
-    const QString real = m_env->path("skills/real");
+    const QString real = env->path("skills/real");
     QVERIFY(QDir().mkpath(real));
-    Fixtures::makeLink(real, m_env->root() + "/skills/link");
+    Fixtures::makeLink(real, env->root() + "/skills/link");
 
     SkillRoot first = Fixtures::skillRoot("First", "/x");
     SkillRoot autoDetected = Fixtures::skillRoot("Auto", real);
     autoDetected.isAutoDetected = true;
-    SkillRoot userAdded = Fixtures::skillRoot("User", m_env->root() + "/skills/link");
+    SkillRoot userAdded = Fixtures::skillRoot("User", env->root() + "/skills/link");
     SkillRoot other = Fixtures::skillRoot("Other", "/z");
     QCOMPARE(mergeRoots({first, autoDetected}, {other, userAdded}),
              QList<SkillRoot>({first, userAdded, other}));
@@ -497,7 +493,7 @@ void TestAppStateStore::rootsMergeInPlace() {
     // Two legacy roots at one place: one stays, at the first one's position.
     SkillRoot scannedLater = autoDetected;
     scannedLater.id = QUuid::createUuid();
-    scannedLater.path = m_env->root() + "/skills/link";
+    scannedLater.path = env->root() + "/skills/link";
     scannedLater.lastScannedAt = kNow;
     QCOMPARE(mergeRoots({}, {autoDetected, other, scannedLater}),
              QList<SkillRoot>({scannedLater, other}));
@@ -564,9 +560,9 @@ void TestAppStateStore::fieldMerge() {
 }
 
 void TestAppStateStore::keyedMergesUseResolvedPaths() {
-    const QString real = m_env->path("skills/real");
+    const QString real = env->path("skills/real");
     QVERIFY(QDir().mkpath(real));
-    const QString link = m_env->root() + "/skills/link";
+    const QString link = env->root() + "/skills/link";
     Fixtures::makeLink(real, link);
 
     PersistedAppState current;

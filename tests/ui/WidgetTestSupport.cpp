@@ -266,15 +266,6 @@ void start(AppModel& model) {
     Fixtures::awaitTask(model.start());
 }
 
-std::unique_ptr<AppModel> startedModel(const TestEnvironment& env,
-                                       std::shared_ptr<const Clock> clock,
-                                       bool showsCollaborationSurface) {
-    auto model =
-        makeTestModel(env, std::move(clock), std::chrono::seconds(300), showsCollaborationSurface);
-    start(*model);
-    return model;
-}
-
 std::unique_ptr<QSettings> sceneStorage(const TestEnvironment& env) {
     return std::make_unique<QSettings>(env.path(QStringLiteral("scene.ini")), QSettings::IniFormat);
 }

@@ -53,10 +53,6 @@ bool standsInOneColumn(const FitRow& row);
 // Resizes `window` until `child` is `width` wide; false when no window width gives it that.
 [[nodiscard]] bool resizeUntilWidth(QWidget& window, const QWidget& child, int width);
 
-// A started model over the test's home: waits for its first refresh.
-std::unique_ptr<AppModel> startedModel(const TestEnvironment& env,
-                                       std::shared_ptr<const Clock> clock,
-                                       bool showsCollaborationSurface = false);
 // The model's first refresh, awaited in a test.
 void start(AppModel& model);
 

@@ -5,8 +5,8 @@
 #include "model/SkillExtras.h"
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
+#include "support/ModelFixture.h"
 #include "support/ModelTestAccess.h"
-#include "support/RecordingDesktopServices.h"
 #include "support/TaskSupport.h"
 #include "support/WaitLimit.h"
 #include "ui/detail/DetailSlots.h"
@@ -74,7 +74,7 @@ void settleLayouts() {
 
 } // namespace
 
-class TestDetailExtras : public QObject {
+class TestDetailExtras : public QObject, public ModelFixture {
     Q_OBJECT
 
 private slots:
@@ -114,7 +114,8 @@ private slots:
     void screenshots();
 
 private:
-    std::unique_ptr<AppModel> startModel();
+    // Starts the model under test with alpha selected.
+    void startModel();
     std::unique_ptr<DetailView> shownView(AppModel& model, int width = 1100, int height = 1400);
     QWidget& section(const DetailView& view, DetailSlot slot) const;
     CatalogEntry selected(const AppModel& model) const;
@@ -123,32 +124,24 @@ private:
     // Adds one item to the selected entry's list stored under `list`.
     void addItem(AppModel& model, const QString& list);
 
-    std::unique_ptr<TestEnvironment> env;
-    std::shared_ptr<FixedClock> clock;
-    std::shared_ptr<RecordingDesktopServices> desktop;
     QString alpha;
 };
 
 void TestDetailExtras::init() {
-    env = std::make_unique<TestEnvironment>();
-    clock = std::make_shared<FixedClock>(Fixtures::utc("2026-12-01T10:00:00Z"));
-    desktop = std::make_shared<RecordingDesktopServices>();
+    setUpFixture();
     alpha = makeSkill(env->home() + "/.codex/skills/alpha", "alpha", "Formats changelogs");
 }
 
 void TestDetailExtras::cleanup() {
-    desktop.reset();
-    env.reset();
+    tearDownFixture();
 }
 
-std::unique_ptr<AppModel> TestDetailExtras::startModel() {
-    auto model = makeTestModel(*env, clock, std::chrono::seconds(300), false, {}, desktop);
-    WidgetTest::start(*model);
+void TestDetailExtras::startModel() {
+    startNewModel();
     const std::optional<CatalogEntry> entry = localEntry(*model, alpha);
     if (!entry)
         qFatal("the test skill is not in the catalog");
     model->catalog().selectEntry(entry);
-    return model;
 }
 
 std::unique_ptr<DetailView> TestDetailExtras::shownView(AppModel& model, int width, int height) {
@@ -218,7 +211,7 @@ void TestDetailExtras::sectionFollowsItsFlag() {
     QFETCH(ExperimentFlag, flag);
     QFETCH(DetailSlot, slot);
     QFETCH(QString, title);
-    auto model = startModel();
+    startModel();
     auto view = shownView(*model);
     QWidget& shownSection = section(*view, slot);
     QVERIFY(!shownSection.isVisible());
@@ -242,7 +235,7 @@ void TestDetailExtras::sectionFollowsItsFlag() {
 }
 
 void TestDetailExtras::examplesStartEmpty() {
-    auto model = startModel();
+    startModel();
     model->setExperiment(ExperimentFlag::skillExamplePrompts, true);
     auto view = shownView(*model);
     QWidget& examples = section(*view, DetailSlot::examplePrompts);
@@ -255,7 +248,7 @@ void TestDetailExtras::examplesStartEmpty() {
 }
 
 void TestDetailExtras::addedExamplesAppendNewOnes() {
-    auto model = startModel();
+    startModel();
     model->setExperiment(ExperimentFlag::skillExamplePrompts, true);
     auto view = shownView(*model);
     QWidget& examples = section(*view, DetailSlot::examplePrompts);
@@ -316,7 +309,7 @@ void TestDetailExtras::typingWritesThroughAndKeepsTheCaret() {
     QFETCH(QString, field);
     QFETCH(QString, storedKey);
     QFETCH(bool, stamps);
-    auto model = startModel();
+    startModel();
     for (ExperimentFlag flag :
          {ExperimentFlag::skillExamplePrompts, ExperimentFlag::skillRunbookChecklists,
           ExperimentFlag::skillDependencies, ExperimentFlag::skillTemplateVariables})
@@ -397,7 +390,7 @@ void TestDetailExtras::copyPrompt_data() {
 void TestDetailExtras::copyPrompt() {
     QFETCH(QString, prompt);
     QFETCH(bool, enabled);
-    auto model = startModel();
+    startModel();
     model->setExperiment(ExperimentFlag::skillExamplePrompts, true);
     model->extras().addItem<SkillExamplePrompt>(selected(*model));
     SkillExamplePrompt example =
@@ -412,7 +405,7 @@ void TestDetailExtras::copyPrompt() {
 }
 
 void TestDetailExtras::removingAnExampleKeepsTheOthers() {
-    auto model = startModel();
+    startModel();
     model->setExperiment(ExperimentFlag::skillExamplePrompts, true);
     const CatalogEntry entry = selected(*model);
     for (const QString& title :
@@ -462,7 +455,7 @@ void TestDetailExtras::removingAnExampleKeepsTheOthers() {
 }
 
 void TestDetailExtras::editorOfAMissingItemDrawsNothing() {
-    auto model = startModel();
+    startModel();
     const CatalogEntry entry = selected(*model);
     model->extras().addItem<SkillExamplePrompt>(entry);
     const QUuid id = model->extras().items<SkillExamplePrompt>(entry).value(0).id;
@@ -483,7 +476,7 @@ void TestDetailExtras::editorOfAMissingItemDrawsNothing() {
 }
 
 void TestDetailExtras::examplesOfARepositoryEntry() {
-    auto model = startModel();
+    startModel();
     model->setExperiment(ExperimentFlag::skillExamplePrompts, true);
     const GitRepositorySkill skill = CatalogFixtures::repository(
         QStringLiteral("review"), QStringLiteral("Review Helper"), QStringLiteral("hash-r"));
@@ -502,7 +495,7 @@ void TestDetailExtras::examplesOfARepositoryEntry() {
 }
 
 void TestDetailExtras::runbookStartsEmpty() {
-    auto model = startModel();
+    startModel();
     model->setExperiment(ExperimentFlag::skillRunbookChecklists, true);
     auto view = shownView(*model);
     QWidget& runbook = section(*view, DetailSlot::runbookChecklist);
@@ -516,7 +509,7 @@ void TestDetailExtras::runbookStartsEmpty() {
 }
 
 void TestDetailExtras::tickingAndResettingTheRunbook() {
-    auto model = startModel();
+    startModel();
     model->setExperiment(ExperimentFlag::skillRunbookChecklists, true);
     const CatalogEntry entry = selected(*model);
     for (int i = 0; i < 3; ++i)
@@ -584,7 +577,7 @@ void TestDetailExtras::tickingAndResettingTheRunbook() {
 }
 
 void TestDetailExtras::editingACompletedItemMovesItsDate() {
-    auto model = startModel();
+    startModel();
     model->setExperiment(ExperimentFlag::skillRunbookChecklists, true);
     const CatalogEntry entry = selected(*model);
     model->extras().addItem<SkillRunbookItem>(entry);
@@ -647,7 +640,7 @@ void TestDetailExtras::addingAndRemovingItems() {
     QFETCH(QString, empty);
     QFETCH(QString, added);
     QFETCH(QString, removed);
-    auto model = startModel();
+    startModel();
     model->setExperiment(flag, true);
     auto view = shownView(*model);
     QWidget& list = section(*view, slot);
@@ -702,7 +695,7 @@ void TestDetailExtras::dependencyMatchesTheCatalog() {
     QFETCH(QString, slug);
     QFETCH(QString, match);
     makeSkill(env->home() + "/.codex/skills/beta", "beta", "Writes tests");
-    auto model = startModel();
+    startModel();
     ModelTestAccess::setGitRepositorySkills(
         model->gitHub(),
         {CatalogFixtures::repository(QStringLiteral("review"), QStringLiteral("Review Helper"),
@@ -730,7 +723,7 @@ void TestDetailExtras::dependencyMatchesTheCatalog() {
 }
 
 void TestDetailExtras::dependencyKindPicker() {
-    auto model = startModel();
+    startModel();
     model->setExperiment(ExperimentFlag::skillDependencies, true);
     model->extras().addItem<SkillDependency>(selected(*model));
     auto view = shownView(*model);
@@ -785,7 +778,7 @@ void TestDetailExtras::placeholdersDetectedInTheBody() {
     Fixtures::writeFile(alpha + "/SKILL.md",
                         Fixtures::skillDocument("alpha {{name_in_title}}",
                                                 "Formats {{described}} changelogs", body));
-    auto model = startModel();
+    startModel();
     model->setExperiment(ExperimentFlag::skillTemplateVariables, true);
     auto view = shownView(*model);
     QWidget& variables = section(*view, DetailSlot::templateVariables);
@@ -805,7 +798,7 @@ void TestDetailExtras::importingDetectedPlaceholders() {
     Fixtures::writeFile(alpha + "/SKILL.md",
                         Fixtures::skillDocument("alpha", "Formats changelogs",
                                                 "Greet {{ user_name }} about {{topic}}.\n"));
-    auto model = startModel();
+    startModel();
     model->setExperiment(ExperimentFlag::skillTemplateVariables, true);
     auto view = shownView(*model);
     QWidget& variables = section(*view, DetailSlot::templateVariables);
@@ -851,7 +844,7 @@ void TestDetailExtras::importingDetectedPlaceholders() {
 }
 
 void TestDetailExtras::detectionFollowsTheDraft() {
-    auto model = startModel();
+    startModel();
     model->setExperiment(ExperimentFlag::skillTemplateVariables, true);
     auto view = shownView(*model);
     QWidget& variables = section(*view, DetailSlot::templateVariables);
@@ -869,7 +862,7 @@ void TestDetailExtras::detectionFollowsTheDraft() {
 }
 
 void TestDetailExtras::addVariableAddsOnePlaceholderOnce() {
-    auto model = startModel();
+    startModel();
     model->setExperiment(ExperimentFlag::skillTemplateVariables, true);
     auto view = shownView(*model);
     QWidget& variables = section(*view, DetailSlot::templateVariables);
@@ -907,7 +900,7 @@ void TestDetailExtras::addVariableAddsOnePlaceholderOnce() {
 }
 
 void TestDetailExtras::screenshots() {
-    auto model = startModel();
+    startModel();
     const CatalogEntry entry = selected(*model);
     model->setExperiment(ExperimentFlag::skillExamplePrompts, true);
     model->extras().addItem<SkillExamplePrompt>(entry);

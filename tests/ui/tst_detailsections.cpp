@@ -7,6 +7,7 @@
 #include "model/WorkspaceSession.h"
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
+#include "support/ModelFixture.h"
 #include "support/ModelTestAccess.h"
 #include "support/TaskSupport.h"
 #include "support/WaitLimit.h"
@@ -132,7 +133,7 @@ int occurrences(const QStringList& messages, const QString& message) {
 
 } // namespace
 
-class TestDetailSections : public QObject {
+class TestDetailSections : public QObject, public ModelFixture {
     Q_OBJECT
 
 private slots:
@@ -189,8 +190,8 @@ private slots:
     void screenshots();
 
 private:
-    std::unique_ptr<AppModel> startModel(bool collaboration = false,
-                                         const PersistedAppState& state = {});
+    // Starts the model under test over `state`, onboarding done, with alpha selected.
+    void startModel(bool collaboration = false, const PersistedAppState& state = {});
     void select(AppModel& model, const QString& folder);
     std::unique_ptr<DetailView> shownView(AppModel& model, int height = 1400);
     // A binding of alpha to its GitHub source, stored without a refresh.
@@ -201,41 +202,35 @@ private:
     PersistedAppState stateOnDisk(AppModel& model) const;
     // Alpha installed from the shared package "shared-alpha", whose revision 7 waits for review;
     // the package folder holds `body` as its document.
-    std::unique_ptr<AppModel> startWithPendingReview(const SkillBinding& binding,
-                                                     const QString& body = QString(),
-                                                     const QList<SkillRoot>& roots = {});
+    void startWithPendingReview(const SkillBinding& binding, const QString& body = QString(),
+                                const QList<SkillRoot>& roots = {});
     SkillBinding reviewedBinding() const;
     // A shared-only skill "alpha pack" listed in the workspace and selected.
-    std::unique_ptr<AppModel> startWithSharedSkill(const WorkspaceSkillMetadata& metadata,
-                                                   const std::optional<QString>& localMember);
+    void startWithSharedSkill(const WorkspaceSkillMetadata& metadata,
+                              const std::optional<QString>& localMember);
     WorkspaceSkill sharedSkill(const WorkspaceSkillMetadata& metadata) const;
     CatalogEntry selected(const AppModel& model) const;
 
-    std::unique_ptr<TestEnvironment> env;
-    std::shared_ptr<FixedClock> clock;
     QString alpha;
     QString beta;
 };
 
 void TestDetailSections::init() {
-    env = std::make_unique<TestEnvironment>();
-    clock = std::make_shared<FixedClock>(Fixtures::utc("2026-12-01T10:00:00Z"));
+    setUpFixture();
     alpha = makeSkill(env->home() + "/.codex/skills/alpha", "alpha", "Formats changelogs");
     beta = makeSkill(env->home() + "/.codex/skills/beta", "beta", "Reviews pull requests");
 }
 
 void TestDetailSections::cleanup() {
-    env.reset();
+    tearDownFixture();
 }
 
-std::unique_ptr<AppModel> TestDetailSections::startModel(bool collaboration,
-                                                         const PersistedAppState& state) {
+void TestDetailSections::startModel(bool collaboration, const PersistedAppState& state) {
     PersistedAppState stored = state;
     stored.completedFirstLaunchOnboarding = true;
     writeStateFile(*env, stored);
-    auto model = WidgetTest::startedModel(*env, clock, collaboration);
+    startNewModel(std::chrono::seconds(300), collaboration);
     select(*model, alpha);
-    return model;
 }
 
 void TestDetailSections::select(AppModel& model, const QString& folder) {
@@ -292,13 +287,12 @@ SkillBinding TestDetailSections::reviewedBinding() const {
     return binding;
 }
 
-std::unique_ptr<AppModel>
-TestDetailSections::startWithPendingReview(const SkillBinding& binding, const QString& body,
-                                           const QList<SkillRoot>& roots) {
+void TestDetailSections::startWithPendingReview(const SkillBinding& binding, const QString& body,
+                                                const QList<SkillRoot>& roots) {
     PersistedAppState state;
     state.bindings = {binding};
     state.roots = roots;
-    auto model = startModel(true, state);
+    startModel(true, state);
     WorkspaceSkill package = CatalogFixtures::workspace(
         QStringLiteral("shared-alpha"), QStringLiteral("alpha"), QStringLiteral("hash-7"));
     package.metadata.revision = 7;
@@ -309,7 +303,6 @@ TestDetailSections::startWithPendingReview(const SkillBinding& binding, const QS
     ModelTestAccess::setWorkspaceSkills(*model->workspaceSession(), {package});
     model->catalog().rebuildCatalog();
     select(*model, alpha);
-    return model;
 }
 
 WorkspaceSkill TestDetailSections::sharedSkill(const WorkspaceSkillMetadata& metadata) const {
@@ -323,10 +316,9 @@ WorkspaceSkill TestDetailSections::sharedSkill(const WorkspaceSkillMetadata& met
     return skill;
 }
 
-std::unique_ptr<AppModel>
-TestDetailSections::startWithSharedSkill(const WorkspaceSkillMetadata& metadata,
-                                         const std::optional<QString>& localMember) {
-    auto model = startModel(true);
+void TestDetailSections::startWithSharedSkill(const WorkspaceSkillMetadata& metadata,
+                                              const std::optional<QString>& localMember) {
+    startModel(true);
     ModelTestAccess::setWorkspaceSkills(*model->workspaceSession(), {sharedSkill(metadata)});
     ModelTestAccess::setWorkspaceLocalMemberID(*model->workspaceSession(), localMember);
     WorkspaceMemberProfile dana;
@@ -335,7 +327,6 @@ TestDetailSections::startWithSharedSkill(const WorkspaceSkillMetadata& metadata,
     ModelTestAccess::setWorkspaceMembers(*model->workspaceSession(), {dana});
     model->catalog().rebuildCatalog();
     model->catalog().selectEntry(model->catalog().catalogEntry(QStringLiteral("shared-pack")));
-    return model;
 }
 
 CatalogEntry TestDetailSections::selected(const AppModel& model) const {
@@ -393,7 +384,7 @@ void TestDetailSections::sectionsShowUnderTheirConditions() {
             stored.dismissedConflictSummary = stored.conflictSummary;
         state.bindings = {stored};
     }
-    auto model = startModel(collaboration, state);
+    startModel(collaboration, state);
     if (binding.startsWith(u"github"))
         installFromGitHub(*model, true,
                           binding.endsWith(u"conflict")
@@ -408,7 +399,7 @@ void TestDetailSections::sectionsShowUnderTheirConditions() {
 // --- Private notes ---
 
 void TestDetailSections::entryWithoutANote() {
-    auto model = startModel();
+    startModel();
     model->setExperiment(ExperimentFlag::skillNotes, true);
     auto view = shownView(*model);
     const QWidget& notes = *find<QWidget>(*view, kNotes);
@@ -419,7 +410,7 @@ void TestDetailSections::entryWithoutANote() {
 }
 
 void TestDetailSections::typingWritesTheNoteThrough() {
-    auto model = startModel();
+    startModel();
     model->setExperiment(ExperimentFlag::skillNotes, true);
     auto view = shownView(*model);
     const QWidget& notes = *find<QWidget>(*view, kNotes);
@@ -449,13 +440,14 @@ void TestDetailSections::typingWritesTheNoteThrough() {
              QStringLiteral("Updated ") + DateText::dateAndTime(clock->now()));
     QCOMPARE(editor->toPlainText(), QStringLiteral("Run tests  "));
     // Stored where a fresh model finds it.
-    auto reloaded = WidgetTest::startedModel(*env, clock);
+    auto reloaded = makeModel();
+    WidgetTest::start(*reloaded);
     QCOMPARE(reloaded->extras().privateNote(localEntry(*reloaded, alpha))->body,
              QStringLiteral("Run tests  "));
 }
 
 void TestDetailSections::noteKeepsCaretAndFocusWhileTheModelPublishes() {
-    auto model = startModel();
+    startModel();
     model->setExperiment(ExperimentFlag::skillNotes, true);
     auto view = shownView(*model);
     auto* editor = find<QPlainTextEdit>(*view, "privateNoteText");
@@ -496,7 +488,7 @@ void TestDetailSections::blankTextStoresNoNote_data() {
 void TestDetailSections::blankTextStoresNoNote() {
     QFETCH(QString, stored);
     QFETCH(QStringList, recorded);
-    auto model = startModel();
+    startModel();
     model->setExperiment(ExperimentFlag::skillNotes, true);
     if (!stored.isEmpty())
         model->extras().updatePrivateNote(stored, selected(*model));
@@ -525,7 +517,7 @@ void TestDetailSections::blankTextStoresNoNote() {
 }
 
 void TestDetailSections::clearNoteRemovesItAtOnce() {
-    auto model = startModel();
+    startModel();
     model->setExperiment(ExperimentFlag::skillNotes, true);
     model->extras().updatePrivateNote(QStringLiteral("Ask Dana before changing the format"),
                                       selected(*model));
@@ -544,7 +536,7 @@ void TestDetailSections::clearNoteRemovesItAtOnce() {
 }
 
 void TestDetailSections::eachEntryShowsItsOwnNote() {
-    auto model = startModel();
+    startModel();
     model->setExperiment(ExperimentFlag::skillNotes, true);
     model->extras().updatePrivateNote(QStringLiteral("beta's note"), localEntry(*model, beta));
     auto view = shownView(*model);
@@ -595,7 +587,7 @@ void TestDetailSections::syncExplanation() {
 }
 
 void TestDetailSections::gitHubSyncSwitch() {
-    auto model = startModel();
+    startModel();
     installFromGitHub(*model, true);
     auto view = shownView(*model);
     const QWidget& sync = *find<QWidget>(*view, kSync);
@@ -623,7 +615,7 @@ void TestDetailSections::gitHubSyncSwitch() {
 void TestDetailSections::workspaceSyncAndAutoApply() {
     PersistedAppState state;
     state.bindings = {workspaceBinding(true, false)};
-    auto model = startModel(true, state);
+    startModel(true, state);
     auto view = shownView(*model);
     const QWidget& sync = *find<QWidget>(*view, kSync);
     auto* syncBox = find<QCheckBox>(sync, "syncCheckBox");
@@ -654,7 +646,7 @@ void TestDetailSections::workspaceSyncAndAutoApply() {
 }
 
 void TestDetailSections::switchesWithoutTheirBindingChangeNothing() {
-    auto model = startModel(true);
+    startModel(true);
     installFromGitHub(*model, true);
     const CatalogEntry installed = selected(*model);
     const CatalogEntry plain = *localEntry(*model, beta);
@@ -725,7 +717,7 @@ void TestDetailSections::conflictNextSteps() {
     PersistedAppState state;
     if (binding == u"workspace")
         state.bindings = {workspaceBinding(true, false, conflict)};
-    auto model = startModel(binding == u"workspace", state);
+    startModel(binding == u"workspace", state);
     if (binding == u"github")
         installFromGitHub(*model, true, conflict);
     auto view = shownView(*model);
@@ -743,7 +735,7 @@ void TestDetailSections::conflictNextSteps() {
 void TestDetailSections::acknowledgeHidesTheGuidance() {
     PersistedAppState state;
     state.bindings = {workspaceBinding(true, false, QStringLiteral("Both copies changed."))};
-    auto model = startModel(true, state);
+    startModel(true, state);
     // With its shared package listed, the copy's catalog status is a conflict.
     ModelTestAccess::setWorkspaceSkills(
         *model->workspaceSession(),
@@ -767,7 +759,7 @@ void TestDetailSections::acknowledgeHidesTheGuidance() {
 void TestDetailSections::acknowledgeWithoutAWorkspaceConflictDoesNothing() {
     PersistedAppState state;
     state.bindings = {workspaceBinding(true, false)};
-    auto model = startModel(true, state);
+    startModel(true, state);
     installFromGitHub(*model, true, QStringLiteral("Both sides changed."));
     auto view = shownView(*model);
     auto* acknowledge = find<QPushButton>(*view, "acknowledgeConflictButton");
@@ -785,7 +777,7 @@ void TestDetailSections::turningSyncOffClearsTheConflict() {
     SkillBinding binding = workspaceBinding(true, false, QStringLiteral("Both copies changed."));
     binding.dismissedConflictSummary = QStringLiteral("An older conflict.");
     state.bindings = {binding};
-    auto model = startModel(true, state);
+    startModel(true, state);
     auto view = shownView(*model);
     QVERIFY(find<QWidget>(*view, kConflict)->isVisible());
 
@@ -799,7 +791,7 @@ void TestDetailSections::turningSyncOffClearsTheConflict() {
 // --- Shared update review ---
 
 void TestDetailSections::sharedUpdateReviewTexts() {
-    auto model = startWithPendingReview(reviewedBinding());
+    startWithPendingReview(reviewedBinding());
     auto view = shownView(*model);
     const QWidget& section = *find<QWidget>(*view, kReview);
     QVERIFY(section.isVisible());
@@ -844,7 +836,7 @@ void TestDetailSections::approveDisabled() {
         roots.append(root);
         stored.preferredRootID = root.id;
     }
-    auto model = startWithPendingReview(stored, QString(), roots);
+    startWithPendingReview(stored, QString(), roots);
     for (const SkillRoot& root : std::as_const(roots)) {
         const auto kept =
             std::find_if(model->installs().roots().cbegin(), model->installs().roots().cend(),
@@ -861,7 +853,7 @@ void TestDetailSections::approveDisabled() {
 }
 
 void TestDetailSections::markReviewedTwiceWritesOnce() {
-    auto model = startWithPendingReview(reviewedBinding());
+    startWithPendingReview(reviewedBinding());
     model->workspaceSession()->setPendingWorkspaceReviewPrompt(
         WorkspaceReviewPrompt{QUuid::createUuid(), QStringLiteral("shared-alpha")});
     auto view = shownView(*model);
@@ -887,7 +879,7 @@ void TestDetailSections::markReviewedTwiceWritesOnce() {
 void TestDetailSections::reviewLaterKeepsTheSection() {
     SkillBinding binding = reviewedBinding();
     binding.pendingWorkspaceReview->lastViewedAt = Fixtures::utc("2026-11-30T09:00:00Z");
-    auto model = startWithPendingReview(binding);
+    startWithPendingReview(binding);
     auto view = shownView(*model);
 
     find<QPushButton>(*view, "reviewLaterButton")->click();
@@ -911,7 +903,7 @@ void TestDetailSections::approveAppliesTheSharedRevision() {
     QFETCH(QString, button);
     Fixtures::writeFile(alpha + "/.vesk-install.json", R"({"workspaceSkillID": "shared-alpha"})");
     Fixtures::writeFile(alpha + "/notes.md", "local only");
-    auto model = startWithPendingReview(reviewedBinding(), QStringLiteral("Shared revision 7.\n"));
+    startWithPendingReview(reviewedBinding(), QStringLiteral("Shared revision 7.\n"));
     Fixtures::writeFile(env->path("workspace/skills/alpha/.vesk-skill.json"), "{}");
     auto view = shownView(*model);
     auto* approve = find<QPushButton>(*view, qPrintable(button));
@@ -962,8 +954,8 @@ void TestDetailSections::approveFailures() {
         stored.installedFromWorkspace = false;
     else if (binding == u"gone")
         stored.preferredRootID = QUuid::createUuid();
-    auto model = startWithPendingReview(
-        stored, binding == u"no package" ? QString() : QStringLiteral("Shared.\n"));
+    startWithPendingReview(stored,
+                           binding == u"no package" ? QString() : QStringLiteral("Shared.\n"));
     const QByteArray document = Fixtures::readFile(alpha + "/SKILL.md");
     const QStringList before = activityMessages(*model);
 
@@ -1022,8 +1014,8 @@ void TestDetailSections::workspaceContext() {
     }
     metadata.lastUpdatedByDisplayName = QStringLiteral("Dana");
     metadata.isDiscoverableToMembers = discoverable;
-    auto model = startWithSharedSkill(
-        metadata, localMember.isEmpty() ? std::nullopt : std::optional<QString>(localMember));
+    startWithSharedSkill(metadata, localMember.isEmpty() ? std::nullopt
+                                                         : std::optional<QString>(localMember));
     for (const QString& flag : flags)
         model->setExperiment(*enumFromString<ExperimentFlag>(flag), true);
     auto view = shownView(*model);
@@ -1044,7 +1036,7 @@ void TestDetailSections::workspaceContext() {
 void TestDetailSections::buttonFollowsTheLocalMember() {
     WorkspaceSkillMetadata metadata;
     metadata.ownerMemberID = QStringLiteral("m1");
-    auto model = startWithSharedSkill(metadata, std::nullopt);
+    startWithSharedSkill(metadata, std::nullopt);
     model->setExperiment(ExperimentFlag::workspaceDiscovery, true);
     auto view = shownView(*model);
     auto* toggle = find<QPushButton>(*view, "discoverabilityButton");
@@ -1058,7 +1050,7 @@ void TestDetailSections::buttonFollowsTheLocalMember() {
 void TestDetailSections::discoverabilityRewritesThePackageRecord() {
     WorkspaceSkillMetadata metadata;
     metadata.ownerMemberID = QStringLiteral("m1");
-    auto model = startWithSharedSkill(metadata, QStringLiteral("m1"));
+    startWithSharedSkill(metadata, QStringLiteral("m1"));
     model->setExperiment(ExperimentFlag::workspaceDiscovery, true);
     WorkspaceSkillMetadata recorded = sharedSkill(metadata).metadata;
     recorded.revision = 3;
@@ -1106,7 +1098,7 @@ void TestDetailSections::discoverabilityFailures() {
     QFETCH(QString, error);
     WorkspaceSkillMetadata metadata;
     metadata.ownerMemberID = owner;
-    auto model = startWithSharedSkill(metadata, QStringLiteral("m1"));
+    startWithSharedSkill(metadata, QStringLiteral("m1"));
     const QStringList before = activityMessages(*model);
 
     Fixtures::awaitTask(model->workspaceSession()->setDiscoverableToMembers(
@@ -1121,7 +1113,7 @@ void TestDetailSections::discoverabilityFailures() {
 // --- Collections ---
 
 void TestDetailSections::noCollectionsYet() {
-    auto model = startModel();
+    startModel();
     model->setExperiment(ExperimentFlag::skillCollections, true);
     auto view = shownView(*model);
     const QWidget& section = *find<QWidget>(*view, kCollections);
@@ -1154,7 +1146,7 @@ void TestDetailSections::duplicateNames() {
     QFETCH(QString, typed);
     QFETCH(bool, duplicate);
     QFETCH(bool, creatable);
-    auto model = startModel();
+    startModel();
     model->setExperiment(ExperimentFlag::skillCollections, true);
     model->extras().createCollection(QStringLiteral("Release Tools"), std::nullopt);
     auto view = shownView(*model);
@@ -1175,7 +1167,7 @@ void TestDetailSections::duplicateNames() {
 }
 
 void TestDetailSections::createAssignsTheSkill() {
-    auto model = startModel();
+    startModel();
     model->setExperiment(ExperimentFlag::skillCollections, true);
     auto view = shownView(*model);
     const QWidget& section = *find<QWidget>(*view, kCollections);
@@ -1206,7 +1198,7 @@ void TestDetailSections::createAssignsTheSkill() {
 }
 
 void TestDetailSections::togglingMembership() {
-    auto model = startModel();
+    startModel();
     model->setExperiment(ExperimentFlag::skillCollections, true);
     model->extras().createCollection(QStringLiteral("Docs"), localEntry(*model, beta));
     model->extras().createCollection(QStringLiteral("Review"), selected(*model));
@@ -1243,7 +1235,7 @@ void TestDetailSections::togglingMembership() {
 }
 
 void TestDetailSections::collectionsInNameOrderIgnoringCase() {
-    auto model = startModel();
+    startModel();
     model->setExperiment(ExperimentFlag::skillCollections, true);
     model->extras().createCollection(QStringLiteral("beta pack"), selected(*model));
     model->extras().createCollection(QStringLiteral("Alpha pack"), selected(*model));
@@ -1263,7 +1255,7 @@ void TestDetailSections::collectionsInNameOrderIgnoringCase() {
 void TestDetailSections::screenshots() {
     PersistedAppState state;
     state.bindings = {workspaceBinding(true, false, QStringLiteral("Both copies changed."))};
-    auto model = startModel(true, state);
+    startModel(true, state);
     model->setExperiment(ExperimentFlag::skillNotes, true);
     model->setExperiment(ExperimentFlag::skillCollections, true);
     model->extras().createCollection(QStringLiteral("Release Tools"), selected(*model));
@@ -1292,19 +1284,21 @@ void TestDetailSections::screenshots() {
     QVERIFY(WidgetTest::paintsOnPalette(view.get(), WidgetTest::darkPalette()));
     WidgetTest::usePalette(WidgetTest::lightPalette());
 
-    // A shared copy with a pending update, and who shared it.
-    auto shared = startWithPendingReview(reviewedBinding(), QStringLiteral("Shared.\n"));
-    WorkspaceSkill package = *selected(*shared).workspaceSkill;
+    // A shared copy with a pending update, and who shared it. Each picture's view goes before
+    // the model it shows is replaced.
+    view.reset();
+    startWithPendingReview(reviewedBinding(), QStringLiteral("Shared.\n"));
+    WorkspaceSkill package = *selected(*model).workspaceSkill;
     package.metadata.ownerMemberID = QStringLiteral("m1");
     package.metadata.ownerDisplayName = QStringLiteral("Dana");
     package.metadata.lastUpdatedByDisplayName = QStringLiteral("Lee");
-    ModelTestAccess::setWorkspaceSkills(*shared->workspaceSession(), {package});
-    ModelTestAccess::setWorkspaceLocalMemberID(*shared->workspaceSession(), QStringLiteral("m1"));
-    shared->setExperiment(ExperimentFlag::skillOwnershipInsights, true);
-    shared->setExperiment(ExperimentFlag::workspaceDiscovery, true);
-    shared->catalog().rebuildCatalog();
-    select(*shared, alpha);
-    auto sharedView = shownView(*shared, 1300);
+    ModelTestAccess::setWorkspaceSkills(*model->workspaceSession(), {package});
+    ModelTestAccess::setWorkspaceLocalMemberID(*model->workspaceSession(), QStringLiteral("m1"));
+    model->setExperiment(ExperimentFlag::skillOwnershipInsights, true);
+    model->setExperiment(ExperimentFlag::workspaceDiscovery, true);
+    model->catalog().rebuildCatalog();
+    select(*model, alpha);
+    auto sharedView = shownView(*model, 1300);
     QVERIFY(find<QWidget>(*sharedView, kReview)->isVisible());
     QVERIFY(find<QWidget>(*sharedView, kContext)->isVisible());
     settleLayouts();
@@ -1319,9 +1313,10 @@ void TestDetailSections::screenshots() {
     WidgetTest::usePalette(WidgetTest::lightPalette());
 
     // A GitHub install with sync off.
-    auto plain = startModel();
-    installFromGitHub(*plain, false);
-    auto gitHubView = shownView(*plain, 900);
+    sharedView.reset();
+    startModel();
+    installFromGitHub(*model, false);
+    auto gitHubView = shownView(*model, 900);
     settleLayouts();
     WidgetTest::saveShot(gitHubView.get(), QStringLiteral("detail-sync-github"));
     QVERIFY(find<QWidget>(*gitHubView, kSync)->isVisible());

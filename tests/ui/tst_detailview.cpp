@@ -5,8 +5,8 @@
 #include "model/SkillExtras.h"
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
+#include "support/ModelFixture.h"
 #include "support/ModelTestAccess.h"
-#include "support/RecordingDesktopServices.h"
 #include "support/TaskSupport.h"
 #include "support/WaitLimit.h"
 #include "ui/detail/DetailSection.h"
@@ -179,7 +179,7 @@ private:
 
 } // namespace
 
-class TestDetailView : public QObject {
+class TestDetailView : public QObject, public ModelFixture {
     Q_OBJECT
 
 private slots:
@@ -230,7 +230,8 @@ private slots:
     void screenshots();
 
 private:
-    std::unique_ptr<AppModel> startModel();
+    // Starts the model under test with alpha selected.
+    void startModel();
     void selectLocal(AppModel& model, const QString& folder);
     // Gives the selected skill these texts, as a reader that keeps every character would load
     // them (the file reader turns CR LF into LF), and selects it again, so the editor loads them.
@@ -240,31 +241,23 @@ private:
     void enable(AppModel& model, const QList<ExperimentFlag>& flags);
     std::unique_ptr<DetailView> shownView(AppModel& model, int width = 1200);
 
-    std::unique_ptr<TestEnvironment> env;
-    std::shared_ptr<FixedClock> clock;
-    std::shared_ptr<RecordingDesktopServices> desktop;
     QString alpha;
 };
 
 void TestDetailView::init() {
-    env = std::make_unique<TestEnvironment>();
-    clock = std::make_shared<FixedClock>(Fixtures::utc("2026-12-01T10:00:00Z"));
-    desktop = std::make_shared<RecordingDesktopServices>();
+    setUpFixture();
     alpha = makeSkill(env->home() + "/.codex/skills/alpha", "alpha", "Formats changelogs");
     QVERIFY(
         Fixtures::setModificationDate(alpha + "/SKILL.md", Fixtures::utc("2026-11-30T09:00:00Z")));
 }
 
 void TestDetailView::cleanup() {
-    desktop.reset();
-    env.reset();
+    tearDownFixture();
 }
 
-std::unique_ptr<AppModel> TestDetailView::startModel() {
-    auto model = makeTestModel(*env, clock, std::chrono::seconds(300), false, {}, desktop);
-    WidgetTest::start(*model);
+void TestDetailView::startModel() {
+    startNewModel();
     selectLocal(*model, alpha);
-    return model;
 }
 
 void TestDetailView::selectLocal(AppModel& model, const QString& folder) {
@@ -391,7 +384,7 @@ void TestDetailView::slotNames() {
 }
 
 void TestDetailView::noSelectionShowsTheEmptyState() {
-    auto model = startModel();
+    startModel();
     auto view = shownView(*model);
     auto* empty = find<EmptyStateWidget>(*view, "detailEmptyState");
     auto* scrollArea = find<QScrollArea>(*view, "detailScrollArea");
@@ -440,7 +433,7 @@ void TestDetailView::visibleSlots() {
     QFETCH(bool, repositoryOnly);
     QFETCH(QStringList, flags);
     QFETCH(QStringList, expected);
-    auto model = startModel();
+    startModel();
     enable(*model, flagsNamed(flags));
     if (repositoryOnly)
         selectRepositorySkill(*model);
@@ -449,7 +442,7 @@ void TestDetailView::visibleSlots() {
 }
 
 void TestDetailView::experimentShowsItsSectionAtOnce() {
-    auto model = startModel();
+    startModel();
     auto view = shownView(*model);
     QSignalSpy refreshes(model.get(), &AppModel::isRefreshingChanged);
     for (ExperimentFlag flag :
@@ -465,7 +458,7 @@ void TestDetailView::experimentShowsItsSectionAtOnce() {
 }
 
 void TestDetailView::repositoryOnlyEntryIsReadOnly() {
-    auto model = startModel();
+    startModel();
     const GitRepositorySkill skill = selectRepositorySkill(*model);
     auto view = shownView(*model);
 
@@ -522,7 +515,7 @@ void TestDetailView::repositoryOnlyEntryIsReadOnly() {
 }
 
 void TestDetailView::actionsOfALocalSkill() {
-    auto model = startModel();
+    startModel();
     auto view = shownView(*model);
     QStringList visible;
     for (QPushButton* button : find<FitRow>(*view, "actionButtons")->findChildren<QPushButton*>()) {
@@ -544,7 +537,7 @@ void TestDetailView::actionsOfALocalSkill() {
 }
 
 void TestDetailView::typingKeepsFocusAndFollowsTheDraft() {
-    auto model = startModel();
+    startModel();
     auto view = shownView(*model);
     view->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(view.get(), Fixtures::kWaitLimitMs));
@@ -622,7 +615,7 @@ void TestDetailView::keystrokePublishesOnlyTheDraft_data() {
 // the draft shown.
 void TestDetailView::keystrokePublishesOnlyTheDraft() {
     QFETCH(QString, field);
-    auto model = startModel();
+    startModel();
     enable(*model, {ExperimentFlag::skillQualityScore, ExperimentFlag::publishGuardrails,
                     ExperimentFlag::updateDiffInspector});
     auto view = shownView(*model);
@@ -642,7 +635,7 @@ void TestDetailView::keystrokePublishesOnlyTheDraft() {
 void TestDetailView::keystrokeResyncsOnlyTheSectionsOfTheDraft() {
     const QString beta =
         makeSkill(env->home() + "/.codex/skills/beta", "beta", "Drafts release notes");
-    auto model = startModel();
+    startModel();
     enable(*model, {ExperimentFlag::skillQualityScore, ExperimentFlag::publishGuardrails,
                     ExperimentFlag::skillSnapshotHistory, ExperimentFlag::skillExamplePrompts,
                     ExperimentFlag::skillRunbookChecklists, ExperimentFlag::skillCollections,
@@ -716,7 +709,7 @@ void TestDetailView::bodyKeepsCaretAndScrollWhileTheModelPublishes() {
     const QString text = lines.join(lineEnding).replace(u' ', space) + lineEnding;
     Fixtures::writeFile(alpha + "/SKILL.md",
                         Fixtures::skillDocument("alpha", "Formats changelogs", text));
-    auto model = startModel();
+    startModel();
     loadTexts(*model, QStringLiteral("Formats changelogs"), text);
     QCOMPARE(codePoints(model->editor().editorDraft().body), codePoints(text));
     enable(*model, {ExperimentFlag::skillQualityScore, ExperimentFlag::skillSnapshotHistory});
@@ -778,7 +771,7 @@ void TestDetailView::untouchedBodySurvivesAnEdit_data() {
 void TestDetailView::untouchedBodySurvivesAnEdit() {
     QFETCH(QString, body);
     QFETCH(int, index);
-    auto model = startModel();
+    startModel();
     loadTexts(*model, QStringLiteral("Formats changelogs"), body);
     const SkillEditorDraft loaded = model->editor().editorDraft();
     QCOMPARE(codePoints(loaded.body), codePoints(body));
@@ -837,7 +830,7 @@ void TestDetailView::untouchedFieldsSurviveAnEdit_data() {
 void TestDetailView::untouchedFieldsSurviveAnEdit() {
     QFETCH(QString, description);
     QFETCH(QString, field);
-    auto model = startModel();
+    startModel();
     loadTexts(*model, description, QString::fromUtf16(u"Body\u00a0text\r\n"));
     const SkillEditorDraft loaded = model->editor().editorDraft();
     QCOMPARE(codePoints(loaded.description), codePoints(description));
@@ -859,7 +852,7 @@ void TestDetailView::untouchedFieldsSurviveAnEdit() {
 }
 
 void TestDetailView::saveWritesTheDocument() {
-    auto model = startModel();
+    startModel();
     auto view = shownView(*model);
     auto* description = find<QLineEdit>(*view, "descriptionField");
     auto* save = find<QPushButton>(*view, "saveButton");
@@ -883,7 +876,7 @@ void TestDetailView::saveWritesTheDocument() {
 }
 
 void TestDetailView::failedSaveKeepsTheDraft() {
-    auto model = startModel();
+    startModel();
     auto view = shownView(*model);
     auto* description = find<QLineEdit>(*view, "descriptionField");
     auto* save = find<QPushButton>(*view, "saveButton");
@@ -903,7 +896,7 @@ void TestDetailView::failedSaveKeepsTheDraft() {
 }
 
 void TestDetailView::revertRestoresTheSavedText() {
-    auto model = startModel();
+    startModel();
     auto view = shownView(*model);
     auto* name = find<QLineEdit>(*view, "skillNameField");
     auto* body = find<QPlainTextEdit>(*view, "bodyEditor");
@@ -984,7 +977,7 @@ void TestDetailView::editorTexts() {
 }
 
 void TestDetailView::bodyEditorShowsTheGivenLines() {
-    auto model = startModel();
+    startModel();
     for (int lines : {12, 5}) {
         DetailView view(*model, model->catalog(), model->editor(), model->extras(),
                         model->installs(), model->gitHub(), lines);
@@ -1021,7 +1014,7 @@ void TestDetailView::bodyEditorShowsTheGivenLines() {
 // The actions fold into one column exactly when their row is narrower than the buttons side by
 // side, measured in the fonts at hand.
 void TestDetailView::actionsStackInOneColumnWhenNarrow() {
-    auto model = startModel();
+    startModel();
     auto view = shownView(*model, 420);
     auto* buttons = find<FitRow>(*view, "actionButtons");
     const QList<QPushButton*> visible = shown<QPushButton>(*buttons);
@@ -1064,7 +1057,7 @@ void TestDetailView::actionsStackInOneColumnWhenNarrow() {
 }
 
 void TestDetailView::qualityScorePill() {
-    auto model = startModel();
+    startModel();
     QualityScoreCard card(model->extras());
     auto* pill = find<PillLabel>(card, "qualityScorePill");
     // Each side of every colour threshold.
@@ -1093,12 +1086,12 @@ void TestDetailView::qualityScorePill() {
 }
 
 void TestDetailView::qualityCardFollowsTheDraft() {
-    auto model = startModel();
+    startModel();
     enable(*model, {ExperimentFlag::skillQualityScore});
     auto view = shownView(*model);
     auto* card = find<QWidget>(*view, "detail.slot.03.qualityScore");
     auto* pill = find<PillLabel>(*card, "qualityScorePill");
-    const auto expected = [&model] {
+    const auto expected = [this] {
         return model->extras().qualityScore(
             model->catalog().catalogEntry(model->catalog().selectedEntryID()));
     };
@@ -1164,7 +1157,7 @@ void TestDetailView::guardrailsCard() {
     QFETCH(bool, hasResult);
     QFETCH(QString, summary);
     QFETCH(QString, summaryTone);
-    auto model = startModel();
+    startModel();
     PublishGuardrailsCard card(model->extras());
     card.show();
     std::optional<PublishGuardrails> result;
@@ -1203,11 +1196,11 @@ void TestDetailView::guardrailsCard() {
 }
 
 void TestDetailView::guardrailsOfTheSelectedSkill() {
-    auto model = startModel();
+    startModel();
     enable(*model, {ExperimentFlag::publishGuardrails});
     auto view = shownView(*model);
     auto* card = find<QWidget>(*view, "detail.slot.04.publishGuardrails");
-    const auto expected = [&model] {
+    const auto expected = [this] {
         return *model->extras().publishGuardrails(
             model->catalog().catalogEntry(model->catalog().selectedEntryID()));
     };
@@ -1228,7 +1221,7 @@ void TestDetailView::guardrailsOfTheSelectedSkill() {
 }
 
 void TestDetailView::markReviewedShowsTheDate() {
-    auto model = startModel();
+    startModel();
     enable(*model, {ExperimentFlag::skillStalenessAlerts});
     auto view = shownView(*model);
     auto* section = find<QWidget>(*view, "detail.slot.15.maintenanceStatus");
@@ -1253,7 +1246,7 @@ void TestDetailView::markReviewedShowsTheDate() {
 void TestDetailView::headerBadgeFollowsStaleness() {
     QVERIFY(
         Fixtures::setModificationDate(alpha + "/SKILL.md", Fixtures::utc("2026-11-10T09:00:00Z")));
-    auto model = startModel();
+    startModel();
     auto view = shownView(*model);
     auto* badge = find<PillLabel>(*view, "stalenessBadge");
     // Off with the flag, whatever the review state.
@@ -1279,7 +1272,7 @@ void TestDetailView::headerBadgeFollowsStaleness() {
 }
 
 void TestDetailView::snapshotsSavedTwiceWithoutEditsGiveOneCard() {
-    auto model = startModel();
+    startModel();
     enable(*model, {ExperimentFlag::skillSnapshotHistory});
     auto view = shownView(*model);
     auto* card = find<QWidget>(*view, "detail.slot.06.snapshotHistory");
@@ -1310,7 +1303,7 @@ void TestDetailView::snapshotsSavedTwiceWithoutEditsGiveOneCard() {
 }
 
 void TestDetailView::snapshotsKeepTheNewestTwelve() {
-    auto model = startModel();
+    startModel();
     enable(*model, {ExperimentFlag::skillSnapshotHistory});
     auto view = shownView(*model);
     auto* card = find<QWidget>(*view, "detail.slot.06.snapshotHistory");
@@ -1330,7 +1323,7 @@ void TestDetailView::snapshotsKeepTheNewestTwelve() {
 }
 
 void TestDetailView::restoreKeepsTheDraftAsASnapshot() {
-    auto model = startModel();
+    startModel();
     enable(*model, {ExperimentFlag::skillSnapshotHistory});
     auto view = shownView(*model);
     auto* card = find<QWidget>(*view, "detail.slot.06.snapshotHistory");
@@ -1412,7 +1405,7 @@ void TestDetailView::missingDirectoryNoticeOffersToAddOne() {
 void TestDetailView::dataTextsArePlain() {
     const QString folder = makeSkill(env->home() + "/.codex/skills/markup", "<b>Bold</b> & co",
                                      "<i>Shown as typed</i>");
-    auto model = startModel();
+    startModel();
     selectLocal(*model, folder);
     enable(*model, {ExperimentFlag::skillSnapshotHistory});
     model->extras().saveSnapshot(model->catalog().catalogEntry(model->catalog().selectedEntryID()));
@@ -1426,7 +1419,7 @@ void TestDetailView::dataTextsArePlain() {
 
 void TestDetailView::headerWithoutSummary() {
     const QString folder = makeSkill(env->home() + "/.codex/skills/bare", "bare", QString());
-    auto model = startModel();
+    startModel();
     auto view = shownView(*model);
     QVERIFY(find<DataLabel>(*view, "skillSummary")->isVisible());
     selectLocal(*model, folder);
@@ -1447,7 +1440,7 @@ void TestDetailView::screenshots() {
                                                 lines.join(u'\n') + u'\n'));
     QVERIFY(
         Fixtures::setModificationDate(alpha + "/SKILL.md", Fixtures::utc("2026-11-30T09:00:00Z")));
-    auto model = startModel();
+    startModel();
     auto view = shownView(*model);
     const auto checked = [](QWidget* widget, const QString& name) {
         settleLayouts();

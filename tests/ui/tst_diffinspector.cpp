@@ -7,6 +7,7 @@
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/GitFixtures.h"
+#include "support/ModelFixture.h"
 #include "support/ModelTestAccess.h"
 #include "support/TaskSupport.h"
 #include "support/WaitLimit.h"
@@ -75,7 +76,7 @@ QStringList fileTitles(const GitRepositoryDiffPanel& panel) {
 
 } // namespace
 
-class TestDiffInspector : public QObject {
+class TestDiffInspector : public QObject, public ModelFixture {
     Q_OBJECT
 
 private slots:
@@ -99,41 +100,37 @@ private slots:
     void screenshots();
 
 private:
-    std::unique_ptr<AppModel> startModel(const QStringList& experiments);
+    // Starts the model under test with the experiments on and alpha selected.
+    void startModel(const QStringList& experiments);
     std::unique_ptr<DetailView> shownView(AppModel& model, int height = 900);
     QWidget* inspector(const DetailView& view) const;
     // Tracks the remote's "skills" folder, then commits `change` upstream and fetches it.
     GitRepositorySource trackAndFetch(AppModel& model, const std::function<void()>& change);
     void selectRepositorySkill(AppModel& model, const QString& name);
 
-    std::unique_ptr<TestEnvironment> env;
-    std::shared_ptr<FixedClock> clock;
     std::unique_ptr<Fixtures::GitRemote> remote;
     QString alpha;
 };
 
 void TestDiffInspector::init() {
-    env = std::make_unique<TestEnvironment>();
-    clock = std::make_shared<FixedClock>(Fixtures::utc("2026-12-01T10:00:00Z"));
+    setUpFixture();
     alpha = makeSkill(env->home() + "/.codex/skills/alpha", "alpha", "Formats changelogs");
 }
 
 void TestDiffInspector::cleanup() {
     remote.reset();
-    env.reset();
+    tearDownFixture();
 }
 
-std::unique_ptr<AppModel> TestDiffInspector::startModel(const QStringList& experiments) {
+void TestDiffInspector::startModel(const QStringList& experiments) {
     PersistedAppState state;
     state.completedFirstLaunchOnboarding = true;
     for (const QString& experiment : experiments)
         state.experimentOverrides.insert(experiment, true);
     writeStateFile(*env, state);
-    auto model = makeTestModel(*env, clock);
-    WidgetTest::start(*model);
+    startNewModel();
     if (const std::optional<CatalogEntry> entry = localEntry(*model, alpha))
         model->catalog().selectEntry(entry);
-    return model;
 }
 
 std::unique_ptr<DetailView> TestDiffInspector::shownView(AppModel& model, int height) {
@@ -256,7 +253,7 @@ void TestDiffInspector::longLinesWrapInsideTheRow() {
 }
 
 void TestDiffInspector::shownOnlyWithTheFlag() {
-    auto model = startModel({});
+    startModel({});
     auto view = shownView(*model);
     QWidget* section = inspector(*view);
     QVERIFY(section);
@@ -281,7 +278,7 @@ void TestDiffInspector::unsavedEditsAreComparedWithTheSavedFile() {
     Fixtures::writeFile(alpha + "/SKILL.md",
                         Fixtures::skillDocument("alpha", "Formats changelogs",
                                                 "Gather the changes.\nGroup them.\n"));
-    auto model = startModel({"updateDiffInspector"});
+    startModel({"updateDiffInspector"});
     auto view = shownView(*model);
     view->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(view.get()));
@@ -350,7 +347,7 @@ void TestDiffInspector::workspaceComparison() {
     QFETCH(QString, localBody);
     QFETCH(QString, workspaceBody);
     QFETCH(QStringList, rows);
-    auto model = startModel({});
+    startModel({});
     model->catalog().selectEntry(std::nullopt);
     DiffInspectorSection section(model->gitHub());
     CatalogEntry entry;
@@ -381,7 +378,7 @@ void TestDiffInspector::workspaceComparison() {
 
 // An installed GitHub skill with unsaved edits: the draft's diff, then the update's.
 void TestDiffInspector::draftComesBeforeTheGitHubUpdate() {
-    auto model = startModel({});
+    startModel({});
     SkillEditorDraft draft = model->editor().editorDraft();
     draft.body += QStringLiteral("More\n");
     model->editor().setEditorDraft(draft);
@@ -412,7 +409,7 @@ void TestDiffInspector::gitHubUpdateFilesAreListedWithTheirDiffs() {
     for (const char* file : {"a.md", "b.md", "c.md", "d.md"})
         remote->write(QStringLiteral("skills/review/") + file, "one\ntwo\n");
     remote->commit("First");
-    auto model = startModel({"githubSources", "updateDiffInspector"});
+    startModel({"githubSources", "updateDiffInspector"});
     model->catalog().selectEntry(std::nullopt);
     auto view = shownView(*model);
     trackAndFetch(*model, [this] {
@@ -448,7 +445,7 @@ void TestDiffInspector::gitHubUpdateWithoutLoadableFiles() {
     remote = std::make_unique<Fixtures::GitRemote>(*env, "tools");
     remote->writeSkill("skills/review", "review");
     remote->commit("First");
-    auto model = startModel({"githubSources", "updateDiffInspector"});
+    startModel({"githubSources", "updateDiffInspector"});
     auto view = shownView(*model);
     // The only changed file is new: the checkout has no text of it yet.
     trackAndFetch(*model, [this] { remote->write("skills/review/notes.md", "New notes\n"); });
@@ -468,7 +465,7 @@ void TestDiffInspector::gitHubPanelFollowsTheSkillAndItsUpdate() {
     remote->writeSkill("skills/review", "review");
     remote->writeSkill("skills/writing", "writing");
     remote->commit("First");
-    auto model = startModel({"githubSources", "updateDiffInspector"});
+    startModel({"githubSources", "updateDiffInspector"});
     auto view = shownView(*model);
     trackAndFetch(*model, [this] {
         remote->write("skills/review/SKILL.md",
@@ -544,7 +541,7 @@ void TestDiffInspector::screenshots() {
     remote = std::make_unique<Fixtures::GitRemote>(*env, "tools");
     remote->writeSkill("skills/review", "review");
     remote->commit("First");
-    auto model = startModel({"githubSources", "updateDiffInspector"});
+    startModel({"githubSources", "updateDiffInspector"});
     auto view = shownView(*model, 1400);
     SkillEditorDraft draft = model->editor().editorDraft();
     draft.body = QStringLiteral("# Changelog\n\nGather the merged pull requests.\nGroup them by "

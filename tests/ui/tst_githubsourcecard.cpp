@@ -6,6 +6,7 @@
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/GitFixtures.h"
+#include "support/ModelFixture.h"
 #include "support/ModelTestAccess.h"
 #include "support/TaskSupport.h"
 #include "support/WaitLimit.h"
@@ -86,7 +87,7 @@ const QString kFileHeading = QStringLiteral("Fetched updates touch the following
 
 } // namespace
 
-class TestGitHubSourceCard : public QObject {
+class TestGitHubSourceCard : public QObject, public ModelFixture {
     Q_OBJECT
 
 private slots:
@@ -117,19 +118,14 @@ private:
     void install(const QString& name);
     DetailView& view();
     GitHubSourceCard& card();
-    QString home(const QString& relative) const { return env->home() + "/" + relative; }
 
-    std::unique_ptr<TestEnvironment> env;
-    std::shared_ptr<FixedClock> clock;
     std::unique_ptr<GitRemote> remote;
-    std::unique_ptr<AppModel> model;
     std::unique_ptr<DetailView> detail;
     GitRepositorySource source;
 };
 
 void TestGitHubSourceCard::init() {
-    env = std::make_unique<TestEnvironment>();
-    clock = std::make_shared<FixedClock>(utc("2026-12-01T10:00:00Z"));
+    setUpFixture();
     remote = std::make_unique<GitRemote>(*env, "tools");
     remote->writeSkill("skills/review", "review");
     remote->writeSkill("skills/writing", "writing");
@@ -138,9 +134,8 @@ void TestGitHubSourceCard::init() {
 
 void TestGitHubSourceCard::cleanup() {
     detail.reset();
-    model.reset();
     remote.reset();
-    env.reset();
+    tearDownFixture();
 }
 
 void TestGitHubSourceCard::start(const QStringList& experiments, bool tracked) {
@@ -148,8 +143,7 @@ void TestGitHubSourceCard::start(const QStringList& experiments, bool tracked) {
     for (const QString& experiment : experiments)
         state.experimentOverrides.insert(experiment, true);
     writeStateFile(*env, state);
-    model = makeTestModel(*env, clock);
-    WidgetTest::start(*model);
+    startNewModel();
     if (!tracked)
         return;
     const QString url = remote->githubURL().chopped(4) + "/tree/main/skills";

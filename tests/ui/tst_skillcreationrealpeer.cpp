@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "support/Fixtures.h"
+#include "support/ModelFixture.h"
 #include "support/RealCodexHelper.h"
 #include "ui/kit/BorderedTextEditor.h"
 #include "ui/kit/DataLabel.h"
@@ -15,11 +16,13 @@ using namespace std::chrono_literals;
 
 // Opens the skill creation window over the real `codex app-server` of the pinned Codex CLI, in
 // a home of its own where nobody has signed in and nothing reaches the network.
-class TestSkillCreationRealPeer : public QObject {
+class TestSkillCreationRealPeer : public QObject, public ModelFixture {
     Q_OBJECT
 
 private slots:
     void initTestCase();
+    void init();
+    void cleanup();
     void signedOutHelperNeedsSetup();
 };
 
@@ -29,15 +32,20 @@ void TestSkillCreationRealPeer::initTestCase() {
         QSKIP(qPrintable(*reason));
 }
 
+void TestSkillCreationRealPeer::init() {
+    setUpFixture(Fixtures::utc("2026-12-01T09:30:00Z"));
+}
+
+void TestSkillCreationRealPeer::cleanup() {
+    tearDownFixture();
+}
+
 void TestSkillCreationRealPeer::signedOutHelperNeedsSetup() {
-    TestEnvironment env;
-    auto clock = std::make_shared<FixedClock>(Fixtures::utc("2026-12-01T09:30:00Z"));
-    auto model = makeTestModel(env, clock);
+    model = makeModel();
     model->setExperiment(ExperimentFlag::skillDraftingAssistant, true);
-    const CodexExecutableConfiguration helper = RealCodexHelper::offline(env);
+    const CodexExecutableConfiguration helper = RealCodexHelper::offline(*env);
     // Generous for a helper that starts slowly on a loaded machine.
-    SkillDraftingService drafting([helper] { return helper; },
-                                  std::make_shared<RecordingDesktopServices>(),
+    SkillDraftingService drafting([helper] { return helper; }, desktop,
                                   SkillDraftingEnvironment{.timeLimits = {120s, 10s}});
     SkillCreationModalView sheet(*model, model->catalog(), model->editor(), drafting, nullptr);
     sheet.show();

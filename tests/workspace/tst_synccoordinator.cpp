@@ -8,7 +8,7 @@
 
 #include "support/Fixtures.h"
 #include "support/RecordFixtures.h"
-#include "support/TestEnvironment.h"
+#include "support/StoreFixture.h"
 
 #include <QDir>
 #include <QTest>
@@ -31,7 +31,7 @@ enum class ReviewEffect { kept, cleared, queued };
 
 } // namespace
 
-class TestSyncCoordinator : public QObject {
+class TestSyncCoordinator : public QObject, private StoreFixture {
     Q_OBJECT
 
 private slots:
@@ -61,16 +61,13 @@ private:
                                  const QList<SkillRoot>& roots,
                                  const QList<SkillBinding>& bindings);
 
-    std::unique_ptr<TestEnvironment> env;
-    std::shared_ptr<FixedClock> clock;
     std::shared_ptr<WorkspaceStore> ada;
     std::unique_ptr<WorkspaceStore> ben;
     WorkspaceConfig workspace;
 };
 
 void TestSyncCoordinator::init() {
-    env = std::make_unique<TestEnvironment>();
-    clock = std::make_shared<FixedClock>(Fixtures::utc("2026-03-01T09:00:00Z"));
+    setUpFixture(Fixtures::utc("2026-03-01T09:00:00Z"));
     ada = storeFor(kAda);
     ben = storeFor(kBen);
     workspace = ada->connectWorkspace(env->path("shared/Platform"));
@@ -80,7 +77,7 @@ void TestSyncCoordinator::init() {
 void TestSyncCoordinator::cleanup() {
     ada.reset();
     ben.reset();
-    env.reset();
+    tearDownFixture();
 }
 
 std::unique_ptr<WorkspaceStore> TestSyncCoordinator::storeFor(const UserInfo& user) {

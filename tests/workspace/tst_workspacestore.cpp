@@ -6,6 +6,7 @@
 #include "library/WorkspaceFiles.h"
 #include "workspace/WorkspaceStore.h"
 
+#include "support/FailureText.h"
 #include "support/Fixtures.h"
 #include "support/RecordFixtures.h"
 #include "support/StoreFixture.h"
@@ -20,21 +21,13 @@
 
 namespace {
 
+using Fixtures::failureText;
 using Fixtures::makeRoot;
 
 const UserInfo kAda{QStringLiteral("Ada Lovelace"), QStringLiteral("ada"),
                     QStringLiteral("ada-laptop")};
 const UserInfo kBen{QStringLiteral("Ben Okafor"), QStringLiteral("ben"),
                     QStringLiteral("ben-desktop")};
-
-template <typename Operation> QString failureText(Operation operation) {
-    try {
-        operation();
-    } catch (const VeskError& error) {
-        return error.message();
-    }
-    return QStringLiteral("(no failure)");
-}
 
 QString duplicateSlugText(const QString& slug) {
     return QStringLiteral("A different workspace skill already uses the slug \"") + slug +
