@@ -3,7 +3,6 @@
 #include "library/FileHelpers.h"
 #include "library/VeskError.h"
 
-#include <QPromise>
 #include <QThreadPool>
 #include <QtConcurrent>
 
@@ -27,8 +26,9 @@ void BackgroundFileWriter::write(std::function<QByteArray()> encode) {
         if (std::exchange(m_queue->writing, true))
             return;
     }
-    m_writing = QtConcurrent::run(
-        m_pool, [queue = m_queue, file = m_file, context = m_context, failed = m_failed] {
+    m_writing =
+        QtConcurrent::run(m_pool, [queue = m_queue, file = m_file,
+                                   context = QPointer<QObject>(m_context), failed = m_failed] {
             for (;;) {
                 std::function<QByteArray()> next;
                 {
@@ -42,9 +42,16 @@ void BackgroundFileWriter::write(std::function<QByteArray()> encode) {
                 try {
                     writeFileAtomically(file, next());
                 } catch (const VeskError& error) {
-                    // The owner waits for this run before it goes, so the context is still there.
+                    {
+                        const QMutexLocker locked(&queue->mutex);
+                        queue->failures.append(error.message());
+                    }
+                    // Told on the context's thread by this call or by a wait for the writes,
+                    // whichever comes first. The owner waits for this run before it goes, so
+                    // the context is still there.
                     QMetaObject::invokeMethod(
-                        context, [failed, message = error.message()] { failed(message); },
+                        context.data(),
+                        [queue, context, failed] { tellFailures(*queue, context, failed); },
                         Qt::QueuedConnection);
                 }
             }
@@ -52,16 +59,25 @@ void BackgroundFileWriter::write(std::function<QByteArray()> encode) {
 }
 
 QCoro::Task<> BackgroundFileWriter::written() {
+    // The writer may go while this waits, so what the end needs is held here.
+    const std::shared_ptr<Queue> queue = m_queue;
+    const QPointer<QObject> context = m_context;
+    const std::function<void(const QString&)> failed = m_failed;
     // A named local: g++ 12 mishandles temporaries inside a co_await expression.
     QFuture<void> writing = m_writing;
     co_await writing;
-    // A failure is told through the context's event queue before its run ends. A call queued
-    // behind it lands after it, so whoever waits here sees the failure already told, also when
-    // the run had ended before the wait began.
-    auto toldPromise = std::make_shared<QPromise<void>>();
-    QFuture<void> told = toldPromise->future();
-    toldPromise->start();
-    QMetaObject::invokeMethod(
-        m_context, [toldPromise] { toldPromise->finish(); }, Qt::QueuedConnection);
-    co_await told;
+    tellFailures(*queue, context, failed);
+}
+
+void BackgroundFileWriter::tellFailures(Queue& queue, const QPointer<QObject>& context,
+                                        const std::function<void(const QString&)>& failed) {
+    QStringList failures;
+    {
+        const QMutexLocker locked(&queue.mutex);
+        failures = std::exchange(queue.failures, {});
+    }
+    if (!context)
+        return;
+    for (const QString& failure : std::as_const(failures))
+        failed(failure);
 }

@@ -4,7 +4,9 @@
 #include <QFuture>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -29,7 +31,8 @@ public:
 
     // `encode` gives the file's content; it runs on the worker, so it must own what it reads.
     void write(std::function<QByteArray()> encode);
-    // Ends once every write asked for so far has ended and its failure, if any, has been told.
+    // Ends once every write asked for so far has ended, its failure, if any, told. Awaited on
+    // the context's thread.
     QCoro::Task<> written();
 
 private:
@@ -38,7 +41,13 @@ private:
         // The content of the next write; empty when none waits.
         std::function<QByteArray()> waiting;
         bool writing = false;
+        // Failures not told yet.
+        QStringList failures;
     };
+
+    // Tells the failures not told yet, while the context is there to hear them.
+    static void tellFailures(Queue& queue, const QPointer<QObject>& context,
+                             const std::function<void(const QString&)>& failed);
 
     const QString m_file;
     QThreadPool* const m_pool;

@@ -2,17 +2,17 @@
 #include "installs/RepositoryInstallPlan.h"
 
 #include "library/FileHelpers.h"
-#include "support/FailureText.h"
 #include "support/Fixtures.h"
 #include "support/RecordFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/ThrownMessage.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
 
-using Fixtures::failureText;
 using Fixtures::makeRoot;
+using Fixtures::thrownMessage;
 
 namespace {
 
@@ -251,7 +251,7 @@ void TestManagedInstallDirectories::ensureFailures() {
                    ". Choose another directory or remove the existing folder first.";
     }
 
-    QCOMPARE(failureText([&] {
+    QCOMPARE(thrownMessage([&] {
                  ensureManagedInstallDirectories(
                      roots, {ToolKind::codex, ToolKind::claude, ToolKind::cursor}, *m_discovery,
                      m_collator);

@@ -1,9 +1,9 @@
 #include "installs/RepositoryInstallStore.h"
 #include "library/FileHelpers.h"
-#include "support/FailureText.h"
 #include "support/Fixtures.h"
 #include "support/RecordFixtures.h"
 #include "support/StoreFixture.h"
+#include "support/ThrownMessage.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -15,9 +15,9 @@
 
 namespace {
 
-using Fixtures::failureText;
 using Fixtures::makeRoot;
 using Fixtures::storedLink;
+using Fixtures::thrownMessage;
 
 bool anythingAt(const QString& path) {
     return isSymbolicLink(path) || itemExists(path);
@@ -271,7 +271,7 @@ void TestRepositoryInstallStore::installWithoutWritableRootsFails() {
         makeRoot(m_library, SkillRootKind::veskManaged),
         makeRoot(m_home + QStringLiteral("/.claude/commands"), SkillRootKind::claudeCommands)};
 
-    QCOMPARE(failureText([&] { store().installRepositorySkill(m_skill, roots); }),
+    QCOMPARE(thrownMessage([&] { store().installRepositorySkill(m_skill, roots); }),
              nothingKept(QStringLiteral("No writable Codex, Claude, or Cursor install directories "
                                         "are available for this GitHub skill yet.")));
     QVERIFY(!anythingAt(m_home + QStringLiteral("/.vesk")));
@@ -295,7 +295,7 @@ void TestRepositoryInstallStore::installRefusesLibraryFolderOfAnotherInstall() {
     }
 
     QCOMPARE(
-        failureText([&] { store().installRepositorySkill(m_skill, standardRoots(), binding); }),
+        thrownMessage([&] { store().installRepositorySkill(m_skill, standardRoots(), binding); }),
         withBinding ? previousKept(destinationExistsText(copy))
                     : nothingKept(destinationExistsText(copy)));
     QVERIFY(realFolderSurvived(copy));
@@ -326,7 +326,7 @@ void TestRepositoryInstallStore::failedInstallLeavesNothingBehind() {
     else
         Fixtures::writeFile(m_home + QStringLiteral("/.cursor"), "not a folder");
 
-    QCOMPARE(failureText([&] { store().installRepositorySkill(m_skill, standardRoots()); }),
+    QCOMPARE(thrownMessage([&] { store().installRepositorySkill(m_skill, standardRoots()); }),
              nothingKept(failure));
 
     QVERIFY(!anythingAt(m_home + QStringLiteral("/.vesk")));
@@ -351,7 +351,7 @@ void TestRepositoryInstallStore::failedInstallSaysWhatCouldNotBeUndone() {
     Fixtures::writeFile(m_cursor + QStringLiteral("/notes.txt"), "not the install's");
     makeRealFolder(m_claude + QStringLiteral("/alpha"));
 
-    QCOMPARE(failureText([&] {
+    QCOMPARE(thrownMessage([&] {
                  store().installRepositorySkill(m_skill, standardRoots(), std::nullopt,
                                                 std::move(prepared));
              }),
@@ -382,7 +382,7 @@ void TestRepositoryInstallStore::failedReinstallKeepsThePreviousInstall() {
     roots.append(makeRoot(m_home + QStringLiteral("/zz/skills"), SkillRootKind::generic));
     Fixtures::writeFile(m_home + QStringLiteral("/zz"), "not a folder");
 
-    QCOMPARE(failureText([&] { store().installRepositorySkill(m_skill, roots, old); }),
+    QCOMPARE(thrownMessage([&] { store().installRepositorySkill(m_skill, roots, old); }),
              previousKept(m_home + QStringLiteral("/zz/skills: Not a directory")));
 
     QCOMPARE(treeContents(copy), before);
@@ -487,7 +487,7 @@ void TestRepositoryInstallStore::linkInstallsRefusesForeignItem() {
         Fixtures::makeLink(Fixtures::makeSkill(copyOf(QStringLiteral("other")), "Other"), foreign);
     }
 
-    QCOMPARE(failureText([&] { store().linkInstalls(copy, standardRoots()); }),
+    QCOMPARE(thrownMessage([&] { store().linkInstalls(copy, standardRoots()); }),
              destinationExistsText(foreign));
     QVERIFY(anythingAt(foreign));
     for (const QString& root : {m_codex, m_cursor, m_generic})
@@ -500,7 +500,7 @@ void TestRepositoryInstallStore::linkInstallsFailureLeavesNoLinkBehind() {
     // The third root in link order cannot hold a folder.
     Fixtures::writeFile(m_cursor, "not a folder");
 
-    QCOMPARE(failureText([&] { store().linkInstalls(copy, standardRoots()); }),
+    QCOMPARE(thrownMessage([&] { store().linkInstalls(copy, standardRoots()); }),
              m_cursor + QStringLiteral(": Not a directory"));
     for (const QString& root : {m_codex, m_claude, m_generic})
         QVERIFY(!anythingAt(root + QStringLiteral("/alpha")));
@@ -562,7 +562,7 @@ void TestRepositoryInstallStore::relinkInstallsRestoresOldLinksOnFailure() {
     const QString newCopy = copyOf(QStringLiteral("beta"));
     QVERIFY(QDir().rename(oldCopy, newCopy));
 
-    QCOMPARE(failureText([&] { store().relinkInstalls(oldCopy, newCopy, standardRoots()); }),
+    QCOMPARE(thrownMessage([&] { store().relinkInstalls(oldCopy, newCopy, standardRoots()); }),
              m_cursor + QStringLiteral(": Not a directory"));
 
     for (const QString& root : {m_codex, m_claude, m_generic}) {
@@ -656,7 +656,7 @@ void TestRepositoryInstallStore::uninstallRefusesCopyOutsideLibrary() {
     binding.localPath = copy;
     binding.linkedPaths = {link};
 
-    QCOMPARE(failureText([&] { store().uninstall(binding); }), copyOutsideLibraryText(copy));
+    QCOMPARE(thrownMessage([&] { store().uninstall(binding); }), copyOutsideLibraryText(copy));
     QVERIFY(QFileInfo(m_home + u'/' + survivor).isFile());
     QVERIFY(isSymbolicLink(link));
 }
@@ -674,7 +674,7 @@ void TestRepositoryInstallStore::reinstallRefusesOldCopyOutsideLibrary() {
     binding.localPath = m_home + u'/' + localPath;
 
     QCOMPARE(
-        failureText([&] { store().installRepositorySkill(m_skill, standardRoots(), binding); }),
+        thrownMessage([&] { store().installRepositorySkill(m_skill, standardRoots(), binding); }),
         previousKept(copyOutsideLibraryText(binding.localPath)));
     QVERIFY(QFileInfo(m_home + u'/' + survivor).isFile());
     QVERIFY(!anythingAt(copyOf(QStringLiteral("alpha"))));
@@ -690,11 +690,11 @@ void TestRepositoryInstallStore::realFolderAtRecordedLinkSurvivesEveryOperation(
     QVERIFY(QFile::remove(recorded));
     makeRealFolder(recorded);
 
-    QCOMPARE(failureText([&] { store().installRepositorySkill(m_skill, roots, binding); }),
+    QCOMPARE(thrownMessage([&] { store().installRepositorySkill(m_skill, roots, binding); }),
              previousKept(destinationExistsText(recorded)));
     QVERIFY(realFolderSurvived(recorded));
 
-    QCOMPARE(failureText([&] { store().linkInstalls(copy, roots); }),
+    QCOMPARE(thrownMessage([&] { store().linkInstalls(copy, roots); }),
              destinationExistsText(recorded));
     QVERIFY(realFolderSurvived(recorded));
 
@@ -709,7 +709,7 @@ void TestRepositoryInstallStore::realFolderAtRecordedLinkSurvivesEveryOperation(
     store().relinkInstalls(copy, moved, roots);
     QVERIFY(realFolderSurvived(recorded));
     QVERIFY(QDir().rename(moved, copy));
-    QCOMPARE(failureText([&] { store().relinkInstalls(moved, copy, roots); }),
+    QCOMPARE(thrownMessage([&] { store().relinkInstalls(moved, copy, roots); }),
              destinationExistsText(recorded));
     QVERIFY(realFolderSurvived(recorded));
     QCOMPARE(storedLink(m_codex + QStringLiteral("/beta")), moved);
@@ -754,7 +754,7 @@ void TestRepositoryInstallStore::danglingLinkAtADestination() {
     QVERIFY(!itemExists(place));
 
     const QString failure =
-        failureText([&] { store().installRepositorySkill(m_skill, standardRoots(), binding); });
+        thrownMessage([&] { store().installRepositorySkill(m_skill, standardRoots(), binding); });
     if (replaced) {
         QCOMPARE(failure, QStringLiteral("(no failure)"));
         QCOMPARE(storedLink(place), copy);

@@ -145,8 +145,7 @@ void TestDetailExtras::startModel() {
 }
 
 std::unique_ptr<DetailView> TestDetailExtras::shownView(AppModel& model, int width, int height) {
-    auto view = std::make_unique<DetailView>(model, model.catalog(), model.editor(), model.extras(),
-                                             model.installs(), model.gitHub());
+    auto view = std::make_unique<DetailView>(model);
     view->resize(width, height);
     view->show();
     if (!QTest::qWaitForWindowExposed(view.get(), Fixtures::kWaitLimitMs))

@@ -241,8 +241,7 @@ void TestDetailSections::select(AppModel& model, const QString& folder) {
 }
 
 std::unique_ptr<DetailView> TestDetailSections::shownView(AppModel& model, int height) {
-    auto view = std::make_unique<DetailView>(model, model.catalog(), model.editor(), model.extras(),
-                                             model.installs(), model.gitHub());
+    auto view = std::make_unique<DetailView>(model);
     view->resize(1000, height);
     view->show();
     if (!QTest::qWaitForWindowExposed(view.get()))

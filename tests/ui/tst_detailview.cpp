@@ -296,8 +296,7 @@ void TestDetailView::enable(AppModel& model, const QList<ExperimentFlag>& flags)
 }
 
 std::unique_ptr<DetailView> TestDetailView::shownView(AppModel& model, int width) {
-    auto view = std::make_unique<DetailView>(model, model.catalog(), model.editor(), model.extras(),
-                                             model.installs(), model.gitHub());
+    auto view = std::make_unique<DetailView>(model);
     view->resize(width, 900);
     view->show();
     if (!QTest::qWaitForWindowExposed(view.get(), Fixtures::kWaitLimitMs))
@@ -979,8 +978,7 @@ void TestDetailView::editorTexts() {
 void TestDetailView::bodyEditorShowsTheGivenLines() {
     startModel();
     for (int lines : {12, 5}) {
-        DetailView view(*model, model->catalog(), model->editor(), model->extras(),
-                        model->installs(), model->gitHub(), lines);
+        DetailView view(*model, lines);
         view.resize(1200, 900);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view, Fixtures::kWaitLimitMs));

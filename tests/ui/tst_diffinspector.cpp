@@ -134,8 +134,7 @@ void TestDiffInspector::startModel(const QStringList& experiments) {
 }
 
 std::unique_ptr<DetailView> TestDiffInspector::shownView(AppModel& model, int height) {
-    auto view = std::make_unique<DetailView>(model, model.catalog(), model.editor(), model.extras(),
-                                             model.installs(), model.gitHub());
+    auto view = std::make_unique<DetailView>(model);
     view->resize(1000, height);
     view->show();
     if (!QTest::qWaitForWindowExposed(view.get()))

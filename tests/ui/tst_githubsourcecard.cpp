@@ -181,8 +181,7 @@ void TestGitHubSourceCard::install(const QString& name) {
 
 DetailView& TestGitHubSourceCard::view() {
     if (!detail) {
-        detail = std::make_unique<DetailView>(*model, model->catalog(), model->editor(),
-                                              model->extras(), model->installs(), model->gitHub());
+        detail = std::make_unique<DetailView>(*model);
         detail->resize(1100, 1600);
         detail->show();
         if (!QTest::qWaitForWindowExposed(detail.get()))

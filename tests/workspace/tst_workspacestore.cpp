@@ -6,10 +6,10 @@
 #include "library/WorkspaceFiles.h"
 #include "workspace/WorkspaceStore.h"
 
-#include "support/FailureText.h"
 #include "support/Fixtures.h"
 #include "support/RecordFixtures.h"
 #include "support/StoreFixture.h"
+#include "support/ThrownMessage.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -21,8 +21,8 @@
 
 namespace {
 
-using Fixtures::failureText;
 using Fixtures::makeRoot;
+using Fixtures::thrownMessage;
 
 const UserInfo kAda{QStringLiteral("Ada Lovelace"), QStringLiteral("ada"),
                     QStringLiteral("ada-laptop")};
@@ -257,9 +257,9 @@ void TestWorkspaceStore::unreadableManifestIsNeverWrittenOver() {
     bytes.replace("joinedWorkspace", "leftWorkspace");
     Fixtures::writeFile(file, bytes);
 
-    const QString failure = failureText([&] { ada->connectWorkspace(workspaceFolder); });
+    const QString failure = thrownMessage([&] { ada->connectWorkspace(workspaceFolder); });
     QVERIFY2(failure.contains("WorkspaceActivitySummary.kind"), qPrintable(failure));
-    QVERIFY(failureText([&] {
+    QVERIFY(thrownMessage([&] {
                 ada->recordActivity(WorkspaceActivityKind::exportedInvite,
                                     ada->loadLocalMemberProfile(), "Invited.", workspaceFolder);
             }).contains("WorkspaceActivitySummary.kind"));
@@ -364,7 +364,7 @@ void TestWorkspaceStore::unreadableProfileIsKeptAndReportedOnce() {
     QVERIFY(warning);
     QVERIFY2(warning->contains("The file is not valid JSON"), qPrintable(*warning));
     // Operations that need the profile fail with it, and it is not reported again.
-    QVERIFY(failureText([&] {
+    QVERIFY(thrownMessage([&] {
                 ada->connectWorkspace(workspaceFolder);
             }).startsWith("The file is not valid JSON"));
     QVERIFY(ada->loadWorkspaceSkills(workspace).isEmpty());
@@ -513,7 +513,7 @@ void TestWorkspaceStore::duplicateSlugIsRefused() {
     const QStringList before = treeOf(workspaceFolder);
     const LocalSkill other =
         localSkill(Fixtures::makeSkill(env->path("ben/codex/code-review"), "Code Review"));
-    QCOMPARE(failureText([&] { ben->publishSkill(other, std::nullopt, workspace); }),
+    QCOMPARE(thrownMessage([&] { ben->publishSkill(other, std::nullopt, workspace); }),
              duplicateSlugText("code-review"));
     QCOMPARE(treeOf(workspaceFolder), before);
 
@@ -549,7 +549,7 @@ void TestWorkspaceStore::revisionAtItsMaximumIsRefused() {
     const QByteArray stored = Fixtures::readFile(onlyPackage() + "/.vesk-skill.json");
     const QByteArray manifest = Fixtures::readFile(workspaceFolder + "/.vesk-workspace.json");
 
-    QCOMPARE(failureText([&] { ada->publishSkill(adaSkill(), binding, workspace); }),
+    QCOMPARE(thrownMessage([&] { ada->publishSkill(adaSkill(), binding, workspace); }),
              QString("The workspace skill \"Code Review\" has reached its last possible revision "
                      "and cannot be published again."));
     QCOMPARE(Fixtures::readFile(onlyPackage() + "/.vesk-skill.json"), stored);
@@ -655,7 +655,7 @@ void TestWorkspaceStore::installRefusals() {
     const QStringList before = treeOf(env->path("ben"));
     const QByteArray manifest = Fixtures::readFile(workspaceFolder + "/.vesk-workspace.json");
 
-    const QString failure = failureText([&] { ben->installWorkspaceSkill(shared, root); });
+    const QString failure = thrownMessage([&] { ben->installWorkspaceSkill(shared, root); });
     if (destinationInError)
         QCOMPARE(failure, destinationExistsText(destination));
     else if (marker.isEmpty())
@@ -699,7 +699,7 @@ void TestWorkspaceStore::applyReplacesTheBoundCopy() {
     Fixtures::writeFile(other.path + "/code-review/.vesk-install.json",
                         Fixtures::readFile(skill.containerPath + "/.vesk-install.json")
                             .replace(binding.workspaceSkillID.toUtf8(), "another-package"));
-    QCOMPARE(failureText([&] { ada->applyWorkspaceUpdate(shared, skill, other, binding); }),
+    QCOMPARE(thrownMessage([&] { ada->applyWorkspaceUpdate(shared, skill, other, binding); }),
              destinationExistsText(other.path + "/code-review"));
 }
 
@@ -725,7 +725,7 @@ void TestWorkspaceStore::hiddenPackageIsInvisibleToOtherMembers() {
 
     // A package without metadata cannot change its discoverability.
     QVERIFY(QFile::remove(onlyPackage() + "/.vesk-skill.json"));
-    QCOMPARE(failureText([&] { ada->setDiscoverability(shared, false); }),
+    QCOMPARE(thrownMessage([&] { ada->setDiscoverability(shared, false); }),
              onlyPackage() + "/.vesk-skill.json: No such file or directory");
 }
 
@@ -754,11 +754,12 @@ void TestWorkspaceStore::unsafeSlugIsRefused() {
     QVERIFY(QDir().mkpath(root.path));
     const QStringList before = treeOf(env->root());
 
-    QCOMPARE(failureText([&] { ben->installWorkspaceSkill(shared, root); }), unsafeSlugText(slug));
+    QCOMPARE(thrownMessage([&] { ben->installWorkspaceSkill(shared, root); }),
+             unsafeSlugText(slug));
     QCOMPARE(treeOf(env->root()), before);
     const LocalSkill local = localSkill(Fixtures::makeSkill(root.path + "/mine", "Mine"));
     const QStringList withLocal = treeOf(env->root());
-    QCOMPARE(failureText([&] { ben->applyWorkspaceUpdate(shared, local, root, std::nullopt); }),
+    QCOMPARE(thrownMessage([&] { ben->applyWorkspaceUpdate(shared, local, root, std::nullopt); }),
              unsafeSlugText(slug));
     QCOMPARE(treeOf(env->root()), withLocal);
     QVERIFY(withLocal.filter("escape").isEmpty());
@@ -844,7 +845,7 @@ void TestWorkspaceStore::failedPublishLeavesTheOldPackageWhole() {
                         Fixtures::skillDocument("Code Review", "Second thoughts"));
     Fixtures::writeFile(skill.containerPath + "/a-first.txt", "copied before the failure");
     addDeepFile(skill.containerPath, 4000);
-    const QString failure = failureText(
+    const QString failure = thrownMessage(
         [&] { ada->publishSkill(localSkill(skill.containerPath), binding, workspace); });
     QVERIFY2(failure.contains("File name too long"), qPrintable(failure));
 
@@ -866,7 +867,7 @@ void TestWorkspaceStore::failedInstallLeavesTheOldCopyWhole() {
     Fixtures::writeFile(onlyPackage() + "/a-first.txt", "copied before the failure");
     addDeepFile(onlyPackage(), 4000);
     const WorkspaceSkill grown = sharedSkill(*ben, published.workspaceSkillID);
-    const QString failure = failureText([&] { ben->installWorkspaceSkill(grown, root); });
+    const QString failure = thrownMessage([&] { ben->installWorkspaceSkill(grown, root); });
     QVERIFY2(failure.contains("File name too long"), qPrintable(failure));
     QCOMPARE(treeOf(copy), before);
     QVERIFY(hiddenNames(root.path).isEmpty());

@@ -42,21 +42,24 @@ constexpr int kMaximumContentWidth = 980;
 
 } // namespace
 
-DetailView::DetailView(AppModel& model, SkillCatalog& catalog, SkillEditor& editor,
-                       SkillExtras& extras, SkillInstalls& installs, GitHubSources& gitHub,
-                       qreal editorVisibleLineCount, QWidget* parent)
+DetailView::DetailView(AppModel& model, qreal editorVisibleLineCount, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
-    , m_catalog(catalog)
-    , m_editor(editor)
-    , m_extras(extras)
-    , m_installs(installs)
+    , m_catalog(model.catalog())
+    , m_editor(model.editor())
+    , m_extras(model.extras())
+    , m_installs(model.installs())
     , m_pages(new QStackedWidget(this))
     , m_emptyState(new EmptyStateWidget(m_pages))
     , m_scrollArea(new QScrollArea(m_pages))
     , m_column(new QWidget)
     , m_actions(nullptr) {
     setObjectName(QStringLiteral("detailView"));
+    SkillCatalog& catalog = model.catalog();
+    SkillEditor& editor = model.editor();
+    SkillExtras& extras = model.extras();
+    SkillInstalls& installs = model.installs();
+    GitHubSources& gitHub = model.gitHub();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pages);

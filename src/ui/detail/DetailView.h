@@ -9,7 +9,6 @@
 
 class AppModel;
 class EmptyStateWidget;
-class GitHubSources;
 class QScrollArea;
 class QStackedWidget;
 class SkillActionsBar;
@@ -26,11 +25,11 @@ class DetailView : public QWidget {
     Q_OBJECT
 
 public:
-    // Each section is handed only the parts it uses; the model itself serves the experiments, the
-    // surface policy, the workspace session, the clock and the desktop services.
-    DetailView(AppModel& model, SkillCatalog& catalog, SkillEditor& editor, SkillExtras& extras,
-               SkillInstalls& installs, GitHubSources& gitHub, qreal editorVisibleLineCount = 12,
-               QWidget* parent = nullptr);
+    // The column wires the model's parts to its sections, each handed only the parts it uses;
+    // the model itself serves the experiments, the surface policy, the workspace session, the
+    // clock and the desktop services.
+    explicit DetailView(AppModel& model, qreal editorVisibleLineCount = 12,
+                        QWidget* parent = nullptr);
 
 private:
     void addSection(DetailSlot slot, DetailSection* section);

@@ -187,11 +187,7 @@ SkillsWorkspaceView::SkillsWorkspaceView(AppModel& model, QSettings& sceneStorag
     readyLayout->addWidget(
         new SkillsWorkspaceHeader(model, model.catalog(), model.extras(), *m_catalog, ready));
     readyLayout->addWidget(new SeparatorLine(Qt::Horizontal, ready));
-    m_splitView =
-        new SkillsSplitView(m_catalog,
-                            new DetailView(model, model.catalog(), model.editor(), model.extras(),
-                                           model.installs(), model.gitHub()),
-                            sceneStorage, ready);
+    m_splitView = new SkillsSplitView(m_catalog, new DetailView(model), sceneStorage, ready);
     readyLayout->addWidget(m_splitView, 1);
     m_pages->addWidget(ready);
 

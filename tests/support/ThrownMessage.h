@@ -9,7 +9,7 @@ namespace Fixtures {
 // The text of the VeskError that `operation` throws; "(no failure)" when it returns, so a
 // comparison with the expected text shows that nothing failed. Any other exception passes
 // through.
-template <typename Operation> QString failureText(Operation operation) {
+template <typename Operation> QString thrownMessage(Operation operation) {
     try {
         operation();
     } catch (const VeskError& error) {
