@@ -13,26 +13,10 @@
 #include "support/TaskSupport.h"
 #include "support/TestEnvironment.h"
 
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QTest>
 
 #include <memory>
-
-namespace {
-
-// Every entry below the folder, hidden ones included, as sorted relative paths.
-QStringList treeOf(const QString& folder) {
-    QStringList entries;
-    QDirIterator walk(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                      QDirIterator::Subdirectories);
-    while (walk.hasNext())
-        entries.append(QDir(folder).relativeFilePath(walk.next()));
-    entries.sort();
-    return entries;
-}
-
-} // namespace
 
 class TestAppModelWorkspaceSync : public QObject, public ModelFixture {
     Q_OBJECT
@@ -187,10 +171,10 @@ void TestAppModelWorkspaceSync::refreshPublishesAndAppliesWithTheSurfaceOn() {
 
 void TestAppModelWorkspaceSync::surfaceOffTouchesNothing() {
     arrangeEditsOnBothSides();
-    const QStringList sharedBefore = treeOf(workspace.path);
+    const QStringList sharedBefore = Fixtures::treeOf(workspace.path);
     const QByteArray package = Fixtures::readFile(
         loaded(storedBindings[1].workspaceSkillID).packagePath + "/.vesk-skill.json");
-    const QStringList skillsBefore = treeOf(home(".codex/skills"));
+    const QStringList skillsBefore = Fixtures::treeOf(home(".codex/skills"));
     const QByteArray edited = Fixtures::readFile(codeReview + "/SKILL.md");
 
     startNewModel(std::chrono::seconds(300), false);
@@ -198,11 +182,11 @@ void TestAppModelWorkspaceSync::surfaceOffTouchesNothing() {
     QVERIFY(!model->workspaceSession());
     QVERIFY(!activityMessages(*model).join('\n').contains("workspace"));
     QCOMPARE(PersistedAppState::fromJson(storedStateFile(*env, *model)).bindings, storedBindings);
-    QCOMPARE(treeOf(workspace.path), sharedBefore);
+    QCOMPARE(Fixtures::treeOf(workspace.path), sharedBefore);
     QCOMPARE(Fixtures::readFile(loaded(storedBindings[1].workspaceSkillID).packagePath +
                                 "/.vesk-skill.json"),
              package);
-    QCOMPARE(treeOf(home(".codex/skills")), skillsBefore);
+    QCOMPARE(Fixtures::treeOf(home(".codex/skills")), skillsBefore);
     QCOMPARE(Fixtures::readFile(codeReview + "/SKILL.md"), edited);
     QVERIFY(!QFileInfo::exists(profileFile()));
 }

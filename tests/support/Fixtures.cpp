@@ -3,6 +3,7 @@
 #include "library/JsonSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -18,6 +19,16 @@ void writeFile(const QString& path, const QByteArray& bytes) {
         QTest::qFail(qPrintable(QStringLiteral("cannot write fixture ") + path), __FILE__,
                      __LINE__);
     file.write(bytes);
+}
+
+QStringList treeOf(const QString& folder) {
+    QStringList entries;
+    QDirIterator walk(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext())
+        entries.append(QDir(folder).relativeFilePath(walk.next()));
+    entries.sort();
+    return entries;
 }
 
 QByteArray readFile(const QString& path) {

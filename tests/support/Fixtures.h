@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 // Small builders of files and skill folders for tests.
 namespace Fixtures {
@@ -12,6 +13,8 @@ namespace Fixtures {
 // Writes the bytes, creating parent folders.
 void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
+// Every entry below the folder, hidden ones included, as sorted relative paths.
+QStringList treeOf(const QString& folder);
 
 // The text of a SKILL.md with the given name and description.
 QByteArray skillDocument(const QString& name, const QString& description,

@@ -12,7 +12,6 @@
 #include "support/ThrownMessage.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -23,6 +22,7 @@ namespace {
 
 using Fixtures::makeRoot;
 using Fixtures::thrownMessage;
+using Fixtures::treeOf;
 
 const UserInfo kAda{QStringLiteral("Ada Lovelace"), QStringLiteral("ada"),
                     QStringLiteral("ada-laptop")};
@@ -45,17 +45,6 @@ QString unsafeSlugText(const QString& slug) {
 
 const QString kUnsupportedTargetText =
     QStringLiteral("This directory cannot receive installed skill directories.");
-
-// Every entry below the folder, hidden ones included, as sorted relative paths.
-QStringList treeOf(const QString& folder) {
-    QStringList entries;
-    QDirIterator walk(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                      QDirIterator::Subdirectories);
-    while (walk.hasNext())
-        entries.append(QDir(folder).relativeFilePath(walk.next()));
-    entries.sort();
-    return entries;
-}
 
 QStringList hiddenNames(const QString& folder) {
     return QDir(folder)
