@@ -212,6 +212,26 @@ QCoro::Task<> WorkspaceSession::installSelectedWorkspaceSkill(SkillRoot) {
     co_return;
 }
 
+bool WorkspaceSession::matchesWorkspaceReviewPrompt(const CatalogEntry&, const QString&) const {
+    return false;
+}
+
+QCoro::Task<> WorkspaceSession::chooseWorkspace() {
+    co_return;
+}
+
+void WorkspaceSession::requestPublishSelectedSkill() {}
+
+void WorkspaceSession::requestInstallSelectedWorkspaceSkill(const SkillRoot&) {}
+
+QCoro::Task<> WorkspaceSession::chooseManagedInstallDirectory(CatalogEntry) {
+    co_return;
+}
+
+void WorkspaceSession::upsertBinding(const SkillBinding&) {}
+
+void WorkspaceSession::reviewWorkspaceUpdateNow(const CatalogEntry&) {}
+
 void WorkspaceSession::clearWorkspace() {
     if (isHostedWorkspace()) {
         HostedCollaborationRuntimeState runtime = hostedCollaborationRuntime();

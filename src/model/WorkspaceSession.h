@@ -80,10 +80,26 @@ public:
     QList<CatalogEntry> pendingWorkspaceReviews() const;
     // The entry the workspace review prompt asks about; none without a prompt or such an entry.
     std::optional<CatalogEntry> workspaceReviewPromptEntry() const;
-    QCoro::Task<> publishSelectedSkill();
-    QCoro::Task<> installSelectedWorkspaceSkill(SkillRoot destination);
+    // Whether the entry's pending review is the one the prompt for the workspace skill asks
+    // about.
+    bool matchesWorkspaceReviewPrompt(const CatalogEntry& entry,
+                                      const QString& workspaceSkillID) const;
+
+    // Asks for a workspace folder, connects it and refreshes; the bindings stay.
+    QCoro::Task<> chooseWorkspace();
     // Forgets the chosen workspace; its bindings stay.
     void clearWorkspace();
+
+    // Asks to publish the selected local skill into the workspace, telling the guardrail
+    // warnings when that experiment is on.
+    void requestPublishSelectedSkill();
+    QCoro::Task<> publishSelectedSkill();
+    // Asks to install the selected shared skill into the root.
+    void requestInstallSelectedWorkspaceSkill(const SkillRoot& destination);
+    QCoro::Task<> installSelectedWorkspaceSkill(SkillRoot destination);
+    // Asks for a folder for the entry's tool, tracks it as a managed install directory when it
+    // is new, then asks to install the selected shared skill into it.
+    QCoro::Task<> chooseManagedInstallDirectory(CatalogEntry entry);
 
     // The auto-apply switch of the catalog entry's workspace binding; false for an entry
     // without one or an id the catalog does not hold.
@@ -94,8 +110,10 @@ public:
     void setBindingAutoApply(bool enabled, const CatalogEntry& entry);
     // Hides the conflict guidance of the entry's workspace binding until its conflict changes.
     void acknowledgeConflictGuidance(const CatalogEntry& entry);
-    // Stores a changed binding, then rebuilds the catalog and records the line, if any; a
-    // binding that is unchanged or not stored changes nothing.
+    // Replaces the first binding with the same workspace skill or the same local folder, else
+    // appends it. Only the stored list changes: the caller rebuilds or refreshes.
+    void upsertBinding(const SkillBinding& binding);
+    // Upserts the binding, rebuilds the catalog and records the line, if any.
     void storeBindingChange(const SkillBinding& binding,
                             const std::optional<QString>& activityMessage);
 
@@ -103,6 +121,8 @@ public:
     // it viewed or deferring it changes only the stored binding and the review prompt.
     void dismissWorkspaceReviewPrompt(const CatalogEntry& entry);
     void deferWorkspaceReview(const CatalogEntry& entry);
+    // Marks the review viewed, drops the prompt and asks for the entry to be selected.
+    void reviewWorkspaceUpdateNow(const CatalogEntry& entry);
     bool canApproveWorkspaceUpdate(const CatalogEntry& entry) const;
     // Copies the shared revision over the installed copy, then refreshes.
     QCoro::Task<> approveWorkspaceUpdate(CatalogEntry entry);
