@@ -358,7 +358,7 @@ void TestAppModel::collaborationDataIsNeverTouched() {
 }
 
 // Both switches of a workspace binding, the facade's sync switch among them, go through the
-// one stored list, which the session publishes on a real change only.
+// one stored list, which the session publishes on a real change only; each switch is recorded.
 void TestAppModel::bindingChangesArePublishedOnce() {
     const QString alpha = makeSkill(home(".codex/skills/alpha"), "alpha");
     PersistedAppState state;
@@ -381,8 +381,10 @@ void TestAppModel::bindingChangesArePublishedOnce() {
     QCOMPARE(stored.value("autoApplyRemoteUpdates").toBool(), true);
     QCOMPARE(stored.value("syncEnabled").toBool(true), false);
     QCOMPARE(localEntry(*model, alpha)->binding->syncEnabled, false);
-    QCOMPARE(activityMessages(*model).mid(0, 2),
-             QStringList({"Disabled sync for alpha", "Enabled auto-apply for alpha"}));
+    // Every switch is recorded, a repeated one too.
+    QCOMPARE(activityMessages(*model).mid(0, 4),
+             QStringList({"Disabled sync for alpha", "Disabled sync for alpha",
+                          "Enabled auto-apply for alpha", "Enabled auto-apply for alpha"}));
 }
 
 void TestAppModel::unreadableStateIsReported() {
