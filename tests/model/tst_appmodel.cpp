@@ -337,14 +337,20 @@ void TestAppModel::collaborationDataIsNeverTouched() {
         "autoApplyRemoteUpdates": false, "lastSyncedRevision": 3})")
                                        .arg(home(".codex/skills/alpha"))
                                        .toUtf8();
-    writeFile(stateFile(),
-              "{\"workspace\": " + workspaceJson + ", \"bindings\": [" + bindingJson + "]}");
+    const QString hub = env->path("hub");
+    const QByteArray runtimeJson =
+        QStringLiteral(R"({"hubRootPath": "%1", "preferredEmail": "", "preferredDisplayName": ""})")
+            .arg(hub)
+            .toUtf8();
+    writeFile(stateFile(), "{\"workspace\": " + workspaceJson + ", \"bindings\": [" + bindingJson +
+                               "], \"hostedCollaborationRuntime\": " + runtimeJson + "}");
     makeSkill(home(".codex/skills/alpha"), "alpha");
 
     auto model = makeModel();
     awaitTask(model->start());
     model->setExperiment(ExperimentFlag::skillCollections, true);
     awaitTask(model->refreshAll());
+    awaitTask(model->refresh(std::nullopt, true, false));
 
     const QJsonObject stored = storedState(*model);
     QCOMPARE(stored.value("workspace").toObject(), decodeJsonObject(workspaceJson));
@@ -354,6 +360,7 @@ void TestAppModel::collaborationDataIsNeverTouched() {
     QVERIFY(QDir(workspace).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     QVERIFY(!QFileInfo::exists(env->dataDirectory() + "/Vesk/local-member-profile.json"));
     QVERIFY(!QFileInfo::exists(env->dataDirectory() + "/Vesk/HostedCollaboration"));
+    QVERIFY(!QFileInfo::exists(hub));
     QVERIFY(!model->catalog().catalogEntries().first().binding);
 }
 
