@@ -36,7 +36,10 @@ SkillFileError::SkillFileError(Kind kind, QString slug, const QString& message)
 SkillFileError SkillFileError::duplicateSlug(const QString& slug) {
     return SkillFileError(
         Kind::duplicateSlug, slug,
-        QStringLiteral("Another skill in this directory already uses the slug \"%1\".").arg(slug));
+        QStringLiteral(
+            "Another skill in this directory already uses the slug \"%1\". Choose another "
+            "name, or rename the other skill first.")
+            .arg(slug));
 }
 
 SkillFileError SkillFileError::missingName() {
@@ -64,6 +67,10 @@ QString SkillFileService::validatedSlug(const QString& name, const LocalSkill& s
     if (trimmed.isEmpty())
         throw SkillFileError::missingName();
     const QString slug = slugify(trimmed);
+    // A clash the skill already had (two copies of one skill gathered into one directory) does
+    // not hold back its edits; choosing a name that clashes does.
+    if (slug == slugify(trimmedWhitespaceAndNewlines(skill.name)))
+        return slug;
     for (const LocalSkill& other : skills) {
         if (other.rootID != skill.rootID || other.id == skill.id)
             continue;

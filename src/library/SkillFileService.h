@@ -34,8 +34,8 @@ private:
 // last scan's list; it is only read.
 class SkillFileService {
 public:
-    // The slug for `name`, unique among the other skills of the edited skill's root. Throws
-    // SkillFileError.
+    // The slug for `name`, unique among the other skills of the edited skill's root unless the
+    // skill's own name already gives it. Throws SkillFileError.
     QString validatedSlug(const QString& name, const LocalSkill& skill,
                           const QList<LocalSkill>& skills) const;
 

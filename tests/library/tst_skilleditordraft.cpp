@@ -60,12 +60,14 @@ void TestSkillEditorDraft::validationMessage_data() {
                           << "";
     QTest::newRow("blank") << " \t\n\u2028 "
                            << "A skill needs a name before it can be saved.";
-    QTest::newRow("own slug") << "  NOTES\n"
-                              << "";
+    // A copy of Notes gathered into the same directory shares the slug; the clash is not the
+    // edit's doing.
+    QTest::newRow("own slug, shared with a copy") << "  NOTES\n"
+                                                  << "";
     QTest::newRow("taken in the same directory")
         << "Release Notes"
         << "Another skill in this directory already uses the slug "
-           "\"release-notes\".";
+           "\"release-notes\". Choose another name, or rename the other skill first.";
     QTest::newRow("taken only in another directory") << "Lint"
                                                      << "";
 }
@@ -75,7 +77,8 @@ void TestSkillEditorDraft::validationMessage() {
     QFETCH(QString, expected);
     const LocalSkill selected = local("/codex/notes", "Notes", "a", codexRoot);
     const QList<LocalSkill> skills{local("/claude/lint", "Lint", "b", claudeRoot), selected,
-                                   local("/codex/release-notes", "Release Notes", "c", codexRoot)};
+                                   local("/codex/release-notes", "Release Notes", "c", codexRoot),
+                                   local("/codex/notes-migrated-2", "Notes", "d", codexRoot)};
     const SkillEditorDraft draft{name, "About", "Body"};
     QCOMPARE(draftValidationMessage(draft, &selected, skills).value_or(QString()), expected);
 }

@@ -15,7 +15,8 @@
 namespace {
 
 const QString kDuplicate =
-    QStringLiteral("Another skill in this directory already uses the slug \"%1\".");
+    QStringLiteral("Another skill in this directory already uses the slug \"%1\". Choose another "
+                   "name, or rename the other skill first.");
 const QString kMissingName = QStringLiteral("A skill needs a name before it can be saved.");
 const QString kUnsupported = QStringLiteral(
     "This directory only supports legacy command files and is not a valid install target.");

@@ -166,7 +166,8 @@ void TestAppModelSkillActions::createWithAwkwardNames_data() {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QByteArray>("document");
 
-    const QString duplicate = "Another skill in this directory already uses the slug \"%1\".";
+    const QString duplicate = "Another skill in this directory already uses the slug \"%1\". "
+                              "Choose another name, or rename the other skill first.";
     QTest::newRow("blank") << " \n\t"
                            << "About"
                            << ""

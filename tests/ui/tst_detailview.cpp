@@ -923,7 +923,8 @@ void TestDetailView::editorTexts_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("messageTone");
 
-    const QString slug = "Another skill in this directory already uses the slug \"alpha\".";
+    const QString slug = "Another skill in this directory already uses the slug \"alpha\". Choose "
+                         "another name, or rename the other skill first.";
     QTest::newRow("local, saved") << true << false << false << false << QString() << "Saved"
                                   << "Current on-disk content is loaded into the editor."
                                   << "secondary";

@@ -465,9 +465,10 @@ void TestSkillCreationView::failedSaveKeepsTheDraft() {
     QTest::mouseClick(view->saveButton(), Qt::LeftButton);
 
     QTRY_VERIFY_WITH_TIMEOUT(model->errorMessage(), Fixtures::kWaitLimitMs);
-    QCOMPARE(*model->errorMessage(),
-             QStringLiteral("Another skill in this directory already uses the slug "
-                            "\"release-notes\"."));
+    QCOMPARE(
+        *model->errorMessage(),
+        QStringLiteral("Another skill in this directory already uses the slug "
+                       "\"release-notes\". Choose another name, or rename the other skill first."));
     QTRY_VERIFY_WITH_TIMEOUT(view->saveButton()->isEnabled(), Fixtures::kWaitLimitMs);
     QVERIFY(sheet->isVisible());
     QVERIFY(drafting->hasGeneratedDraft());
