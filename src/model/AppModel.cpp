@@ -225,6 +225,15 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
             co_return;
     }
 
+    // Sources may take minutes to fetch: the first refresh shows the user's own skills before
+    // waiting for them.
+    if (!m_hasCompletedInitialRefresh && m_gitHub->hasSourcesToRefresh()) {
+        QCoro::Task<> showing = m_catalog->rebuildCatalogInBackground();
+        co_await showing;
+        if (!self)
+            co_return;
+    }
+
     beginStep(RefreshStep::refreshGitSources);
     QCoro::Task<> fetching = m_gitHub->refreshGitSources(refreshGitSources);
     co_await fetching;

@@ -196,8 +196,12 @@ GitHubSources::gitFilePreview(const GitRepositorySkill& skill, const QString& re
 
 // The refresh step.
 
+bool GitHubSources::hasSourcesToRefresh() const {
+    return m_model.isExperimentEnabled(ExperimentFlag::githubSources) && !gitSources().isEmpty();
+}
+
 QCoro::Task<> GitHubSources::refreshGitSources(bool forceFetch) {
-    if (!m_model.isExperimentEnabled(ExperimentFlag::githubSources) || gitSources().isEmpty()) {
+    if (!hasSourcesToRefresh()) {
         setGitRepositorySkills({});
         co_return;
     }

@@ -78,6 +78,8 @@ public:
     // The GitHub step of the model's refresh: fetches and scans the sources' checkouts and
     // raises the review prompt.
     QCoro::Task<> refreshGitSources(bool forceFetch);
+    // Whether that step runs git: sources are on and there are some.
+    bool hasSourcesToRefresh() const;
 
 Q_SIGNALS:
     void gitSourcesChanged();

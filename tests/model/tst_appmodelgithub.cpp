@@ -40,6 +40,7 @@ private slots:
     void approvalFailures();
     void sourcesOffListsNoRepositorySkills();
     void filePreviewOfAPendingUpdate();
+    void firstRefreshShowsLocalSkillsBeforeTheSources();
 
 private:
     // A model over the test's home with the given experiments on, started.
@@ -553,6 +554,30 @@ void TestAppModelGitHub::filePreviewOfAPendingUpdate() {
     GitRepositorySkill orphan = skill;
     orphan.sourceID = QUuid::createUuid();
     QVERIFY(!awaitTask(model->gitHub().gitFilePreview(orphan, "skills/review/SKILL.md")));
+}
+
+// However long the sources take, the user's own skills show before git runs.
+void TestAppModelGitHub::firstRefreshShowsLocalSkillsBeforeTheSources() {
+    makeSkill(home(".codex/skills/notes"), "notes");
+    start();
+    add(*remote);
+    const QList<GitRepositorySource> sources = model->gitHub().gitSources();
+    model.reset();
+
+    QStringList shownBeforeGit;
+    AppModel* starting = nullptr;
+    auto restarted = makeModel(std::chrono::seconds(300), false, [&](RefreshStep step) {
+        if (step == RefreshStep::refreshGitSources && !starting->hasCompletedInitialRefresh()) {
+            for (const CatalogEntry& entry : starting->catalog().catalogEntries())
+                shownBeforeGit.append(entry.displayName());
+        }
+    });
+    starting = restarted.get();
+    awaitTask(restarted->start());
+
+    QCOMPARE(restarted->gitHub().gitSources().size(), sources.size());
+    QCOMPARE(shownBeforeGit, QStringList{"notes"});
+    QCOMPARE(restarted->catalog().catalogEntries().size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestAppModelGitHub)
