@@ -84,9 +84,11 @@ const QString requestUserInput = QStringLiteral("item/tool/requestUserInput");
 } // namespace
 
 CodexAppServerChannel::CodexAppServerChannel(
-    ExecutableConfigurationProvider executableConfigurationProvider, QObject* parent)
+    ExecutableConfigurationProvider executableConfigurationProvider,
+    std::chrono::milliseconds handshakeLimit, QObject* parent)
     : QObject(parent)
-    , m_executableConfigurationProvider(std::move(executableConfigurationProvider)) {}
+    , m_executableConfigurationProvider(std::move(executableConfigurationProvider))
+    , m_handshakeLimit(handshakeLimit) {}
 
 void CodexAppServerChannel::routeNotifications(const QString& methodPrefix,
                                                NotificationHandler handler) {
@@ -144,7 +146,14 @@ QCoro::Task<void> CodexAppServerChannel::ensureStarted() {
     initialize.clientInfo = {QStringLiteral("vesk"), QStringLiteral("Vesk"),
                              QStringLiteral(VESK_VERSION)};
     initialize.capabilities.experimentalApi = false;
+    // Every operation waits on the handshake, those without a limit of their own too: a helper
+    // that never answers must not leave them waiting for good.
+    QTimer handshakeLimit;
+    handshakeLimit.setSingleShot(true);
+    connect(&handshakeLimit, &QTimer::timeout, this, &CodexAppServerChannel::abandonHandshake);
+    handshakeLimit.start(m_handshakeLimit);
     co_await request<InitializeResponse>(QStringLiteral("initialize"), initialize.toJson());
+    handshakeLimit.stop();
     sendNotification(QStringLiteral("initialized"));
     m_isInitialized = true;
 }
@@ -241,6 +250,14 @@ void CodexAppServerChannel::failAllPending(const CodexAppServerClientError& erro
         waiter.deliver(error);
     if (m_waitersFailedHandler)
         m_waitersFailedHandler(error);
+}
+
+void CodexAppServerChannel::abandonHandshake() {
+    // An answer that came just before the limit wins.
+    if (m_pendingResponses.empty())
+        return;
+    failAllPending(CodexAppServerClientError::timedOut());
+    stop();
 }
 
 void CodexAppServerChannel::reportHelperStopped() {

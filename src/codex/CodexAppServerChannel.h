@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -37,8 +38,10 @@ public:
         std::function<void(const QString& method, const QJsonValue& params)>;
     using WaitersFailedHandler = std::function<void(const CodexAppServerClientError& error)>;
 
+    // A helper that has not answered the handshake within `handshakeLimit` is stopped, and the
+    // start fails with timedOut.
     CodexAppServerChannel(ExecutableConfigurationProvider executableConfigurationProvider,
-                          QObject* parent);
+                          std::chrono::milliseconds handshakeLimit, QObject* parent);
 
     // Every notification whose method starts with `methodPrefix` goes to `handler`.
     void routeNotifications(const QString& methodPrefix, NotificationHandler handler);
@@ -86,6 +89,7 @@ private:
     void readStandardError();
     void handleTermination(int exitCode);
     void failAllPending(const CodexAppServerClientError& error);
+    void abandonHandshake();
     void reportHelperStopped();
     void stop();
     void retire(QProcess* process);
@@ -97,6 +101,7 @@ private:
     void sendError(const JSONRPCID& id, int code, const QString& message);
 
     ExecutableConfigurationProvider m_executableConfigurationProvider;
+    std::chrono::milliseconds m_handshakeLimit;
     std::vector<NotificationRoute> m_notificationRoutes;
     WaitersFailedHandler m_waitersFailedHandler;
     std::function<void()> m_helperStoppedHandler;

@@ -46,7 +46,7 @@ CodexAppServerClient::CodexAppServerClient(
     , m_timeLimits(timeLimits)
     , m_thread(std::make_unique<QThread>())
     , m_ownerThread(QThread::currentThread())
-    , m_channel(std::move(executableConfigurationProvider), this)
+    , m_channel(std::move(executableConfigurationProvider), timeLimits.accountRead, this)
     , m_drafting(m_channel, m_liveOperations, timeLimits.turnInactivity, this) {
     m_channel.routeNotifications(QStringLiteral("account/"),
                                  [this](const QString& method, const QJsonValue& params) {

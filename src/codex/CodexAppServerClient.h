@@ -43,7 +43,8 @@ struct CodexAppServerEvent {
 
 // How long the client waits before it gives up; tests shorten them.
 struct CodexAppServerClientTimeLimits {
-    // For the answer to an account or usage read, the helper's start included.
+    // For the answer to an account or usage read, the helper's start included; also for the
+    // helper's answer to the handshake, whatever operation started it.
     std::chrono::milliseconds accountRead = std::chrono::seconds(30);
     // Between two signs of progress of a drafting turn: its acceptance and its items.
     std::chrono::milliseconds turnInactivity = std::chrono::minutes(3);

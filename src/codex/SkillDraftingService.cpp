@@ -200,6 +200,11 @@ void SkillDraftingService::applyAccount(const AccountReadResponse& response) {
     setAuthMode(response.account ? std::optional(response.account->type) : std::nullopt);
 }
 
+bool SkillDraftingService::isCodexCLIMissing() const {
+    return m_helperState ==
+           CodexHelperState::failed(CodexAppServerClientError::executableNotFound().message());
+}
+
 QString SkillDraftingService::accountStatusMessage() const {
     if (m_account)
         return m_account->displayText();

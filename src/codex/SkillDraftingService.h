@@ -61,6 +61,8 @@ public:
     bool isLoginInFlight() const { return m_isLoginInFlight; }
     const std::optional<QUrl>& pendingAuthURL() const { return m_pendingAuthURL; }
     const std::optional<QString>& lastErrorMessage() const { return m_lastErrorMessage; }
+    // The helper failed because no Codex CLI was found; it changes with helperState.
+    bool isCodexCLIMissing() const;
     const QList<CodexRateLimitBucket>& rateLimitBuckets() const { return m_rateLimitBuckets; }
     const std::optional<QDateTime>& rateLimitsLastUpdatedAt() const {
         return m_rateLimitsLastUpdatedAt;

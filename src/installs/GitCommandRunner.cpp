@@ -23,8 +23,14 @@ const QString kEndOfOptions = QStringLiteral("--end-of-options");
 const QString kSeparator = QStringLiteral("--");
 const QString kOrigin = QStringLiteral("origin");
 
+// The command as a user would type it: the separators that guard the arguments are left out.
 QString commandText(const QStringList& arguments) {
-    return QStringLiteral("git ") + arguments.join(u' ');
+    QStringList shown;
+    for (const QString& argument : arguments) {
+        if (argument != kSeparator && argument != kEndOfOptions)
+            shown.append(argument);
+    }
+    return QStringLiteral("git ") + shown.join(u' ');
 }
 
 // The application's environment, but git never prompts on a terminal and works on the
@@ -115,12 +121,14 @@ QCoro::Task<GitCommandOutput> GitCommandRunner::run(QStringList arguments,
 
 QCoro::Task<GitCommandRunner::RawOutput>
 GitCommandRunner::execute(QStringList arguments, std::optional<QString> workingDirectory,
-                          std::optional<std::chrono::milliseconds> timeLimit) const {
+                          std::optional<std::chrono::milliseconds> timeLimit,
+                          std::optional<QStringList> shownArguments) const {
+    const QString command = commandText(shownArguments.value_or(arguments));
     // Said plainly, rather than as the platform's failure to change into the folder.
     if (workingDirectory && !QFileInfo(*workingDirectory).isDir())
-        throw GitCommandRunnerError::commandFailed(
-            commandText(arguments),
-            QStringLiteral("The folder ") + *workingDirectory + QStringLiteral(" does not exist."));
+        throw GitCommandRunnerError::commandFailed(command, QStringLiteral("The folder ") +
+                                                                *workingDirectory +
+                                                                QStringLiteral(" does not exist."));
     // Declared before the process, so the process and its connections go first.
     QPromise<void> ended;
     QFuture<void> endedFuture = ended.future();
@@ -173,10 +181,9 @@ GitCommandRunner::execute(QStringList arguments, std::optional<QString> workingD
     RawOutput output{process.readAllStandardOutput(), process.readAllStandardError()};
     if (timedOut || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         const GitCommandRunnerError error = GitCommandRunnerError::commandFailed(
-            commandText(arguments),
-            timedOut ? QStringLiteral("Git did not finish within %1 and was stopped.")
-                           .arg(durationText(*timeLimit))
-                     : decoded(output.standardError));
+            command, timedOut ? QStringLiteral("Git did not finish within %1 and was stopped.")
+                                    .arg(durationText(*timeLimit))
+                              : decoded(output.standardError));
         qCWarning(lcInstalls).noquote() << error.message();
         throw error;
     }
@@ -203,14 +210,18 @@ QCoro::Task<> GitCommandRunner::clone(QString remoteURL, QString branch,
                                       QString destination) const {
     checkRemoteURL(remoteURL);
     co_await checkBranchName(branch);
-    const QStringList arguments = {QStringLiteral("clone"),
-                                   QStringLiteral("--branch"),
-                                   branch,
-                                   QStringLiteral("--single-branch"),
-                                   kSeparator,
-                                   remoteURL,
-                                   destination};
-    co_await execute(arguments, std::nullopt, m_options.networkTimeLimit);
+    // Quiet, so git's failure does not start with a progress line naming the checkout folder;
+    // the error shows the command without that folder, as a user would clone by hand.
+    const QStringList shownArguments = {QStringLiteral("clone"),
+                                        QStringLiteral("--quiet"),
+                                        QStringLiteral("--branch"),
+                                        branch,
+                                        QStringLiteral("--single-branch"),
+                                        kSeparator,
+                                        remoteURL};
+    QStringList arguments = shownArguments;
+    arguments.append(destination);
+    co_await execute(arguments, std::nullopt, m_options.networkTimeLimit, shownArguments);
 }
 
 QCoro::Task<QString> GitCommandRunner::originURL(QString checkout) const {

@@ -97,9 +97,10 @@ private:
     };
 
     // Runs git and collects both streams; throws on a launch failure, a failed command or one
-    // stopped at the time limit.
+    // stopped at the time limit. A failure names the shown arguments, by default all of them.
     QCoro::Task<RawOutput> execute(QStringList arguments, std::optional<QString> workingDirectory,
-                                   std::optional<std::chrono::milliseconds> timeLimit) const;
+                                   std::optional<std::chrono::milliseconds> timeLimit,
+                                   std::optional<QStringList> shownArguments = std::nullopt) const;
     // "remote set-url" and "fetch --prune": verb, option, "--", "origin", value.
     QCoro::Task<> runOriginCommand(QString verb, QString option, QString value, QString checkout,
                                    std::optional<std::chrono::milliseconds> timeLimit) const;

@@ -343,6 +343,21 @@ QCoro::Task<> SkillInstalls::removeRoot(QUuid rootID) {
     co_await finishing;
 }
 
+QCoro::Task<> SkillInstalls::turnOnRoot(QUuid rootID) {
+    QCoro::Task<ModelOperation> beginning = m_model.beginOperation();
+    ModelOperation operation = co_await beginning;
+    if (!operation)
+        co_return;
+    QList<SkillRoot> turnedOn = roots();
+    for (SkillRoot& root : turnedOn) {
+        if (root.id == rootID)
+            root.enabled = true;
+    }
+    setRoots(turnedOn);
+    QCoro::Task<bool> finishing = operation.finish(std::nullopt, true);
+    co_await finishing;
+}
+
 QCoro::Task<> SkillInstalls::runFirstLaunchMigration() {
     if (m_isRunningFirstLaunchMigration)
         co_return;

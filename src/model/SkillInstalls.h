@@ -67,6 +67,8 @@ public:
     // Stops tracking a root the user added; an auto-detected root is turned off instead, as
     // discovery would bring it back. Nothing on disk changes.
     QCoro::Task<> removeRoot(QUuid rootID);
+    // Turns an auto-detected root that is off back on and refreshes, so its skills return.
+    QCoro::Task<> turnOnRoot(QUuid rootID);
 
     // The installs' steps of the model's refresh.
     // Takes the discovered roots in, keeping what was stored of each and every root the user

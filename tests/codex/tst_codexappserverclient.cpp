@@ -65,6 +65,7 @@ private slots:
     void helperExitFailsWaitingRequestsAndNextStartTakesNextId();
     void overlappingStartsShareOneStart();
     void failedHandshakeIsRestartedByTheNextOperation();
+    void unansweredHandshakeEndsEveryOperation();
     void standardErrorIsLoggedAsPlainText();
     void missingExecutableIsReported();
     void launchFailureCarriesThePlatformText();
@@ -571,6 +572,33 @@ void TestCodexAppServerClient::failedHandshakeIsRestartedByTheNextOperation() {
     QCOMPARE(failed.errorText(), QString("Not now"));
 
     QCOMPARE(finish(client->readRateLimits()).errorText(), QString());
+    QCOMPARE(server.launches().size(), 2);
+}
+
+// A sign-in has no limit of its own, yet a helper that never finishes its handshake must not keep
+// it waiting: the start gives up at the request limit and stops that helper.
+void TestCodexAppServerClient::unansweredHandshakeEndsEveryOperation() {
+    FakeAppServer server = fake();
+    server.expectRequest("initialize", 1)
+        .waitForRelease("never")
+        .nextRun()
+        .handshake(2)
+        .expectRequest("account/login/start", 3)
+        .reply(3, object({{"type", "chatgpt"},
+                          {"loginId", "login-1"},
+                          {"authUrl", "https://auth.example.com/start"}}));
+    // Long enough for the second helper's handshake on a loaded machine.
+    auto client = makeClient(server.configuration(), nullptr,
+                             {std::chrono::seconds(3), std::chrono::minutes(3)});
+
+    const Ended<ChatGPTLoginStartResponse> silent = finish(client->startChatGPTLogin());
+    QCOMPARE(silent.errorKind(), toString(Kind::timedOut));
+    QCOMPARE(silent.errorText(), QString("The Codex helper did not answer in time. Try again."));
+
+    // The silent helper was stopped; the next operation starts a new one.
+    const Ended<ChatGPTLoginStartResponse> login = finish(client->startChatGPTLogin());
+    QCOMPARE(login.errorText(), QString());
+    QCOMPARE(login.value->loginId, QString("login-1"));
     QCOMPARE(server.launches().size(), 2);
 }
 

@@ -83,6 +83,7 @@ private slots:
     void failedSignInCompletion();
     void helperStopEndsAWaitingSignIn();
     void failedSignInStartFailsTheHelperState();
+    void signInWithASilentHelperFailsTheHelperState();
     void openingWebPages_data();
     void openingWebPages();
     void logoutClearsTheAccount();
@@ -454,6 +455,18 @@ void TestSkillDraftingService::failedSignInStartFailsTheHelperState() {
     QCOMPARE(service->lastErrorMessage(), std::optional(exited));
     QVERIFY(!service->isLoginInFlight());
     QVERIFY(m_desktop->openedUrls.isEmpty());
+}
+
+void TestSkillDraftingService::signInWithASilentHelperFailsTheHelperState() {
+    FakeAppServer server = fake();
+    server.expectRequest("initialize", 1).waitForRelease("never");
+    auto service = makeService(server, {300ms, 3min});
+
+    run(service->startChatGPTLogin());
+    QCOMPARE(service->helperState(), CodexHelperState::failed(noAnswer));
+    QCOMPARE(service->lastErrorMessage(), std::optional(noAnswer));
+    QVERIFY(!service->isLoginInFlight());
+    QVERIFY(!service->isCodexCLIMissing());
 }
 
 void TestSkillDraftingService::openingWebPages_data() {

@@ -218,7 +218,7 @@ void TestGitCommandRunner::neverWorksOnAnotherRepository() {
     const QString outer = env->root() + "/dotfiles";
     git({"init", "--quiet", outer}, env->root());
     writeFile(outer + "/checkout/file.txt", "x");
-    const QString error = "Git command failed (git rev-parse --verify --end-of-options HEAD): "
+    const QString error = "Git command failed (git rev-parse --verify HEAD): "
                           "fatal: not a git repository (or any of the parent directories): .git";
     QCOMPARE(failureText(runner.revParse(outer + "/checkout", "HEAD")), error);
 
@@ -276,7 +276,7 @@ void TestGitCommandRunner::gitMissingFromPath() {
     const std::optional<QString> error = failureText(runner.revParse(env->root(), "HEAD"));
     qputenv("PATH", path);
     QVERIFY(error);
-    QVERIFY2(error->startsWith("Git command failed (git rev-parse --verify --end-of-options HEAD): "
+    QVERIFY2(error->startsWith("Git command failed (git rev-parse --verify HEAD): "
                                "/usr/bin/env: "),
              qPrintable(*error));
     QVERIFY2(error->endsWith("No such file or directory"), qPrintable(*error));
@@ -294,7 +294,7 @@ void TestGitCommandRunner::slowNetworkCommandIsStopped() {
             .arg(pidFile);
     const GitCommandRunner slow = fakeGit(script, 1s);
     QCOMPARE(failureText(slow.fetch("main", env->root())),
-             QString("Git command failed (git fetch --prune -- origin main): Git did not finish "
+             QString("Git command failed (git fetch --prune origin main): Git did not finish "
                      "within 1 second and was stopped."));
     for (std::chrono::seconds limit = 2s; !QFileInfo::exists(pidFile); limit *= 2) {
         QVERIFY2(limit < std::chrono::milliseconds(kWaitLimitMs),
@@ -403,9 +403,10 @@ void TestGitCommandRunner::credentialsNeverShow() {
     const std::optional<QString> error =
         failureText(runner.clone(address, "main", env->path("private")));
     QVERIFY(error);
-    QVERIFY2(error->startsWith("Git command failed (git clone --branch main --single-branch -- "
-                               "https://reader:***@github.com/vesk-tests/private.git "),
-             qPrintable(*error));
+    QVERIFY2(
+        error->startsWith("Git command failed (git clone --quiet --branch main --single-branch "
+                          "https://reader:***@github.com/vesk-tests/private.git): "),
+        qPrintable(*error));
     QVERIFY(!error->contains("s3cret"));
 }
 

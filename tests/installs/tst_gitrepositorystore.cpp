@@ -327,7 +327,7 @@ void TestGitRepositoryStore::vanishedRemoteKeepsTheSkillsListed() {
     const GitRepositorySource& failed = results.first().source;
     QVERIFY(failed.scanError);
     QVERIFY2(failed.scanError->startsWith(
-                 "Git command failed (git fetch --prune -- origin main): fatal: '" +
+                 "Git command failed (git fetch --prune origin main): fatal: '" +
                  remote->barePath() + "' does not appear to be a git repository"),
              qPrintable(*failed.scanError));
     QCOMPARE(failed.lastFetchAt, source.lastFetchAt);
@@ -354,8 +354,11 @@ void TestGitRepositoryStore::refreshesSeveralSourcesInOrder() {
     QCOMPARE(results[1].source.id, broken.id);
     QVERIFY(results[1].activityMessages.isEmpty());
     QVERIFY2(results[1].source.scanError->startsWith(
-                 "Git command failed (git clone --branch missing --single-branch -- " +
-                 remote->githubURL() + " " + broken.checkoutPath + "): "),
+                 "Git command failed (git clone --quiet --branch missing --single-branch " +
+                 remote->githubURL() + "): "),
+             qPrintable(*results[1].source.scanError));
+    // The checkout folder is the app's own: the text a user reads never names it.
+    QVERIFY2(!results[1].source.scanError->contains(broken.checkoutPath),
              qPrintable(*results[1].source.scanError));
     QCOMPARE(results[2].source.id, third.id);
     QCOMPARE(results[2].activityMessages, QStringList({"Fetched GitHub updates for third"}));
@@ -402,7 +405,7 @@ void TestGitRepositoryStore::repairsTheOrigin() {
     // Without an origin the address cannot be set: that failure ends the refresh.
     git({"remote", "remove", "origin"}, source.checkoutPath);
     QCOMPARE(failureText(store->refresh(source, false, false)),
-             "Git command failed (git remote set-url -- origin " + remote->githubURL() +
+             "Git command failed (git remote set-url origin " + remote->githubURL() +
                  "): error: No such remote 'origin'");
 }
 
@@ -418,7 +421,10 @@ void TestGitRepositoryStore::stoppedCloneLeavesNothingBehind() {
     // A stand-in for git whose clone makes the repository, then hangs until it is stopped.
     const QString script = env->path("hanging-clone.sh");
     writeFile(script, "#!/bin/sh\n"
-                      "if [ \"$1\" = clone ]; then git init --quiet \"$7\" && sleep 600; fi\n"
+                      "if [ \"$1\" = clone ]; then\n"
+                      "    for destination; do :; done\n"
+                      "    git init --quiet \"$destination\" && sleep 600\n"
+                      "fi\n"
                       "exec git \"$@\"\n");
     GitCommandRunnerOptions options;
     options.program = "/bin/sh";
@@ -429,9 +435,8 @@ void TestGitRepositoryStore::stoppedCloneLeavesNothingBehind() {
     const GitRepositorySource source = makeSource();
 
     QCOMPARE(failureText(stopping.refresh(source, true, false)),
-             "Git command failed (git clone --branch main --single-branch -- " +
-                 remote->githubURL() + " " + source.checkoutPath +
-                 "): Git did not finish within 1 second and was stopped.");
+             "Git command failed (git clone --quiet --branch main --single-branch " +
+                 remote->githubURL() + "): Git did not finish within 1 second and was stopped.");
     QVERIFY(!QFileInfo::exists(source.checkoutPath));
     QVERIFY(QFileInfo(store->checkoutScanner().repositoriesDirectory()).isDir());
 
@@ -473,8 +478,8 @@ void TestGitRepositoryStore::refusesBadSources_data() {
                                       "name.";
     QTest::newRow("missing branch") << "branch"
                                     << "nope"
-                                    << "Git command failed (git clone --branch nope "
-                                       "--single-branch -- ";
+                                    << "Git command failed (git clone --quiet --branch nope "
+                                       "--single-branch ";
     QTest::newRow("address option") << "remoteURL"
                                     << "-oProxyCommand=touch MARKER"
                                     << "The repository address \"-oProxyCommand=touch MARKER\" is "
@@ -569,9 +574,8 @@ void TestGitRepositoryStore::previewOfADeletedFileFails() {
     const GitRepositorySource pending = refresh(source).source;
     const GitRepositorySkill skill = store->checkoutScanner().scanSkills({pending}).first();
     QCOMPARE(failureText(store->filePreview(skill, "skills/a/notes.md", pending)),
-             "Git command failed (git show --end-of-options " + deletion +
-                 ":skills/a/notes.md --): fatal: bad revision '" + deletion +
-                 ":skills/a/notes.md'");
+             "Git command failed (git show " + deletion +
+                 ":skills/a/notes.md): fatal: bad revision '" + deletion + ":skills/a/notes.md'");
 }
 
 void TestGitRepositoryStore::previewsOnlyWhatIsSafe_data() {

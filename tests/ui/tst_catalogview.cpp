@@ -56,6 +56,7 @@ private slots:
     void clickingARowAsksTheModel();
     void unsavedEditsKeepTheOldRowHighlighted();
     void searchChangesRowsWithoutReset();
+    void selectedRowFollowsTheDraft();
     void screenshots();
 
 private:
@@ -437,6 +438,55 @@ void TestCatalogView::searchChangesRowsWithoutReset() {
     // A new order is a new list.
     model->catalog().setSortOrder(CatalogSortOrder::alphabeticalDescending);
     QCOMPARE(rows->data(rows->index(0, 0)).toString(), QStringLiteral("gamma"));
+}
+
+void TestCatalogView::selectedRowFollowsTheDraft() {
+    startWithSkills();
+    model->setExperiment(ExperimentFlag::skillQualityScore, true);
+    CatalogView view(*model, model->catalog(), model->extras(), model->installs(), model->gitHub(),
+                     model->workspaceSession());
+    view.resize(420, 700);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto* rows = qobject_cast<CatalogListModel*>(view.list()->model());
+    QVERIFY(rows);
+    const auto lines = [rows](int row) {
+        QStringList texts;
+        for (const CatalogRowLine& line : rows->presentation(row).extras)
+            texts.append(line.text);
+        return texts;
+    };
+    const auto freshLines = [this](int row) {
+        QStringList texts;
+        for (const CatalogRowLine& line :
+             catalogRowPresentation(*model, model->extras(),
+                                    model->catalog().filteredEntries().at(row))
+                 .extras)
+            texts.append(line.text);
+        return texts;
+    };
+    const QStringList saved = lines(0);
+    const QStringList beta = lines(1);
+
+    // Typing into the selected skill changes its quality line at once.
+    const SkillEditorDraft savedDraft = model->editor().editorDraft();
+    SkillEditorDraft typed = savedDraft;
+    typed.description.clear();
+    typed.body = QStringLiteral("x");
+    model->editor().setEditorDraft(typed);
+    QVERIFY(freshLines(0) != saved);
+    QCOMPARE(lines(0), freshLines(0));
+    QCOMPARE(lines(1), beta);
+
+    // A discard shows the saved skill again.
+    model->editor().setEditorDraft(savedDraft);
+    QCOMPARE(lines(0), saved);
+
+    // The row the selection leaves drops the draft it showed.
+    model->editor().setEditorDraft(typed);
+    QCOMPARE(lines(0), freshLines(0));
+    model->catalog().selectEntry(model->catalog().filteredEntries().at(1));
+    QCOMPARE(lines(0), saved);
 }
 
 void TestCatalogView::screenshots() {

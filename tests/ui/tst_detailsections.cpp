@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QJsonObject>
 #include <QLayout>
 #include <QLineEdit>
@@ -127,6 +128,12 @@ void settleLayouts() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
+// The user moves on from the note editor: the typed text is one finished edit.
+void leaveEditor(QPlainTextEdit* editor) {
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(editor, &focusOut);
+}
+
 int occurrences(const QStringList& messages, const QString& message) {
     return int(messages.count(message));
 }
@@ -146,6 +153,7 @@ private slots:
 
     void entryWithoutANote();
     void typingWritesTheNoteThrough();
+    void oneEditWritesOneActivityLine();
     void noteKeepsCaretAndFocusWhileTheModelPublishes();
     void blankTextStoresNoNote_data();
     void blankTextStoresNoNote();
@@ -417,6 +425,7 @@ void TestDetailSections::typingWritesTheNoteThrough() {
     editor->setFocus();
 
     QTest::keyClicks(editor, "R");
+    leaveEditor(editor);
     std::optional<SkillNote> note = model->extras().privateNote(selected(*model));
     QVERIFY(note);
     QCOMPARE(note->body, QStringLiteral("R"));
@@ -432,6 +441,7 @@ void TestDetailSections::typingWritesTheNoteThrough() {
     // The footer follows the typing; spaces around the text are kept as typed.
     clock->advance(90);
     QTest::keyClicks(editor, "un tests  ");
+    leaveEditor(editor);
     note = model->extras().privateNote(selected(*model));
     QCOMPARE(note->body, QStringLiteral("Run tests  "));
     QCOMPARE(note->updatedAt, clock->now());
@@ -443,6 +453,40 @@ void TestDetailSections::typingWritesTheNoteThrough() {
     WidgetTest::start(*reloaded);
     QCOMPARE(reloaded->extras().privateNote(localEntry(*reloaded, alpha))->body,
              QStringLiteral("Run tests  "));
+}
+
+void TestDetailSections::oneEditWritesOneActivityLine() {
+    startModel();
+    model->setExperiment(ExperimentFlag::skillNotes, true);
+    auto view = shownView(*model);
+    auto* editor = find<QPlainTextEdit>(*view, "privateNoteText");
+    const QString updated = QStringLiteral("Updated the private note for alpha");
+    const auto updates = [&] { return occurrences(activityMessages(*model), updated); };
+    editor->setFocus();
+
+    // Typing is not yet an edit; leaving the editor makes it one.
+    QTest::keyClicks(editor, "Run");
+    QVERIFY(!model->extras().privateNote(selected(*model)));
+    QCOMPARE(updates(), 0);
+    leaveEditor(editor);
+    QCOMPARE(model->extras().privateNote(selected(*model))->body, QStringLiteral("Run"));
+    QCOMPARE(updates(), 1);
+    // Leaving again without typing writes nothing.
+    leaveEditor(editor);
+    QCOMPARE(updates(), 1);
+
+    // A pause in the typing ends the edit too.
+    QTest::keyClicks(editor, " tests");
+    QTRY_COMPARE_WITH_TIMEOUT(model->extras().privateNote(selected(*model))->body,
+                              QStringLiteral("Run tests"), Fixtures::kWaitLimitMs);
+    QCOMPARE(updates(), 2);
+
+    // Text still waiting is kept when the window closes.
+    QTest::keyClicks(editor, " twice");
+    view->close();
+    QCOMPARE(model->extras().privateNote(selected(*model))->body,
+             QStringLiteral("Run tests twice"));
+    QCOMPARE(updates(), 3);
 }
 
 void TestDetailSections::noteKeepsCaretAndFocusWhileTheModelPublishes() {
@@ -470,6 +514,7 @@ void TestDetailSections::noteKeepsCaretAndFocusWhileTheModelPublishes() {
 
     QTest::keyClicks(editor, " all");
     QCOMPARE(editor->toPlainText(), QStringLiteral("Check all the logs"));
+    leaveEditor(editor);
     QCOMPARE(model->extras().privateNote(selected(*model))->body,
              QStringLiteral("Check all the logs"));
     QCOMPARE(editor->textCursor().position(), 9);
@@ -501,6 +546,7 @@ void TestDetailSections::blankTextStoresNoNote() {
     QTest::keyClicks(editor, "  ");
     QTest::keyClick(editor, Qt::Key_Return);
     QTest::keyClicks(editor, " ");
+    leaveEditor(editor);
 
     QVERIFY(!model->extras().privateNote(selected(*model)));
     QCOMPARE(activityMessages(*model).mid(0, activityMessages(*model).size() - before.size()),
@@ -512,6 +558,7 @@ void TestDetailSections::blankTextStoresNoNote() {
     QCOMPARE(text(*view, "privateNoteFooter"), QStringLiteral("No private notes yet."));
 
     QTest::keyClicks(editor, "x");
+    leaveEditor(editor);
     QCOMPARE(model->extras().privateNote(selected(*model))->body, QStringLiteral("  \n x"));
 }
 

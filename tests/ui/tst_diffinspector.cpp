@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -97,6 +98,7 @@ private slots:
     void gitHubUpdateFilesAreListedWithTheirDiffs();
     void gitHubUpdateWithoutLoadableFiles();
     void gitHubPanelFollowsTheSkillAndItsUpdate();
+    void gitHubFilesStayWhileTheColumnIsAway();
     void screenshots();
 
 private:
@@ -530,6 +532,44 @@ void TestDiffInspector::gitHubPanelFollowsTheSkillAndItsUpdate() {
     QTRY_VERIFY_WITH_TIMEOUT(panel->findChild<QWidget*>("gitDiffsNotLoaded")->isVisible(),
                              Fixtures::kWaitLimitMs);
     QVERIFY(panel->filePreviews().isEmpty());
+}
+
+void TestDiffInspector::gitHubFilesStayWhileTheColumnIsAway() {
+    remote = std::make_unique<Fixtures::GitRemote>(*env, "tools");
+    remote->writeSkill("skills/review", "review");
+    remote->commit("First");
+    startModel({"githubSources", "updateDiffInspector"});
+    // The column on one screen of the window, another screen beside it.
+    QStackedWidget screens;
+    auto* view = new DetailView(*model);
+    auto* otherScreen = new QWidget;
+    screens.addWidget(view);
+    screens.addWidget(otherScreen);
+    screens.resize(1000, 900);
+    screens.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screens));
+    trackAndFetch(*model, [this] {
+        remote->write("skills/review/SKILL.md",
+                      Fixtures::skillDocument("review", "review skill", "Review v2\n"));
+    });
+    selectRepositorySkill(*model, "review");
+    auto* panel = view->findChild<GitRepositoryDiffPanel*>();
+    const auto changedLines = [panel] {
+        const QList<DiffPanel*> files = panel->shownFilePanels();
+        return files.isEmpty() ? QStringList()
+                               : writtenRows(*files.first()).filter(QRegularExpression("^[-+]"));
+    };
+    const QStringList expected{"-Body", "+Review v2"};
+    QTRY_COMPARE_WITH_TIMEOUT(changedLines(), expected, Fixtures::kWaitLimitMs);
+
+    // Nothing in the model changes while the column is away, so nothing would load again.
+    screens.setCurrentWidget(otherScreen);
+    screens.setCurrentWidget(view);
+    QCOMPARE(changedLines(), expected);
+    screens.hide();
+    screens.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screens));
+    QCOMPARE(changedLines(), expected);
 }
 
 void TestDiffInspector::screenshots() {

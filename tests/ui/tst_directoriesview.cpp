@@ -5,6 +5,8 @@
 #include "support/Fixtures.h"
 #include "support/ModelFixture.h"
 #include "support/ModelTestAccess.h"
+#include "support/TaskSupport.h"
+#include "support/WaitLimit.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/EmptyStateWidget.h"
 #include "ui/kit/HeroCard.h"
@@ -65,6 +67,7 @@ private slots:
     void removeStoresTheConfirmation();
     void cardsKeepTheirIdentityAndRenewTheScanAge();
     void discoveredFoldersAfterARefresh();
+    void turnOnBringsAFoundDirectoryBack();
     void screenshots();
 
 private:
@@ -170,6 +173,7 @@ void TestDirectoriesView::card_data() {
     QTest::addColumn<QString>("sentence");
     QTest::addColumn<QString>("origin");
     QTest::addColumn<bool>("removable");
+    QTest::addColumn<bool>("turnOn");
 
     const QString discoverOnly("This directory is indexed for discovery, but Vesk should not "
                                "treat it as a managed install target.");
@@ -177,20 +181,20 @@ void TestDirectoriesView::card_data() {
     QTest::newRow("added, writable")
         << false << true << true << "Managed Directory" << Theme::Tint(Theme::NamedColor::green)
         << "Vesk can safely install into and edit this user-managed directory."
-        << "Manual" << true;
+        << "Manual" << true << false;
     QTest::newRow("added, read-only") << false << false << true << "Discover Only" << secondary
-                                      << discoverOnly << "Manual" << true;
+                                      << discoverOnly << "Manual" << true << false;
     QTest::newRow("found, writable")
         << true << true << true << "Detected Writable" << secondary
         << "This directory was discovered automatically and is writable, but it was not added "
            "as an explicit managed target."
-        << "Auto-detected" << true;
+        << "Auto-detected" << false << false;
+    // Discovery would bring a found directory back: it offers no removal.
     QTest::newRow("found, read-only") << true << false << true << "Discover Only" << secondary
-                                      << discoverOnly << "Auto-detected" << true;
-    // A found directory that the user removed is only turned off; removing it again would do
-    // nothing.
+                                      << discoverOnly << "Auto-detected" << false << false;
+    // One turned off by an earlier build or by hand can be turned on again.
     QTest::newRow("found, turned off") << true << false << false << "Discover Only" << secondary
-                                       << discoverOnly << "Auto-detected" << false;
+                                       << discoverOnly << "Auto-detected" << false << true;
 }
 
 void TestDirectoriesView::card() {
@@ -202,6 +206,7 @@ void TestDirectoriesView::card() {
     QFETCH(QString, sentence);
     QFETCH(QString, origin);
     QFETCH(bool, removable);
+    QFETCH(bool, turnOn);
 
     SkillRoot shown = root(QStringLiteral("skills"), autoDetected, writable);
     shown.enabled = enabled;
@@ -239,6 +244,9 @@ void TestDirectoriesView::card() {
     auto* remove = card->findChild<QPushButton*>("removeRootButton");
     QCOMPARE(!remove->isHidden(), removable);
     QCOMPARE(remove->text(), QStringLiteral("Remove"));
+    auto* turnOnButton = card->findChild<QPushButton*>("turnOnRootButton");
+    QCOMPARE(!turnOnButton->isHidden(), turnOn);
+    QCOMPARE(turnOnButton->text(), QStringLiteral("Turn On"));
 }
 
 void TestDirectoriesView::removeStoresTheConfirmation() {
@@ -307,6 +315,46 @@ void TestDirectoriesView::discoveredFoldersAfterARefresh() {
     QCOMPARE(codex->findChild<LabelValuePill*>("rootTypePill")->value(),
              QStringLiteral("Codex Skills"));
     QCOMPARE(WidgetTest::labelText(codex, "rootScanned"), QStringLiteral("Scanned 0 seconds ago"));
+}
+
+void TestDirectoriesView::turnOnBringsAFoundDirectoryBack() {
+    Fixtures::makeSkill(env->home() + "/.codex/skills/alpha", "alpha");
+    WidgetTest::start(*model);
+    const auto codexRoot = [this] {
+        for (const SkillRoot& each : model->installs().roots()) {
+            if (each.kind == SkillRootKind::codexSkills && each.isAutoDetected)
+                return each;
+        }
+        return SkillRoot();
+    };
+    SkillRoot off = codexRoot();
+    QVERIFY(off.enabled);
+    off.enabled = false;
+    QList<SkillRoot> roots = model->installs().roots();
+    for (SkillRoot& each : roots) {
+        if (each.id == off.id)
+            each = off;
+    }
+    ModelTestAccess::setRoots(model->installs(), roots);
+    Fixtures::awaitTask(model->refresh(std::nullopt, false, false));
+    QCOMPARE(model->catalog().skillCountInRoot(off.id), 0);
+    auto view = shownView();
+    RootCard* card = nullptr;
+    for (RootCard* each : view->discoveredSection()->cards()) {
+        if (each->root().id == off.id)
+            card = each;
+    }
+    QVERIFY(card);
+    QVERIFY(shows(card, "rootOffNote"));
+    QVERIFY(!shows(card, "removeRootButton"));
+
+    QTest::mouseClick(card->findChild<QPushButton*>("turnOnRootButton"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(codexRoot().enabled, Fixtures::kWaitLimitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(card->findChild<LabelValuePill*>("rootSkillsPill")->value(),
+                              QStringLiteral("1"), Fixtures::kWaitLimitMs);
+    QVERIFY(!shows(card, "rootOffNote"));
+    QVERIFY(!shows(card, "turnOnRootButton"));
+    QVERIFY(!model->errorMessage());
 }
 
 void TestDirectoriesView::screenshots() {

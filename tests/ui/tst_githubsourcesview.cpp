@@ -111,6 +111,7 @@ private slots:
     void sourcesFromTheStateFileFillTwoColumns();
     void cardsKeepTheirIdentity();
     void experimentsChangeEveryCard();
+    void sourcesOffSaysWhereToTurnThemOn();
     void narrowCardStacksItsButtons();
     void buttonsRunTheModelOperations();
     void reviewOpensTheChangedSkill();
@@ -264,8 +265,8 @@ void TestGitHubSourcesView::card_data() {
     const QStringList plain{"Refresh", "Remove"};
     const QStringList all{"Refresh", "Review", "Later", "Approve", "Remove"};
     const QString cloneFailed =
-        QStringLiteral("Git command failed (git clone --branch main -- "
-                       "https://github.com/acme/team.git /nowhere): fatal: repository not found");
+        QStringLiteral("Git command failed (git clone --quiet --branch main --single-branch "
+                       "https://github.com/acme/team.git): fatal: repository not found");
 
     GitRepositorySource neverFetched = source("team");
     QTest::newRow("never fetched") << neverFetched << false << false << false << "Synced"
@@ -362,17 +363,17 @@ void TestGitHubSourcesView::card_data() {
         << "2 skills across 5 changed files are waiting for approval." << QStringList() << false
         << plain;
 
-    // The error stands in for the update box, but the badge, status and buttons stay.
+    // The error stands in for the update box and the status, but the badge and buttons stay.
     GitRepositorySource failedWhilePending = several;
     failedWhilePending.scanError = cloneFailed;
     QTest::newRow("fetch error while pending")
-        << failedWhilePending << false << true << true << "Update Available"
+        << failedWhilePending << false << true << true << "Failed"
         << "aaaaaaa"
         << "bbbbbbb" << cloneFailed << "" << QStringList() << false << all;
 
     GitRepositorySource failed = source("team");
     failed.scanError = cloneFailed;
-    QTest::newRow("clone error") << failed << true << true << false << "Synced"
+    QTest::newRow("clone error") << failed << true << true << false << "Failed"
                                  << ""
                                  << "" << cloneFailed << "" << QStringList() << false << plain;
 
@@ -399,6 +400,7 @@ void TestGitHubSourcesView::card() {
     QFETCH(bool, upToDate);
     QFETCH(QStringList, buttons);
 
+    model->setExperiment(ExperimentFlag::githubSources, true);
     model->setExperiment(ExperimentFlag::githubAutoApply, autoApply);
     model->setExperiment(ExperimentFlag::githubReviewQueue, reviewQueue);
     ModelTestAccess::setGitSources(model->gitHub(), {shown});
@@ -532,6 +534,34 @@ void TestGitHubSourcesView::experimentsChangeEveryCard() {
     model->setExperiment(ExperimentFlag::githubAutoApply, true);
     for (GitRepositoryCard* card : view->cards())
         QVERIFY(shows(card, "sourceSyncPolicyRow"));
+}
+
+void TestGitHubSourcesView::sourcesOffSaysWhereToTurnThemOn() {
+    GitRepositorySource failed = source("team");
+    failed.scanError = QStringLiteral("Git command failed (git fetch --prune origin main): fatal");
+    ModelTestAccess::setGitSources(model->gitHub(), {source("docs"), failed});
+    auto view = shownView();
+    const auto statuses = [&view] {
+        QStringList texts;
+        for (GitRepositoryCard* card : view->cards())
+            texts.append(card->findChild<StatusPill*>("sourceStatusPill")->text());
+        return texts;
+    };
+    QCOMPARE(statuses(), (QStringList{"Off", "Off"}));
+    for (GitRepositoryCard* card : view->cards()) {
+        QVERIFY(!shows(card, "sourceUpToDate"));
+        QVERIFY(shows(card, "sourceOff"));
+        QCOMPARE(WidgetTest::labelText(card, "sourceOff"),
+                 QStringLiteral("GitHub Skill Sources is off, so this source is not cloned or "
+                                "refreshed. Turn it on in Experiments."));
+    }
+    model->setExperiment(ExperimentFlag::githubSources, true);
+    QCOMPARE(statuses(), (QStringList{"Synced", "Failed"}));
+    QCOMPARE(toString(textTone(view->cards().constLast()->findChild<DataLabel*>("sourceError"))),
+             toString(TextTone::red));
+    for (GitRepositoryCard* card : view->cards())
+        QVERIFY(!shows(card, "sourceOff"));
+    QVERIFY(shows(view->cards().constFirst(), "sourceUpToDate"));
 }
 
 void TestGitHubSourcesView::narrowCardStacksItsButtons() {
@@ -789,8 +819,11 @@ void TestGitHubSourcesView::quickAddAddsTheSource() {
     GitRepositoryCard* card = view->cards().constFirst();
     QVERIFY(!view->emptyState()->isVisible());
     QCOMPARE(WidgetTest::labelText(card, "sourceName"), QStringLiteral("skills"));
-    QCOMPARE(card->findChild<StatusPill*>("sourceStatusPill")->text(), QStringLiteral("Synced"));
-    QVERIFY(shows(card, "sourceUpToDate"));
+    // Without the experiment the card says the source is off and where to turn it on.
+    QCOMPARE(card->findChild<StatusPill*>("sourceStatusPill")->text(),
+             sourcesOn ? QStringLiteral("Synced") : QStringLiteral("Off"));
+    QCOMPARE(shows(card, "sourceUpToDate"), sourcesOn);
+    QCOMPARE(shows(card, "sourceOff"), !sourcesOn);
     QCOMPARE(shows(card, "sourceAppliedPill"), sourcesOn);
     QVERIFY(!shows(card, "sourceFetchedPill"));
     QCOMPARE(QFileInfo(added.checkoutPath + "/.git").isDir(), sourcesOn);
@@ -867,6 +900,7 @@ void TestGitHubSourcesView::screenshots() {
     current.syncPolicy = GitRepositorySyncPolicy::autoApply;
     current.lastAppliedCommit = a;
     current.lastFetchedCommit = a;
+    model->setExperiment(ExperimentFlag::githubSources, true);
     model->setExperiment(ExperimentFlag::githubReviewQueue, true);
     model->setExperiment(ExperimentFlag::githubAutoApply, true);
     ModelTestAccess::setGitSources(model->gitHub(), {team, docs, broken, current});

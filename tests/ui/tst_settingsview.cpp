@@ -96,6 +96,7 @@ private slots:
     void unsafeLinksAreRefused_data();
     void unsafeLinksAreRefused();
     void failedAccountReadNeedsAttention();
+    void withoutTheCodexCLISignInCannotStart();
     void screenshots();
 
 private:
@@ -515,6 +516,30 @@ void TestSettingsView::failedAccountReadNeedsAttention() {
     // The user can always try again.
     QVERIFY(panel->refreshButton()->isEnabled());
     QCOMPARE(panel->refreshButton()->text(), QStringLiteral("Refresh Status"));
+}
+
+void TestSettingsView::withoutTheCodexCLISignInCannotStart() {
+    model->setExperiment(ExperimentFlag::skillDraftingAssistant, true);
+    auto drafting = WidgetTest::draftingServiceWithoutHelper();
+    auto view = shownView(*drafting);
+    CodexSettingsSection* panel = view->codexSection();
+    const QString missing("Vesk could not find the Codex CLI. Install it or set VESK_CODEX_PATH.");
+    QTRY_COMPARE_WITH_TIMEOUT(drafting->helperState(), CodexHelperState::failed(missing),
+                              Fixtures::kWaitLimitMs);
+    QVERIFY(drafting->isCodexCLIMissing());
+    QCOMPARE(panel->notice()->message(), missing);
+    QVERIFY(!panel->signInButton()->isHidden());
+    QCOMPARE(panel->signInButton()->text(), QStringLiteral("Connect ChatGPT"));
+    QVERIFY(!panel->signInButton()->isEnabled());
+
+    // The helper chip shows the whole sentence, however many lines it takes.
+    QCOMPARE(chipValues(*panel).constFirst(), "Helper: " + missing);
+    for (int level = 0; level < 12; ++level)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const auto* value =
+        panel->accountHeader()->chips().constFirst()->findChild<DataLabel*>("chipValue");
+    QVERIFY(value->height() >= value->heightForWidth(value->width()));
+    WidgetTest::saveShot(view.get(), QStringLiteral("settings-codex-missing"));
 }
 
 void TestSettingsView::screenshots() {

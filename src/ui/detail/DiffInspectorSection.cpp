@@ -51,9 +51,11 @@ void DiffInspectorSection::syncWidgets(const SelectedSkill& selected) {
         m_gitHubPanel->clear();
 }
 
-// Leaving the column ends what the GitHub panel loaded; it loads afresh when it shows again.
+// Leaving the column ends what the GitHub panel loaded; it loads afresh when the column syncs
+// the section on showing it again. A screen switch or a hidden window only hides an ancestor:
+// nothing syncs the section when it comes back, so it keeps its files.
 void DiffInspectorSection::hideEvent(QHideEvent* event) {
     DetailSection::hideEvent(event);
-    if (!event->spontaneous())
+    if (isHidden())
         m_gitHubPanel->clear();
 }

@@ -66,8 +66,6 @@ CodexStatChip::CodexStatChip(const QString& title, QWidget* parent)
     layout->addWidget(m_title);
     m_value->setObjectName(QStringLiteral("chipValue"));
     m_value->setWordWrap(true);
-    // A long failure message keeps to two lines; the tool tip holds all of it.
-    m_value->setMaximumHeight(2 * m_value->fontMetrics().lineSpacing());
     layout->addWidget(m_value);
     layout->addStretch(1);
 }
@@ -82,7 +80,6 @@ QString CodexStatChip::value() const {
 
 void CodexStatChip::setValue(const QString& value) {
     m_value->setText(value);
-    m_value->setToolTip(value);
 }
 
 CodexAccountHeader::CodexAccountHeader(QWidget* parent)
@@ -434,7 +431,8 @@ void CodexSettingsSection::refreshFromService() {
     m_signIn->setVisible(needsSignIn);
     m_signIn->setText(service.isLoginInFlight() ? QStringLiteral("Waiting for Login...")
                                                 : QStringLiteral("Connect ChatGPT"));
-    m_signIn->setDisabled(service.isLoginInFlight());
+    // Without the Codex CLI no sign-in can start; the notice says what to install.
+    m_signIn->setDisabled(service.isLoginInFlight() || service.isCodexCLIMissing());
     m_signOut->setVisible(service.account().has_value());
     m_loginLink->setVisible(service.pendingAuthURL().has_value());
 

@@ -17,7 +17,8 @@ class QPushButton;
 class SkillDraftingService;
 
 // A label over its value on the window background, as the account header shows the helper, plan,
-// authentication and bucket count. The value keeps to two lines.
+// authentication and bucket count. The value wraps onto as many lines as it needs, so a failure
+// sentence reads whole.
 class CodexStatChip : public CardFrame {
     Q_OBJECT
 

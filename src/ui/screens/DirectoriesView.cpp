@@ -89,11 +89,11 @@ DirectoriesView::DirectoriesView(AppModel& model, SkillCatalog& catalog, SkillIn
                           true))
     , m_emptyState(emptyStateCard(nullptr))
     , m_managed(new RootSection(
-          catalog, installs, QStringLiteral("Managed Directories"),
+          model, catalog, installs, QStringLiteral("Managed Directories"),
           QStringLiteral("Editable install targets that Vesk can write to and keep in sync."),
           directoryGridColumns))
     , m_discovered(new RootSection(
-          catalog, installs, QStringLiteral("Discovered Directories"),
+          model, catalog, installs, QStringLiteral("Discovered Directories"),
           QStringLiteral("Indexed automatically for visibility, but treated as discovery-only "
                          "until you add them as managed directories."),
           directoryGridColumns))

@@ -139,8 +139,10 @@ void GitHubSourcesView::refreshFromModel() {
             return card->source().id == source.id;
         },
         [this] { return makeCard(); });
+    const bool sourcesOn = m_model.isExperimentEnabled(ExperimentFlag::githubSources);
     const bool autoApply = m_model.isExperimentEnabled(ExperimentFlag::githubAutoApply);
     const bool reviewQueue = m_model.isExperimentEnabled(ExperimentFlag::githubReviewQueue);
     for (qsizetype i = 0; i < sources.size(); ++i)
-        m_cards[i]->display(sources[i], autoApply, reviewQueue, reviewSummary(sources[i]));
+        m_cards[i]->display(sources[i], sourcesOn, autoApply, reviewQueue,
+                            reviewSummary(sources[i]));
 }

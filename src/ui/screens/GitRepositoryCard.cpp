@@ -71,6 +71,8 @@ GitRepositoryCard::GitRepositoryCard(QWidget* parent)
                               TextTone::secondary, m_pendingBox))
     , m_upToDate(captionLabel(QStringLiteral("sourceUpToDate"), Theme::TextStyle::caption,
                               TextTone::secondary, this))
+    , m_sourcesOff(captionLabel(QStringLiteral("sourceOff"), Theme::TextStyle::caption,
+                                TextTone::secondary, this))
     , m_buttons(new FitRow(kButtonSpacing, this))
     , m_refresh(addButton(QStringLiteral("Refresh"), QStringLiteral("refreshSourceButton")))
     , m_review(addButton(QStringLiteral("Review"), QStringLiteral("reviewSourceButton")))
@@ -165,6 +167,9 @@ GitRepositoryCard::GitRepositoryCard(QWidget* parent)
 
     m_upToDate->setText(QStringLiteral("Up to date."));
     contentLayout()->addWidget(m_upToDate);
+    m_sourcesOff->setText(QStringLiteral("GitHub Skill Sources is off, so this source is not "
+                                         "cloned or refreshed. Turn it on in Experiments."));
+    contentLayout()->addWidget(m_sourcesOff);
 
     m_buttons->setObjectName(QStringLiteral("sourceButtons"));
     setButtonRole(m_remove, ButtonRole::destructive);
@@ -184,8 +189,9 @@ QPushButton* GitRepositoryCard::addButton(const QString& text, const QString& ob
     return button;
 }
 
-void GitRepositoryCard::display(const GitRepositorySource& source, bool autoApplyEnabled,
-                                bool reviewQueueEnabled, const QString& reviewSummary) {
+void GitRepositoryCard::display(const GitRepositorySource& source, bool sourcesEnabled,
+                                bool autoApplyEnabled, bool reviewQueueEnabled,
+                                const QString& reviewSummary) {
     m_source = source;
     const std::optional<GitRepositoryPendingUpdate>& pending = source.pendingUpdate;
 
@@ -193,7 +199,14 @@ void GitRepositoryCard::display(const GitRepositorySource& source, bool autoAppl
     m_name->setMaximumWidth(m_name->fontMetrics().horizontalAdvance(source.name) + 2);
     m_newBadge->setVisible(pending && pending->isUnread);
     m_address->setText(source.displayURL());
-    m_status->setStatus(pending ? CatalogStatus::updateAvailable : CatalogStatus::synced);
+    // The pill says what is true now: a source the experiment leaves alone is not synced, and
+    // a failed refresh outweighs an update it may have fetched before.
+    if (!sourcesEnabled)
+        m_status->setPill(QStringLiteral("Off"), Theme::NamedColor::gray, TintOpacity::badge);
+    else if (source.scanError)
+        m_status->setPill(QStringLiteral("Failed"), Theme::NamedColor::red, TintOpacity::badge);
+    else
+        m_status->setStatus(pending ? CatalogStatus::updateAvailable : CatalogStatus::synced);
 
     m_branch->setValue(source.branch);
     const std::optional<QString> applied =
@@ -236,7 +249,8 @@ void GitRepositoryCard::display(const GitRepositorySource& source, bool autoAppl
                                        DateText::dateAndTime(*pending->deferredAt)
                                  : QString());
     m_deferred->setVisible(deferred);
-    m_upToDate->setVisible(!source.scanError && !pending);
+    m_upToDate->setVisible(sourcesEnabled && !source.scanError && !pending);
+    m_sourcesOff->setVisible(!sourcesEnabled);
 
     const bool reviewButtons = reviewQueueEnabled && pending;
     m_review->setVisible(reviewButtons);

@@ -35,8 +35,9 @@ public:
     static QString shortCommit(const QString& commit);
 
     const GitRepositorySource& source() const { return m_source; }
-    void display(const GitRepositorySource& source, bool autoApplyEnabled, bool reviewQueueEnabled,
-                 const QString& reviewSummary);
+    // `sourcesEnabled`: the GitHub sources experiment is on, so refreshes clone and fetch.
+    void display(const GitRepositorySource& source, bool sourcesEnabled, bool autoApplyEnabled,
+                 bool reviewQueueEnabled, const QString& reviewSummary);
 
 Q_SIGNALS:
     void updateSyncPolicy(GitRepositorySyncPolicy policy);
@@ -68,6 +69,7 @@ private:
     DataLabel* m_lastReviewed;
     DataLabel* m_deferred;
     DataLabel* m_upToDate;
+    DataLabel* m_sourcesOff;
     FitRow* m_buttons;
     QPushButton* m_refresh;
     QPushButton* m_review;

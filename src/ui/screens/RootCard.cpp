@@ -8,6 +8,7 @@
 #include "ui/kit/DateText.h"
 #include "ui/kit/LabelValuePill.h"
 #include "ui/kit/Metrics.h"
+#include "ui/kit/ModelTask.h"
 #include "ui/kit/PillLabel.h"
 #include "ui/kit/SelectableText.h"
 #include "ui/kit/TextTone.h"
@@ -45,8 +46,9 @@ DataLabel* captionLabel(const QString& objectName, QWidget* parent) {
 
 } // namespace
 
-RootCard::RootCard(SkillCatalog& catalog, SkillInstalls& installs, QWidget* parent)
+RootCard::RootCard(AppModel& model, SkillCatalog& catalog, SkillInstalls& installs, QWidget* parent)
     : ScreenCard(true, Spacing::m, parent)
+    , m_model(model)
     , m_catalog(catalog)
     , m_installs(installs)
     , m_name(new DataLabel(this))
@@ -60,7 +62,8 @@ RootCard::RootCard(SkillCatalog& catalog, SkillInstalls& installs, QWidget* pare
     , m_offNote(captionLabel(QStringLiteral("rootOffNote"), this))
     , m_scanError(captionLabel(QStringLiteral("rootScanError"), this))
     , m_scanned(captionLabel(QStringLiteral("rootScanned"), this))
-    , m_remove(new QPushButton(QStringLiteral("Remove"), this)) {
+    , m_remove(new QPushButton(QStringLiteral("Remove"), this))
+    , m_turnOn(new QPushButton(QStringLiteral("Turn On"), this)) {
     setObjectName(QStringLiteral("rootCard"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
@@ -107,6 +110,11 @@ RootCard::RootCard(SkillCatalog& catalog, SkillInstalls& installs, QWidget* pare
     contentLayout()->addWidget(m_remove, 0, Qt::AlignLeft);
     connect(m_remove, &QPushButton::clicked, this,
             [this] { m_installs.requestRemoveRoot(m_root); });
+    m_turnOn->setObjectName(QStringLiteral("turnOnRootButton"));
+    m_turnOn->setFont(Theme::font(Theme::TextStyle::callout));
+    contentLayout()->addWidget(m_turnOn, 0, Qt::AlignLeft);
+    connect(m_turnOn, &QPushButton::clicked, this,
+            [this] { runModelTask(m_model, m_installs.turnOnRoot(m_root.id)); });
 }
 
 void RootCard::display(const SkillRoot& root, const QDateTime& now) {
@@ -131,6 +139,8 @@ void RootCard::display(const SkillRoot& root, const QDateTime& now) {
                                                 DateText::relative(*root.lastScannedAt, now)
                                           : QString());
     m_scanned->setVisible(!root.scanError && root.lastScannedAt);
-    // Turning off a directory Vesk found a second time would change nothing.
-    m_remove->setVisible(!root.isAutoDetected || root.enabled);
+    // Discovery brings a found directory back, so it is never removed; one that is off can be
+    // turned on again.
+    m_remove->setVisible(!root.isAutoDetected);
+    m_turnOn->setVisible(root.isAutoDetected && !root.enabled);
 }

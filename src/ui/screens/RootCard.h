@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 
+class AppModel;
 class DataLabel;
 class LabelValuePill;
 class PillLabel;
@@ -14,9 +15,10 @@ class SkillCatalog;
 class SkillInstalls;
 
 // One skill directory on the directories screen: its name and path, whether Vesk may install
-// into it, its kind and skill count, who added it, its note, its last scan, and "Remove". A
-// directory the user added is removed; one Vesk found is turned off, since discovery would
-// bring it back, and its card then says it is off.
+// into it, its kind and skill count, who added it, its note and its last scan. A directory the
+// user added offers "Remove". One Vesk found offers no removal, since discovery would bring it
+// back; when it is off (turned off by an earlier build or by hand) its card says so and
+// offers "Turn On".
 class RootCard : public ScreenCard {
     Q_OBJECT
 
@@ -29,13 +31,15 @@ public:
     };
     static Status status(const SkillRoot& root);
 
-    RootCard(SkillCatalog& catalog, SkillInstalls& installs, QWidget* parent = nullptr);
+    RootCard(AppModel& model, SkillCatalog& catalog, SkillInstalls& installs,
+             QWidget* parent = nullptr);
 
     const SkillRoot& root() const { return m_root; }
     // Shows the root; its scan age is measured from `now`.
     void display(const SkillRoot& root, const QDateTime& now);
 
 private:
+    AppModel& m_model;
     SkillCatalog& m_catalog;
     SkillInstalls& m_installs;
     SkillRoot m_root;
@@ -51,4 +55,5 @@ private:
     DataLabel* m_scanError;
     DataLabel* m_scanned;
     QPushButton* m_remove;
+    QPushButton* m_turnOn;
 };

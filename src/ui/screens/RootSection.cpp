@@ -6,9 +6,11 @@
 
 #include <QVBoxLayout>
 
-RootSection::RootSection(SkillCatalog& catalog, SkillInstalls& installs, const QString& title,
-                         const QString& summary, GridColumns columns, QWidget* parent)
+RootSection::RootSection(AppModel& model, SkillCatalog& catalog, SkillInstalls& installs,
+                         const QString& title, const QString& summary, GridColumns columns,
+                         QWidget* parent)
     : QWidget(parent)
+    , m_model(model)
     , m_catalog(catalog)
     , m_installs(installs)
     , m_heading(new SectionHeading(title, summary, this))
@@ -25,7 +27,7 @@ void RootSection::setRoots(const QList<SkillRoot>& roots, const QDateTime& now) 
     m_cards = reuseCards(
         *m_gridLayout, m_cards, roots,
         [](RootCard* card, const SkillRoot& root) { return card->root().id == root.id; },
-        [this] { return new RootCard(m_catalog, m_installs, m_grid); });
+        [this] { return new RootCard(m_model, m_catalog, m_installs, m_grid); });
     for (qsizetype i = 0; i < roots.size(); ++i)
         m_cards[i]->display(roots[i], now);
 }

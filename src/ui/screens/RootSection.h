@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QWidget>
 
+class AppModel;
 class RootCard;
 class SkillCatalog;
 class SkillInstalls;
@@ -17,8 +18,9 @@ class RootSection : public QWidget {
     Q_OBJECT
 
 public:
-    RootSection(SkillCatalog& catalog, SkillInstalls& installs, const QString& title,
-                const QString& summary, GridColumns columns, QWidget* parent = nullptr);
+    RootSection(AppModel& model, SkillCatalog& catalog, SkillInstalls& installs,
+                const QString& title, const QString& summary, GridColumns columns,
+                QWidget* parent = nullptr);
 
     SectionHeading* heading() const { return m_heading; }
     // The cards in grid order.
@@ -27,6 +29,7 @@ public:
     void setRoots(const QList<SkillRoot>& roots, const QDateTime& now);
 
 private:
+    AppModel& m_model;
     SkillCatalog& m_catalog;
     SkillInstalls& m_installs;
     SectionHeading* m_heading;

@@ -1,5 +1,9 @@
 #include "ui/shell/CatalogListModel.h"
 
+#include "model/AppModel.h"
+#include "model/SkillCatalog.h"
+#include "model/SkillEditor.h"
+
 #include <QFontMetricsF>
 #include <QHash>
 
@@ -7,7 +11,12 @@ CatalogListModel::CatalogListModel(const AppModel& model, const SkillExtras& ext
                                    QObject* parent)
     : QAbstractListModel(parent)
     , m_model(model)
-    , m_extras(extras) {}
+    , m_extras(extras) {
+    connect(&model.editor(), &SkillEditor::editorDraftChanged, this,
+            &CatalogListModel::refreshDraftRows);
+    connect(&model.catalog(), &SkillCatalog::selectedEntryIDChanged, this,
+            &CatalogListModel::refreshDraftRows);
+}
 
 int CatalogListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_rows.size());
@@ -59,6 +68,41 @@ void CatalogListModel::invalidatePresentations() {
         row.summaryAdvance = -1;
     }
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void CatalogListModel::refreshDraftRows() {
+    const std::optional<QString> selected = m_model.catalog().selectedEntryID();
+    if (m_draftRowID && m_draftRowID != selected)
+        refreshPresentation(*m_draftRowID);
+    if (selected)
+        refreshPresentation(*selected);
+    m_draftRowID = selected;
+}
+
+void CatalogListModel::refreshPresentation(const QString& id) {
+    const int row = rowOf(id);
+    if (row < 0)
+        return;
+    Row& cached = m_rows[size_t(row)];
+    // Never drawn yet: it is worked out when it is.
+    if (!cached.presentation)
+        return;
+    CatalogRowPresentation fresh = catalogRowPresentation(m_model, m_extras, cached.entry);
+    if (fresh == *cached.presentation)
+        return;
+    const bool sameHeight =
+        fresh.summary == cached.presentation->summary &&
+        fresh.sharingNotes.isEmpty() == cached.presentation->sharingNotes.isEmpty() &&
+        fresh.collections.isEmpty() == cached.presentation->collections.isEmpty() &&
+        fresh.extras.size() == cached.presentation->extras.size();
+    if (!sameHeight)
+        cached.summaryAdvance = -1;
+    cached.presentation = std::move(fresh);
+    Q_EMIT dataChanged(index(row), index(row));
+    if (!sameHeight) {
+        Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
 }
 
 void CatalogListModel::replaceAll(const QList<CatalogEntry>& entries) {

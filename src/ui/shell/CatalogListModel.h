@@ -38,6 +38,12 @@ public:
     void invalidatePresentations();
 
 private:
+    // The selected row shows the editor's draft (its quality, its template variables), so it
+    // is worked out again on each draft change; the row the draft left shows its saved skill
+    // again. Every other row keeps its cache.
+    void refreshDraftRows();
+    void refreshPresentation(const QString& id);
+
     struct Row {
         CatalogEntry entry;
         mutable std::optional<CatalogRowPresentation> presentation;
@@ -49,4 +55,6 @@ private:
     const AppModel& m_model;
     const SkillExtras& m_extras;
     std::vector<Row> m_rows;
+    // The row whose presentation was last worked out with the draft.
+    std::optional<QString> m_draftRowID;
 };
