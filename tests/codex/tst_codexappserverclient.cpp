@@ -587,9 +587,10 @@ void TestCodexAppServerClient::unansweredHandshakeEndsEveryOperation() {
         .reply(3, object({{"type", "chatgpt"},
                           {"loginId", "login-1"},
                           {"authUrl", "https://auth.example.com/start"}}));
-    // Long enough for the second helper's handshake on a loaded machine.
+    // Long enough for the second helper's handshake on a loaded two-core machine; the first
+    // helper never answers, so the limit itself always passes.
     auto client = makeClient(server.configuration(), nullptr,
-                             {std::chrono::seconds(3), std::chrono::minutes(3)});
+                             {std::chrono::seconds(10), std::chrono::minutes(3)});
 
     const Ended<ChatGPTLoginStartResponse> silent = finish(client->startChatGPTLogin());
     QCOMPARE(silent.errorKind(), toString(Kind::timedOut));
