@@ -5,6 +5,7 @@
 #include "library/LocaleCollation.h"
 #include "library/StorageLocations.h"
 #include "ui/kit/ModelTask.h"
+#include "ui/kit/Popover.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/MainWindow.h"
@@ -128,13 +129,8 @@ void VeskApp::showMenuBarPanel() {
     panel.adjustSize();
     const QRect icon = m_tray ? m_tray->geometry() : QRect();
     QPoint at = icon.isEmpty() ? QCursor::pos() : icon.bottomLeft();
-    if (const QScreen* screen = QGuiApplication::screenAt(at)) {
-        const QRect room = screen->availableGeometry();
-        at.setX(
-            std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - panel.width())));
-        at.setY(
-            std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - panel.height())));
-    }
+    if (const QScreen* screen = QGuiApplication::screenAt(at))
+        at = keptInside(QRect(at, panel.size()), screen->availableGeometry()).topLeft();
     panel.move(at);
     panel.show();
     panel.raise();
