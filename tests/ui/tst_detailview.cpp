@@ -227,6 +227,8 @@ private slots:
     void missingDirectoryNoticeOffersToAddOne();
     void dataTextsArePlain();
     void headerWithoutSummary();
+    void longDescriptionKeepsToAFewLines();
+    void titleWrapsOnlyWithoutRoom();
     void screenshots();
 
 private:
@@ -1423,6 +1425,52 @@ void TestDetailView::headerWithoutSummary() {
     selectLocal(*model, folder);
     QCOMPARE(labelText(*view, "skillName"), QStringLiteral("bare"));
     QVERIFY(!find<DataLabel>(*view, "skillSummary")->isVisible());
+}
+
+// A description of some sixty lines keeps to three in the header, whole in its tool tip, so
+// Actions and the editor stay on screen.
+void TestDetailView::longDescriptionKeepsToAFewLines() {
+    QStringList sentences;
+    for (int i = 1; i <= 150; ++i)
+        sentences.append(
+            QStringLiteral("Sentence %1 of a description that goes on and on.").arg(i));
+    const QString description = sentences.join(u' ');
+    startModel();
+    loadTexts(*model, description, QStringLiteral("Body\n"));
+    auto view = shownView(*model, 1200);
+    settleLayouts();
+    auto* summary = find<DataLabel>(*view, "skillSummary");
+    QCOMPARE(summary->fullText(), description);
+    QCOMPARE(summary->toolTip(), description);
+    const QStringList lines = summary->text().split(u'\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines.last().endsWith(QChar(0x2026)));
+    for (const char* shownPart : {"detail.slot.02.actions", "bodyEditorBox"}) {
+        auto* part = find<QWidget>(*view, shownPart);
+        QVERIFY2(part->mapTo(view.get(), QPoint(0, 0)).y() < view->height(), shownPart);
+    }
+    WidgetTest::saveShot(view.get(), QStringLiteral("detail-long-description-light"));
+    WidgetTest::usePalette(WidgetTest::darkPalette());
+    settleLayouts();
+    WidgetTest::saveShot(view.get(), QStringLiteral("detail-long-description-dark"));
+    QVERIFY(WidgetTest::paintsOnPalette(view.get(), WidgetTest::darkPalette()));
+    WidgetTest::usePalette(WidgetTest::lightPalette());
+}
+
+void TestDetailView::titleWrapsOnlyWithoutRoom() {
+    const QString title = QStringLiteral("Release notes formatter for merged pull requests");
+    const QString folder = makeSkill(env->home() + "/.codex/skills/release", title, "Notes");
+    startModel();
+    selectLocal(*model, folder);
+    auto view = shownView(*model, 1200);
+    settleLayouts();
+    auto* name = find<DataLabel>(*view, "skillName");
+    QTRY_COMPARE(name->text(), title);
+    view->resize(420, 900);
+    settleLayouts();
+    QTRY_VERIFY(name->text().contains(u'\n'));
+    QCOMPARE(name->fullText(), title);
+    WidgetTest::saveShot(view.get(), QStringLiteral("detail-title-wrapped"));
 }
 
 void TestDetailView::screenshots() {

@@ -18,10 +18,13 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 Q_DECLARE_METATYPE(Theme::TextStyle)
@@ -38,6 +41,7 @@ private slots:
     void dataLabelElidesAndKeepsTheWholeText();
     void dataLabelShowsAtMostItsLines_data();
     void dataLabelShowsAtMostItsLines();
+    void dataLabelToolTipShowsMarkupAsCharacters();
     void keptInside_data();
     void keptInside();
     void popoverStaysOnScreen_data();
@@ -144,6 +148,25 @@ void TestViewKit::dataLabelShowsAtMostItsLines() {
     QCOMPARE(label->fullText(), text);
     // As tall as the lines it shows.
     QTRY_VERIFY(label->height() >= shown.size() * metrics.height());
+}
+
+void TestViewKit::dataLabelToolTipShowsMarkupAsCharacters() {
+    const QString text = QStringLiteral("<b>Bold</b> & <i>more</i> than the label has room for");
+    DataLabel label;
+    label.setElideMode(Qt::ElideRight);
+    label.setText(text);
+    label.resize(label.fontMetrics().horizontalAdvance(text) / 3, 20);
+    label.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&label));
+    QCOMPARE(label.toolTip(), text);
+    QHelpEvent hover(QEvent::ToolTip, QPoint(4, 4), label.mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(&label, &hover);
+    QVERIFY(QToolTip::isVisible());
+    // The tool tip reads its text as markup; read so, it gives back every character.
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    QCOMPARE(shown.toPlainText(), text);
+    QToolTip::hideText();
 }
 
 void TestViewKit::keptInside_data() {
