@@ -45,6 +45,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -229,6 +230,7 @@ private slots:
     void headerWithoutSummary();
     void longDescriptionKeepsToAFewLines();
     void titleWrapsOnlyWithoutRoom();
+    void wheelScrollsThePageUntilTheBodyHasFocus();
     void screenshots();
 
 private:
@@ -1471,6 +1473,43 @@ void TestDetailView::titleWrapsOnlyWithoutRoom() {
     QTRY_VERIFY(name->text().contains(u'\n'));
     QCOMPARE(name->fullText(), title);
     WidgetTest::saveShot(view.get(), QStringLiteral("detail-title-wrapped"));
+}
+
+// The wheel that passes over the body while the column scrolls moves the column; once the user
+// works in the body, the wheel scrolls the body.
+void TestDetailView::wheelScrollsThePageUntilTheBodyHasFocus() {
+    QStringList lines;
+    for (int i = 1; i <= 200; ++i)
+        lines.append(QStringLiteral("Line %1").arg(i));
+    startModel();
+    loadTexts(*model, QStringLiteral("Formats changelogs"), lines.join(u'\n'));
+    auto view = shownView(*model, 1200);
+    view->resize(1200, 500);
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    settleLayouts();
+    auto* page = find<QScrollArea>(*view, "detailScrollArea");
+    auto* body = find<QPlainTextEdit>(*view, "bodyEditor");
+    QTRY_VERIFY(page->verticalScrollBar()->maximum() > 0);
+    QVERIFY(body->verticalScrollBar()->maximum() > 0);
+    const auto wheelDown = [body] {
+        const QPoint inside = body->viewport()->rect().center();
+        QWheelEvent wheel(inside, body->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(body->viewport(), &wheel);
+    };
+
+    QVERIFY(!body->hasFocus());
+    wheelDown();
+    QVERIFY(page->verticalScrollBar()->value() > 0);
+    QCOMPARE(body->verticalScrollBar()->value(), 0);
+
+    const int pageAt = page->verticalScrollBar()->value();
+    body->setFocus();
+    QVERIFY(body->hasFocus());
+    wheelDown();
+    QVERIFY(body->verticalScrollBar()->value() > 0);
+    QCOMPARE(page->verticalScrollBar()->value(), pageAt);
 }
 
 void TestDetailView::screenshots() {
