@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 
 class TestVeskApp : public QObject, public ModelEnvironmentFixture {
@@ -28,6 +29,7 @@ private slots:
     void refreshTitle();
     void refreshIsDisabledWhileRefreshing();
     void withoutTrayTheWindowMenuOpensThePanel();
+    void windowFitsALaptopScreen();
 
 private:
     QStringList visibleItems(const QString& menu) const;
@@ -65,8 +67,6 @@ void TestVeskApp::windowStartsTheModel() {
     QVERIFY(!app->model().hasStarted());
     app->showMainWindow();
     QVERIFY(app->model().hasStarted());
-    QCOMPARE(window.size(), QSize(1400, 860));
-    QCOMPARE(window.minimumSize(), QSize(1200, 760));
     QTRY_VERIFY_WITH_TIMEOUT(app->model().hasCompletedInitialRefresh(), Fixtures::kWaitLimitMs);
     // Without a tray, closing the last window ends the run.
     QVERIFY(QApplication::quitOnLastWindowClosed());
@@ -143,6 +143,25 @@ void TestVeskApp::withoutTrayTheWindowMenuOpensThePanel() {
     app->mainWindow().hide();
     Q_EMIT app->menuBarPanel().openMainWindowRequested();
     QVERIFY(app->mainWindow().isVisible());
+}
+
+// A laptop's 1366 x 768 screen: the window opens no larger than the room there, and may be
+// made as small as a screen with a panel and a title bar leaves.
+void TestVeskApp::windowFitsALaptopScreen() {
+    app->showMainWindow();
+    MainWindow& window = app->mainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, Fixtures::kWaitLimitMs));
+    const QRect room = window.screen()->availableGeometry();
+    QCOMPARE(room.size(), QSize(1366, 768));
+    QVERIFY(window.frameGeometry().width() <= room.width());
+    QVERIFY(window.frameGeometry().height() <= room.height());
+    QVERIFY(window.size() != window.minimumSize());
+    const int panelAndTitleBar = 48 + 40;
+    QVERIFY(window.minimumWidth() <= room.width());
+    QVERIFY(window.minimumHeight() <= room.height() - panelAndTitleBar);
+    window.resize(window.minimumSize());
+    QTRY_COMPARE_WITH_TIMEOUT(window.size(), window.minimumSize(), Fixtures::kWaitLimitMs);
+    WidgetTest::saveShot(&window, QStringLiteral("main-window-minimum"));
 }
 
 QTEST_MAIN(TestVeskApp)

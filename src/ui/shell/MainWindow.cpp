@@ -3,6 +3,7 @@
 #include "ui/shell/ContentView.h"
 
 #include <QCloseEvent>
+#include <QScreen>
 
 MainWindow::MainWindow(AppModel& model, SkillDraftingService& draftingService,
                        QSettings& sceneStorage, QWidget* parent)
@@ -11,8 +12,10 @@ MainWindow::MainWindow(AppModel& model, SkillDraftingService& draftingService,
     setObjectName(QStringLiteral("mainWindow"));
     // The title bar cannot be made transparent here; the window keeps the product's name.
     setWindowTitle(QStringLiteral("Vesk"));
-    setMinimumSize(1200, 760);
-    resize(1400, 860);
+    setMinimumSize(kMinimumSize);
+    // A smaller screen gets a window that fits the room its panels leave, with the title bar
+    // and borders the window manager adds.
+    resize(kPreferredSize.boundedTo(screen()->availableGeometry().size() - kFrameAllowance));
     setCentralWidget(m_content);
 }
 
