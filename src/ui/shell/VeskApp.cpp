@@ -4,6 +4,7 @@
 #include "library/Clock.h"
 #include "library/LocaleCollation.h"
 #include "library/StorageLocations.h"
+#include "model/SkillEditor.h"
 #include "ui/kit/ModelTask.h"
 #include "ui/kit/Popover.h"
 #include "ui/kit/SymbolIcon.h"
@@ -18,9 +19,34 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QSystemTrayIcon>
 
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
+
+// A signal handler may only write to a descriptor; the event loop reads the other end.
+int terminationSignalPipe[2] = {-1, -1};
+
+void forwardTerminationSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(terminationSignalPipe[0], &byte, 1);
+}
+
+bool installTerminationSignalHandlers() {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, terminationSignalPipe) != 0)
+        return false;
+    struct sigaction action = {};
+    action.sa_handler = forwardTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+    return true;
+}
 
 void applyApplicationIcon() {
     const QIcon icon(QStringLiteral(":/vesk/AppIcon.png"));
@@ -137,6 +163,38 @@ void VeskApp::showMenuBarPanel() {
     panel.activateWindow();
 }
 
+void VeskApp::quit() {
+    if (m_model) {
+        const SkillEditor& editor = m_model->editor();
+        if (editor.hasUnsavedChanges()) {
+            showMainWindow();
+            mainWindow().confirmDiscardingUnsavedEdits([this] { quitWithoutAsking(); });
+            return;
+        }
+    }
+    quitWithoutAsking();
+}
+
+void VeskApp::quitWithoutAsking() {
+    // A window that ignored its close would cancel the quit.
+    if (m_mainWindow)
+        m_mainWindow->closeForQuit();
+    QCoreApplication::quit();
+}
+
+void VeskApp::quitOnTerminationSignals() {
+    static const bool installed = installTerminationSignalHandlers();
+    if (!installed)
+        return;
+    auto* notifier = new QSocketNotifier(terminationSignalPipe[1], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t read = ::read(terminationSignalPipe[1], &byte, 1);
+        // Not quit(): a window may refuse to close, and nothing may keep the run going here.
+        QCoreApplication::exit(0);
+    });
+}
+
 void VeskApp::createTrayIcon() {
     m_tray = new QSystemTrayIcon(
         SymbolIcon::icon(QStringLiteral("arrow.triangle.2.circlepath"), QColor(128, 128, 128), 22));
@@ -144,7 +202,7 @@ void VeskApp::createTrayIcon() {
     auto* menu = new QMenu;
     connect(m_tray, &QObject::destroyed, menu, &QObject::deleteLater);
     menu->addAction(QStringLiteral("Open Vesk"), this, &VeskApp::showMainWindow);
-    QAction* quit = menu->addAction(QStringLiteral("Quit"), qApp, &QCoreApplication::quit);
+    QAction* quit = menu->addAction(QStringLiteral("Quit"), this, &VeskApp::quit);
     quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     m_tray->setContextMenu(menu);
     connect(m_tray, &QSystemTrayIcon::activated, this,
@@ -163,7 +221,7 @@ void VeskApp::createTrayIcon() {
 
 void VeskApp::buildMenus(QMenuBar* menuBar) {
     QMenu* file = menuBar->addMenu(QStringLiteral("File"));
-    QAction* quit = file->addAction(QStringLiteral("Quit"), qApp, &QCoreApplication::quit);
+    QAction* quit = file->addAction(QStringLiteral("Quit"), this, &VeskApp::quit);
     quit->setObjectName(QStringLiteral("quitAction"));
     quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
 
