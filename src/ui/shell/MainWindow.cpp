@@ -72,20 +72,16 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (m_closesForQuit) {
-        QMainWindow::closeEvent(event);
-        return;
-    }
     if (m_hidesOnClose) {
         hide();
         event->ignore();
         return;
     }
     // Closing the last window ends the run: unsaved edits go only when the user says so.
-    if (m_model.editor().hasUnsavedChanges()) {
+    if (m_model.editor().hasUnsavedChanges() && !m_discardConfirmed) {
         event->ignore();
         confirmDiscardingUnsavedEdits([this] {
-            closeForQuit();
+            m_discardConfirmed = true;
             close();
         });
         return;

@@ -35,8 +35,6 @@ public:
     // confirms; cancelling keeps everything. While the question is open a second one is not
     // asked.
     void confirmDiscardingUnsavedEdits(std::function<void()> discard);
-    // The run is ending: the next close neither hides into the tray nor asks.
-    void closeForQuit() { m_closesForQuit = true; }
     // The open question about unsaved edits, if any.
     QMessageBox* discardQuestion() const { return m_discardQuestion; }
 
@@ -53,5 +51,6 @@ private:
     ContentView* m_content;
     QPointer<QMessageBox> m_discardQuestion;
     bool m_hidesOnClose = false;
-    bool m_closesForQuit = false;
+    // The user confirmed discarding unsaved edits: the next close ends the run without asking.
+    bool m_discardConfirmed = false;
 };

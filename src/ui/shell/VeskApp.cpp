@@ -175,11 +175,11 @@ void VeskApp::quit() {
     quitWithoutAsking();
 }
 
+// Not quit(): it first asks every window to close and gives up at one that stays open, as
+// the main window did while a tray could bring it back, keeping the tray icon's own window
+// open and the run going.
 void VeskApp::quitWithoutAsking() {
-    // A window that ignored its close would cancel the quit.
-    if (m_mainWindow)
-        m_mainWindow->closeForQuit();
-    QCoreApplication::quit();
+    QCoreApplication::exit(0);
 }
 
 void VeskApp::quitOnTerminationSignals() {
@@ -190,8 +190,7 @@ void VeskApp::quitOnTerminationSignals() {
     connect(notifier, &QSocketNotifier::activated, this, [this] {
         char byte = 0;
         [[maybe_unused]] const ssize_t read = ::read(terminationSignalPipe[1], &byte, 1);
-        // Not quit(): a window may refuse to close, and nothing may keep the run going here.
-        QCoreApplication::exit(0);
+        quitWithoutAsking();
     });
 }
 
