@@ -1467,10 +1467,12 @@ void TestDetailView::titleWrapsOnlyWithoutRoom() {
     auto view = shownView(*model, 1200);
     settleLayouts();
     auto* name = find<DataLabel>(*view, "skillName");
-    QTRY_COMPARE(name->text(), title);
+    const int line = name->fontMetrics().lineSpacing();
+    QTRY_VERIFY(name->height() < 2 * line);
+    QCOMPARE(name->text(), title);
     view->resize(420, 900);
     settleLayouts();
-    QTRY_VERIFY(name->text().contains(u'\n'));
+    QTRY_VERIFY(name->height() >= 2 * line);
     QCOMPARE(name->fullText(), title);
     WidgetTest::saveShot(view.get(), QStringLiteral("detail-title-wrapped"));
 }
