@@ -46,6 +46,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -228,6 +229,9 @@ private slots:
     void missingDirectoryNoticeOffersToAddOne();
     void dataTextsArePlain();
     void headerWithoutSummary();
+    void longDescriptionKeepsToAFewLines();
+    void titleWrapsOnlyWithoutRoom();
+    void wheelScrollsThePageUntilTheBodyHasFocus();
     void screenshots();
 
 private:
@@ -1425,6 +1429,91 @@ void TestDetailView::headerWithoutSummary() {
     selectLocal(*model, folder);
     QCOMPARE(labelText(*view, "skillName"), QStringLiteral("bare"));
     QVERIFY(!find<DataLabel>(*view, "skillSummary")->isVisible());
+}
+
+// A description of some sixty lines keeps to three in the header, whole in its tool tip, so
+// Actions and the editor stay on screen.
+void TestDetailView::longDescriptionKeepsToAFewLines() {
+    QStringList sentences;
+    for (int i = 1; i <= 150; ++i)
+        sentences.append(
+            QStringLiteral("Sentence %1 of a description that goes on and on.").arg(i));
+    const QString description = sentences.join(u' ');
+    startModel();
+    loadTexts(*model, description, QStringLiteral("Body\n"));
+    auto view = shownView(*model, 1200);
+    settleLayouts();
+    auto* summary = find<DataLabel>(*view, "skillSummary");
+    QCOMPARE(summary->fullText(), description);
+    QCOMPARE(summary->toolTip(), description);
+    const QStringList lines = summary->text().split(u'\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines.last().endsWith(QChar(0x2026)));
+    for (const char* shownPart : {"detail.slot.02.actions", "bodyEditorBox"}) {
+        auto* part = find<QWidget>(*view, shownPart);
+        QVERIFY2(part->mapTo(view.get(), QPoint(0, 0)).y() < view->height(), shownPart);
+    }
+    WidgetTest::saveShot(view.get(), QStringLiteral("detail-long-description-light"));
+    WidgetTest::usePalette(WidgetTest::darkPalette());
+    settleLayouts();
+    WidgetTest::saveShot(view.get(), QStringLiteral("detail-long-description-dark"));
+    QVERIFY(WidgetTest::paintsOnPalette(view.get(), WidgetTest::darkPalette()));
+    WidgetTest::usePalette(WidgetTest::lightPalette());
+}
+
+void TestDetailView::titleWrapsOnlyWithoutRoom() {
+    const QString title = QStringLiteral("Release notes formatter for merged pull requests");
+    const QString folder = makeSkill(env->home() + "/.codex/skills/release", title, "Notes");
+    startModel();
+    selectLocal(*model, folder);
+    auto view = shownView(*model, 1200);
+    settleLayouts();
+    auto* name = find<DataLabel>(*view, "skillName");
+    const int line = name->fontMetrics().lineSpacing();
+    QTRY_VERIFY(name->height() < 2 * line);
+    QCOMPARE(name->text(), title);
+    view->resize(420, 900);
+    settleLayouts();
+    QTRY_VERIFY(name->height() >= 2 * line);
+    QCOMPARE(name->fullText(), title);
+    WidgetTest::saveShot(view.get(), QStringLiteral("detail-title-wrapped"));
+}
+
+// The wheel that passes over the body while the column scrolls moves the column; once the user
+// works in the body, the wheel scrolls the body.
+void TestDetailView::wheelScrollsThePageUntilTheBodyHasFocus() {
+    QStringList lines;
+    for (int i = 1; i <= 200; ++i)
+        lines.append(QStringLiteral("Line %1").arg(i));
+    startModel();
+    loadTexts(*model, QStringLiteral("Formats changelogs"), lines.join(u'\n'));
+    auto view = shownView(*model, 1200);
+    view->resize(1200, 500);
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    settleLayouts();
+    auto* page = find<QScrollArea>(*view, "detailScrollArea");
+    auto* body = find<QPlainTextEdit>(*view, "bodyEditor");
+    QTRY_VERIFY(page->verticalScrollBar()->maximum() > 0);
+    QVERIFY(body->verticalScrollBar()->maximum() > 0);
+    const auto wheelDown = [body] {
+        const QPoint inside = body->viewport()->rect().center();
+        QWheelEvent wheel(inside, body->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(body->viewport(), &wheel);
+    };
+
+    QVERIFY(!body->hasFocus());
+    wheelDown();
+    QVERIFY(page->verticalScrollBar()->value() > 0);
+    QCOMPARE(body->verticalScrollBar()->value(), 0);
+
+    const int pageAt = page->verticalScrollBar()->value();
+    body->setFocus();
+    QVERIFY(body->hasFocus());
+    wheelDown();
+    QVERIFY(body->verticalScrollBar()->value() > 0);
+    QCOMPARE(page->verticalScrollBar()->value(), pageAt);
 }
 
 void TestDetailView::screenshots() {

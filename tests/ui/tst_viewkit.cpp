@@ -9,16 +9,22 @@
 #include "ui/kit/FitRow.h"
 #include "ui/kit/Metrics.h"
 #include "ui/kit/PillLabel.h"
+#include "ui/kit/Popover.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/TextTone.h"
 #include "ui/kit/Theme.h"
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFrame>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 Q_DECLARE_METATYPE(Theme::TextStyle)
@@ -35,6 +41,11 @@ private slots:
     void dataLabelElidesAndKeepsTheWholeText();
     void dataLabelShowsAtMostItsLines_data();
     void dataLabelShowsAtMostItsLines();
+    void dataLabelToolTipShowsMarkupAsCharacters();
+    void keptInside_data();
+    void keptInside();
+    void popoverStaysOnScreen_data();
+    void popoverStaysOnScreen();
     void dateAndTime();
     void relativeTime_data();
     void relativeTime();
@@ -137,6 +148,81 @@ void TestViewKit::dataLabelShowsAtMostItsLines() {
     QCOMPARE(label->fullText(), text);
     // As tall as the lines it shows.
     QTRY_VERIFY(label->height() >= shown.size() * metrics.height());
+}
+
+void TestViewKit::dataLabelToolTipShowsMarkupAsCharacters() {
+    const QString text = QStringLiteral("<b>Bold</b> & <i>more</i> than the label has room for");
+    DataLabel label;
+    label.setElideMode(Qt::ElideRight);
+    label.setText(text);
+    label.resize(label.fontMetrics().horizontalAdvance(text) / 3, 20);
+    label.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&label));
+    QCOMPARE(label.toolTip(), text);
+    QHelpEvent hover(QEvent::ToolTip, QPoint(4, 4), label.mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(&label, &hover);
+    QVERIFY(QToolTip::isVisible());
+    // The tool tip reads its text as markup; read so, it gives back every character.
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    QCOMPARE(shown.toPlainText(), text);
+    QToolTip::hideText();
+}
+
+void TestViewKit::keptInside_data() {
+    QTest::addColumn<QRect>("wanted");
+    QTest::addColumn<QPoint>("kept");
+    const QRect room(0, 24, 1366, 700);
+    QTest::newRow("inside") << QRect(100, 100, 380, 300) << QPoint(100, 100);
+    QTest::newRow("past the bottom") << QRect(100, 600, 380, 300) << QPoint(100, 424);
+    QTest::newRow("past the right") << QRect(1200, 100, 380, 300) << QPoint(986, 100);
+    QTest::newRow("above the top") << QRect(-20, 0, 380, 300) << QPoint(0, 24);
+    QTest::newRow("taller than the room") << QRect(100, 300, 380, 900) << QPoint(100, 24);
+}
+
+void TestViewKit::keptInside() {
+    QFETCH(QRect, wanted);
+    QFETCH(QPoint, kept);
+    const QRect room(0, 24, 1366, 700);
+    const QRect placed = ::keptInside(wanted, room);
+    QCOMPARE(placed.topLeft(), kept);
+    QCOMPARE(placed.size(), wanted.size());
+}
+
+// A popover opens under its anchor, and above it where the screen has no room below.
+void TestViewKit::popoverStaysOnScreen_data() {
+    QTest::addColumn<QPoint>("anchorAt");
+    QTest::addColumn<bool>("below");
+    QTest::newRow("room below") << QPoint(300, 100) << true;
+    QTest::newRow("near the bottom") << QPoint(300, -60) << false;
+    QTest::newRow("near the bottom right corner") << QPoint(-40, -60) << false;
+}
+
+void TestViewKit::popoverStaysOnScreen() {
+    QFETCH(QPoint, anchorAt);
+    QFETCH(bool, below);
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    // Negative coordinates count from the screen's bottom right corner.
+    const QPoint at(anchorAt.x() < 0 ? room.right() + anchorAt.x() : anchorAt.x(),
+                    anchorAt.y() < 0 ? room.bottom() + anchorAt.y() : anchorAt.y());
+    QWidget anchor(nullptr, Qt::FramelessWindowHint);
+    anchor.setGeometry(QRect(at, QSize(120, 24)));
+    anchor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&anchor));
+    QFrame popover(&anchor, Qt::Popup | Qt::FramelessWindowHint);
+    popover.resize(380, 260);
+    placePopover(popover, anchor, 6);
+    const QRect placed(popover.pos(), popover.size());
+    QVERIFY2(room.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                   .arg(placed.x())
+                                                   .arg(placed.y())
+                                                   .arg(placed.width())
+                                                   .arg(placed.height())));
+    const QRect anchorArea(anchor.mapToGlobal(QPoint(0, 0)), anchor.size());
+    if (below)
+        QCOMPARE(placed.top(), anchorArea.bottom() + 1 + 6);
+    else
+        QCOMPARE(placed.bottom(), anchorArea.top() - 1 - 6);
 }
 
 void TestViewKit::dateAndTime() {

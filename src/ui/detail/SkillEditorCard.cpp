@@ -8,6 +8,8 @@
 #include "ui/kit/PaletteFollower.h"
 #include "ui/kit/Theme.h"
 
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <limits>
@@ -113,6 +116,7 @@ SkillEditorCard::SkillEditorCard(SkillEditor& editor, qreal visibleLineCount, QW
     m_body->setFont(font);
     m_bodyBox->setFixedHeight(editorHeight(font, visibleLineCount));
     rows()->addWidget(m_bodyBox);
+    m_body->viewport()->installEventFilter(this);
 
     m_message->setObjectName(QStringLiteral("editorMessage"));
     rows()->addWidget(m_message);
@@ -123,6 +127,26 @@ SkillEditorCard::SkillEditorCard(SkillEditor& editor, qreal visibleLineCount, QW
     connect(m_name, &QLineEdit::textEdited, this, &SkillEditorCard::writeDraft);
     connect(m_description, &QLineEdit::textEdited, this, &SkillEditorCard::writeDraft);
     connect(m_bodyText, &ExactPlainText::edited, this, &SkillEditorCard::writeDraft);
+}
+
+// The wheel scrolls the body once the user works in it; until then a wheel that passes over
+// the body keeps scrolling the page around it.
+bool SkillEditorCard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_body->viewport() || event->type() != QEvent::Wheel || m_body->hasFocus())
+        return DetailSection::eventFilter(watched, event);
+    QAbstractScrollArea* page = nullptr;
+    for (QWidget* outer = m_bodyBox->parentWidget(); outer && !page; outer = outer->parentWidget())
+        page = qobject_cast<QAbstractScrollArea*>(outer);
+    if (!page)
+        return DetailSection::eventFilter(watched, event);
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    QWheelEvent passed(page->viewport()->mapFromGlobal(wheel->globalPosition()),
+                       wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
+                       wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
+                       wheel->source());
+    QCoreApplication::sendEvent(page->viewport(), &passed);
+    event->accept();
+    return true;
 }
 
 void SkillEditorCard::writeDraft() {

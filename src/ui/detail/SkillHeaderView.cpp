@@ -11,12 +11,40 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+namespace {
+
+constexpr int kNameLines = 3;
+constexpr int kSummaryLines = 3;
+
+// The title asks for the width of its whole text on one line, so the row gives it that where
+// it has room; a shortened label would otherwise ask only for the lines it shows now.
+class HeaderTitle : public DataLabel {
+public:
+    explicit HeaderTitle(QWidget* parent)
+        : DataLabel(parent) {}
+
+    QSize sizeHint() const override {
+        const QMargins margins = contentsMargins();
+        return {fontMetrics().horizontalAdvance(fullText()) + margins.left() + margins.right() + 2,
+                DataLabel::sizeHint().height()};
+    }
+};
+
+DataLabel* makeHeaderTitle(QWidget* parent) {
+    auto* title = new HeaderTitle(parent);
+    title->setFont(Theme::font(Theme::TextStyle::largeTitle, QFont::DemiBold));
+    setTextTone(title, TextTone::primary);
+    title->setMaximumLineCount(kNameLines);
+    return title;
+}
+
+} // namespace
+
 SkillHeaderView::SkillHeaderView(const AppModel& model, const SkillExtras& extras, QWidget* parent)
     : DetailSection(Form::card, Spacing::m, parent)
     , m_model(model)
     , m_extras(extras)
-    , m_name(
-          makeTextLabel(Theme::TextStyle::largeTitle, TextTone::primary, body(), QFont::DemiBold))
+    , m_name(makeHeaderTitle(body()))
     , m_status(new StatusPill(body()))
     , m_summary(makeTextLabel(Theme::TextStyle::title3, TextTone::secondary, body()))
     , m_stalenessBadge(new PillLabel(body())) {
@@ -29,6 +57,9 @@ SkillHeaderView::SkillHeaderView(const AppModel& model, const SkillExtras& extra
     m_stalenessBadge->setObjectName(QStringLiteral("stalenessBadge"));
     m_stalenessBadge->setFont(Theme::font(Theme::TextStyle::caption, QFont::DemiBold));
     m_stalenessBadge->setPadding(QSize(10, 6));
+    // A long description keeps to a few lines, so Actions and the editor stay in view; its
+    // whole text is in the tool tip.
+    m_summary->setMaximumLineCount(kSummaryLines);
 
     // The badge keeps at least 24 points from the texts; without it the texts take the row.
     auto* line = Layout::row(Spacing::xl);

@@ -1,7 +1,10 @@
 #include "ui/kit/DataLabel.h"
 
 #include <QEvent>
+#include <QHelpEvent>
+#include <QTextDocument>
 #include <QTextLayout>
+#include <QToolTip>
 
 DataLabel::DataLabel(QWidget* parent)
     : DataLabel(QString(), parent) {}
@@ -112,6 +115,16 @@ QSize DataLabel::minimumSizeHint() const {
     // As tall as the lines shown now, as narrow as one letter and the ellipsis.
     return QSize(fontMetrics().horizontalAdvance(QStringLiteral("M…")),
                  QLabel::sizeHint().height());
+}
+
+bool DataLabel::event(QEvent* event) {
+    // A tool tip reads markup as rich text; the whole text shows as the characters it is made of.
+    if (event->type() == QEvent::ToolTip && !toolTip().isEmpty()) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
+                           Qt::convertFromPlainText(toolTip(), Qt::WhiteSpaceNormal), this);
+        return true;
+    }
+    return QLabel::event(event);
 }
 
 void DataLabel::resizeEvent(QResizeEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/Metrics.h"
+#include "ui/kit/Popover.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/Theme.h"
 
@@ -374,9 +375,7 @@ void FirstLaunchWelcomeScreen::toggleSyncDetails() {
         return;
     }
     m_popover->adjustSize();
-    const QPoint below = m_detailsLink->mapToGlobal(
-        QPoint(m_detailsLink->width() / 2 - m_popover->width() / 2, m_detailsLink->height() + 6));
-    m_popover->move(below);
+    placePopover(*m_popover, *m_detailsLink, 6);
     m_popover->show();
 }
 

@@ -4,7 +4,9 @@
 #include "library/Clock.h"
 #include "library/LocaleCollation.h"
 #include "library/StorageLocations.h"
+#include "model/SkillEditor.h"
 #include "ui/kit/ModelTask.h"
+#include "ui/kit/Popover.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/MainWindow.h"
@@ -17,9 +19,34 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QSystemTrayIcon>
 
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
+
+// A signal handler may only write to a descriptor; the event loop reads the other end.
+int terminationSignalPipe[2] = {-1, -1};
+
+void forwardTerminationSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(terminationSignalPipe[0], &byte, 1);
+}
+
+bool installTerminationSignalHandlers() {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, terminationSignalPipe) != 0)
+        return false;
+    struct sigaction action = {};
+    action.sa_handler = forwardTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+    return true;
+}
 
 void applyApplicationIcon() {
     const QIcon icon(QStringLiteral(":/vesk/AppIcon.png"));
@@ -128,17 +155,43 @@ void VeskApp::showMenuBarPanel() {
     panel.adjustSize();
     const QRect icon = m_tray ? m_tray->geometry() : QRect();
     QPoint at = icon.isEmpty() ? QCursor::pos() : icon.bottomLeft();
-    if (const QScreen* screen = QGuiApplication::screenAt(at)) {
-        const QRect room = screen->availableGeometry();
-        at.setX(
-            std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - panel.width())));
-        at.setY(
-            std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - panel.height())));
-    }
+    if (const QScreen* screen = QGuiApplication::screenAt(at))
+        at = keptInside(QRect(at, panel.size()), screen->availableGeometry()).topLeft();
     panel.move(at);
     panel.show();
     panel.raise();
     panel.activateWindow();
+}
+
+void VeskApp::quit() {
+    if (m_model) {
+        const SkillEditor& editor = m_model->editor();
+        if (editor.hasUnsavedChanges()) {
+            showMainWindow();
+            mainWindow().confirmDiscardingUnsavedEdits([this] { quitWithoutAsking(); });
+            return;
+        }
+    }
+    quitWithoutAsking();
+}
+
+// Not quit(): it first asks every window to close and gives up at one that stays open, as
+// the main window did while a tray could bring it back, keeping the tray icon's own window
+// open and the run going.
+void VeskApp::quitWithoutAsking() {
+    QCoreApplication::exit(0);
+}
+
+void VeskApp::quitOnTerminationSignals() {
+    static const bool installed = installTerminationSignalHandlers();
+    if (!installed)
+        return;
+    auto* notifier = new QSocketNotifier(terminationSignalPipe[1], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t read = ::read(terminationSignalPipe[1], &byte, 1);
+        quitWithoutAsking();
+    });
 }
 
 void VeskApp::createTrayIcon() {
@@ -148,7 +201,7 @@ void VeskApp::createTrayIcon() {
     auto* menu = new QMenu;
     connect(m_tray, &QObject::destroyed, menu, &QObject::deleteLater);
     menu->addAction(QStringLiteral("Open Vesk"), this, &VeskApp::showMainWindow);
-    QAction* quit = menu->addAction(QStringLiteral("Quit"), qApp, &QCoreApplication::quit);
+    QAction* quit = menu->addAction(QStringLiteral("Quit"), this, &VeskApp::quit);
     quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     m_tray->setContextMenu(menu);
     connect(m_tray, &QSystemTrayIcon::activated, this,
@@ -167,7 +220,7 @@ void VeskApp::createTrayIcon() {
 
 void VeskApp::buildMenus(QMenuBar* menuBar) {
     QMenu* file = menuBar->addMenu(QStringLiteral("File"));
-    QAction* quit = file->addAction(QStringLiteral("Quit"), qApp, &QCoreApplication::quit);
+    QAction* quit = file->addAction(QStringLiteral("Quit"), this, &VeskApp::quit);
     quit->setObjectName(QStringLiteral("quitAction"));
     quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
 

@@ -50,12 +50,19 @@ public:
     void showMainWindow();
     // Opens the tray panel under the tray icon, or where the pointer is.
     void showMenuBarPanel();
+    // Ends the run, tray or not: File > Quit and the tray's Quit. Unsaved edits go only when
+    // the user confirms discarding them.
+    void quit();
+    // SIGTERM and SIGINT end the run at once, unsaved edits too: a signal has nobody to answer,
+    // and the desktop sends one when it logs out.
+    void quitOnTerminationSignals();
 
 private:
     void buildMenus(QMenuBar* menuBar);
     void refreshMenus();
     void selectDestination(SidebarDestination destination);
     void createTrayIcon();
+    void quitWithoutAsking();
 
     ModelFactory m_makeModel;
     DraftingServiceFactory m_makeDraftingService;
