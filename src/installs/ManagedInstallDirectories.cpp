@@ -101,7 +101,9 @@ QList<SkillRoot> installDestinations(const QList<SkillRoot>& roots,
                                      const QCollator& collator) {
     if (!entry)
         return {};
+    // A copy put in a root that is turned off would never be scanned, and be installed again.
     QList<SkillRoot> serving = rootsServing(roots, entry->tool(), discovery);
+    serving.removeIf([](const SkillRoot& root) { return !root.enabled; });
     sortRootsByName(serving, collator);
     return serving;
 }
@@ -111,6 +113,13 @@ std::optional<QString> installDestinationPath(const std::optional<CatalogEntry>&
     if (!entry)
         return std::nullopt;
     return childPath(root.path, entry->slug());
+}
+
+QString directoryModeCaption(const SkillRoot& root) {
+    if (!root.isWritable)
+        return QStringLiteral("Discover Only");
+    return root.isAutoDetected ? QStringLiteral("Detected Writable")
+                               : QStringLiteral("Managed Directory");
 }
 
 SkillRoot managedInstallDirectory(const QString& folder, ToolKind tool) {

@@ -38,7 +38,7 @@ std::optional<SkillRoot> preferredInstallDirectory(const QList<SkillRoot>& roots
                                                    const RootDiscoveryService& discovery,
                                                    const QCollator& collator);
 
-// Every root that serves the entry's tool, by name; empty without an entry.
+// Every root that serves the entry's tool and is turned on, by name; empty without an entry.
 QList<SkillRoot> installDestinations(const QList<SkillRoot>& roots,
                                      const std::optional<CatalogEntry>& entry,
                                      const RootDiscoveryService& discovery,
@@ -47,6 +47,10 @@ QList<SkillRoot> installDestinations(const QList<SkillRoot>& roots,
 // The folder the entry would be installed to in the root: the root's path and the entry's slug.
 std::optional<QString> installDestinationPath(const std::optional<CatalogEntry>& entry,
                                               const SkillRoot& root);
+
+// "Managed Directory" for a writable root the user added, "Detected Writable" for a writable
+// auto-detected one, "Discover Only" for a read-only one.
+QString directoryModeCaption(const SkillRoot& root);
 
 // A new root the user owns for a tool's folder, its writability tested now.
 SkillRoot managedInstallDirectory(const QString& folder, ToolKind tool);

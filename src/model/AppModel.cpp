@@ -346,21 +346,14 @@ void AppModel::setSyncEnabled(bool enabled, const CatalogEntry& entry) {
         return;
     const QString message = (enabled ? QStringLiteral("Enabled") : QStringLiteral("Disabled")) +
                             QStringLiteral(" sync for ") + current->displayName();
-    if (current->repositoryBinding)
-        storeBindingChange(withSyncEnabled(*current->repositoryBinding, enabled), message);
-    else if (current->binding && m_workspaceSession)
+    if (current->repositoryBinding) {
+        m_installs->upsertRepositoryBinding(withSyncEnabled(*current->repositoryBinding, enabled));
+        m_catalog->rebuildCatalog();
+        recordActivity(message);
+    } else if (current->binding && m_workspaceSession) {
         m_workspaceSession->storeBindingChange(withSyncEnabled(*current->binding, enabled),
                                                message);
-}
-
-void AppModel::storeBindingChange(const RepositoryInstallBinding& binding,
-                                  const QString& activityMessage) {
-    QList<RepositoryInstallBinding> bindings = m_installs->repositoryBindings();
-    if (bindings.contains(binding) || !replaceBinding(bindings, binding))
-        return;
-    m_installs->setRepositoryBindings(bindings);
-    m_catalog->rebuildCatalog();
-    recordActivity(activityMessage);
+    }
 }
 
 void AppModel::setBindings(const QList<SkillBinding>& bindings) {

@@ -221,8 +221,8 @@ public:
     // binding or an id the catalog does not hold. It serves GitHub installs whether or not the
     // collaboration surface shows.
     bool isSyncEnabled(const QString& entryID) const;
-    // Rebuilds the catalog, writes state.json and records its activity; a switch that changes
-    // nothing, or an entry without a binding, does nothing at all.
+    // Stores the switch, rebuilds the catalog, writes state.json and records its activity; an
+    // entry without a binding changes nothing.
     void setSyncEnabled(bool enabled, const CatalogEntry& entry);
     // The one way to change the stored workspace bindings. They are kept while the collaboration
     // surface is off too (a renamed or deleted skill takes its bindings along); the workspace
@@ -270,9 +270,6 @@ private:
     QCoro::Task<bool> readyToActOnSaved(ConfirmationTarget target);
     void setRefreshing(bool refreshing);
     void setExperimentOverrides(const QMap<QString, bool>& overrides);
-    // Stores a changed binding of the entry, then rebuilds, persists and records the line.
-    void storeBindingChange(const RepositoryInstallBinding& binding,
-                            const QString& activityMessage);
     void reportStoreWarnings();
     // Writes the persisted value as it is now; see updatePersistedState.
     void writeState();

@@ -72,3 +72,30 @@ PendingConfirmation installRepositorySkillConfirmation(const QString& message,
         PendingConfirmation::InstallSelectedRepositorySkill{tools, ConfirmationTarget::of(entry)},
     };
 }
+
+PendingConfirmation publishSkillConfirmation(const QString& title, const QString& message,
+                                             const QString& confirmTitle,
+                                             const CatalogEntry& entry) {
+    return {
+        QUuid::createUuid(),
+        title,
+        message,
+        confirmTitle,
+        false,
+        PendingConfirmation::PublishSelectedSkill{ConfirmationTarget::of(entry)},
+    };
+}
+
+PendingConfirmation installWorkspaceSkillConfirmation(const QString& message,
+                                                      const SkillRoot& destination,
+                                                      const CatalogEntry& entry) {
+    return {
+        QUuid::createUuid(),
+        QStringLiteral("Install Shared Skill"),
+        message,
+        QStringLiteral("Install"),
+        false,
+        PendingConfirmation::InstallSelectedWorkspaceSkill{destination,
+                                                           ConfirmationTarget::of(entry)},
+    };
+}

@@ -96,3 +96,13 @@ PendingConfirmation removeRootConfirmation(const SkillRoot& root, bool discardsE
 PendingConfirmation installRepositorySkillConfirmation(const QString& message,
                                                        const QList<ToolKind>& tools,
                                                        const CatalogEntry& entry);
+
+// Publishing the selected entry's local skill into the workspace.
+PendingConfirmation publishSkillConfirmation(const QString& title, const QString& message,
+                                             const QString& confirmTitle,
+                                             const CatalogEntry& entry);
+
+// Installing the selected entry's shared skill into `destination`.
+PendingConfirmation installWorkspaceSkillConfirmation(const QString& message,
+                                                      const SkillRoot& destination,
+                                                      const CatalogEntry& entry);

@@ -312,6 +312,20 @@ QCoro::Task<> SkillInstalls::addRoot() {
     co_await finishing;
 }
 
+QCoro::Task<> SkillInstalls::addManagedInstallDirectory(QString folder, ToolKind tool) {
+    QCoro::Task<ModelOperation> beginning = m_model.beginOperation();
+    ModelOperation operation = co_await beginning;
+    if (!operation)
+        co_return;
+    const SkillRoot added = managedInstallDirectory(folder, tool);
+    QList<SkillRoot> roots = this->roots();
+    roots.append(added);
+    setRoots(roots);
+    QCoro::Task<bool> finishing =
+        operation.finish(QStringLiteral("Added managed directory ") + added.name, true);
+    co_await finishing;
+}
+
 void SkillInstalls::requestRemoveRoot(const SkillRoot& root) {
     const std::optional<LocalSkill> skill = m_model.editor().selectedLocalSkill();
     const bool discardsEdits =

@@ -61,6 +61,8 @@ public:
     QString locationDescription(const QString& path) const;
     // Asks for a folder and tracks it as a new root.
     QCoro::Task<> addRoot();
+    // Tracks the folder as a new install directory the user owns for the tool, then refreshes.
+    QCoro::Task<> addManagedInstallDirectory(QString folder, ToolKind tool);
     void requestRemoveRoot(const SkillRoot& root);
     // Stops tracking a root the user added; an auto-detected root is turned off instead, as
     // discovery would bring it back. Nothing on disk changes.

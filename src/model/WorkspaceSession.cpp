@@ -1,12 +1,17 @@
 #include "model/WorkspaceSession.h"
 
+#include "editing/PublishGuardrails.h"
+#include "installs/ManagedInstallDirectories.h"
 #include "library/BackgroundWork.h"
+#include "library/DesktopServices.h"
 #include "library/FileHelpers.h"
 #include "library/VeskError.h"
 #include "model/AppModel.h"
 #include "model/ModelOperation.h"
 #include "model/Publish.h"
 #include "model/SkillCatalog.h"
+#include "model/SkillEditor.h"
+#include "model/SkillExtras.h"
 #include "model/SkillInstalls.h"
 #include "workspace/SyncCoordinator.h"
 #include "workspace/SyncSettings.h"
@@ -100,8 +105,7 @@ bool WorkspaceSession::isHostedWorkspace() const {
     return workspace() && workspace()->transport == WorkspaceTransportKind::hostedHub;
 }
 
-// The hosted hub and the review prompt join later. Until then no hub is read and no review is
-// raised.
+// The hosted hub joins later. Until then no hub is read.
 
 void WorkspaceSession::loadHostedCollaborationState() {
     setHostedDirectory(std::nullopt);
@@ -194,43 +198,73 @@ QCoro::Task<> WorkspaceSession::syncWorkspace() {
         setWorkspaceSkills(reloaded);
 }
 
-void WorkspaceSession::updateWorkspaceReviewPrompt(const QList<SkillBinding>&,
-                                                   const QList<SkillBinding>&) {
-    setPendingWorkspaceReviewPrompt(std::nullopt);
+// A hosted workspace announces a new shared revision once, in the refresh that first records
+// its review; a prompt stays while its review is pending.
+void WorkspaceSession::updateWorkspaceReviewPrompt(const QList<SkillBinding>& previousBindings,
+                                                   const QList<SkillBinding>& currentBindings) {
+    if (!isHostedWorkspace()) {
+        setPendingWorkspaceReviewPrompt(std::nullopt);
+        return;
+    }
+    if (m_pendingWorkspaceReviewPrompt &&
+        std::any_of(currentBindings.cbegin(), currentBindings.cend(),
+                    [&](const SkillBinding& binding) {
+                        return binding.workspaceSkillID ==
+                                   m_pendingWorkspaceReviewPrompt->workspaceSkillID &&
+                               binding.pendingWorkspaceReview;
+                    }))
+        return;
+    // Of two earlier bindings of one shared skill, the first counts.
+    QHash<QString, std::optional<WorkspacePendingReview>> previousReviews;
+    for (const SkillBinding& binding : previousBindings) {
+        if (!previousReviews.contains(binding.workspaceSkillID))
+            previousReviews.insert(binding.workspaceSkillID, binding.pendingWorkspaceReview);
+    }
+    const auto isNewUnreadReview = [&](const SkillBinding& binding) {
+        if (!binding.installedFromWorkspace || !binding.pendingWorkspaceReview ||
+            !binding.pendingWorkspaceReview->isUnread)
+            return false;
+        const std::optional<WorkspacePendingReview> previous =
+            previousReviews.value(binding.workspaceSkillID);
+        return !previous ||
+               previous->remoteRevision != binding.pendingWorkspaceReview->remoteRevision ||
+               previous->remoteContentHash != binding.pendingWorkspaceReview->remoteContentHash;
+    };
+    const auto raised =
+        std::find_if(currentBindings.cbegin(), currentBindings.cend(), isNewUnreadReview);
+    setPendingWorkspaceReviewPrompt(
+        raised == currentBindings.cend()
+            ? std::nullopt
+            : std::optional<WorkspaceReviewPrompt>(
+                  WorkspaceReviewPrompt{QUuid::createUuid(), raised->workspaceSkillID}));
 }
 
-// Publishing and installing shared skills join with the workspace store too. Until then no
-// catalog row has a workspace side to install; publishing only asks for a workspace first.
-
-QCoro::Task<> WorkspaceSession::publishSelectedSkill() {
-    if (!workspace())
-        m_model.setErrorMessage(QStringLiteral("Choose a workspace folder before publishing."));
-    co_return;
-}
-
-QCoro::Task<> WorkspaceSession::installSelectedWorkspaceSkill(SkillRoot) {
-    co_return;
-}
-
-bool WorkspaceSession::matchesWorkspaceReviewPrompt(const CatalogEntry&, const QString&) const {
-    return false;
-}
+// Choosing the workspace.
 
 QCoro::Task<> WorkspaceSession::chooseWorkspace() {
-    co_return;
+    const std::optional<QString> chosen = m_model.services().desktopServices->chooseDirectory(
+        QStringLiteral("Choose or create a workspace folder"), QStringLiteral("Use Workspace"));
+    if (!chosen)
+        co_return;
+    QCoro::Task<ModelOperation> beginning = m_model.beginOperation();
+    ModelOperation operation = co_await beginning;
+    if (!operation)
+        co_return;
+    QCoro::Task<StepResult<WorkspaceConfig>> connecting =
+        operation.onWorker([store = m_model.services().workspaceStore, folder = *chosen] {
+            return store->connectWorkspace(folder);
+        });
+    const StepResult<WorkspaceConfig> connected = co_await connecting;
+    if (!connected)
+        co_return;
+    setWorkspace(*connected);
+    HostedCollaborationRuntimeState runtime = hostedCollaborationRuntime();
+    runtime.selectedWorkspaceID = std::nullopt;
+    setHostedCollaborationRuntime(runtime);
+    QCoro::Task<bool> finishing =
+        operation.finish(QStringLiteral("Workspace set to ") + lastPathComponent(*chosen), true);
+    co_await finishing;
 }
-
-void WorkspaceSession::requestPublishSelectedSkill() {}
-
-void WorkspaceSession::requestInstallSelectedWorkspaceSkill(const SkillRoot&) {}
-
-QCoro::Task<> WorkspaceSession::chooseManagedInstallDirectory(CatalogEntry) {
-    co_return;
-}
-
-void WorkspaceSession::upsertBinding(const SkillBinding&) {}
-
-void WorkspaceSession::reviewWorkspaceUpdateNow(const CatalogEntry&) {}
 
 void WorkspaceSession::clearWorkspace() {
     if (isHostedWorkspace()) {
@@ -244,6 +278,149 @@ void WorkspaceSession::clearWorkspace() {
     setWorkspaceActivities({});
     setWorkspaceLocalMemberID(std::nullopt);
     m_model.catalog().rebuildCatalog();
+}
+
+// Publishing and installing shared skills. The requests only ask; the confirmed action does the
+// work.
+
+void WorkspaceSession::requestPublishSelectedSkill() {
+    const std::optional<LocalSkill> skill = m_model.editor().selectedLocalSkill();
+    const std::optional<CatalogEntry> entry =
+        m_model.catalog().catalogEntry(m_model.catalog().selectedEntryID());
+    if (!skill || !workspace() || !entry)
+        return;
+    const bool hosted = isHostedWorkspace();
+    QString message =
+        QStringLiteral("Publish ") + skill->name + QStringLiteral(" into the ") +
+        (hosted ? QStringLiteral("hosted workspace") : QStringLiteral("shared workspace")) + u' ' +
+        workspace()->name + u'.';
+    if (m_model.editor().hasUnsavedChanges())
+        message += QStringLiteral(" Unsaved editor changes will be written before publishing.");
+    QString confirmTitle = QStringLiteral("Publish");
+    if (m_model.isExperimentEnabled(ExperimentFlag::publishGuardrails)) {
+        const std::optional<PublishGuardrails> report = m_model.extras().publishGuardrails(entry);
+        if (report && !report->warnings.isEmpty()) {
+            QStringList bullets;
+            for (const PublishGuardrailWarning& warning : report->warnings)
+                bullets.append(QStringLiteral("• ") + warning.title + QStringLiteral(": ") +
+                               warning.detail);
+            message += QStringLiteral("\n\n") + report->summary + QStringLiteral(":\n") +
+                       bullets.join(u'\n');
+            confirmTitle = QStringLiteral("Publish Anyway");
+        }
+    }
+    m_model.setPendingConfirmation(
+        publishSkillConfirmation(hosted ? QStringLiteral("Publish to Hosted Workspace")
+                                        : QStringLiteral("Publish to Workspace"),
+                                 message, confirmTitle, *entry));
+}
+
+QCoro::Task<> WorkspaceSession::publishSelectedSkill() {
+    QCoro::Task<ModelOperation> beginning = m_model.beginOperation();
+    ModelOperation operation = co_await beginning;
+    if (!operation)
+        co_return;
+    if (!workspace()) {
+        operation.fail(QStringLiteral("Choose a workspace folder before publishing."));
+        co_return;
+    }
+    const std::optional<CatalogEntry> entry =
+        m_model.catalog().catalogEntry(m_model.catalog().selectedEntryID());
+    if (!entry || !entry->localSkill)
+        co_return;
+    const LocalSkill& skill = *entry->localSkill;
+    const QList<SkillBinding>& stored = bindings();
+    const auto existing =
+        std::find_if(stored.cbegin(), stored.cend(), [&](const SkillBinding& binding) {
+            return binding.localPath == skill.containerPath;
+        });
+    QCoro::Task<StepResult<SkillBinding>> publishing = operation.onWorker(
+        [store = m_model.services().workspaceStore, skill, workspace = *workspace(),
+         binding = existing == stored.cend() ? std::optional<SkillBinding>()
+                                             : std::optional<SkillBinding>(*existing)] {
+            return store->publishSkill(skill, binding, workspace);
+        });
+    const StepResult<SkillBinding> published = co_await publishing;
+    if (!published)
+        co_return;
+    upsertBinding(*published);
+    QCoro::Task<bool> finishing =
+        operation.finish(QStringLiteral("Published ") + skill.name, false);
+    co_await finishing;
+}
+
+void WorkspaceSession::requestInstallSelectedWorkspaceSkill(const SkillRoot& destination) {
+    const std::optional<CatalogEntry> entry =
+        m_model.catalog().catalogEntry(m_model.catalog().selectedEntryID());
+    if (!entry || !entry->workspaceSkill)
+        return;
+    const QString message =
+        QStringLiteral("Install ") + entry->workspaceSkill->metadata.name +
+        QStringLiteral(" from the ") +
+        (isHostedWorkspace() ? QStringLiteral("hosted workspace") : QStringLiteral("workspace")) +
+        QStringLiteral(" into ") + destination.name + QStringLiteral("?\n\nDestination:\n") +
+        installDestinationPath(entry, destination).value_or(QString()) +
+        QStringLiteral("\n\nDirectory mode: ") + directoryModeCaption(destination) +
+        QStringLiteral("\nExisting unrelated files at that destination will not be overwritten.");
+    m_model.setPendingConfirmation(installWorkspaceSkillConfirmation(message, destination, *entry));
+}
+
+QCoro::Task<> WorkspaceSession::installSelectedWorkspaceSkill(SkillRoot destination) {
+    QCoro::Task<ModelOperation> beginning = m_model.beginOperation();
+    ModelOperation operation = co_await beginning;
+    if (!operation)
+        co_return;
+    const std::optional<CatalogEntry> entry =
+        m_model.catalog().catalogEntry(m_model.catalog().selectedEntryID());
+    if (!entry || !entry->workspaceSkill)
+        co_return;
+    const WorkspaceSkill skill = *entry->workspaceSkill;
+    QCoro::Task<StepResult<SkillBinding>> installing =
+        operation.onWorker([store = m_model.services().workspaceStore, skill, destination] {
+            return store->installWorkspaceSkill(skill, destination);
+        });
+    const StepResult<SkillBinding> installed = co_await installing;
+    if (!installed)
+        co_return;
+    upsertBinding(*installed);
+    QCoro::Task<bool> finishing =
+        operation.finish(QStringLiteral("Installed ") + skill.metadata.name +
+                             QStringLiteral(" into ") + destination.name,
+                         false);
+    co_await finishing;
+}
+
+QCoro::Task<> WorkspaceSession::chooseManagedInstallDirectory(CatalogEntry entry) {
+    const ToolKind tool = entry.tool();
+    const std::optional<QString> chosen = m_model.services().desktopServices->chooseDirectory(
+        QStringLiteral("Choose a managed ") + toolDisplayName(tool) +
+            QStringLiteral(" install directory"),
+        QStringLiteral("Use Managed Directory"));
+    if (!chosen)
+        co_return;
+    const auto trackedRoot = [this, folder = *chosen]() -> std::optional<SkillRoot> {
+        const QList<SkillRoot>& roots = m_model.installs().roots();
+        const auto root = std::find_if(roots.cbegin(), roots.cend(),
+                                       [&](const SkillRoot& each) { return each.path == folder; });
+        return root == roots.cend() ? std::nullopt : std::optional<SkillRoot>(*root);
+    };
+    if (const std::optional<SkillRoot> tracked = trackedRoot()) {
+        if (toolOf(tracked->kind) == tool)
+            requestInstallSelectedWorkspaceSkill(*tracked);
+        else
+            m_model.setErrorMessage(QStringLiteral("That folder is already tracked for ") +
+                                    rootKindDisplayName(tracked->kind) +
+                                    QStringLiteral(", so it cannot install ") +
+                                    toolDisplayName(tool) + QStringLiteral(" skills."));
+        co_return;
+    }
+    QPointer<WorkspaceSession> self(this);
+    QCoro::Task<> adding = m_model.installs().addManagedInstallDirectory(*chosen, tool);
+    co_await adding;
+    if (!self)
+        co_return;
+    if (const std::optional<SkillRoot> added = trackedRoot())
+        requestInstallSelectedWorkspaceSkill(*added);
 }
 
 QList<CatalogEntry> WorkspaceSession::pendingWorkspaceReviews() const {
@@ -272,11 +449,16 @@ std::optional<CatalogEntry> WorkspaceSession::workspaceReviewPromptEntry() const
     if (!m_pendingWorkspaceReviewPrompt)
         return std::nullopt;
     for (const CatalogEntry& entry : m_model.catalog().catalogEntries()) {
-        if (entry.workspaceSkill &&
-            entry.workspaceSkill->id() == m_pendingWorkspaceReviewPrompt->workspaceSkillID)
+        if (matchesWorkspaceReviewPrompt(entry, m_pendingWorkspaceReviewPrompt->workspaceSkillID))
             return entry;
     }
     return std::nullopt;
+}
+
+bool WorkspaceSession::matchesWorkspaceReviewPrompt(const CatalogEntry& entry,
+                                                    const QString& workspaceSkillID) const {
+    return entry.workspaceSkill && entry.workspaceSkill->id() == workspaceSkillID &&
+           entry.binding && entry.binding->pendingWorkspaceReview;
 }
 
 // The switches of a workspace binding. They change stored switches only: no refresh runs.
@@ -305,12 +487,15 @@ void WorkspaceSession::acknowledgeConflictGuidance(const CatalogEntry& entry) {
                                               current->displayName());
 }
 
+void WorkspaceSession::upsertBinding(const SkillBinding& binding) {
+    QList<SkillBinding> bindings = this->bindings();
+    ::upsertBinding(bindings, binding);
+    m_model.setBindings(bindings);
+}
+
 void WorkspaceSession::storeBindingChange(const SkillBinding& binding,
                                           const std::optional<QString>& activityMessage) {
-    QList<SkillBinding> bindings = this->bindings();
-    if (bindings.contains(binding) || !replaceBinding(bindings, binding))
-        return;
-    m_model.setBindings(bindings);
+    upsertBinding(binding);
     m_model.catalog().rebuildCatalog();
     if (activityMessage)
         m_model.recordActivity(*activityMessage);
@@ -349,6 +534,15 @@ void WorkspaceSession::deferWorkspaceReview(const CatalogEntry& entry) {
                                       current->displayName());
 }
 
+void WorkspaceSession::reviewWorkspaceUpdateNow(const CatalogEntry& entry) {
+    if (!m_model.catalog().catalogEntry(entry.id))
+        return;
+    dismissWorkspaceReviewPrompt(entry);
+    setPendingWorkspaceReviewPrompt(std::nullopt);
+    // Marking the review viewed rebuilt the catalog: select the entry as it is now.
+    m_model.catalog().requestSelection(m_model.catalog().catalogEntry(entry.id));
+}
+
 bool WorkspaceSession::canApproveWorkspaceUpdate(const CatalogEntry& entry) const {
     const std::optional<CatalogEntry> current = m_model.catalog().catalogEntry(entry.id);
     if (!current || !current->binding)
@@ -373,12 +567,9 @@ QCoro::Task<> WorkspaceSession::approveWorkspaceUpdate(CatalogEntry entry) {
             "One-click update approval currently applies to installed shared copies."));
         co_return;
     }
-    const QUuid rootID = binding.preferredRootID.value_or(current->localSkill->rootID);
-    const QList<SkillRoot>& roots = m_model.installs().roots();
-    const auto root = std::find_if(roots.cbegin(), roots.cend(), [&](const SkillRoot& each) {
-        return each.id == rootID && itemExists(each.path);
-    });
-    if (root == roots.cend()) {
+    const std::optional<SkillRoot> root =
+        sharedUpdateInstallRoot(binding, current->localSkill->rootID, m_model.installs().roots());
+    if (!root) {
         operation.fail(
             QStringLiteral("The install directory for this shared skill is no longer available."));
         co_return;
@@ -391,9 +582,7 @@ QCoro::Task<> WorkspaceSession::approveWorkspaceUpdate(CatalogEntry entry) {
     const StepResult<SkillBinding> applied = co_await applying;
     if (!applied)
         co_return;
-    QList<SkillBinding> bindings = this->bindings();
-    replaceBinding(bindings, *applied);
-    m_model.setBindings(bindings);
+    upsertBinding(*applied);
     clearWorkspaceReviewPromptFor(applied->workspaceSkillID);
     const QString message =
         QStringLiteral("Approved ") +

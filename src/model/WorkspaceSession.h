@@ -104,9 +104,8 @@ public:
     // The auto-apply switch of the catalog entry's workspace binding; false for an entry
     // without one or an id the catalog does not hold.
     bool isAutoApplyEnabled(const QString& entryID) const;
-    // Each change of a binding rebuilds the catalog, writes state.json and records its
-    // activity; a switch that changes nothing, or an entry without a workspace binding, does
-    // nothing at all.
+    // Each switch stores the binding, rebuilds the catalog, writes state.json and records its
+    // activity; an entry without a workspace binding changes nothing.
     void setBindingAutoApply(bool enabled, const CatalogEntry& entry);
     // Hides the conflict guidance of the entry's workspace binding until its conflict changes.
     void acknowledgeConflictGuidance(const CatalogEntry& entry);

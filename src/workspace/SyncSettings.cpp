@@ -2,20 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-template <typename Binding> bool replaceByID(QList<Binding>& bindings, const Binding& binding) {
-    const auto stored = std::find_if(bindings.begin(), bindings.end(), [&](const Binding& each) {
-        return each.id() == binding.id();
-    });
-    if (stored == bindings.end())
-        return false;
-    *stored = binding;
-    return true;
-}
-
-} // namespace
-
 RepositoryInstallBinding withSyncEnabled(RepositoryInstallBinding binding, bool enabled) {
     binding.syncEnabled = enabled;
     if (!enabled)
@@ -39,11 +25,14 @@ std::optional<SkillBinding> acknowledgingConflict(SkillBinding binding) {
     return binding;
 }
 
-bool replaceBinding(QList<SkillBinding>& bindings, const SkillBinding& binding) {
-    return replaceByID(bindings, binding);
-}
-
-bool replaceBinding(QList<RepositoryInstallBinding>& bindings,
-                    const RepositoryInstallBinding& binding) {
-    return replaceByID(bindings, binding);
+void upsertBinding(QList<SkillBinding>& bindings, const SkillBinding& binding) {
+    const auto stored =
+        std::find_if(bindings.begin(), bindings.end(), [&](const SkillBinding& each) {
+            return each.workspaceSkillID == binding.workspaceSkillID ||
+                   each.localPath == binding.localPath;
+        });
+    if (stored == bindings.end())
+        bindings.append(binding);
+    else
+        *stored = binding;
 }

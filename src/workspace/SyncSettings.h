@@ -3,6 +3,8 @@
 #include "library/PersistedAppState.h"
 #include "library/RepositoryInstallBinding.h"
 
+#include <QList>
+
 #include <optional>
 
 // The per-binding switches of the sync settings. Turning sync off forgets the binding's
@@ -14,7 +16,6 @@ SkillBinding withSyncEnabled(SkillBinding binding, bool enabled);
 // conflict changes; none when it has no conflict to acknowledge.
 std::optional<SkillBinding> acknowledgingConflict(SkillBinding binding);
 
-// The list with the binding of the same id replaced; false when none has that id.
-bool replaceBinding(QList<SkillBinding>& bindings, const SkillBinding& binding);
-bool replaceBinding(QList<RepositoryInstallBinding>& bindings,
-                    const RepositoryInstallBinding& binding);
+// Replaces the first binding of the same workspace skill or the same local folder, else
+// appends the binding.
+void upsertBinding(QList<SkillBinding>& bindings, const SkillBinding& binding);

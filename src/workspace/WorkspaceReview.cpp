@@ -23,16 +23,23 @@ std::optional<SkillBinding> reviewDeferred(SkillBinding binding, const QDateTime
     return binding;
 }
 
-bool canApplySharedUpdate(const SkillBinding& binding, const std::optional<QUuid>& localRootID,
-                          const QList<SkillRoot>& roots) {
-    if (!binding.installedFromWorkspace || !binding.pendingWorkspaceReview)
-        return false;
+std::optional<SkillRoot> sharedUpdateInstallRoot(const SkillBinding& binding,
+                                                 const std::optional<QUuid>& localRootID,
+                                                 const QList<SkillRoot>& roots) {
     const std::optional<QUuid> rootID =
         binding.preferredRootID ? binding.preferredRootID : localRootID;
     if (!rootID)
-        return false;
+        return std::nullopt;
     const auto root = std::find_if(roots.cbegin(), roots.cend(),
                                    [&](const SkillRoot& each) { return each.id == *rootID; });
-    return root != roots.cend() && root->isWritable && root->kind != SkillRootKind::veskManaged &&
-           root->kind != SkillRootKind::claudeCommands && itemExists(root->path);
+    if (root == roots.cend() || !root->isWritable || root->kind == SkillRootKind::veskManaged ||
+        root->kind == SkillRootKind::claudeCommands || !itemExists(root->path))
+        return std::nullopt;
+    return *root;
+}
+
+bool canApplySharedUpdate(const SkillBinding& binding, const std::optional<QUuid>& localRootID,
+                          const QList<SkillRoot>& roots) {
+    return binding.installedFromWorkspace && binding.pendingWorkspaceReview &&
+           sharedUpdateInstallRoot(binding, localRootID, roots);
 }

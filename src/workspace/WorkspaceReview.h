@@ -18,9 +18,14 @@ std::optional<SkillBinding> reviewMarkedViewed(SkillBinding binding, const QDate
 // deferred; none when it has no pending review.
 std::optional<SkillBinding> reviewDeferred(SkillBinding binding, const QDateTime& now);
 
-// Whether a pending shared update of an installed shared copy can be applied where the copy
-// lies: the binding's preferred root, else the root of the local copy, must be a known root
-// whose folder exists and is writable, and neither the managed library nor the legacy command
-// directory.
+// The root a shared update of the copy is applied in: the binding's preferred root, else the
+// root of the local copy, when it is a known root whose folder exists and is writable, and
+// neither the managed library nor the legacy command directory.
+std::optional<SkillRoot> sharedUpdateInstallRoot(const SkillBinding& binding,
+                                                 const std::optional<QUuid>& localRootID,
+                                                 const QList<SkillRoot>& roots);
+
+// Whether a pending shared update of a copy installed from the workspace can be applied: it has
+// its install root.
 bool canApplySharedUpdate(const SkillBinding& binding, const std::optional<QUuid>& localRootID,
                           const QList<SkillRoot>& roots);

@@ -337,14 +337,20 @@ void TestAppModel::collaborationDataIsNeverTouched() {
         "autoApplyRemoteUpdates": false, "lastSyncedRevision": 3})")
                                        .arg(home(".codex/skills/alpha"))
                                        .toUtf8();
-    writeFile(stateFile(),
-              "{\"workspace\": " + workspaceJson + ", \"bindings\": [" + bindingJson + "]}");
+    const QString hub = env->path("hub");
+    const QByteArray runtimeJson =
+        QStringLiteral(R"({"hubRootPath": "%1", "preferredEmail": "", "preferredDisplayName": ""})")
+            .arg(hub)
+            .toUtf8();
+    writeFile(stateFile(), "{\"workspace\": " + workspaceJson + ", \"bindings\": [" + bindingJson +
+                               "], \"hostedCollaborationRuntime\": " + runtimeJson + "}");
     makeSkill(home(".codex/skills/alpha"), "alpha");
 
     auto model = makeModel();
     awaitTask(model->start());
     model->setExperiment(ExperimentFlag::skillCollections, true);
     awaitTask(model->refreshAll());
+    awaitTask(model->refresh(std::nullopt, true, false));
 
     const QJsonObject stored = storedState(*model);
     QCOMPARE(stored.value("workspace").toObject(), decodeJsonObject(workspaceJson));
@@ -354,11 +360,12 @@ void TestAppModel::collaborationDataIsNeverTouched() {
     QVERIFY(QDir(workspace).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     QVERIFY(!QFileInfo::exists(env->dataDirectory() + "/Vesk/local-member-profile.json"));
     QVERIFY(!QFileInfo::exists(env->dataDirectory() + "/Vesk/HostedCollaboration"));
+    QVERIFY(!QFileInfo::exists(hub));
     QVERIFY(!model->catalog().catalogEntries().first().binding);
 }
 
 // Both switches of a workspace binding, the facade's sync switch among them, go through the
-// one stored list, which the session publishes on a real change only.
+// one stored list, which the session publishes on a real change only; each switch is recorded.
 void TestAppModel::bindingChangesArePublishedOnce() {
     const QString alpha = makeSkill(home(".codex/skills/alpha"), "alpha");
     PersistedAppState state;
@@ -381,8 +388,10 @@ void TestAppModel::bindingChangesArePublishedOnce() {
     QCOMPARE(stored.value("autoApplyRemoteUpdates").toBool(), true);
     QCOMPARE(stored.value("syncEnabled").toBool(true), false);
     QCOMPARE(localEntry(*model, alpha)->binding->syncEnabled, false);
-    QCOMPARE(activityMessages(*model).mid(0, 2),
-             QStringList({"Disabled sync for alpha", "Enabled auto-apply for alpha"}));
+    // Every switch is recorded, a repeated one too.
+    QCOMPARE(activityMessages(*model).mid(0, 4),
+             QStringList({"Disabled sync for alpha", "Disabled sync for alpha",
+                          "Enabled auto-apply for alpha", "Enabled auto-apply for alpha"}));
 }
 
 void TestAppModel::unreadableStateIsReported() {

@@ -655,12 +655,15 @@ void TestDetailSections::switchesWithoutTheirBindingChangeNothing() {
     model->setSyncEnabled(false, plain);
     model->workspaceSession()->setBindingAutoApply(true, installed); // no workspace binding
     model->workspaceSession()->acknowledgeConflictGuidance(installed);
-    model->setSyncEnabled(true, installed); // already on
     CatalogEntry gone = installed;
     gone.id = QStringLiteral("no-such-entry");
     model->setSyncEnabled(false, gone);
 
     QCOMPARE(activityMessages(*model), before);
+    QCOMPARE(storedStateBytes(*env, *model), stateBefore);
+    // A switch set to its value again is recorded, and stores the same state.
+    model->setSyncEnabled(true, installed);
+    QCOMPARE(activityMessages(*model), QStringList{"Enabled sync for alpha"} + before);
     QCOMPARE(storedStateBytes(*env, *model), stateBefore);
     QVERIFY(model->isSyncEnabled(installed.id));
     QVERIFY(!model->isSyncEnabled(plain.id));

@@ -1,5 +1,6 @@
 #include "WidgetTestSupport.h"
 
+#include "installs/ManagedInstallDirectories.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
 #include "model/SkillExtras.h"

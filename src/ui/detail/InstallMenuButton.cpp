@@ -1,13 +1,8 @@
 #include "ui/detail/InstallMenuButton.h"
 
-#include <QMenu>
+#include "installs/ManagedInstallDirectories.h"
 
-QString directoryModeCaption(const SkillRoot& root) {
-    if (!root.isWritable)
-        return QStringLiteral("Discover Only");
-    return root.isAutoDetected ? QStringLiteral("Detected Writable")
-                               : QStringLiteral("Managed Directory");
-}
+#include <QMenu>
 
 InstallMenuButton::InstallMenuButton(QWidget* parent)
     : QPushButton(QStringLiteral("Install"), parent)

@@ -6,10 +6,6 @@
 
 class QMenu;
 
-// How a directory takes skills: "Managed Directory" for one the user added, "Detected Writable"
-// for a writable one found by itself, "Discover Only" for one that is only read.
-QString directoryModeCaption(const SkillRoot& root);
-
 // The "Install" pull-down of a skill that exists only in the shared workspace: one item per
 // writable directory of the skill's tool, then "Add Managed Directory...".
 class InstallMenuButton : public QPushButton {

@@ -1,0 +1,500 @@
+#include "editing/PublishGuardrails.h"
+#include "library/FileHelpers.h"
+#include "model/AppModel.h"
+#include "model/AppModelServices.h"
+#include "model/SkillCatalog.h"
+#include "model/SkillEditor.h"
+#include "model/SkillExtras.h"
+#include "model/SkillInstalls.h"
+#include "model/WorkspaceSession.h"
+
+#include "support/Fixtures.h"
+#include "support/ModelFixture.h"
+#include "support/ModelTestAccess.h"
+#include "support/RecordingDesktopServices.h"
+#include "support/TaskSupport.h"
+#include "support/TestEnvironment.h"
+
+#include <QTest>
+
+#include <memory>
+
+// Two members, each with a home, a data folder and a model of their own, share one workspace
+// folder: Ana publishes, Ben installs.
+class TestAppModelWorkspaceSharing : public QObject, public ModelEnvironmentFixture {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void publishedSkillIsInstalledByTheTeammate();
+    void editsReachTheTeammate_data();
+    void editsReachTheTeammate();
+    void editsOnBothSidesDiverge();
+    void reviewIsDeferredThenApproved();
+    void reviewNowMarksViewedAndSelects();
+    void hostedRevisionRaisesOnePrompt();
+    void cancelledWorkspaceChooserChangesNothing();
+    void publishConfirmationTellsGuardrails();
+    void managedInstallDirectory_data();
+    void managedInstallDirectory();
+    void upsertReplacesTheBindingOfTheSameFolder();
+    void installDestinationsLeaveOutDisabledRoots();
+
+private:
+    struct Member {
+        QString root;
+        std::shared_ptr<RecordingDesktopServices> desktop;
+        std::unique_ptr<AppModel> model;
+
+        QString home(const QString& relative) const { return root + "/home/" + relative; }
+        AppModel& operator*() const { return *model; }
+        AppModel* operator->() const { return model.get(); }
+        WorkspaceSession& session() const { return *model->workspaceSession(); }
+    };
+
+    // A member whose Codex folder exists; not started.
+    Member makeMember(const QString& name);
+    void start(Member& member);
+    // The member chooses the shared folder as the workspace.
+    void chooseSharedWorkspace(Member& member, const QString& folder);
+    void select(Member& member, const std::optional<CatalogEntry>& entry);
+    void confirm(Member& member);
+    // Ana publishes a skill named Lint from her Codex folder; Ben installs it into his.
+    void publishAndInstall();
+    // Then Ben takes updates by review only, and Ana's revision reaches him.
+    void reviseForReview();
+    std::optional<CatalogEntry> workspaceOnlyEntry(const Member& member, const QString& name);
+    std::optional<CatalogEntry> installedEntry(const Member& member);
+    // Rewrites the member's copy of Lint with another description.
+    void editLint(const Member& member, const QString& description);
+    void setAutoApply(Member& member, bool enabled);
+
+    Member ana;
+    Member ben;
+    QString shared;
+    QString anaLint;
+    QString benLint;
+};
+
+void TestAppModelWorkspaceSharing::init() {
+    setUpFixture();
+    ana = makeMember(QStringLiteral("ana"));
+    ben = makeMember(QStringLiteral("ben"));
+    shared = env->path("shared/Platform");
+    QVERIFY(QDir().mkpath(shared));
+    anaLint = ana.home(".codex/skills/lint");
+    benLint = ben.home(".codex/skills/lint");
+}
+
+void TestAppModelWorkspaceSharing::cleanup() {
+    ana.model.reset();
+    ben.model.reset();
+    tearDownFixture();
+}
+
+TestAppModelWorkspaceSharing::Member TestAppModelWorkspaceSharing::makeMember(const QString& name) {
+    Member member;
+    member.root = env->path(name);
+    member.desktop = std::make_shared<RecordingDesktopServices>();
+    QDir().mkpath(member.home(".codex/skills"));
+    const QCollator collator = Fixtures::englishCollator();
+    AppModelEnvironment environment;
+    environment.clock = clock;
+    environment.collationLocale = collator.locale();
+    const QString data = member.root + "/data";
+    member.model = std::make_unique<AppModel>(
+        makeAppModelServices(member.root + "/home", {data + "/Vesk", data + "/Trellik"}, clock,
+                             collator, member.desktop),
+        ProductSurfacePolicy{true}, std::move(environment));
+    return member;
+}
+
+void TestAppModelWorkspaceSharing::start(Member& member) {
+    Fixtures::awaitTask(member->start());
+}
+
+void TestAppModelWorkspaceSharing::chooseSharedWorkspace(Member& member, const QString& folder) {
+    member.desktop->chosenDirectory = folder;
+    Fixtures::awaitTask(member.session().chooseWorkspace());
+    QVERIFY2(!member->errorMessage(), qPrintable(member->errorMessage().value_or(QString())));
+}
+
+void TestAppModelWorkspaceSharing::select(Member& member,
+                                          const std::optional<CatalogEntry>& entry) {
+    QVERIFY(entry);
+    member->catalog().selectEntry(entry);
+}
+
+void TestAppModelWorkspaceSharing::confirm(Member& member) {
+    QVERIFY(member->pendingConfirmation());
+    Fixtures::awaitTask(member->confirmPendingConfirmation(*member->pendingConfirmation()));
+    QVERIFY2(!member->errorMessage(), qPrintable(member->errorMessage().value_or(QString())));
+}
+
+std::optional<CatalogEntry> TestAppModelWorkspaceSharing::workspaceOnlyEntry(const Member& member,
+                                                                             const QString& name) {
+    for (const CatalogEntry& entry : member->catalog().catalogEntries()) {
+        if (entry.isWorkspaceOnly() && entry.workspaceSkill->metadata.name == name)
+            return entry;
+    }
+    return std::nullopt;
+}
+
+std::optional<CatalogEntry> TestAppModelWorkspaceSharing::installedEntry(const Member& member) {
+    return localEntry(*member, &member == &ana ? anaLint : benLint);
+}
+
+void TestAppModelWorkspaceSharing::editLint(const Member& member, const QString& description) {
+    const QString folder = &member == &ana ? anaLint : benLint;
+    Fixtures::writeFile(folder + "/SKILL.md", Fixtures::skillDocument("Lint", description));
+}
+
+void TestAppModelWorkspaceSharing::setAutoApply(Member& member, bool enabled) {
+    const std::optional<CatalogEntry> entry = installedEntry(member);
+    QVERIFY(entry && entry->binding);
+    member.session().setBindingAutoApply(enabled, *entry);
+}
+
+void TestAppModelWorkspaceSharing::publishAndInstall() {
+    Fixtures::makeSkill(anaLint, "Lint", "Check the style.");
+    start(ana);
+    start(ben);
+    chooseSharedWorkspace(ana, shared);
+    chooseSharedWorkspace(ben, shared);
+
+    select(ana, installedEntry(ana));
+    ana.session().requestPublishSelectedSkill();
+    QCOMPARE(ana->pendingConfirmation()->title, QStringLiteral("Publish to Workspace"));
+    QCOMPARE(ana->pendingConfirmation()->message,
+             QStringLiteral("Publish Lint into the shared workspace Platform."));
+    confirm(ana);
+    QCOMPARE(activityMessages(*ana).first(), QStringLiteral("Published Lint"));
+
+    Fixtures::awaitTask(ben->refresh(std::nullopt, true, false));
+    const std::optional<CatalogEntry> offered = workspaceOnlyEntry(ben, "Lint");
+    select(ben, offered);
+    const QList<SkillRoot> targets = ben->installs().installDestinations(offered);
+    QCOMPARE(targets.size(), 1);
+    ben.session().requestInstallSelectedWorkspaceSkill(targets.first());
+    QCOMPARE(ben->pendingConfirmation()->title, QStringLiteral("Install Shared Skill"));
+    QCOMPARE(ben->pendingConfirmation()->message,
+             QStringLiteral("Install Lint from the workspace into ") + targets.first().name +
+                 QStringLiteral("?\n\nDestination:\n") + benLint +
+                 QStringLiteral("\n\nDirectory mode: Detected Writable\nExisting unrelated files "
+                                "at that destination will not be overwritten."));
+    confirm(ben);
+    QCOMPARE(activityMessages(*ben).first(),
+             QStringLiteral("Installed Lint into ") + targets.first().name);
+}
+
+void TestAppModelWorkspaceSharing::reviseForReview() {
+    publishAndInstall();
+    setAutoApply(ben, false);
+    editLint(ana, "Revised by Ana.");
+    Fixtures::awaitTask(ana->refresh(std::nullopt, true, false));
+    Fixtures::awaitTask(ben->refresh(std::nullopt, true, false));
+    QVERIFY(installedEntry(ben)->binding->pendingWorkspaceReview);
+}
+
+void TestAppModelWorkspaceSharing::publishedSkillIsInstalledByTheTeammate() {
+    publishAndInstall();
+
+    QCOMPARE(Fixtures::readFile(benLint + "/SKILL.md"), Fixtures::readFile(anaLint + "/SKILL.md"));
+    const std::optional<CatalogEntry> installed = installedEntry(ben);
+    QVERIFY(installed && installed->binding && installed->workspaceSkill);
+    QVERIFY(installed->binding->installedFromWorkspace);
+    QVERIFY(!workspaceOnlyEntry(ben, "Lint"));
+    // Publishing the same folder again finds its binding by the folder and keeps its switches.
+    setAutoApply(ana, true);
+    select(ana, installedEntry(ana));
+    ana.session().requestPublishSelectedSkill();
+    confirm(ana);
+    QCOMPARE(ana.session().bindings().size(), 1);
+    QCOMPARE(ana.session().bindings().first().lastSyncedRevision, std::optional<qint64>(2));
+    QVERIFY(ana.session().bindings().first().autoApplyRemoteUpdates);
+}
+
+void TestAppModelWorkspaceSharing::editsReachTheTeammate_data() {
+    QTest::addColumn<bool>("autoApply");
+    QTest::newRow("applied at once") << true;
+    QTest::newRow("queued for review") << false;
+}
+
+void TestAppModelWorkspaceSharing::editsReachTheTeammate() {
+    QFETCH(bool, autoApply);
+    publishAndInstall();
+    setAutoApply(ben, autoApply);
+    const QByteArray installed = Fixtures::readFile(benLint + "/SKILL.md");
+
+    editLint(ana, "Check the style, then the names.");
+    Fixtures::awaitTask(ana->refresh(std::nullopt, true, false));
+    QVERIFY(activityMessages(*ana).contains(QStringLiteral("Published local changes for Lint")));
+    QCOMPARE(ana.session().bindings().first().lastSyncedRevision, std::optional<qint64>(2));
+
+    Fixtures::awaitTask(ben->refresh(std::nullopt, true, false));
+    Fixtures::awaitTask(ben->refresh(std::nullopt, true, false));
+    const SkillBinding binding = *installedEntry(ben)->binding;
+    const QStringList told =
+        activityMessages(*ben).filter(QStringLiteral("Workspace update ready for review"));
+    if (autoApply) {
+        QCOMPARE(Fixtures::readFile(benLint + "/SKILL.md"),
+                 Fixtures::readFile(anaLint + "/SKILL.md"));
+        QVERIFY(
+            activityMessages(*ben).contains(QStringLiteral("Applied workspace update for Lint")));
+        QVERIFY(!binding.pendingWorkspaceReview);
+        QVERIFY(told.isEmpty());
+    } else {
+        QCOMPARE(Fixtures::readFile(benLint + "/SKILL.md"), installed);
+        QVERIFY(binding.pendingWorkspaceReview);
+        QCOMPARE(binding.pendingWorkspaceReview->remoteRevision, 2);
+        QVERIFY(binding.pendingWorkspaceReview->isUnread);
+        QCOMPARE(told, QStringList{"Workspace update ready for review for Lint"});
+        // A shared-folder workspace raises no prompt and lists no review in the menu bar.
+        QVERIFY(!ben.session().pendingWorkspaceReviewPrompt());
+        QVERIFY(ben.session().pendingWorkspaceReviews().isEmpty());
+    }
+}
+
+void TestAppModelWorkspaceSharing::editsOnBothSidesDiverge() {
+    publishAndInstall();
+    editLint(ana, "Ana's version.");
+    Fixtures::awaitTask(ana->refresh(std::nullopt, true, false));
+    editLint(ben, "Ben's version.");
+    Fixtures::awaitTask(ben->refresh(std::nullopt, true, false));
+
+    const SkillBinding binding = *installedEntry(ben)->binding;
+    QCOMPARE(binding.conflictSummary,
+             std::optional<QString>("Local and workspace edits diverged after the last sync."));
+    QVERIFY(activityMessages(*ben).contains(QStringLiteral("Conflict detected for Lint")));
+    QCOMPARE(Fixtures::readFile(benLint + "/SKILL.md"),
+             Fixtures::skillDocument("Lint", "Ben's version."));
+}
+
+void TestAppModelWorkspaceSharing::reviewIsDeferredThenApproved() {
+    reviseForReview();
+
+    clock->advance(60);
+    ben.session().deferWorkspaceReview(*installedEntry(ben));
+    const WorkspacePendingReview deferred =
+        installedEntry(ben)->binding->pendingWorkspaceReview.value();
+    QVERIFY(!deferred.isUnread);
+    QCOMPARE(deferred.deferredAt, std::optional(clock->now()));
+    QCOMPARE(activityMessages(*ben).first(),
+             QStringLiteral("Deferred shared update review for Lint"));
+
+    QVERIFY(ben.session().canApproveWorkspaceUpdate(*installedEntry(ben)));
+    Fixtures::awaitTask(ben.session().approveWorkspaceUpdate(*installedEntry(ben)));
+    QVERIFY(!ben->errorMessage());
+    QCOMPARE(Fixtures::readFile(benLint + "/SKILL.md"),
+             Fixtures::skillDocument("Lint", "Revised by Ana."));
+    QCOMPARE(activityMessages(*ben).first(), QStringLiteral("Approved workspace update for Lint"));
+    const SkillBinding approved = *installedEntry(ben)->binding;
+    QVERIFY(!approved.pendingWorkspaceReview);
+    QCOMPARE(approved.lastSyncedRevision, std::optional<qint64>(2));
+}
+
+void TestAppModelWorkspaceSharing::reviewNowMarksViewedAndSelects() {
+    reviseForReview();
+    ben->catalog().selectEntry(std::nullopt);
+    ben->setSelectedSidebarDestination(SidebarDestination::settings);
+    const int activityBefore = ben->activity().size();
+
+    ben.session().reviewWorkspaceUpdateNow(*installedEntry(ben));
+
+    const WorkspacePendingReview viewed =
+        installedEntry(ben)->binding->pendingWorkspaceReview.value();
+    QVERIFY(!viewed.isUnread);
+    QCOMPARE(viewed.lastViewedAt, std::optional(clock->now()));
+    QCOMPARE(ben->catalog().selectedEntryID(), std::optional(installedEntry(ben)->id));
+    QCOMPARE(toString(ben->selectedSidebarDestination()), toString(SidebarDestination::skills));
+    QCOMPARE(ben->activity().size(), activityBefore);
+}
+
+void TestAppModelWorkspaceSharing::hostedRevisionRaisesOnePrompt() {
+    publishAndInstall();
+    setAutoApply(ben, false);
+    // Ben's copy of the workspace reaches it through a hub.
+    WorkspaceConfig hosted = ben.session().workspace().value();
+    hosted.transport = WorkspaceTransportKind::hostedHub;
+    ModelTestAccess::setWorkspace(ben.session(), hosted);
+
+    editLint(ana, "Revised by Ana.");
+    Fixtures::awaitTask(ana->refresh(std::nullopt, true, false));
+    Fixtures::awaitTask(ben->refresh(std::nullopt, true, false));
+
+    const std::optional<WorkspaceReviewPrompt> prompt =
+        ben.session().pendingWorkspaceReviewPrompt();
+    QVERIFY(prompt);
+    QCOMPARE(prompt->workspaceSkillID, installedEntry(ben)->workspaceSkill->id());
+    QCOMPARE(ben.session().workspaceReviewPromptEntry()->id, installedEntry(ben)->id);
+    QCOMPARE(ben.session().pendingWorkspaceReviews().size(), 1);
+
+    Fixtures::awaitTask(ben->refresh(std::nullopt, true, false));
+    QCOMPARE(ben.session().pendingWorkspaceReviewPrompt(), prompt);
+
+    // Marking it viewed drops the prompt, and the same revision raises none again.
+    ben.session().dismissWorkspaceReviewPrompt(*installedEntry(ben));
+    QVERIFY(!ben.session().pendingWorkspaceReviewPrompt());
+    Fixtures::awaitTask(ben->refresh(std::nullopt, true, false));
+    QVERIFY(!ben.session().pendingWorkspaceReviewPrompt());
+
+    // A new revision raises a new prompt, and approving it drops the prompt.
+    editLint(ana, "Revised by Ana once more.");
+    Fixtures::awaitTask(ana->refresh(std::nullopt, true, false));
+    Fixtures::awaitTask(ben->refresh(std::nullopt, true, false));
+    const std::optional<WorkspaceReviewPrompt> next = ben.session().pendingWorkspaceReviewPrompt();
+    QVERIFY(next && next->id != prompt->id);
+    Fixtures::awaitTask(ben.session().approveWorkspaceUpdate(*installedEntry(ben)));
+    QVERIFY(!ben.session().pendingWorkspaceReviewPrompt());
+    QCOMPARE(activityMessages(*ben).first(),
+             QStringLiteral("Approved hosted workspace update for Lint"));
+}
+
+void TestAppModelWorkspaceSharing::cancelledWorkspaceChooserChangesNothing() {
+    start(ana);
+    chooseSharedWorkspace(ana, shared);
+    const QStringList activity = activityMessages(*ana);
+    QCOMPARE(activity.first(), QStringLiteral("Workspace set to Platform"));
+    QCOMPARE(ana.desktop->chooserRequests.first(),
+             (RecordingDesktopServices::ChooserRequest{"Choose or create a workspace folder",
+                                                       "Use Workspace"}));
+
+    ana.desktop->chosenDirectory.reset();
+    Fixtures::awaitTask(ana.session().chooseWorkspace());
+    QCOMPARE(activityMessages(*ana), activity);
+    QCOMPARE(ana.session().workspace()->path, shared);
+
+    // Choosing the same folder again reconnects it and clears the hosted selection.
+    HostedCollaborationRuntimeState runtime;
+    runtime.selectedWorkspaceID = QUuid::createUuid();
+    ana.session().setHostedCollaborationRuntime(runtime);
+    chooseSharedWorkspace(ana, shared);
+    QVERIFY(!ana.session().hostedCollaborationRuntime().selectedWorkspaceID);
+    QCOMPARE(ana.session().workspace()->path, shared);
+}
+
+void TestAppModelWorkspaceSharing::publishConfirmationTellsGuardrails() {
+    // A short body and no example make two warnings.
+    Fixtures::makeSkill(anaLint, "Lint", "x");
+    start(ana);
+    chooseSharedWorkspace(ana, shared);
+    select(ana, installedEntry(ana));
+    ana->setExperiment(ExperimentFlag::publishGuardrails, true);
+    const std::optional<PublishGuardrails> report =
+        ana->extras().publishGuardrails(installedEntry(ana));
+    QVERIFY(report);
+    QCOMPARE(report->warnings.size(), 2);
+
+    ana.session().requestPublishSelectedSkill();
+    const PendingConfirmation asked = *ana->pendingConfirmation();
+    QCOMPARE(asked.confirmTitle, QStringLiteral("Publish Anyway"));
+    QStringList expected{QStringLiteral("Publish Lint into the shared workspace Platform."),
+                         QString(), report->summary + u':'};
+    for (const PublishGuardrailWarning& warning : report->warnings)
+        expected.append(QStringLiteral("• ") + warning.title + QStringLiteral(": ") +
+                        warning.detail);
+    QCOMPARE(asked.message.split(u'\n'), expected);
+
+    ana->setExperiment(ExperimentFlag::publishGuardrails, false);
+    ana.session().requestPublishSelectedSkill();
+    QCOMPARE(ana->pendingConfirmation()->confirmTitle, QStringLiteral("Publish"));
+    QVERIFY(!ana->pendingConfirmation()->message.contains(u'\n'));
+}
+
+void TestAppModelWorkspaceSharing::managedInstallDirectory_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("activity");
+    QTest::addColumn<bool>("asksToInstall");
+    QTest::newRow("tracked for the tool") << ".codex/skills"
+                                          << ""
+                                          << "" << true;
+    QTest::newRow("tracked for another tool")
+        << ".claude/skills"
+        << "That folder is already tracked for Claude Skills, so it cannot install Codex skills."
+        << "" << false;
+    QTest::newRow("new folder") << "team-skills"
+                                << ""
+                                << "Added managed directory team-skills" << true;
+}
+
+void TestAppModelWorkspaceSharing::managedInstallDirectory() {
+    QFETCH(QString, chosen);
+    QFETCH(QString, error);
+    QFETCH(QString, activity);
+    QFETCH(bool, asksToInstall);
+    QDir().mkpath(ben.home(".claude/skills"));
+    QDir().mkpath(ben.home("team-skills"));
+    Fixtures::makeSkill(anaLint, "Lint", "Check the style.");
+    start(ana);
+    start(ben);
+    chooseSharedWorkspace(ana, shared);
+    chooseSharedWorkspace(ben, shared);
+    select(ana, installedEntry(ana));
+    ana.session().requestPublishSelectedSkill();
+    confirm(ana);
+    Fixtures::awaitTask(ben->refresh(std::nullopt, true, false));
+    const std::optional<CatalogEntry> offered = workspaceOnlyEntry(ben, "Lint");
+    select(ben, offered);
+    const QStringList before = activityMessages(*ben);
+
+    ben.desktop->chosenDirectory = ben.home(chosen);
+    Fixtures::awaitTask(ben.session().chooseManagedInstallDirectory(*offered));
+
+    QCOMPARE(ben.desktop->chooserRequests.last(),
+             (RecordingDesktopServices::ChooserRequest{"Choose a managed Codex install directory",
+                                                       "Use Managed Directory"}));
+    QCOMPARE(ben->errorMessage().value_or(QString()), error);
+    if (activity.isEmpty())
+        QCOMPARE(activityMessages(*ben), before);
+    else
+        QCOMPARE(activityMessages(*ben).first(), activity);
+    QCOMPARE(ben->pendingConfirmation().has_value(), asksToInstall);
+    if (asksToInstall) {
+        const auto* install = std::get_if<PendingConfirmation::InstallSelectedWorkspaceSkill>(
+            &ben->pendingConfirmation()->action);
+        QVERIFY(install);
+        QCOMPARE(install->destination.path, ben.home(chosen));
+        QCOMPARE(toString(install->destination.kind), toString(SkillRootKind::codexSkills));
+    }
+}
+
+void TestAppModelWorkspaceSharing::upsertReplacesTheBindingOfTheSameFolder() {
+    publishAndInstall();
+    SkillBinding other = ana.session().bindings().first();
+    other.workspaceSkillID = QStringLiteral("another-id");
+    ana.session().upsertBinding(other);
+    QCOMPARE(ana.session().bindings(), QList<SkillBinding>{other});
+
+    SkillBinding elsewhere = other;
+    elsewhere.workspaceSkillID = QStringLiteral("third-id");
+    elsewhere.localPath = ana.home("elsewhere");
+    ana.session().upsertBinding(elsewhere);
+    QCOMPARE(ana.session().bindings(), (QList<SkillBinding>{other, elsewhere}));
+}
+
+void TestAppModelWorkspaceSharing::installDestinationsLeaveOutDisabledRoots() {
+    Fixtures::makeSkill(anaLint, "Lint", "Check the style.");
+    start(ana);
+    start(ben);
+    chooseSharedWorkspace(ana, shared);
+    chooseSharedWorkspace(ben, shared);
+    select(ana, installedEntry(ana));
+    ana.session().requestPublishSelectedSkill();
+    confirm(ana);
+    Fixtures::awaitTask(ben->refresh(std::nullopt, true, false));
+    const std::optional<CatalogEntry> offered = workspaceOnlyEntry(ben, "Lint");
+    QCOMPARE(ben->installs().installDestinations(offered).size(), 1);
+
+    // A copy put into a root that is turned off would never be scanned.
+    QList<SkillRoot> roots = ben->installs().roots();
+    for (SkillRoot& root : roots)
+        root.enabled = false;
+    ModelTestAccess::setRoots(ben->installs(), roots);
+    QVERIFY(ben->installs().installDestinations(offered).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestAppModelWorkspaceSharing)
+#include "tst_appmodelworkspacesharing.moc"
