@@ -404,7 +404,8 @@ void TestContentView::hostedAlertButtonsActOnItsEntry() {
     QCOMPARE(review.isUnread, unread);
     QCOMPARE(review.lastViewedAt, viewed ? std::optional(clock->now()) : std::nullopt);
     QCOMPARE(review.deferredAt, deferred ? std::optional(clock->now()) : std::nullopt);
-    QCOMPARE(model->catalog().selectedEntryID(), std::optional(selected ? alpha : beta));
+    QCOMPARE(model->catalog().selectedEntryID(),
+             std::optional(selected ? entry->id : localEntry(*model, beta)->id));
     QCOMPARE(toString(model->selectedSidebarDestination()),
              toString(selected ? SidebarDestination::skills : SidebarDestination::settings));
     QCOMPARE(activityMessages(*model),

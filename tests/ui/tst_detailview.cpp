@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "installs/ManagedInstallDirectories.h"
+#include "model/AppModelServices.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
 #include "model/SkillExtras.h"
@@ -32,6 +33,7 @@
 #include "ui/kit/FitRow.h"
 #include "ui/kit/PillLabel.h"
 #include "ui/kit/SymbolIcon.h"
+#include "workspace/WorkspaceStore.h"
 
 #include <QApplication>
 #include <QDir>
@@ -247,8 +249,8 @@ private:
     GitRepositorySkill selectRepositorySkill(AppModel& model);
     void enable(AppModel& model, const QList<ExperimentFlag>& flags);
     std::unique_ptr<DetailView> shownView(AppModel& model, int width = 1200);
-    // Starts a model with the collaboration surface on over `roots`, and selects the Cursor
-    // skill "alpha pack" that only the workspace holds.
+    // Starts a model with the collaboration surface on over `roots` and a shared folder as its
+    // workspace, and selects the Cursor skill "alpha pack" that only the workspace holds.
     void startWithSharedOnlySkill(const QList<SkillRoot>& roots);
 
     QString alpha;
@@ -320,10 +322,28 @@ void TestDetailView::startWithSharedOnlySkill(const QList<SkillRoot>& roots) {
     state.roots = roots;
     writeStateFile(*env, state);
     startNewModel(std::chrono::seconds(300), true);
-    WidgetTest::listSharedSkills(
-        *model, {CatalogFixtures::workspace(QStringLiteral("shared-pack"),
-                                            QStringLiteral("alpha pack"), QStringLiteral("h"))});
-    model->catalog().selectEntry(model->catalog().catalogEntry(QStringLiteral("shared-pack")));
+    desktop->chosenDirectory = env->path(QStringLiteral("team"));
+    QVERIFY(QDir().mkpath(*desktop->chosenDirectory));
+    Fixtures::awaitTask(model->workspaceSession()->chooseWorkspace());
+    desktop->chosenDirectory.reset();
+    desktop->chooserRequests.clear();
+    // A teammate's Cursor skill, published from a folder of theirs, so every refresh reads it.
+    const QString folder = makeSkill(env->path(QStringLiteral("teammate/alpha-pack")), "alpha pack",
+                                     "Packs changelogs");
+    LocalSkill teammates =
+        CatalogFixtures::local(folder, QStringLiteral("alpha pack"), QStringLiteral("h"),
+                               QUuid::createUuid(), SkillRootKind::cursorSkills);
+    teammates.tool = ToolKind::cursor;
+    teammates.isDirectoryBased = true;
+    model->services().workspaceStore->publishSkill(teammates, std::nullopt,
+                                                   *model->workspaceSession()->workspace());
+    Fixtures::awaitTask(model->refresh(std::nullopt, true, false));
+    QVERIFY(!model->errorMessage());
+    for (const CatalogEntry& entry : model->catalog().catalogEntries()) {
+        if (entry.isWorkspaceOnly())
+            model->catalog().selectEntry(entry);
+    }
+    QVERIFY(model->catalog().selectedEntryID());
 }
 
 void TestDetailView::slotConditions_data() {
@@ -1431,6 +1451,8 @@ void TestDetailView::installTargetAsksToInstallThere() {
     work.isWritable = true;
     QVERIFY(QDir().mkpath(work.path));
     startWithSharedOnlySkill({work});
+    if (QTest::currentTestFailed())
+        return;
     auto view = shownView(*model);
     auto* install = find<InstallMenuButton>(*view, "installMenuButton");
     QVERIFY(install->isVisible());
@@ -1464,6 +1486,8 @@ void TestDetailView::addManagedDirectoryAsksForAFolder() {
     QFETCH(QString, from);
     QFETCH(bool, chosen);
     startWithSharedOnlySkill({});
+    if (QTest::currentTestFailed())
+        return;
     auto view = shownView(*model);
     auto* notice = view->findChild<QWidget*>(slotObjectName(DetailSlot::missingDirectoryNotice));
     QVERIFY(notice && notice->isVisible());

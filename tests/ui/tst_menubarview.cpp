@@ -367,7 +367,7 @@ void TestMenuBarView::hostedReviewButtonsActOnTheirRow() {
     QVERIFY(!review(alpha).isUnread);
     QCOMPARE(review(alpha).lastViewedAt, std::optional(clock->now()));
     QVERIFY(!review(alpha).deferredAt);
-    QCOMPARE(model->catalog().selectedEntryID(), std::optional(alpha));
+    QCOMPARE(model->catalog().selectedEntryID(), std::optional(localEntry(*model, alpha)->id));
     QCOMPARE(toString(model->selectedSidebarDestination()), toString(SidebarDestination::skills));
     QCOMPARE(opened.size(), 1);
 
