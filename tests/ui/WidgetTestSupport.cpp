@@ -1,6 +1,9 @@
 #include "WidgetTestSupport.h"
 
+#include "model/SkillCatalog.h"
+#include "model/WorkspaceSession.h"
 #include "support/Fixtures.h"
+#include "support/ModelTestAccess.h"
 #include "support/TaskSupport.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/FitRow.h"
@@ -278,6 +281,35 @@ QString labelText(const QWidget* parent, const QString& objectName) {
 void completeOnboarding(const TestEnvironment& env) {
     Fixtures::writeFile(env.dataDirectory() + QStringLiteral("/Vesk/state.json"),
                         R"({"completedFirstLaunchOnboarding": true})");
+}
+
+WorkspaceConfig hostedWorkspace(const TestEnvironment& env, const QDateTime& createdAt) {
+    WorkspaceConfig workspace;
+    workspace.id = QUuid::createUuid();
+    workspace.name = QStringLiteral("Team");
+    workspace.path = env.path(QStringLiteral("hub"));
+    workspace.createdAt = createdAt;
+    workspace.transport = WorkspaceTransportKind::hostedHub;
+    return workspace;
+}
+
+SkillBinding pendingReviewBinding(const QString& workspaceSkillID, const QString& localPath,
+                                  qint64 revision, const QDateTime& detectedAt) {
+    SkillBinding binding;
+    binding.workspaceSkillID = workspaceSkillID;
+    binding.localPath = localPath;
+    binding.installedFromWorkspace = true;
+    WorkspacePendingReview review;
+    review.remoteRevision = revision;
+    review.remoteContentHash = QStringLiteral("hash-") + QString::number(revision);
+    review.detectedAt = detectedAt;
+    binding.pendingWorkspaceReview = review;
+    return binding;
+}
+
+void listSharedSkills(AppModel& model, const QList<WorkspaceSkill>& skills) {
+    ModelTestAccess::setWorkspaceSkills(*model.workspaceSession(), skills);
+    model.catalog().rebuildCatalog();
 }
 
 std::unique_ptr<SkillDraftingService> draftingServiceWithoutHelper() {

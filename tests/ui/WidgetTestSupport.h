@@ -65,6 +65,16 @@ QString labelText(const QWidget* parent, const QString& objectName);
 // A state file saying onboarding is done, so no welcome shows.
 void completeOnboarding(const TestEnvironment& env);
 
+// A hosted workspace in the test's own folder, chosen at `createdAt`.
+WorkspaceConfig hostedWorkspace(const TestEnvironment& env, const QDateTime& createdAt);
+// The local copy at `localPath` installed from the shared skill `workspaceSkillID`, whose
+// revision `revision` waits for review, unread.
+SkillBinding pendingReviewBinding(const QString& workspaceSkillID, const QString& localPath,
+                                  qint64 revision, const QDateTime& detectedAt);
+// Lists the shared skills in the model's session and rebuilds the catalog, as a refresh that
+// read them from the workspace would.
+void listSharedSkills(AppModel& model, const QList<WorkspaceSkill>& skills);
+
 // A drafting service that finds no Codex helper, for views that never need one.
 std::unique_ptr<SkillDraftingService> draftingServiceWithoutHelper();
 // A drafting service over the fake helper, in English, on the clock, opening pages through

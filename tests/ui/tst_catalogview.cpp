@@ -3,9 +3,11 @@
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
 #include "model/SkillExtras.h"
+#include "model/WorkspaceSession.h"
 #include "support/Fixtures.h"
 #include "support/ModelFixture.h"
 #include "support/ModelTestAccess.h"
+#include "support/WaitLimit.h"
 #include "ui/kit/EmptyStateWidget.h"
 #include "ui/shell/CatalogListModel.h"
 #include "ui/shell/CatalogRowPresentation.h"
@@ -53,6 +55,8 @@ private slots:
     void emptyState_data();
     void emptyState();
     void emptyStateButtonsChooseDestinations();
+    void chooseWorkspaceConnectsTheChosenFolder_data();
+    void chooseWorkspaceConnectsTheChosenFolder();
     void clickingARowAsksTheModel();
     void unsavedEditsKeepTheOldRowHighlighted();
     void searchChangesRowsWithoutReset();
@@ -352,6 +356,51 @@ void TestCatalogView::emptyStateButtonsChooseDestinations() {
                       Qt::LeftButton);
     QCOMPARE(toString(model->selectedSidebarDestination()),
              toString(SidebarDestination::githubSources));
+}
+
+void TestCatalogView::chooseWorkspaceConnectsTheChosenFolder_data() {
+    QTest::addColumn<bool>("chosen");
+    QTest::newRow("a folder chosen") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+void TestCatalogView::chooseWorkspaceConnectsTheChosenFolder() {
+    QFETCH(bool, chosen);
+    QDir().mkpath(home(".codex/skills"));
+    startNewModel(std::chrono::seconds(300), true);
+    CatalogView view(*model, model->catalog(), model->extras(), model->installs(), model->gitHub(),
+                     model->workspaceSession());
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto* choose = view.findChild<QPushButton*>(QStringLiteral("chooseWorkspaceButton"));
+    QVERIFY(choose->isVisible());
+    const QString folder = env->path(QStringLiteral("team"));
+    QVERIFY(QDir().mkpath(folder));
+    if (chosen)
+        desktop->chosenDirectory = folder;
+    const QStringList before = activityMessages(*model);
+
+    QTest::mouseClick(choose, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(desktop->chooserRequests.size(), 1, Fixtures::kWaitLimitMs);
+    QCOMPARE(desktop->chooserRequests.constFirst(),
+             (RecordingDesktopServices::ChooserRequest{"Choose or create a workspace folder",
+                                                       "Use Workspace"}));
+    if (!chosen) {
+        QVERIFY(!model->workspaceSession()->workspace());
+        QVERIFY(!model->errorMessage());
+        QCOMPARE(activityMessages(*model), before);
+        QVERIFY(choose->isVisible());
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(activityMessages(*model).value(0),
+                              QStringLiteral("Workspace set to team"), Fixtures::kWaitLimitMs);
+    QVERIFY(!model->errorMessage());
+    QVERIFY(model->workspaceSession()->workspace());
+    QCOMPARE(model->workspaceSession()->workspace()->path, folder);
+    // With a workspace chosen the empty state no longer offers one.
+    QVERIFY(!choose->isVisible());
+    QCOMPARE(view.findChild<EmptyStateWidget*>(QStringLiteral("catalogEmptyState"))->title(),
+             QStringLiteral("No skills yet"));
 }
 
 void TestCatalogView::clickingARowAsksTheModel() {

@@ -4,6 +4,8 @@
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
 #include "model/SkillInstalls.h"
+#include "model/WorkspaceSession.h"
+#include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/ModelFixture.h"
 #include "support/ModelTestAccess.h"
@@ -14,9 +16,11 @@
 #include "ui/screens/ExperimentsView.h"
 #include "ui/screens/GitHubSourcesView.h"
 #include "ui/screens/SettingsView.h"
+#include "ui/shell/CatalogView.h"
 #include "ui/shell/ContentView.h"
 #include "ui/shell/FirstLaunchWelcomeScreen.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/MenuBarView.h"
 #include "ui/shell/SidebarView.h"
 #include "ui/shell/SkillsWorkspaceView.h"
 
@@ -45,7 +49,13 @@ private slots:
     void gitHubUpdateMessage();
     void gitHubAlertNeedsItsSource();
     void gitHubAlertButtonsActOnItsSource();
+    void hostedUpdateMessage_data();
+    void hostedUpdateMessage();
+    void hostedAlertButtonsActOnItsEntry_data();
+    void hostedAlertButtonsActOnItsEntry();
     void confirmationDialog();
+    void publishConfirmationTellsTheGuardrails();
+    void noCollaborationControlsWhileTheSurfaceIsOff();
     void confirmingRunsTheShownAction();
     void alertsComeOneAtATime();
     void creationSheetFollowsTheModel();
@@ -292,6 +302,116 @@ void TestContentView::gitHubAlertButtonsActOnItsSource() {
              toString(SidebarDestination::githubSources));
 }
 
+void TestContentView::hostedUpdateMessage_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("binding");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("pending review") << "alpha"
+                                    << "review"
+                                    << "alpha has hosted workspace revision 12 ready for review.";
+    // The name is data: markers in it stay as written.
+    QTest::newRow("name with markers")
+        << "50%2 off %1"
+        << "review"
+        << "50%2 off %1 has hosted workspace revision 12 ready for review.";
+    QTest::newRow("binding without a review") << "alpha"
+                                              << "plain"
+                                              << "";
+    QTest::newRow("no binding") << "alpha"
+                                << "none"
+                                << "";
+}
+
+void TestContentView::hostedUpdateMessage() {
+    QFETCH(QString, name);
+    QFETCH(QString, binding);
+    QFETCH(QString, message);
+    CatalogEntry entry;
+    entry.id = QStringLiteral("w1");
+    entry.workspaceSkill = CatalogFixtures::workspace(QStringLiteral("w1"), name, "h");
+    if (binding == u"review")
+        entry.binding = WidgetTest::pendingReviewBinding(
+            QStringLiteral("w1"), QStringLiteral("/skills/alpha"), 12, clock->now());
+    else if (binding == u"plain")
+        entry.binding = SkillBinding{};
+    QCOMPARE(entry.displayName(), name);
+    QCOMPARE(::hostedWorkspaceUpdateMessage(entry), message);
+}
+
+void TestContentView::hostedAlertButtonsActOnItsEntry_data() {
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<bool>("unread");
+    QTest::addColumn<bool>("viewed");
+    QTest::addColumn<bool>("deferred");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<QString>("activity");
+    QTest::newRow("Review Now") << "Review Now" << false << true << false << true << "";
+    QTest::newRow("Later") << "Later" << false << true << true << false
+                           << "Deferred shared update review for alpha";
+    // Dismissing, by the button or the key, only drops the prompt.
+    QTest::newRow("Dismiss") << "Dismiss" << true << false << false << false << "";
+    QTest::newRow("Escape") << "Escape" << true << false << false << false << "";
+}
+
+void TestContentView::hostedAlertButtonsActOnItsEntry() {
+    QFETCH(QString, press);
+    QFETCH(bool, unread);
+    QFETCH(bool, viewed);
+    QFETCH(bool, deferred);
+    QFETCH(bool, selected);
+    QFETCH(QString, activity);
+    const QString alpha = makeSkill(env->home() + "/.codex/skills/alpha", "alpha", "First");
+    const QString beta = makeSkill(env->home() + "/.codex/skills/beta", "beta", "Second");
+    PersistedAppState state;
+    state.completedFirstLaunchOnboarding = true;
+    state.bindings = {WidgetTest::pendingReviewBinding(QStringLiteral("shared-alpha"), alpha, 7,
+                                                       clock->now().addSecs(-3600))};
+    writeStateFile(*env, state);
+    startNewModel(std::chrono::seconds(300), true);
+    WorkspaceSession& session = *model->workspaceSession();
+    ModelTestAccess::setWorkspace(session, WidgetTest::hostedWorkspace(*env, clock->now()));
+    WidgetTest::listSharedSkills(
+        *model, {CatalogFixtures::workspace(QStringLiteral("shared-alpha"), QStringLiteral("alpha"),
+                                            QStringLiteral("hash-7"))});
+    model->catalog().selectEntry(localEntry(*model, beta));
+    model->setSelectedSidebarDestination(SidebarDestination::settings);
+    auto shown = window(*model);
+    clock->advance(60);
+
+    session.setPendingWorkspaceReviewPrompt(
+        WorkspaceReviewPrompt{QUuid::createUuid(), QStringLiteral("shared-alpha")});
+    QMessageBox* box = shown->content()->alert();
+    QVERIFY(box);
+    QCOMPARE(box->objectName(), QStringLiteral("hostedUpdateAlert"));
+    QCOMPARE(box->windowTitle(), QStringLiteral("Hosted Workspace Update Ready"));
+    QCOMPARE(box->text(), QStringLiteral("Hosted Workspace Update Ready\n\nalpha has hosted "
+                                         "workspace revision 7 ready for review."));
+    QCOMPARE(buttonTexts(box), (QStringList{"Dismiss", "Later", "Review Now"}));
+    // The alert takes the keys once its window is active.
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), button(box, "Review Now"),
+                              Fixtures::kWaitLimitMs);
+    const QStringList before = activityMessages(*model);
+
+    if (press == u"Escape")
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    else
+        QTest::mouseClick(button(box, press), Qt::LeftButton);
+    QVERIFY(!session.pendingWorkspaceReviewPrompt());
+    QVERIFY(!shown->content()->alert());
+    const std::optional<CatalogEntry> entry = localEntry(*model, alpha);
+    QVERIFY(entry && entry->binding && entry->binding->pendingWorkspaceReview);
+    const WorkspacePendingReview& review = *entry->binding->pendingWorkspaceReview;
+    QCOMPARE(review.isUnread, unread);
+    QCOMPARE(review.lastViewedAt, viewed ? std::optional(clock->now()) : std::nullopt);
+    QCOMPARE(review.deferredAt, deferred ? std::optional(clock->now()) : std::nullopt);
+    QCOMPARE(model->catalog().selectedEntryID(),
+             std::optional(selected ? entry->id : localEntry(*model, beta)->id));
+    QCOMPARE(toString(model->selectedSidebarDestination()),
+             toString(selected ? SidebarDestination::skills : SidebarDestination::settings));
+    QCOMPARE(activityMessages(*model),
+             activity.isEmpty() ? before : QStringList{activity} + before);
+}
+
 void TestContentView::confirmationDialog() {
     WidgetTest::completeOnboarding(*env);
     startNewModel();
@@ -319,6 +439,81 @@ void TestContentView::confirmationDialog() {
     QCOMPARE(toString(buttonRole(button(box, "Discard Changes"))), toString(ButtonRole::standard));
     QTest::keyClick(box, Qt::Key_Escape);
     QVERIFY(!model->pendingConfirmation());
+}
+
+// Two advisories: the body is short and no example is saved.
+void TestContentView::publishConfirmationTellsTheGuardrails() {
+    const QString alpha = makeSkill(env->home() + "/.codex/skills/alpha", "alpha", "First");
+    WidgetTest::completeOnboarding(*env);
+    startNewModel(std::chrono::seconds(300), true);
+    WorkspaceConfig folder;
+    folder.id = QUuid::createUuid();
+    folder.name = QStringLiteral("Team");
+    folder.path = env->path(QStringLiteral("team"));
+    folder.createdAt = clock->now();
+    ModelTestAccess::setWorkspace(*model->workspaceSession(), folder);
+    model->setExperiment(ExperimentFlag::publishGuardrails, true);
+    model->catalog().selectEntry(localEntry(*model, alpha));
+    auto shown = window(*model);
+    auto* share = shown->findChild<QPushButton*>(QStringLiteral("shareButton"));
+    QCOMPARE(share->text(), QStringLiteral("Share to Workspace"));
+    QVERIFY(share->isVisible());
+    QVERIFY(share->isEnabled());
+
+    QTest::mouseClick(share, Qt::LeftButton);
+    QMessageBox* box = shown->content()->alert();
+    QVERIFY(box);
+    QCOMPARE(box->objectName(), QStringLiteral("confirmationDialog"));
+    QCOMPARE(box->windowTitle(), QStringLiteral("Publish to Workspace"));
+    const QString thin = QStringLiteral(
+        "• Thin instructions: The skill body is still very short. Consider adding more "
+        "constraints or steps before sharing it widely.");
+    const QString examples = QStringLiteral(
+        "• No example coverage: Add at least one example prompt and expected outcome so "
+        "reviewers can understand how success looks.");
+    QCOMPARE(box->text(), QStringLiteral("Publish to Workspace\n\nPublish alpha into the shared "
+                                         "workspace Team.\n\n2 advisories before publish:\n") +
+                              thin + u'\n' + examples);
+    QCOMPARE(buttonTexts(box), (QStringList{"Cancel", "Publish Anyway"}));
+    QCOMPARE(toString(buttonRole(button(box, "Publish Anyway"))), toString(ButtonRole::standard));
+    QTRY_VERIFY(box->isVisible());
+    WidgetTest::saveShot(box, QStringLiteral("publish-confirmation-light"));
+    QCOMPARE(WidgetTest::unshownTexts(box, {thin, examples, "Publish Anyway"}), QStringList());
+    WidgetTest::usePalette(WidgetTest::darkPalette());
+    WidgetTest::saveShot(box, QStringLiteral("publish-confirmation-dark"));
+    QCOMPARE(WidgetTest::unshownTexts(box, {thin, examples, "Publish Anyway"}), QStringList());
+    WidgetTest::usePalette(WidgetTest::lightPalette());
+    QTest::mouseClick(button(box, "Cancel"), Qt::LeftButton);
+    QVERIFY(!model->pendingConfirmation());
+}
+
+// As the application ships: a hosted workspace with a pending review is stored, yet nothing of
+// sharing shows.
+void TestContentView::noCollaborationControlsWhileTheSurfaceIsOff() {
+    const QString alpha = makeSkill(env->home() + "/.codex/skills/alpha", "alpha", "First");
+    PersistedAppState state;
+    state.completedFirstLaunchOnboarding = true;
+    state.workspace = WidgetTest::hostedWorkspace(*env, clock->now());
+    state.bindings = {
+        WidgetTest::pendingReviewBinding(QStringLiteral("shared-alpha"), alpha, 7, clock->now())};
+    writeStateFile(*env, state);
+    startNewModel();
+    QVERIFY(!model->workspaceSession());
+    model->catalog().selectEntry(localEntry(*model, alpha));
+    auto shown = window(*model);
+    MenuBarView panel(*model, model->catalog(), model->gitHub(), model->workspaceSession());
+    panel.show();
+
+    auto* share = shown->findChild<QPushButton*>(QStringLiteral("shareButton"));
+    QVERIFY(share);
+    QVERIFY(!share->isVisible());
+    QVERIFY(!shown->content()->alert());
+    model->catalog().setSearchText(QStringLiteral("nothing matches this"));
+    QVERIFY(shown->findChild<CatalogView*>()->isShowingEmptyState());
+    QVERIFY(!shown->findChild<QPushButton*>(QStringLiteral("chooseWorkspaceButton"))->isVisible());
+    QVERIFY(!panel.findChild<QWidget*>(QStringLiteral("hostedReviewsSection"))->isVisible());
+    QCOMPARE(WidgetTest::unshownTexts(shown.get(), {"Share to Workspace", "Choose Workspace"}),
+             (QStringList{"Share to Workspace", "Choose Workspace"}));
 }
 
 // "Discard Changes" runs the stored discard: the edits go and the other skill is selected.

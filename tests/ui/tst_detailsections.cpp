@@ -1350,14 +1350,26 @@ void TestDetailSections::screenshots() {
     auto sharedView = shownView(*model, 1300);
     QVERIFY(find<QWidget>(*sharedView, kReview)->isVisible());
     QVERIFY(find<QWidget>(*sharedView, kContext)->isVisible());
-    settleLayouts();
-    WidgetTest::saveShot(sharedView.get(), QStringLiteral("detail-shared-review"));
-    QCOMPARE(WidgetTest::unshownTexts(sharedView.get(),
-                                      {"Revision 7", "Shared by Dana", "Last updated by Lee"}),
-             QStringList());
+    // The whole column, then each of the two sections on its own.
+    const auto sharedShots = [&](const QString& suffix) {
+        settleLayouts();
+        WidgetTest::saveShot(sharedView.get(), QStringLiteral("detail-shared-review") + suffix);
+        WidgetTest::saveShot(find<QWidget>(*sharedView, kReview),
+                             QStringLiteral("detail-shared-update-review") + suffix);
+        WidgetTest::saveShot(find<QWidget>(*sharedView, kContext),
+                             QStringLiteral("detail-workspace-context") + suffix);
+        QCOMPARE(WidgetTest::unshownTexts(
+                     find<QWidget>(*sharedView, kReview),
+                     {"Revision 7", "Mark Reviewed", "Review Later", "Approve Update"}),
+                 QStringList());
+        QCOMPARE(WidgetTest::unshownTexts(
+                     find<QWidget>(*sharedView, kContext),
+                     {"Shared by Dana", "Last updated by Lee", "Hide from Other Members"}),
+                 QStringList());
+    };
+    sharedShots(QString());
     WidgetTest::usePalette(WidgetTest::darkPalette());
-    settleLayouts();
-    WidgetTest::saveShot(sharedView.get(), QStringLiteral("detail-shared-review-dark"));
+    sharedShots(QStringLiteral("-dark"));
     QVERIFY(WidgetTest::paintsOnPalette(sharedView.get(), WidgetTest::darkPalette()));
     WidgetTest::usePalette(WidgetTest::lightPalette());
 

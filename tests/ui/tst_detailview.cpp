@@ -1,9 +1,12 @@
 #include "WidgetTestSupport.h"
 
 #include "installs/ManagedInstallDirectories.h"
+#include "model/AppModelServices.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
 #include "model/SkillExtras.h"
+#include "model/SkillInstalls.h"
+#include "model/WorkspaceSession.h"
 #include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/ModelFixture.h"
@@ -30,8 +33,10 @@
 #include "ui/kit/FitRow.h"
 #include "ui/kit/PillLabel.h"
 #include "ui/kit/SymbolIcon.h"
+#include "workspace/WorkspaceStore.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLayout>
 #include <QLineEdit>
@@ -227,6 +232,9 @@ private slots:
     void restoreKeepsTheDraftAsASnapshot();
     void installMenuListsTheTargets();
     void missingDirectoryNoticeOffersToAddOne();
+    void installTargetAsksToInstallThere();
+    void addManagedDirectoryAsksForAFolder_data();
+    void addManagedDirectoryAsksForAFolder();
     void dataTextsArePlain();
     void headerWithoutSummary();
     void longDescriptionKeepsToAFewLines();
@@ -245,6 +253,9 @@ private:
     GitRepositorySkill selectRepositorySkill(AppModel& model);
     void enable(AppModel& model, const QList<ExperimentFlag>& flags);
     std::unique_ptr<DetailView> shownView(AppModel& model, int width = 1200);
+    // Starts a model with the collaboration surface on over `roots` and a shared folder as its
+    // workspace, and selects the Cursor skill "alpha pack" that only the workspace holds.
+    void startWithSharedOnlySkill(const QList<SkillRoot>& roots);
 
     QString alpha;
 };
@@ -307,6 +318,36 @@ std::unique_ptr<DetailView> TestDetailView::shownView(AppModel& model, int width
     if (!QTest::qWaitForWindowExposed(view.get(), Fixtures::kWaitLimitMs))
         qFatal("the detail view was never shown");
     return view;
+}
+
+void TestDetailView::startWithSharedOnlySkill(const QList<SkillRoot>& roots) {
+    PersistedAppState state;
+    state.completedFirstLaunchOnboarding = true;
+    state.roots = roots;
+    writeStateFile(*env, state);
+    startNewModel(std::chrono::seconds(300), true);
+    desktop->chosenDirectory = env->path(QStringLiteral("team"));
+    QVERIFY(QDir().mkpath(*desktop->chosenDirectory));
+    Fixtures::awaitTask(model->workspaceSession()->chooseWorkspace());
+    desktop->chosenDirectory.reset();
+    desktop->chooserRequests.clear();
+    // A teammate's Cursor skill, published from a folder of theirs, so every refresh reads it.
+    const QString folder = makeSkill(env->path(QStringLiteral("teammate/alpha-pack")), "alpha pack",
+                                     "Packs changelogs");
+    LocalSkill teammates =
+        CatalogFixtures::local(folder, QStringLiteral("alpha pack"), QStringLiteral("h"),
+                               QUuid::createUuid(), SkillRootKind::cursorSkills);
+    teammates.tool = ToolKind::cursor;
+    teammates.isDirectoryBased = true;
+    model->services().workspaceStore->publishSkill(teammates, std::nullopt,
+                                                   *model->workspaceSession()->workspace());
+    Fixtures::awaitTask(model->refresh(std::nullopt, true, false));
+    QVERIFY(!model->errorMessage());
+    for (const CatalogEntry& entry : model->catalog().catalogEntries()) {
+        if (entry.isWorkspaceOnly())
+            model->catalog().selectEntry(entry);
+    }
+    QVERIFY(model->catalog().selectedEntryID());
 }
 
 void TestDetailView::slotConditions_data() {
@@ -1404,6 +1445,88 @@ void TestDetailView::missingDirectoryNoticeOffersToAddOne() {
     QCOMPARE(add->text(), QStringLiteral("Add Managed Directory..."));
     add->click();
     QCOMPARE(adds.size(), 1);
+}
+
+void TestDetailView::installTargetAsksToInstallThere() {
+    SkillRoot work;
+    work.id = QUuid::createUuid();
+    work.name = QStringLiteral("work");
+    work.path = env->path(QStringLiteral("roots/work"));
+    work.kind = SkillRootKind::cursorSkills;
+    work.isWritable = true;
+    QVERIFY(QDir().mkpath(work.path));
+    startWithSharedOnlySkill({work});
+    if (QTest::currentTestFailed())
+        return;
+    auto view = shownView(*model);
+    auto* install = find<InstallMenuButton>(*view, "installMenuButton");
+    QVERIFY(install->isVisible());
+    QAction* target = install->menu()->findChild<QAction*>(QStringLiteral("installTarget.") +
+                                                           work.id.toString(QUuid::WithoutBraces));
+    QVERIFY(target);
+
+    target->trigger();
+    // It only asks: the user confirms the install in the window's dialog.
+    QVERIFY(model->pendingConfirmation());
+    QCOMPARE(model->pendingConfirmation()->title, QStringLiteral("Install Shared Skill"));
+    QCOMPARE(model->pendingConfirmation()->confirmTitle, QStringLiteral("Install"));
+    QCOMPARE(model->pendingConfirmation()->message,
+             QStringLiteral("Install alpha pack from the workspace into work?\n\nDestination:\n") +
+                 work.path +
+                 QStringLiteral("/alpha-pack\n\nDirectory mode: Managed Directory\nExisting "
+                                "unrelated files at that destination will not be overwritten."));
+    QVERIFY(!QFileInfo::exists(work.path + "/alpha-pack"));
+}
+
+void TestDetailView::addManagedDirectoryAsksForAFolder_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("chosen");
+    QTest::newRow("install menu") << "menu" << true;
+    QTest::newRow("notice") << "notice" << true;
+    QTest::newRow("notice, cancelled") << "notice" << false;
+}
+
+// No Cursor directory exists, so the notice offers to add one beside the menu.
+void TestDetailView::addManagedDirectoryAsksForAFolder() {
+    QFETCH(QString, from);
+    QFETCH(bool, chosen);
+    startWithSharedOnlySkill({});
+    if (QTest::currentTestFailed())
+        return;
+    auto view = shownView(*model);
+    auto* notice = view->findChild<QWidget*>(slotObjectName(DetailSlot::missingDirectoryNotice));
+    QVERIFY(notice && notice->isVisible());
+    const QString folder = env->path(QStringLiteral("managed/cursor"));
+    QVERIFY(QDir().mkpath(folder));
+    if (chosen)
+        desktop->chosenDirectory = folder;
+    const QList<SkillRoot> roots = model->installs().roots();
+
+    if (from == u"menu")
+        find<InstallMenuButton>(*view, "installMenuButton")
+            ->menu()
+            ->findChild<QAction*>(QStringLiteral("addManagedDirectoryItem"))
+            ->trigger();
+    else
+        find<QPushButton>(*notice, "addManagedDirectoryButton")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(desktop->chooserRequests.size(), 1, Fixtures::kWaitLimitMs);
+    QCOMPARE(desktop->chooserRequests.constFirst(),
+             (RecordingDesktopServices::ChooserRequest{"Choose a managed Cursor install directory",
+                                                       "Use Managed Directory"}));
+    if (!chosen) {
+        QVERIFY(!model->pendingConfirmation());
+        QVERIFY(!model->errorMessage());
+        QCOMPARE(model->installs().roots(), roots);
+        return;
+    }
+    // The folder becomes a directory of the tool, then the install into it is asked for.
+    QTRY_VERIFY_WITH_TIMEOUT(model->pendingConfirmation(), Fixtures::kWaitLimitMs);
+    QVERIFY(!model->errorMessage());
+    QCOMPARE(model->pendingConfirmation()->title, QStringLiteral("Install Shared Skill"));
+    QVERIFY(model->pendingConfirmation()->message.contains(folder + "/alpha-pack\n"));
+    QCOMPARE(activityMessages(*model).constFirst(),
+             QStringLiteral("Added managed directory cursor"));
+    QTRY_VERIFY(!notice->isVisible());
 }
 
 void TestDetailView::dataTextsArePlain() {

@@ -4,6 +4,7 @@
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
 #include "model/WorkspaceSession.h"
+#include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/ModelFixture.h"
 #include "support/ModelTestAccess.h"
@@ -37,6 +38,7 @@ private slots:
     void quickSearchPickOpensTheWindow();
     void atMostFiveActivityRows();
     void hostedReviewsNeedTheSurface();
+    void hostedReviewButtonsActOnTheirRow();
     void screenshot();
 
 private:
@@ -45,13 +47,7 @@ private:
                                              const QDateTime& fetchedAt);
 
     WorkspaceConfig hostedWorkspace() const {
-        WorkspaceConfig workspace;
-        workspace.id = QUuid::createUuid();
-        workspace.name = QStringLiteral("Team");
-        workspace.path = env->path(QStringLiteral("hub"));
-        workspace.createdAt = clock->now();
-        workspace.transport = WorkspaceTransportKind::hostedHub;
-        return workspace;
+        return WidgetTest::hostedWorkspace(*env, clock->now());
     }
 };
 
@@ -300,6 +296,89 @@ void TestMenuBarView::hostedReviewsNeedTheSurface() {
     MenuBarView view(*model, model->catalog(), model->gitHub(), model->workspaceSession());
     hosted = view.findChild<QWidget*>(QStringLiteral("hostedReviewsSection"));
     QVERIFY(!hosted->isVisibleTo(&view));
+}
+
+// Beta's review is the newer, but its copy was not installed from the workspace, so it cannot
+// be approved; alpha's package waits in a folder of its own.
+void TestMenuBarView::hostedReviewButtonsActOnTheirRow() {
+    const QString alpha = makeSkill(env->home() + "/.codex/skills/alpha", "alpha", "First");
+    const QString beta = makeSkill(env->home() + "/.codex/skills/beta", "beta", "Second");
+    PersistedAppState state;
+    state.completedFirstLaunchOnboarding = true;
+    SkillBinding linked = WidgetTest::pendingReviewBinding(QStringLiteral("shared-beta"), beta, 3,
+                                                           clock->now().addSecs(-3600));
+    linked.installedFromWorkspace = false;
+    state.bindings = {WidgetTest::pendingReviewBinding(QStringLiteral("shared-alpha"), alpha, 7,
+                                                       clock->now().addSecs(-7200)),
+                      linked};
+    writeStateFile(*env, state);
+    startNewModel(std::chrono::seconds(300), true);
+    ModelTestAccess::setWorkspace(*model->workspaceSession(), hostedWorkspace());
+    WorkspaceSkill alphaPackage = CatalogFixtures::workspace(
+        QStringLiteral("shared-alpha"), QStringLiteral("alpha"), QStringLiteral("hash-7"));
+    alphaPackage.metadata.revision = 7;
+    alphaPackage.packagePath = env->path(QStringLiteral("packages/alpha"));
+    Fixtures::writeFile(alphaPackage.packagePath + "/SKILL.md",
+                        Fixtures::skillDocument("alpha", "First", "Shared revision 7.\n"));
+    WidgetTest::listSharedSkills(
+        *model, {alphaPackage,
+                 CatalogFixtures::workspace(QStringLiteral("shared-beta"), QStringLiteral("beta"),
+                                            QStringLiteral("hash-3"))});
+    model->setSelectedSidebarDestination(SidebarDestination::settings);
+    MenuBarView view(*model, model->catalog(), model->gitHub(), model->workspaceSession());
+    view.show();
+    QSignalSpy opened(&view, &MenuBarView::openMainWindowRequested);
+    auto* section = view.findChild<QWidget*>(QStringLiteral("hostedReviewsSection"));
+    QVERIFY(section->isVisible());
+    const auto rowNames = [&] {
+        QStringList names;
+        for (QWidget* row : shown(*section, QStringLiteral("reviewRow")))
+            names.append(row->findChild<DataLabel*>()->fullText());
+        return names;
+    };
+    const auto button = [&](int row, const char* name) {
+        return shown(*section, QStringLiteral("reviewRow"))[row]->findChild<QPushButton*>(name);
+    };
+    const auto review = [&](const QString& folder) {
+        return *localEntry(*model, folder)->binding->pendingWorkspaceReview;
+    };
+    QCOMPARE(view.findChild<DataLabel*>(QStringLiteral("pendingSummary"))->text(),
+             QStringLiteral("2 hosted reviews pending"));
+    QCOMPARE(rowNames(), (QStringList{"beta", "alpha"}));
+    QCOMPARE(shown(*section, QStringLiteral("reviewRow"))[0]
+                 ->findChild<DataLabel*>(QStringLiteral("reviewCount"))
+                 ->text(),
+             QStringLiteral("r3"));
+    QVERIFY(!button(0, "reviewApproveButton")->isEnabled());
+    QVERIFY(button(1, "reviewApproveButton")->isEnabled());
+    clock->advance(60);
+
+    // "Later" on beta reads and defers it; unread alpha moves up.
+    QTest::mouseClick(button(0, "reviewLaterButton"), Qt::LeftButton);
+    QVERIFY(!review(beta).isUnread);
+    QCOMPARE(review(beta).deferredAt, std::optional(clock->now()));
+    QCOMPARE(activityMessages(*model).first(),
+             QStringLiteral("Deferred shared update review for beta"));
+    QCOMPARE(opened.size(), 0);
+    QCOMPARE(rowNames(), (QStringList{"alpha", "beta"}));
+
+    // "Review" on alpha marks it viewed, selects it and opens the window.
+    QTest::mouseClick(button(0, "reviewReviewButton"), Qt::LeftButton);
+    QVERIFY(!review(alpha).isUnread);
+    QCOMPARE(review(alpha).lastViewedAt, std::optional(clock->now()));
+    QVERIFY(!review(alpha).deferredAt);
+    QCOMPARE(model->catalog().selectedEntryID(), std::optional(localEntry(*model, alpha)->id));
+    QCOMPARE(toString(model->selectedSidebarDestination()), toString(SidebarDestination::skills));
+    QCOMPARE(opened.size(), 1);
+
+    // Both read: the newer detection, beta, leads. "Approve" on alpha copies its package over.
+    QCOMPARE(rowNames(), (QStringList{"beta", "alpha"}));
+    QTest::mouseClick(button(1, "reviewApproveButton"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(activityMessages(*model).value(0),
+                              QStringLiteral("Approved hosted workspace update for alpha"),
+                              Fixtures::kWaitLimitMs);
+    QVERIFY(Fixtures::readFile(alpha + "/SKILL.md").contains("Shared revision 7."));
+    QCOMPARE(opened.size(), 1);
 }
 
 void TestMenuBarView::screenshot() {

@@ -29,6 +29,7 @@
 #include "ui/detail/WorkspaceContextSection.h"
 #include "ui/kit/EmptyStateWidget.h"
 #include "ui/kit/Metrics.h"
+#include "ui/kit/ModelTask.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -108,9 +109,18 @@ DetailView::DetailView(AppModel& model, qreal editorVisibleLineCount, QWidget* p
     addSection(DetailSlot::privateNotes, new PrivateNotesSection(extras));
     addSection(DetailSlot::sharedUpdateReview, new SharedUpdateReviewSection(model));
     addSection(DetailSlot::workspaceContext, new WorkspaceContextSection(model));
-    addSection(DetailSlot::missingDirectoryNotice, new MissingDirectoryNotice);
+    auto* missingDirectoryNotice = new MissingDirectoryNotice;
+    addSection(DetailSlot::missingDirectoryNotice, missingDirectoryNotice);
     addSection(DetailSlot::syncSettings, new SyncSettingsSection(model));
     addSection(DetailSlot::conflictNextSteps, new ConflictNextStepsSection(model));
+
+    connect(missingDirectoryNotice, &MissingDirectoryNotice::addManagedDirectoryRequested, this,
+            [this] {
+                const std::optional<CatalogEntry> entry =
+                    m_catalog.catalogEntry(m_catalog.selectedEntryID());
+                if (WorkspaceSession* session = m_model.workspaceSession(); session && entry)
+                    runModelTask(m_model, session->chooseManagedInstallDirectory(*entry));
+            });
 
     const auto refreshAll = [this] { refreshFromModel(); };
     const auto refreshAfter = [this](ModelChange change) {

@@ -63,6 +63,19 @@ SkillActionsBar::SkillActionsBar(AppModel& model, SkillCatalog& catalog, SkillEd
             [this] { m_editor.revealSelectedSkillInFinder(); });
     connect(m_installLocally, &QPushButton::clicked, this,
             [this] { m_installs.requestInstallSelectedRepositorySkill(); });
+    connect(m_share, &QPushButton::clicked, this, [this] {
+        if (WorkspaceSession* session = m_model.workspaceSession())
+            session->requestPublishSelectedSkill();
+    });
+    connect(m_install, &InstallMenuButton::installRequested, this,
+            [this](const SkillRoot& destination) {
+                if (WorkspaceSession* session = m_model.workspaceSession())
+                    session->requestInstallSelectedWorkspaceSkill(destination);
+            });
+    connect(m_install, &InstallMenuButton::addManagedDirectoryRequested, this, [this] {
+        if (WorkspaceSession* session = m_model.workspaceSession(); session && m_shownEntry)
+            runModelTask(m_model, session->chooseManagedInstallDirectory(*m_shownEntry));
+    });
     // Each click starts its own approval of the entry shown at that moment.
     connect(m_approve, &QPushButton::clicked, this, [this] {
         if (WorkspaceSession* session = m_model.workspaceSession(); session && m_shownEntry)

@@ -8,6 +8,7 @@
 #include "model/WorkspaceSession.h"
 #include "ui/kit/EmptyStateWidget.h"
 #include "ui/kit/Metrics.h"
+#include "ui/kit/ModelTask.h"
 #include "ui/shell/CatalogListModel.h"
 #include "ui/shell/CatalogRowDelegate.h"
 
@@ -95,6 +96,10 @@ CatalogView::CatalogView(AppModel& model, SkillCatalog& catalog, SkillExtras& ex
 
     connect(m_openSources, &QPushButton::clicked, this,
             [this] { m_model.setSelectedSidebarDestination(SidebarDestination::githubSources); });
+    connect(m_chooseWorkspace, &QPushButton::clicked, this, [this] {
+        if (m_workspaceSession)
+            runModelTask(m_model, m_workspaceSession->chooseWorkspace());
+    });
     connect(m_gitHubAction, &QPushButton::clicked, this, [this] {
         m_model.setSelectedSidebarDestination(
             m_model.isExperimentEnabled(ExperimentFlag::githubSources)

@@ -31,6 +31,15 @@ QString gitHubUpdateMessage(const QString& sourceName, qsizetype changedFiles) {
         .arg(changedFiles == 1 ? QString() : QStringLiteral("s"));
 }
 
+QString hostedWorkspaceUpdateMessage(const CatalogEntry& entry) {
+    if (!entry.binding || !entry.binding->pendingWorkspaceReview)
+        return QString();
+    // Joined, not formatted: a name holding "%1" must come through as written.
+    return entry.displayName() + QStringLiteral(" has hosted workspace revision ") +
+           QString::number(entry.binding->pendingWorkspaceReview->remoteRevision) +
+           QStringLiteral(" ready for review.");
+}
+
 GridColumns ContentView::directoryGridColumns() {
     return {2, 288, 520, Spacing::l};
 }
@@ -229,6 +238,7 @@ void ContentView::openAlert(Alert alert) {
     m_shownConfirmation.reset();
     m_shownPromptID.reset();
     m_shownGitHubSourceID.reset();
+    m_shownHostedEntry.reset();
     switch (alert) {
     case Alert::none:
         return;
@@ -284,19 +294,19 @@ void ContentView::openAlert(Alert alert) {
         const WorkspaceSession& session = *m_model.workspaceSession();
         const CatalogEntry entry = *session.workspaceReviewPromptEntry();
         m_shownPromptID = session.pendingWorkspaceReviewPrompt()->id;
-        const bool hasReview = entry.binding && entry.binding->pendingWorkspaceReview;
+        m_shownHostedEntry = entry;
         box->setObjectName(QStringLiteral("hostedUpdateAlert"));
         box->setIcon(QMessageBox::Information);
         box->setWindowTitle(QStringLiteral("Hosted Workspace Update Ready"));
         box->setText(QStringLiteral("Hosted Workspace Update Ready\n\n") +
-                     (hasReview
-                          ? QStringLiteral("%1 has hosted workspace revision %2 ready for review.")
-                                .arg(entry.displayName())
-                                .arg(entry.binding->pendingWorkspaceReview->remoteRevision)
-                          : QString()));
-        box->addButton(QStringLiteral("Review Now"), QMessageBox::AcceptRole);
-        box->addButton(QStringLiteral("Later"), QMessageBox::ActionRole);
+                     hostedWorkspaceUpdateMessage(entry));
+        QPushButton* reviewNow =
+            box->addButton(QStringLiteral("Review Now"), QMessageBox::AcceptRole);
+        reviewNow->setObjectName(QStringLiteral("reviewNowButton"));
+        box->addButton(QStringLiteral("Later"), QMessageBox::ActionRole)
+            ->setObjectName(QStringLiteral("laterButton"));
         box->setEscapeButton(box->addButton(QStringLiteral("Dismiss"), QMessageBox::RejectRole));
+        box->setDefaultButton(reviewNow);
         break;
     }
     }
@@ -315,6 +325,7 @@ void ContentView::alertClosed(QMessageBox* box, Alert alert) {
             ? m_shownConfirmation
             : std::nullopt;
     const std::optional<QUuid> gitHubSourceID = m_shownGitHubSourceID;
+    const std::optional<CatalogEntry> hostedEntry = m_shownHostedEntry;
     if (m_alert == box) {
         m_alert = nullptr;
         m_alertKind = Alert::none;
@@ -343,8 +354,14 @@ void ContentView::alertClosed(QMessageBox* box, Alert alert) {
         m_model.gitHub().setPendingGitReviewPrompt(std::nullopt);
         break;
     case Alert::hostedReview:
-        if (WorkspaceSession* session = m_model.workspaceSession())
+        // The entry the alert was built for; every way of closing it drops the prompt.
+        if (WorkspaceSession* session = m_model.workspaceSession()) {
+            if (hostedEntry && clicked == QStringLiteral("reviewNowButton"))
+                session->reviewWorkspaceUpdateNow(*hostedEntry);
+            else if (hostedEntry && clicked == QStringLiteral("laterButton"))
+                session->deferWorkspaceReview(*hostedEntry);
             session->setPendingWorkspaceReviewPrompt(std::nullopt);
+        }
         break;
     }
     refreshAlerts();

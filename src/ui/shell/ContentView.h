@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/CatalogEntry.h"
 #include "model/PendingConfirmation.h"
 #include "ui/kit/AdaptiveGridLayout.h"
 #include "ui/shell/SkillCreationModalView.h"
@@ -24,6 +25,8 @@ class SkillsWorkspaceView;
 
 // The text of the GitHub update alert for a source with `changedFiles` files waiting.
 QString gitHubUpdateMessage(const QString& sourceName, qsizetype changedFiles);
+// The text of the hosted workspace update alert for the entry; empty without a pending review.
+QString hostedWorkspaceUpdateMessage(const CatalogEntry& entry);
 
 // The main window's content: the sidebar beside the screen of the chosen destination, the
 // first-launch welcome over both while onboarding runs, and the model's error, review prompts
@@ -87,9 +90,10 @@ private:
     Alert m_alertKind = Alert::none;
     bool m_closingForModel = false;
     // What the open alert was built from: the confirmation to run, the prompt it answers and
-    // the GitHub source that prompt was about.
+    // the GitHub source or catalog entry that prompt was about.
     std::optional<PendingConfirmation> m_shownConfirmation;
     std::optional<QUuid> m_shownPromptID;
     std::optional<QUuid> m_shownGitHubSourceID;
+    std::optional<CatalogEntry> m_shownHostedEntry;
     QPointer<SkillCreationModalView> m_sheet;
 };

@@ -106,7 +106,10 @@ public:
         : QWidget(parent)
         , m_name(new DataLabel(this))
         , m_new(new QLabel(QStringLiteral("New"), this))
-        , m_count(new DataLabel(this)) {
+        , m_count(new DataLabel(this))
+        , m_review(new QPushButton(QStringLiteral("Review"), this))
+        , m_later(new QPushButton(QStringLiteral("Later"), this))
+        , m_approve(new QPushButton(QStringLiteral("Approve"), this)) {
         setObjectName(QStringLiteral("reviewRow"));
         auto* layout = Layout::column(Spacing::xs, this);
         auto* line = new QHBoxLayout;
@@ -123,10 +126,9 @@ public:
         line->addWidget(m_count);
         layout->addLayout(line);
         auto* actions = Layout::row(Spacing::m);
-        for (const QString& title :
-             {QStringLiteral("Review"), QStringLiteral("Later"), QStringLiteral("Approve")}) {
-            auto* button = new QPushButton(title, this);
-            button->setObjectName(QStringLiteral("review") + title + QStringLiteral("Button"));
+        for (QPushButton* button : {m_review, m_later, m_approve}) {
+            button->setObjectName(QStringLiteral("review") + button->text() +
+                                  QStringLiteral("Button"));
             setButtonRole(button, ButtonRole::link);
             actions->addWidget(button);
         }
@@ -144,10 +146,17 @@ public:
         m_count->setVisible(!count.isEmpty());
     }
 
+    QPushButton* reviewButton() const { return m_review; }
+    QPushButton* laterButton() const { return m_later; }
+    QPushButton* approveButton() const { return m_approve; }
+
 private:
     DataLabel* m_name;
     QLabel* m_new;
     DataLabel* m_count;
+    QPushButton* m_review;
+    QPushButton* m_later;
+    QPushButton* m_approve;
 };
 
 class ActivityRow : public QWidget {
@@ -222,7 +231,7 @@ QString menuBarPendingSummary(qsizetype gitHubReviews, qsizetype hostedReviews) 
 }
 
 MenuBarView::MenuBarView(AppModel& model, SkillCatalog& catalog, GitHubSources& gitHub,
-                         const WorkspaceSession* workspaceSession, QWidget* parent)
+                         WorkspaceSession* workspaceSession, QWidget* parent)
     : QFrame(parent)
     , m_model(model)
     , m_catalog(catalog)
@@ -279,20 +288,18 @@ MenuBarView::MenuBarView(AppModel& model, SkillCatalog& catalog, GitHubSources& 
                           QStringLiteral("No pending repo updates."), this);
     m_layout->addWidget(m_gitHubReviews);
     for (qsizetype i = 0; i < m_gitHubReviews->rows.size(); ++i) {
-        const auto button = [&](const char* name) {
-            return m_gitHubReviews->rows[i]->findChild<QPushButton*>(QLatin1String(name));
-        };
-        connect(button("reviewReviewButton"), &QPushButton::clicked, this, [this, i] {
+        const ReviewRow* row = m_gitHubReviews->rows[i];
+        connect(row->reviewButton(), &QPushButton::clicked, this, [this, i] {
             if (const std::optional<GitRepositorySource> source = gitHubReviewSource(i)) {
                 m_gitHub.reviewGitHubUpdateNow(source->id);
                 Q_EMIT openMainWindowRequested();
             }
         });
-        connect(button("reviewLaterButton"), &QPushButton::clicked, this, [this, i] {
+        connect(row->laterButton(), &QPushButton::clicked, this, [this, i] {
             if (const std::optional<GitRepositorySource> source = gitHubReviewSource(i))
                 m_gitHub.deferGitHubReview(source->id);
         });
-        connect(button("reviewApproveButton"), &QPushButton::clicked, this, [this, i] {
+        connect(row->approveButton(), &QPushButton::clicked, this, [this, i] {
             if (const std::optional<GitRepositorySource> source = gitHubReviewSource(i))
                 runModelTask(m_model, m_gitHub.approveGitHubUpdate(*source));
         });
@@ -301,6 +308,24 @@ MenuBarView::MenuBarView(AppModel& model, SkillCatalog& catalog, GitHubSources& 
         new ReviewSection(QStringLiteral("hostedReviewsSection"), QStringLiteral("Hosted Reviews"),
                           QStringLiteral("No hosted workspace updates pending review."), this);
     m_layout->addWidget(m_hostedReviews);
+    // A hosted row holds an entry only while the session exists, so its actions find it.
+    for (qsizetype i = 0; i < m_hostedReviews->rows.size(); ++i) {
+        const ReviewRow* row = m_hostedReviews->rows[i];
+        connect(row->reviewButton(), &QPushButton::clicked, this, [this, i] {
+            if (const std::optional<CatalogEntry> entry = hostedReviewEntry(i)) {
+                m_workspaceSession->reviewWorkspaceUpdateNow(*entry);
+                Q_EMIT openMainWindowRequested();
+            }
+        });
+        connect(row->laterButton(), &QPushButton::clicked, this, [this, i] {
+            if (const std::optional<CatalogEntry> entry = hostedReviewEntry(i))
+                m_workspaceSession->deferWorkspaceReview(*entry);
+        });
+        connect(row->approveButton(), &QPushButton::clicked, this, [this, i] {
+            if (const std::optional<CatalogEntry> entry = hostedReviewEntry(i))
+                runModelTask(m_model, m_workspaceSession->approveWorkspaceUpdate(*entry));
+        });
+    }
 
     auto* activity = Layout::column(Spacing::s);
     activity->addWidget(sectionTitle(QStringLiteral("Latest Activity"), this));
@@ -332,9 +357,12 @@ MenuBarView::MenuBarView(AppModel& model, SkillCatalog& catalog, GitHubSources& 
     connect(&m_gitHub, &GitHubSources::gitSourcesChanged, this, &MenuBarView::refreshFromModel);
     for (auto changed : {&AppModel::activityChanged, &AppModel::experimentOverridesChanged})
         connect(&m_model, changed, this, &MenuBarView::refreshFromModel);
-    if (m_workspaceSession)
-        connect(m_workspaceSession, &WorkspaceSession::workspaceChanged, this,
-                &MenuBarView::refreshFromModel);
+    if (m_workspaceSession) {
+        for (auto changed :
+             {&WorkspaceSession::workspaceChanged, &WorkspaceSession::bindingsChanged,
+              &WorkspaceSession::pendingWorkspaceReviewPromptChanged})
+            connect(m_workspaceSession, changed, this, &MenuBarView::refreshFromModel);
+    }
     connect(&m_catalog, &SkillCatalog::catalogEntriesChanged, this, &MenuBarView::refreshFromModel);
     refreshFromModel();
 }
@@ -359,12 +387,15 @@ void MenuBarView::refreshFromModel() {
     m_hostedReviews->setVisible(m_workspaceSession && m_workspaceSession->workspace() &&
                                 m_workspaceSession->workspace()->transport ==
                                     WorkspaceTransportKind::hostedHub);
+    m_hostedReviewEntries = hosted.mid(0, reviewRowLimit);
     m_hostedReviews->display(
-        std::min<qsizetype>(hosted.size(), reviewRowLimit), [&hosted](ReviewRow* row, qsizetype i) {
+        std::min<qsizetype>(hosted.size(), reviewRowLimit),
+        [this, &hosted](ReviewRow* row, qsizetype i) {
             const CatalogEntry& entry = hosted[i];
             const WorkspacePendingReview& review = *entry.binding->pendingWorkspaceReview;
             row->display(entry.displayName(), review.isUnread,
                          QStringLiteral("r%1").arg(review.remoteRevision));
+            row->approveButton()->setEnabled(m_workspaceSession->canApproveWorkspaceUpdate(entry));
         });
 
     const QList<ActivityItem> activity = m_model.recentActivity();
@@ -400,6 +431,12 @@ std::optional<GitRepositorySource> MenuBarView::gitHubReviewSource(qsizetype row
     if (row >= m_gitHubReviewSources.size())
         return std::nullopt;
     return m_gitHubReviewSources[row];
+}
+
+std::optional<CatalogEntry> MenuBarView::hostedReviewEntry(qsizetype row) const {
+    if (row >= m_hostedReviewEntries.size())
+        return std::nullopt;
+    return m_hostedReviewEntries[row];
 }
 
 void MenuBarView::pickQuickSearchResult(int row) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/CatalogEntry.h"
 #include "library/GitRepositoryModels.h"
 
 #include <QFrame>
@@ -33,7 +34,7 @@ public:
 
     // `workspaceSession` is null while the collaboration surface is off.
     MenuBarView(AppModel& model, SkillCatalog& catalog, GitHubSources& gitHub,
-                const WorkspaceSession* workspaceSession, QWidget* parent = nullptr);
+                WorkspaceSession* workspaceSession, QWidget* parent = nullptr);
 
     QLineEdit* quickSearchField() const { return m_quickSearch; }
 
@@ -48,11 +49,13 @@ private:
     void pickQuickSearchResult(int row);
     // The source of the GitHub review row, as the row shows it.
     std::optional<GitRepositorySource> gitHubReviewSource(qsizetype row) const;
+    // The entry of the hosted review row, as the row shows it.
+    std::optional<CatalogEntry> hostedReviewEntry(qsizetype row) const;
 
     AppModel& m_model;
     SkillCatalog& m_catalog;
     GitHubSources& m_gitHub;
-    const WorkspaceSession* m_workspaceSession;
+    WorkspaceSession* m_workspaceSession;
     QVBoxLayout* m_layout;
     DataLabel* m_summary;
     StatusPill* m_status;
@@ -64,6 +67,7 @@ private:
     ReviewSection* m_gitHubReviews;
     QList<GitRepositorySource> m_gitHubReviewSources;
     ReviewSection* m_hostedReviews;
+    QList<CatalogEntry> m_hostedReviewEntries;
     QLabel* m_activityEmpty;
     QList<QWidget*> m_activityRows;
 };
