@@ -45,6 +45,17 @@ void writeInstallMarker(const InstallMarker& marker, const QString& installedFol
     writeRecord(marker, installMarkerFileURL(installedFolder));
 }
 
+std::optional<HostedWorkspaceDirectoryManifest>
+readHostedDirectoryManifest(const QString& hubFolder) {
+    return readRecord<HostedWorkspaceDirectoryManifest>(
+        existingHostedDirectoryManifestFileURL(hubFolder));
+}
+
+void writeHostedDirectoryManifest(const HostedWorkspaceDirectoryManifest& manifest,
+                                  const QString& hubFolder) {
+    writeRecord(manifest, hostedDirectoryManifestFileURL(hubFolder));
+}
+
 std::optional<WorkspaceMemberProfile> readMemberProfile(const QString& file) {
     return readRecord<WorkspaceMemberProfile>(file);
 }

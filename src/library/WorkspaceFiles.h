@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/HostedCollaborationModels.h"
 #include "library/WorkspaceModels.h"
 #include "library/WorkspaceSkill.h"
 
@@ -7,9 +8,9 @@
 
 #include <optional>
 
-// The files a workspace keeps, read and written whole. Each reader opens the current file
-// name, else the legacy one, and gives none when neither is there; it throws FileSystemError
-// when the file cannot be read (never through a link, see readRegularFile) and
+// The files a workspace and a hosted hub keep, read and written whole. Each reader opens the
+// current file name, else the legacy one, and gives none when neither is there; it throws
+// FileSystemError when the file cannot be read (never through a link, see readRegularFile) and
 // JsonDecodeError when it does not decode. Each writer replaces the file atomically, under the
 // current name unless only the legacy file exists, which is then rewritten in place; it throws
 // FileSystemError.
@@ -25,6 +26,12 @@ void writeSkillMetadata(const WorkspaceSkillMetadata& metadata, const QString& p
 // ".vesk-install.json" at the root of a folder installed from a workspace.
 std::optional<InstallMarker> readInstallMarker(const QString& installedFolder);
 void writeInstallMarker(const InstallMarker& marker, const QString& installedFolder);
+
+// ".vesk-hosted-directory.json" at the root of a hosted hub folder.
+std::optional<HostedWorkspaceDirectoryManifest>
+readHostedDirectoryManifest(const QString& hubFolder);
+void writeHostedDirectoryManifest(const HostedWorkspaceDirectoryManifest& manifest,
+                                  const QString& hubFolder);
 
 // The local member's own profile, one file in the application folder; it has no legacy name.
 inline const QString kLocalMemberProfileFileName = QStringLiteral("local-member-profile.json");

@@ -479,6 +479,10 @@ void TestWorkspaceModels::goldenFilesRewriteInPlace_data() {
         QTest::newRow(name) << name << rewriteIn(&readSkillMetadata, &writeSkillMetadata);
     for (const char* name : {".vesk-install.json", ".trellik-install.json"})
         QTest::newRow(name) << name << rewriteIn(&readInstallMarker, &writeInstallMarker);
+    for (const char* name : {".vesk-hosted-directory.json", ".trellik-hosted-directory.json"})
+        QTest::newRow(name) << name
+                            << rewriteIn(&readHostedDirectoryManifest,
+                                         &writeHostedDirectoryManifest);
     QTest::newRow("local-member-profile.json")
         << kLocalMemberProfileFileName << FileRewrite([](const QString&, const QString& file) {
                const std::optional<WorkspaceMemberProfile> profile = readMemberProfile(file);
@@ -520,6 +524,16 @@ void TestWorkspaceModels::sharedFilesAreNeverReadThroughLinks() {
         QFAIL("read a metadata file through a link");
     } catch (const FileSystemError& failure) {
         QCOMPARE(failure.path(), package + "/.vesk-skill.json");
+    }
+
+    // A hub may lie in shared storage as well.
+    const QString hub = env.path("hub");
+    Fixtures::makeLink(secret, hub + "/.vesk-hosted-directory.json");
+    try {
+        readHostedDirectoryManifest(hub);
+        QFAIL("read a hub manifest through a link");
+    } catch (const FileSystemError& failure) {
+        QCOMPARE(failure.path(), hub + "/.vesk-hosted-directory.json");
     }
 }
 
