@@ -153,9 +153,13 @@ QCoro::Task<> AppModel::start() {
         co_return;
     m_hasStarted = true;
     m_installs->reconcileRoots();
-    if (m_workspaceSession)
-        m_workspaceSession->loadHostedCollaborationState();
     QPointer<AppModel> self(this);
+    if (m_workspaceSession) {
+        QCoro::Task<> loading = m_workspaceSession->loadHostedCollaborationState();
+        co_await loading;
+        if (!self)
+            co_return;
+    }
     co_await refresh(std::nullopt, true, true);
     if (!self)
         co_return;
@@ -221,6 +225,10 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
     if (m_workspaceSession) {
         QCoro::Task<> loading = m_workspaceSession->loadCollaborationState();
         co_await loading;
+        if (!self)
+            co_return;
+        QCoro::Task<> loadingHub = m_workspaceSession->loadHostedCollaborationState();
+        co_await loadingHub;
         if (!self)
             co_return;
     }

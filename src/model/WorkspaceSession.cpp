@@ -13,6 +13,7 @@
 #include "model/SkillEditor.h"
 #include "model/SkillExtras.h"
 #include "model/SkillInstalls.h"
+#include "workspace/HostedCollaborationStore.h"
 #include "workspace/SyncCoordinator.h"
 #include "workspace/SyncSettings.h"
 #include "workspace/WorkspaceDiscoverability.h"
@@ -105,10 +106,36 @@ bool WorkspaceSession::isHostedWorkspace() const {
     return workspace() && workspace()->transport == WorkspaceTransportKind::hostedHub;
 }
 
-// The hosted hub joins later. Until then no hub is read.
+std::shared_ptr<HostedCollaborationStore> WorkspaceSession::hostedCollaborationStore() {
+    if (!m_hostedCollaborationStore)
+        m_hostedCollaborationStore = std::make_shared<HostedCollaborationStore>(
+            m_model.services().workspaceStore, std::nullopt, m_model.sharedClock(),
+            independentCollator(m_model.collator()));
+    return m_hostedCollaborationStore;
+}
 
-void WorkspaceSession::loadHostedCollaborationState() {
-    setHostedDirectory(std::nullopt);
+QCoro::Task<> WorkspaceSession::loadHostedCollaborationState() {
+    QPointer<WorkspaceSession> self(this);
+    const HostedCollaborationRuntimeState& runtime = hostedCollaborationRuntime();
+    // Once a directory is shown it is kept up to date, whatever asked for it first.
+    const bool rebuilds =
+        runtime.session || runtime.hubRootPath || isHostedWorkspace() || m_hostedDirectory;
+    // Each task is a named local: g++ 12 mishandles temporaries inside a co_await expression.
+    QCoro::Task<std::optional<HostedWorkspaceDirectoryManifest>> loading = runInBackground(
+        AppModel::workerThreads(),
+        [store = hostedCollaborationStore(), runtime, plan = hostedCollaborationPlan(),
+         rebuilds]() -> std::optional<HostedWorkspaceDirectoryManifest> {
+            if (!rebuilds)
+                return store->readExistingManifest(runtime);
+            try {
+                return store->refreshHubDirectory(runtime, plan);
+            } catch (const VeskError&) {
+                return std::nullopt;
+            }
+        });
+    const std::optional<HostedWorkspaceDirectoryManifest> loaded = co_await loading;
+    if (self)
+        setHostedDirectory(loaded);
 }
 
 namespace {

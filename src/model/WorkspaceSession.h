@@ -17,6 +17,7 @@
 #include <optional>
 
 class AppModel;
+class HostedCollaborationStore;
 class ModelTestAccess;
 class SyncCoordinator;
 
@@ -64,7 +65,9 @@ public:
     void setHostedWorkspaceDraftSummary(const QString& summary);
 
     // The session's steps of the model's start and refresh.
-    void loadHostedCollaborationState();
+    // Rebuilds the hosted hub's directory when a hub is in use, else only reads a stored one;
+    // on a worker thread. A hub that cannot be read leaves no directory, and tells nothing.
+    QCoro::Task<> loadHostedCollaborationState();
     // Reads the chosen workspace's packages, members and activities and the local member's id on
     // a worker thread. A member profile that cannot be read is told once in the activity log.
     QCoro::Task<> loadCollaborationState();
@@ -159,9 +162,11 @@ private:
     bool isHostedWorkspace() const;
     // Made at first use and kept for the run.
     std::shared_ptr<SyncCoordinator> syncCoordinator();
+    std::shared_ptr<HostedCollaborationStore> hostedCollaborationStore();
 
     AppModel& m_model;
     std::shared_ptr<SyncCoordinator> m_syncCoordinator;
+    std::shared_ptr<HostedCollaborationStore> m_hostedCollaborationStore;
     QList<WorkspaceSkill> m_workspaceSkills;
     QList<WorkspaceMemberProfile> m_workspaceMembers;
     QList<WorkspaceActivitySummary> m_workspaceActivities;

@@ -15,6 +15,7 @@
 #include "support/TaskSupport.h"
 #include "support/TestEnvironment.h"
 
+#include <QFileInfo>
 #include <QTest>
 
 #include <memory>
@@ -36,6 +37,8 @@ private slots:
     void reviewNowMarksViewedAndSelects();
     void hostedRevisionRaisesOnePrompt();
     void cancelledWorkspaceChooserChangesNothing();
+    void hubDirectoryIsRebuiltOnlyWhenItChanges();
+    void noHubInUseReadsNothing();
     void publishConfirmationTellsGuardrails();
     void managedInstallDirectory_data();
     void managedInstallDirectory();
@@ -373,6 +376,51 @@ void TestAppModelWorkspaceSharing::cancelledWorkspaceChooserChangesNothing() {
     chooseSharedWorkspace(ana, shared);
     QVERIFY(!ana.session().hostedCollaborationRuntime().selectedWorkspaceID);
     QCOMPARE(ana.session().workspace()->path, shared);
+}
+
+void TestAppModelWorkspaceSharing::hubDirectoryIsRebuiltOnlyWhenItChanges() {
+    const QString hub = env->path("hub");
+    const QString team = hub + "/workspaces/team";
+    QVERIFY(QDir().mkpath(team));
+    Fixtures::makeSkill(anaLint, "Lint", "Check the style.");
+    start(ana);
+    HostedCollaborationRuntimeState runtime;
+    runtime.hubRootPath = hub;
+    ana.session().setHostedCollaborationRuntime(runtime);
+    chooseSharedWorkspace(ana, team);
+
+    const std::optional<HostedWorkspaceDirectoryManifest> built = ana.session().hostedDirectory();
+    QVERIFY(built);
+    QCOMPARE(built->workspaces.size(), 1);
+    QCOMPARE(built->workspaces.first().slug, QStringLiteral("team"));
+    QCOMPARE(built->workspaces.first().skillCount, 0);
+    const QString manifest = hub + "/.vesk-hosted-directory.json";
+    const QByteArray written = Fixtures::readFile(manifest);
+
+    // Nothing changed: the next refresh writes nothing.
+    clock->advance(3600);
+    Fixtures::awaitTask(ana->refresh(std::nullopt, true, false));
+    QCOMPARE(Fixtures::readFile(manifest), written);
+    QCOMPARE(ana.session().hostedDirectory(), built);
+
+    // A published skill changes the row.
+    select(ana, installedEntry(ana));
+    ana.session().requestPublishSelectedSkill();
+    confirm(ana);
+    QCOMPARE(ana.session().hostedDirectory()->workspaces.first().skillCount, 1);
+    QCOMPARE(ana.session().hostedDirectory()->workspaces.first().skillNamesPreview,
+             QStringList{"Lint"});
+    QVERIFY(Fixtures::readFile(manifest) != written);
+}
+
+void TestAppModelWorkspaceSharing::noHubInUseReadsNothing() {
+    start(ana);
+    Fixtures::awaitTask(ana->refresh(std::nullopt, true, false));
+    QVERIFY(!ana.session().hostedDirectory());
+    // Looking for the default hub makes its folder, and nothing in it.
+    const QString defaultHub = env->dataDirectory() + "/Vesk/HostedCollaboration";
+    QVERIFY(QFileInfo(defaultHub).isDir());
+    QVERIFY(Fixtures::treeOf(defaultHub).isEmpty());
 }
 
 void TestAppModelWorkspaceSharing::publishConfirmationTellsGuardrails() {
