@@ -471,8 +471,9 @@ void TestCatalogView::searchChangesRowsWithoutReset() {
     QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
     QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
     QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+    // Paths are searched too, and a temporary folder's random name may hold two letters.
     model->catalog().setSearchText(QStringLiteral("e"));
-    model->catalog().setSearchText(QStringLiteral("be"));
+    model->catalog().setSearchText(QStringLiteral("beta"));
     QCOMPARE(rows->rowCount(), 1);
     QCOMPARE(rows->data(rows->index(0, 0)).toString(), QStringLiteral("beta"));
     model->catalog().setSearchText(QString());
