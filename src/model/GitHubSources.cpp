@@ -287,10 +287,7 @@ void GitHubSources::reviewGitHubUpdateNow(const QUuid& sourceID) {
     for (const CatalogEntry& entry : std::as_const(catalog.catalogEntries())) {
         if (entry.repositorySkill && entry.repositorySkill->sourceID == sourceID &&
             entry.repositorySkill->hasPendingSourceUpdate) {
-            // Already selected, it still has to come into view.
-            if (catalog.selectedEntryID() == entry.id)
-                m_model.setSelectedSidebarDestination(SidebarDestination::skills);
-            catalog.requestSelection(entry);
+            catalog.revealEntry(entry);
             return;
         }
     }

@@ -37,6 +37,7 @@ private slots:
     void removeDeletesOnlyTheSourcesOwnCheckout();
     void reviewPromptFollowsNewUpdates();
     void reviewNowWithoutAChangedSkillShowsTheSources();
+    void reviewNowShowsASkillTheFiltersHid();
     void reviewQueueOffLeavesThePromptAlone();
     void approvalFailures();
     void sourcesOffListsNoRepositorySkills();
@@ -465,6 +466,24 @@ void TestAppModelGitHub::reviewNowWithoutAChangedSkillShowsTheSources() {
     QCOMPARE(model->catalog().selectedEntryID(), selected);
     QVERIFY(!listed(source.id).pendingUpdate->isUnread);
     QVERIFY(!model->gitHub().pendingGitReviewPrompt());
+}
+
+void TestAppModelGitHub::reviewNowShowsASkillTheFiltersHid() {
+    start();
+    const GitRepositorySource source = add(*remote);
+    remote->writeSkill("skills/review", "review two");
+    remote->commit("Change");
+    awaitTask(model->gitHub().refreshGitHubSource(source));
+    model->catalog().setSearchText("writing");
+    model->catalog().setFilter(CatalogFilter::synced);
+
+    model->gitHub().reviewGitHubUpdateNow(source.id);
+
+    const std::optional<CatalogEntry> review = repositoryEntry(*model, "review");
+    QCOMPARE(model->catalog().selectedEntryID(), std::optional(review->id));
+    QVERIFY(model->catalog().filteredEntries().contains(*review));
+    QCOMPARE(model->catalog().searchText(), QString());
+    QCOMPARE(toString(model->catalog().filter()), toString(CatalogFilter::all));
 }
 
 void TestAppModelGitHub::reviewQueueOffLeavesThePromptAlone() {
