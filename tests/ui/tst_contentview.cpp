@@ -49,6 +49,8 @@ private slots:
     void gitHubUpdateMessage();
     void gitHubAlertNeedsItsSource();
     void gitHubAlertButtonsActOnItsSource();
+    void gitHubAlertTakesTheKeys_data();
+    void gitHubAlertTakesTheKeys();
     void hostedUpdateMessage_data();
     void hostedUpdateMessage();
     void hostedAlertButtonsActOnItsEntry_data();
@@ -300,6 +302,47 @@ void TestContentView::gitHubAlertButtonsActOnItsSource() {
     QCOMPARE(viewed.deferredAt, std::nullopt);
     QCOMPARE(toString(model->selectedSidebarDestination()),
              toString(SidebarDestination::githubSources));
+}
+
+void TestContentView::gitHubAlertTakesTheKeys_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("reviewed");
+    // Return presses "Review Now"; Escape dismisses, marking nothing.
+    QTest::newRow("Return") << int(Qt::Key_Return) << true;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
+}
+
+void TestContentView::gitHubAlertTakesTheKeys() {
+    QFETCH(int, key);
+    QFETCH(bool, reviewed);
+    WidgetTest::completeOnboarding(*env);
+    startNewModel();
+    GitRepositorySource source;
+    source.id = QUuid::createUuid();
+    source.name = QStringLiteral("tools");
+    GitRepositoryPendingUpdate update;
+    update.toCommit = QStringLiteral("abc");
+    update.changedFilePaths = {QStringLiteral("skills/README.md")};
+    update.fetchedAt = clock->now();
+    source.pendingUpdate = update;
+    ModelTestAccess::setGitSources(model->gitHub(), {source});
+    // Raised as the first refresh raises it, before the window has shown.
+    model->gitHub().setPendingGitReviewPrompt(GitReviewPrompt{QUuid::createUuid(), source.id});
+    auto shown = window(*model);
+    QTRY_VERIFY(shown->content()->alert() && shown->content()->alert()->isVisible());
+    QMessageBox* box = shown->content()->alert();
+    QCOMPARE(box->objectName(), QStringLiteral("gitHubUpdateAlert"));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), box, Fixtures::kWaitLimitMs);
+    QCOMPARE(QApplication::focusWidget(), button(box, "Review Now"));
+    QCOMPARE(box->defaultButton(), button(box, "Review Now"));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+
+    QVERIFY(!shown->content()->alert());
+    QVERIFY(!model->gitHub().pendingGitReviewPrompt());
+    QCOMPARE(model->gitHub().gitSources().constFirst().pendingUpdate->isUnread, !reviewed);
+    QCOMPARE(toString(model->selectedSidebarDestination()),
+             toString(reviewed ? SidebarDestination::githubSources : SidebarDestination::skills));
 }
 
 void TestContentView::hostedUpdateMessage_data() {

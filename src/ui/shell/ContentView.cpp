@@ -283,11 +283,13 @@ void ContentView::openAlert(Alert alert) {
                      gitHubUpdateMessage(
                          source.name,
                          source.pendingUpdate ? source.pendingUpdate->changedFilePaths.size() : 0));
-        box->addButton(QStringLiteral("Review Now"), QMessageBox::AcceptRole)
-            ->setObjectName(QStringLiteral("reviewNowButton"));
+        QPushButton* reviewNow =
+            box->addButton(QStringLiteral("Review Now"), QMessageBox::AcceptRole);
+        reviewNow->setObjectName(QStringLiteral("reviewNowButton"));
         box->addButton(QStringLiteral("Later"), QMessageBox::ActionRole)
             ->setObjectName(QStringLiteral("laterButton"));
         box->setEscapeButton(box->addButton(QStringLiteral("Dismiss"), QMessageBox::RejectRole));
+        box->setDefaultButton(reviewNow);
         break;
     }
     case Alert::hostedReview: {
@@ -314,6 +316,9 @@ void ContentView::openAlert(Alert alert) {
     m_alertKind = alert;
     connect(box, &QMessageBox::finished, this, [this, box, alert] { alertClosed(box, alert); });
     box->open();
+    // Some window managers map a dialog without focusing it (the start-up alerts came up that
+    // way), so it asks for the focus: Return and Escape must reach it.
+    box->activateWindow();
 }
 
 void ContentView::alertClosed(QMessageBox* box, Alert alert) {
