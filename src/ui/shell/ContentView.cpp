@@ -10,6 +10,7 @@
 #include "ui/kit/ModelTask.h"
 #include "ui/screens/DirectoriesView.h"
 #include "ui/screens/ExperimentsView.h"
+#include "ui/screens/GitHubSourceQuickAddView.h"
 #include "ui/screens/GitHubSourcesView.h"
 #include "ui/screens/SettingsView.h"
 #include "ui/shell/FirstLaunchWelcomeScreen.h"
@@ -108,6 +109,8 @@ ContentView::ContentView(AppModel& model, SkillDraftingService& draftingService,
     if (const WorkspaceSession* session = m_model.workspaceSession())
         connect(session, &WorkspaceSession::pendingWorkspaceReviewPromptChanged, this,
                 &ContentView::refreshAlerts);
+    connect(quickAddPopover(), &GitHubSourceQuickAddPopover::dismissed, this,
+            &ContentView::refreshAlerts);
     connect(&m_model.catalog(), &SkillCatalog::catalogEntriesChanged, this,
             &ContentView::refreshAlerts);
     connect(&m_model, &AppModel::isShowingSkillCreationModalChanged, this,
@@ -218,8 +221,16 @@ void ContentView::refreshAlerts() {
         }
         closeAlertForModel();
     }
+    // An alert window would close the quick-add popover and the URL typed into it. The popover
+    // shows the error of its own add; what else is due waits until it closes.
+    if (quickAddPopover()->isVisible())
+        return;
     if (const Alert due = dueAlert(); due != Alert::none)
         openAlert(due);
+}
+
+GitHubSourceQuickAddPopover* ContentView::quickAddPopover() const {
+    return m_sources->importRow()->quickAddButton()->popover();
 }
 
 void ContentView::closeAlertForModel() {
