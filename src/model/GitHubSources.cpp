@@ -12,6 +12,7 @@
 #include "model/SkillCatalog.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -53,6 +54,10 @@ void GitHubSources::setGitSources(const QList<GitRepositorySource>& sources) {
 
 void GitHubSources::setGitRepositorySkills(const QList<GitRepositorySkill>& skills) {
     publish(*this, m_gitRepositorySkills, skills, &GitHubSources::gitRepositorySkillsChanged);
+}
+
+void GitHubSources::setRefreshingSources(bool refreshing) {
+    publish(*this, m_isRefreshingSources, refreshing, &GitHubSources::isRefreshingSourcesChanged);
 }
 
 void GitHubSources::setPendingGitReviewPrompt(const std::optional<GitReviewPrompt>& prompt) {
@@ -206,6 +211,12 @@ QCoro::Task<> GitHubSources::refreshGitSources(bool forceFetch) {
         co_return;
     }
     QPointer<GitHubSources> self(this);
+    setRefreshingSources(true);
+    // Also when git throws or the task is dropped midway.
+    const auto endRefreshing = qScopeGuard([self] {
+        if (self)
+            self->setRefreshingSources(false);
+    });
     const std::shared_ptr<GitRepositoryStore> store = m_model.services().gitRepositoryStore;
     const QList<GitRepositorySource> previous = gitSources();
     // Git works in processes of its own, several sources at once; the window stays responsive.
@@ -276,10 +287,7 @@ void GitHubSources::reviewGitHubUpdateNow(const QUuid& sourceID) {
     for (const CatalogEntry& entry : std::as_const(catalog.catalogEntries())) {
         if (entry.repositorySkill && entry.repositorySkill->sourceID == sourceID &&
             entry.repositorySkill->hasPendingSourceUpdate) {
-            // Already selected, it still has to come into view.
-            if (catalog.selectedEntryID() == entry.id)
-                m_model.setSelectedSidebarDestination(SidebarDestination::skills);
-            catalog.requestSelection(entry);
+            catalog.revealEntry(entry);
             return;
         }
     }

@@ -80,17 +80,21 @@ public:
     QCoro::Task<> refreshGitSources(bool forceFetch);
     // Whether that step runs git: sources are on and there are some.
     bool hasSourcesToRefresh() const;
+    // True while that step fetches and scans the sources, so each source can show it.
+    bool isRefreshingSources() const { return m_isRefreshingSources; }
 
 Q_SIGNALS:
     void gitSourcesChanged();
     void gitRepositorySkillsChanged();
     void pendingGitReviewPromptChanged();
+    void isRefreshingSourcesChanged();
 
 private:
     // Tests set the sources and the checkouts' skills directly through it.
     friend class ModelTestAccess;
     void setGitSources(const QList<GitRepositorySource>& sources);
     void setGitRepositorySkills(const QList<GitRepositorySkill>& skills);
+    void setRefreshingSources(bool refreshing);
 
     void updateGitReviewPrompt(const QList<GitRepositorySource>& previous,
                                const QList<GitRepositorySource>& current);
@@ -104,4 +108,5 @@ private:
     AppModel& m_model;
     QList<GitRepositorySkill> m_gitRepositorySkills;
     std::optional<GitReviewPrompt> m_pendingGitReviewPrompt;
+    bool m_isRefreshingSources = false;
 };

@@ -218,6 +218,23 @@ void SkillCatalog::selectEntry(const std::optional<CatalogEntry>& entry) {
     applySelection();
 }
 
+void SkillCatalog::clearFilters() {
+    setSearchText(QString());
+    setFilter(CatalogFilter::all);
+    setSelectedCollectionID(std::nullopt);
+}
+
+void SkillCatalog::revealEntry(const CatalogEntry& entry) {
+    const QList<CatalogEntry> visible = filteredEntries();
+    if (std::none_of(visible.cbegin(), visible.cend(),
+                     [&](const CatalogEntry& shown) { return shown.id == entry.id; }))
+        clearFilters();
+    // Already selected, it still has to come into view.
+    if (selectedEntryID() == entry.id)
+        m_model.setSelectedSidebarDestination(SidebarDestination::skills);
+    requestSelection(entry);
+}
+
 void SkillCatalog::applySelection() {
     const std::optional<CatalogEntry> entry = catalogEntry(selectedEntryID());
     if (entry && entry->localSkill)

@@ -52,6 +52,11 @@ public:
     // confirmation instead.
     void requestSelection(const std::optional<CatalogEntry>& entry);
     void selectEntry(const std::optional<CatalogEntry>& entry);
+    // Shows the whole catalog: no search text, every status, no chosen collection.
+    void clearFilters();
+    // Brings the entry into view on the skills screen and asks to select it like a click,
+    // clearing the filters when they hide it.
+    void revealEntry(const CatalogEntry& entry);
     // Loads the selected row's local skill into the editor, or empties it.
     void applySelection();
 

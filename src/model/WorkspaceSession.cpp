@@ -566,8 +566,9 @@ void WorkspaceSession::reviewWorkspaceUpdateNow(const CatalogEntry& entry) {
         return;
     dismissWorkspaceReviewPrompt(entry);
     setPendingWorkspaceReviewPrompt(std::nullopt);
-    // Marking the review viewed rebuilt the catalog: select the entry as it is now.
-    m_model.catalog().requestSelection(m_model.catalog().catalogEntry(entry.id));
+    // Marking the review viewed rebuilt the catalog: show the entry as it is now.
+    if (const std::optional<CatalogEntry> current = m_model.catalog().catalogEntry(entry.id))
+        m_model.catalog().revealEntry(*current);
 }
 
 bool WorkspaceSession::canApproveWorkspaceUpdate(const CatalogEntry& entry) const {

@@ -7,6 +7,7 @@
 #include "model/SkillInstalls.h"
 #include "support/Fixtures.h"
 #include "support/ModelFixture.h"
+#include "support/ModelTestAccess.h"
 #include "support/RecordFixtures.h"
 #include "support/TaskSupport.h"
 #include "support/TestEnvironment.h"
@@ -47,6 +48,8 @@ private slots:
     void selectionWithUnsavedEditsAsksFirst();
     void selectionFallsBackToFirstVisibleRow();
     void selectionIsPublishedOnceAndStored();
+    void revealingAnEntryClearsFiltersThatHideIt_data();
+    void revealingAnEntryClearsFiltersThatHideIt();
     void collaborationDataIsNeverTouched();
     void bindingChangesArePublishedOnce();
     void unreadableStateIsReported();
@@ -300,6 +303,56 @@ void TestAppModel::selectionFallsBackToFirstVisibleRow() {
     QVERIFY(QDir(home(".codex/skills/beta")).removeRecursively());
     awaitTask(model->refresh(std::nullopt, true, false));
     QCOMPARE(model->catalog().selectedEntryID(), home(".codex/skills/alpha"));
+}
+
+void TestAppModel::revealingAnEntryClearsFiltersThatHideIt_data() {
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<CatalogFilter>("filter");
+    QTest::addColumn<bool>("collection");
+    QTest::addColumn<bool>("cleared");
+    QTest::newRow("search hides it") << "beta" << CatalogFilter::all << false << true;
+    QTest::newRow("status hides it") << "" << CatalogFilter::conflict << false << true;
+    QTest::newRow("collection hides it") << "" << CatalogFilter::all << true << true;
+    QTest::newRow("search and status hide it")
+        << "beta" << CatalogFilter::updateAvailable << false << true;
+    // A filter that lets it through stays as the user set it.
+    QTest::newRow("filters show it") << "alp" << CatalogFilter::localOnly << false << false;
+}
+
+void TestAppModel::revealingAnEntryClearsFiltersThatHideIt() {
+    QFETCH(QString, search);
+    QFETCH(CatalogFilter, filter);
+    QFETCH(bool, collection);
+    QFETCH(bool, cleared);
+    const QString alpha = makeSkill(home(".codex/skills/alpha"), "alpha");
+    const QString beta = makeSkill(home(".codex/skills/beta"), "beta");
+    auto model = makeModel();
+    awaitTask(model->start());
+    SkillCatalog& catalog = model->catalog();
+    model->setExperiment(ExperimentFlag::skillCollections, true);
+    catalog.selectEntry(localEntry(*model, beta));
+    model->setSelectedSidebarDestination(SidebarDestination::settings);
+    catalog.setSearchText(search);
+    catalog.setFilter(filter);
+    const std::optional<QUuid> chosen =
+        collection ? std::optional(QUuid::createUuid()) : std::nullopt;
+    ModelTestAccess::setSelectedCollectionID(catalog, chosen);
+
+    catalog.revealEntry(*localEntry(*model, alpha));
+
+    QCOMPARE(catalog.selectedEntryID(), std::optional(alpha));
+    QCOMPARE(toString(model->selectedSidebarDestination()), toString(SidebarDestination::skills));
+    const QList<CatalogEntry> shown = catalog.filteredEntries();
+    QVERIFY(std::any_of(shown.cbegin(), shown.cend(),
+                        [&](const CatalogEntry& entry) { return entry.id == alpha; }));
+    QCOMPARE(catalog.searchText(), cleared ? QString() : search);
+    QCOMPARE(toString(catalog.filter()), toString(cleared ? CatalogFilter::all : filter));
+    QCOMPARE(catalog.selectedCollectionID(), cleared ? std::nullopt : chosen);
+
+    // Revealing the selected entry again still brings the skills screen.
+    model->setSelectedSidebarDestination(SidebarDestination::settings);
+    catalog.revealEntry(*localEntry(*model, alpha));
+    QCOMPARE(toString(model->selectedSidebarDestination()), toString(SidebarDestination::skills));
 }
 
 // A click that changes the selection is published by the catalog once and kept in state.json,

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Fixtures;
@@ -36,11 +37,15 @@ private slots:
     void removeDeletesOnlyTheSourcesOwnCheckout();
     void reviewPromptFollowsNewUpdates();
     void reviewNowWithoutAChangedSkillShowsTheSources();
+    void reviewNowShowsASkillTheFiltersHid();
     void reviewQueueOffLeavesThePromptAlone();
     void approvalFailures();
     void sourcesOffListsNoRepositorySkills();
     void filePreviewOfAPendingUpdate();
     void firstRefreshShowsLocalSkillsBeforeTheSources();
+    void sourcesAreRefreshingWhileGitRuns();
+    void refreshingEndsWhenASourceFails();
+    void noSourcesNeverRefresh();
 
 private:
     // A model over the test's home with the given experiments on, started.
@@ -463,6 +468,24 @@ void TestAppModelGitHub::reviewNowWithoutAChangedSkillShowsTheSources() {
     QVERIFY(!model->gitHub().pendingGitReviewPrompt());
 }
 
+void TestAppModelGitHub::reviewNowShowsASkillTheFiltersHid() {
+    start();
+    const GitRepositorySource source = add(*remote);
+    remote->writeSkill("skills/review", "review two");
+    remote->commit("Change");
+    awaitTask(model->gitHub().refreshGitHubSource(source));
+    model->catalog().setSearchText("writing");
+    model->catalog().setFilter(CatalogFilter::synced);
+
+    model->gitHub().reviewGitHubUpdateNow(source.id);
+
+    const std::optional<CatalogEntry> review = repositoryEntry(*model, "review");
+    QCOMPARE(model->catalog().selectedEntryID(), std::optional(review->id));
+    QVERIFY(model->catalog().filteredEntries().contains(*review));
+    QCOMPARE(model->catalog().searchText(), QString());
+    QCOMPARE(toString(model->catalog().filter()), toString(CatalogFilter::all));
+}
+
 void TestAppModelGitHub::reviewQueueOffLeavesThePromptAlone() {
     start({"githubSources"});
     const GitRepositorySource source = add(*remote);
@@ -578,6 +601,57 @@ void TestAppModelGitHub::firstRefreshShowsLocalSkillsBeforeTheSources() {
     QCOMPARE(restarted->gitHub().gitSources().size(), sources.size());
     QCOMPARE(shownBeforeGit, QStringList{"notes"});
     QCOMPARE(restarted->catalog().catalogEntries().size(), 3);
+}
+
+// Each change of the flag, with whether the fetched update had arrived by then.
+struct RefreshingChange {
+    bool refreshing = false;
+    bool updateFetched = false;
+    bool operator==(const RefreshingChange&) const = default;
+};
+
+void TestAppModelGitHub::sourcesAreRefreshingWhileGitRuns() {
+    start();
+    const GitRepositorySource source = add(*remote);
+    QVERIFY(!model->gitHub().isRefreshingSources());
+    remote->writeSkill("skills/review", "review two");
+    remote->commit("Change");
+    QList<RefreshingChange> changes;
+    connect(&model->gitHub(), &GitHubSources::isRefreshingSourcesChanged, this, [&] {
+        changes.append(
+            {model->gitHub().isRefreshingSources(), listed(source.id).pendingUpdate.has_value()});
+    });
+
+    awaitTask(model->gitHub().refreshGitHubSource(source));
+
+    QCOMPARE(changes, (QList<RefreshingChange>{{true, false}, {false, true}}));
+    QVERIFY(!model->gitHub().isRefreshingSources());
+}
+
+void TestAppModelGitHub::refreshingEndsWhenASourceFails() {
+    start();
+    const GitRepositorySource source = add(*remote);
+    removeItemIfPresent(remote->barePath());
+    QSignalSpy changed(&model->gitHub(), &GitHubSources::isRefreshingSourcesChanged);
+
+    awaitTask(model->gitHub().refreshGitHubSource(source));
+
+    QVERIFY(listed(source.id).scanError);
+    QCOMPARE(changed.size(), 2);
+    QVERIFY(!model->gitHub().isRefreshingSources());
+}
+
+// Without sources, or with them off, no git runs and the flag never moves.
+void TestAppModelGitHub::noSourcesNeverRefresh() {
+    start();
+    QSignalSpy changed(&model->gitHub(), &GitHubSources::isRefreshingSourcesChanged);
+    awaitTask(model->refresh(std::nullopt, true, true));
+    const GitRepositorySource source = add(*remote);
+    changed.clear();
+    model->setExperiment(ExperimentFlag::githubSources, false);
+    awaitTask(model->refresh(std::nullopt, true, true));
+    QCOMPARE(changed.size(), 0);
+    QVERIFY(!model->gitHub().isRefreshingSources());
 }
 
 QTEST_GUILESS_MAIN(TestAppModelGitHub)

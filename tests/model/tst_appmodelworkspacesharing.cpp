@@ -35,6 +35,7 @@ private slots:
     void editsOnBothSidesDiverge();
     void reviewIsDeferredThenApproved();
     void reviewNowMarksViewedAndSelects();
+    void reviewNowShowsAnEntryTheSearchHid();
     void hostedRevisionRaisesOnePrompt();
     void cancelledWorkspaceChooserChangesNothing();
     void hubDirectoryIsRebuiltOnlyWhenItChanges();
@@ -313,6 +314,17 @@ void TestAppModelWorkspaceSharing::reviewNowMarksViewedAndSelects() {
     QCOMPARE(ben->catalog().selectedEntryID(), std::optional(installedEntry(ben)->id));
     QCOMPARE(toString(ben->selectedSidebarDestination()), toString(SidebarDestination::skills));
     QCOMPARE(ben->activity().size(), activityBefore);
+}
+
+void TestAppModelWorkspaceSharing::reviewNowShowsAnEntryTheSearchHid() {
+    reviseForReview();
+    ben->catalog().setSearchText("no skill is called this");
+
+    ben.session().reviewWorkspaceUpdateNow(*installedEntry(ben));
+
+    QCOMPARE(ben->catalog().selectedEntryID(), std::optional(installedEntry(ben)->id));
+    QCOMPARE(ben->catalog().searchText(), QString());
+    QVERIFY(ben->catalog().filteredEntries().contains(*installedEntry(ben)));
 }
 
 void TestAppModelWorkspaceSharing::hostedRevisionRaisesOnePrompt() {

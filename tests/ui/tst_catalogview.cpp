@@ -55,6 +55,8 @@ private slots:
     void emptyState_data();
     void emptyState();
     void emptyStateButtonsChooseDestinations();
+    void statusFilterMatchingNothingOffersToClear_data();
+    void statusFilterMatchingNothingOffersToClear();
     void chooseWorkspaceConnectsTheChosenFolder_data();
     void chooseWorkspaceConnectsTheChosenFolder();
     void clickingARowAsksTheModel();
@@ -325,9 +327,10 @@ void TestCatalogView::emptyState() {
     auto* state = view.findChild<EmptyStateWidget*>(QStringLiteral("catalogEmptyState"));
     QCOMPARE(state->title(), title);
     QCOMPARE(state->symbol(), symbol);
-    QCOMPARE(state->description(), catalogEmptyState(*model, model->extras(), model->installs(),
-                                                     model->gitHub(), model->workspaceSession())
-                                       .description);
+    QCOMPARE(state->description(),
+             catalogEmptyState(*model, model->catalog(), model->extras(), model->installs(),
+                               model->gitHub(), model->workspaceSession())
+                 .description);
     QStringList shown;
     for (QPushButton* button : state->findChildren<QPushButton*>()) {
         if (button->isVisibleTo(state))
@@ -356,6 +359,66 @@ void TestCatalogView::emptyStateButtonsChooseDestinations() {
                       Qt::LeftButton);
     QCOMPARE(toString(model->selectedSidebarDestination()),
              toString(SidebarDestination::githubSources));
+}
+
+void TestCatalogView::statusFilterMatchingNothingOffersToClear_data() {
+    QTest::addColumn<bool>("withSkills");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::newRow("skills the filter hides")
+        << true << "No matching skills"
+        << "No skills match the current filters." << QStringList{"Clear Filters"};
+    // With nothing to show, the filter is not why the list is empty.
+    QTest::newRow("no skills at all")
+        << false << "No skills yet"
+        << "Discovery and indexing will populate this catalog." << QStringList{"Open Experiments"};
+}
+
+void TestCatalogView::statusFilterMatchingNothingOffersToClear() {
+    QFETCH(bool, withSkills);
+    QFETCH(QString, title);
+    QFETCH(QString, description);
+    QFETCH(QStringList, buttons);
+    if (withSkills) {
+        startWithSkills();
+    } else {
+        QDir().mkpath(home(".codex/skills"));
+        startNewModel();
+    }
+    CatalogView view(*model, model->catalog(), model->extras(), model->installs(), model->gitHub(),
+                     model->workspaceSession());
+    view.resize(400, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    model->catalog().setSearchText(QStringLiteral("a"));
+    model->catalog().setFilter(CatalogFilter::conflict);
+
+    QVERIFY(view.isShowingEmptyState());
+    auto* state = view.findChild<EmptyStateWidget*>(QStringLiteral("catalogEmptyState"));
+    QCOMPARE(state->title(), title);
+    QCOMPARE(state->description(), description);
+    QStringList shown;
+    for (QPushButton* button : state->findChildren<QPushButton*>()) {
+        if (button->isVisibleTo(state))
+            shown.append(button->text());
+    }
+    QCOMPARE(shown, buttons);
+    if (!withSkills)
+        return;
+    QCOMPARE(WidgetTest::unshownTexts(&view, {title, description, "Clear Filters"}), QStringList());
+    WidgetTest::saveShot(&view, QStringLiteral("catalog-filtered-out-light"));
+    WidgetTest::usePalette(WidgetTest::darkPalette());
+    WidgetTest::saveShot(&view, QStringLiteral("catalog-filtered-out-dark"));
+    QVERIFY(WidgetTest::paintsOnPalette(&view, WidgetTest::darkPalette()));
+    WidgetTest::usePalette(WidgetTest::lightPalette());
+
+    QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("clearFiltersButton")),
+                      Qt::LeftButton);
+    QCOMPARE(toString(model->catalog().filter()), toString(CatalogFilter::all));
+    QCOMPARE(model->catalog().searchText(), QString());
+    QVERIFY(!view.isShowingEmptyState());
+    QCOMPARE(view.filteredCount(), 3);
 }
 
 void TestCatalogView::chooseWorkspaceConnectsTheChosenFolder_data() {

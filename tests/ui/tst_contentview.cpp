@@ -14,6 +14,7 @@
 #include "ui/kit/DataLabel.h"
 #include "ui/screens/DirectoriesView.h"
 #include "ui/screens/ExperimentsView.h"
+#include "ui/screens/GitHubSourceQuickAddView.h"
 #include "ui/screens/GitHubSourcesView.h"
 #include "ui/screens/SettingsView.h"
 #include "ui/shell/CatalogView.h"
@@ -26,6 +27,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -49,6 +51,8 @@ private slots:
     void gitHubUpdateMessage();
     void gitHubAlertNeedsItsSource();
     void gitHubAlertButtonsActOnItsSource();
+    void gitHubAlertTakesTheKeys_data();
+    void gitHubAlertTakesTheKeys();
     void hostedUpdateMessage_data();
     void hostedUpdateMessage();
     void hostedAlertButtonsActOnItsEntry_data();
@@ -58,6 +62,7 @@ private slots:
     void noCollaborationControlsWhileTheSurfaceIsOff();
     void confirmingRunsTheShownAction();
     void alertsComeOneAtATime();
+    void quickAddShowsItsRefusalAndStaysOpen();
     void creationSheetFollowsTheModel();
     void destinationsKeepTheSidebar();
     void screenshots();
@@ -300,6 +305,47 @@ void TestContentView::gitHubAlertButtonsActOnItsSource() {
     QCOMPARE(viewed.deferredAt, std::nullopt);
     QCOMPARE(toString(model->selectedSidebarDestination()),
              toString(SidebarDestination::githubSources));
+}
+
+void TestContentView::gitHubAlertTakesTheKeys_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("reviewed");
+    // Return presses "Review Now"; Escape dismisses, marking nothing.
+    QTest::newRow("Return") << int(Qt::Key_Return) << true;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
+}
+
+void TestContentView::gitHubAlertTakesTheKeys() {
+    QFETCH(int, key);
+    QFETCH(bool, reviewed);
+    WidgetTest::completeOnboarding(*env);
+    startNewModel();
+    GitRepositorySource source;
+    source.id = QUuid::createUuid();
+    source.name = QStringLiteral("tools");
+    GitRepositoryPendingUpdate update;
+    update.toCommit = QStringLiteral("abc");
+    update.changedFilePaths = {QStringLiteral("skills/README.md")};
+    update.fetchedAt = clock->now();
+    source.pendingUpdate = update;
+    ModelTestAccess::setGitSources(model->gitHub(), {source});
+    // Raised as the first refresh raises it, before the window has shown.
+    model->gitHub().setPendingGitReviewPrompt(GitReviewPrompt{QUuid::createUuid(), source.id});
+    auto shown = window(*model);
+    QTRY_VERIFY(shown->content()->alert() && shown->content()->alert()->isVisible());
+    QMessageBox* box = shown->content()->alert();
+    QCOMPARE(box->objectName(), QStringLiteral("gitHubUpdateAlert"));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), box, Fixtures::kWaitLimitMs);
+    QCOMPARE(QApplication::focusWidget(), button(box, "Review Now"));
+    QCOMPARE(box->defaultButton(), button(box, "Review Now"));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+
+    QVERIFY(!shown->content()->alert());
+    QVERIFY(!model->gitHub().pendingGitReviewPrompt());
+    QCOMPARE(model->gitHub().gitSources().constFirst().pendingUpdate->isUnread, !reviewed);
+    QCOMPARE(toString(model->selectedSidebarDestination()),
+             toString(reviewed ? SidebarDestination::githubSources : SidebarDestination::skills));
 }
 
 void TestContentView::hostedUpdateMessage_data() {
@@ -558,6 +604,59 @@ void TestContentView::alertsComeOneAtATime() {
                                return qobject_cast<QMessageBox*>(widget) && widget->isVisible();
                            }),
              1);
+}
+
+// An alert window would close the popover and the URL typed into it: the popover says why the
+// model refused the URL itself, and closing it drops that error.
+void TestContentView::quickAddShowsItsRefusalAndStaysOpen() {
+    WidgetTest::completeOnboarding(*env);
+    startNewModel();
+    model->setSelectedSidebarDestination(SidebarDestination::githubSources);
+    auto shown = window(*model);
+    GitHubSourceQuickAddButton* open = shown->content()->sources()->importRow()->quickAddButton();
+    QTest::mouseClick(open, Qt::LeftButton);
+    GitHubSourceQuickAddPopover* popover = open->popover();
+    QTRY_VERIFY(popover->urlField()->hasFocus());
+    const QString typed = QStringLiteral("ftp://example.com/tools.git");
+    const QString refusal = QStringLiteral(
+        "The repository address \"ftp://example.com/tools.git\" is not supported. Use an "
+        "https:// or ssh:// address, a user@host:path address or a local folder.");
+    QVERIFY(!WidgetTest::shownTexts(popover).contains(refusal));
+
+    QTest::keyClicks(popover->urlField(), typed);
+    QTest::keyClick(popover->urlField(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!popover->isSaving(), Fixtures::kWaitLimitMs);
+
+    QVERIFY(popover->isVisible());
+    QCOMPARE(QApplication::activePopupWidget(), popover);
+    QCOMPARE(popover->urlField()->text(), typed);
+    QVERIFY(!shown->content()->alert());
+    QCOMPARE(model->errorMessage(), std::optional(refusal));
+    QVERIFY(WidgetTest::shownTexts(popover).contains(refusal));
+    WidgetTest::saveShot(popover, QStringLiteral("quick-add-refused"));
+
+    WidgetTest::usePalette(WidgetTest::darkPalette());
+    WidgetTest::saveShot(popover, QStringLiteral("quick-add-refused-dark"));
+    WidgetTest::usePalette(WidgetTest::lightPalette());
+
+    // Closed, it takes the error it showed with it; no alert repeats it.
+    QTest::keyClick(popover->urlField(), Qt::Key_Escape);
+    QVERIFY(!popover->isVisible());
+    QVERIFY(!model->errorMessage());
+    QVERIFY(!shown->content()->alert());
+
+    // Another error waits for the popover to close, then shows as the alert.
+    QTest::mouseClick(open, Qt::LeftButton);
+    QTRY_VERIFY(popover->urlField()->hasFocus());
+    QVERIFY(!WidgetTest::shownTexts(popover).contains(refusal));
+    model->setErrorMessage(QStringLiteral("Could not write state.json."));
+    QVERIFY(popover->isVisible());
+    QVERIFY(!shown->content()->alert());
+    QVERIFY(
+        !WidgetTest::shownTexts(popover).contains(QStringLiteral("Could not write state.json.")));
+    QTest::keyClick(popover->urlField(), Qt::Key_Escape);
+    QVERIFY(shown->content()->alert());
+    QCOMPARE(shown->content()->alert()->text(), QStringLiteral("Could not write state.json."));
 }
 
 void TestContentView::creationSheetFollowsTheModel() {

@@ -114,6 +114,7 @@ private slots:
     void sourcesOffSaysWhereToTurnThemOn();
     void narrowCardStacksItsButtons();
     void buttonsRunTheModelOperations();
+    void cardSaysWhileItsSourceRefreshes();
     void reviewOpensTheChangedSkill();
     void uploadFromComputer();
     void quickAddIgnoresBlankInput_data();
@@ -685,6 +686,30 @@ void TestGitHubSourcesView::buttonsRunTheModelOperations() {
                               QStringLiteral("Removed GitHub source skills"),
                               Fixtures::kWaitLimitMs);
     QVERIFY(!model->errorMessage());
+}
+
+void TestGitHubSourcesView::cardSaysWhileItsSourceRefreshes() {
+    startModel({"githubSources"});
+    QVERIFY(awaitTask(model->gitHub().addGitHubSource({}, treeURL(), "main",
+                                                      GitRepositorySyncPolicy::manualApproval)));
+    auto view = shownView();
+    GitRepositoryCard* card = view->cards().constFirst();
+    const auto status = [card] { return card->findChild<StatusPill*>("sourceStatusPill")->text(); };
+    QCOMPARE(status(), QStringLiteral("Synced"));
+    remote->write("skills/review/SKILL.md", skillDocument("review", "review skill", "Better\n"));
+    remote->commit("Improve review");
+    // The card is asked as the flag changes, so the pill is read while git runs.
+    QStringList shown;
+    connect(&model->gitHub(), &GitHubSources::isRefreshingSourcesChanged, this, [&] {
+        shown.append(status());
+        if (model->gitHub().isRefreshingSources())
+            WidgetTest::saveShot(card, QStringLiteral("source-card-refreshing"));
+    });
+
+    awaitTask(model->gitHub().refreshGitHubSource(model->gitHub().gitSources().constFirst()));
+
+    QCOMPARE(shown, (QStringList{"Refreshing…", "Update Available"}));
+    QCOMPARE(view->cards().constFirst(), card);
 }
 
 void TestGitHubSourcesView::reviewOpensTheChangedSkill() {

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -35,6 +36,7 @@ GitHubSourceQuickAddPopover::GitHubSourceQuickAddPopover(AppModel& model, GitHub
     , m_model(model)
     , m_gitHub(gitHub)
     , m_field(new QLineEdit(this))
+    , m_error(makeTextLabel(Theme::TextStyle::caption, TextTone::red, this))
     , m_save(new QPushButton(this)) {
     setObjectName(QStringLiteral("gitHubSourceQuickAddPopover"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -52,6 +54,10 @@ GitHubSourceQuickAddPopover::GitHubSourceQuickAddPopover(AppModel& model, GitHub
     m_field->setPlaceholderText(QStringLiteral("GitHub repo or tree URL"));
     m_field->setFixedWidth(kWidth - 2 * kPadding);
     layout->addWidget(m_field);
+    m_error->setObjectName(QStringLiteral("quickAddError"));
+    m_error->setFixedWidth(kWidth - 2 * kPadding);
+    m_error->hide();
+    layout->addWidget(m_error);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
     m_save->setObjectName(QStringLiteral("quickAddSaveButton"));
@@ -63,6 +69,13 @@ GitHubSourceQuickAddPopover::GitHubSourceQuickAddPopover(AppModel& model, GitHub
             &GitHubSourceQuickAddPopover::refreshSaveButton);
     connect(m_field, &QLineEdit::returnPressed, this, &GitHubSourceQuickAddPopover::submit);
     connect(m_save, &QPushButton::clicked, this, &GitHubSourceQuickAddPopover::submit);
+    // The next add clears the model's error as it starts, and the message goes with it.
+    connect(&m_model, &AppModel::errorMessageChanged, this, [this] {
+        if (m_shownError && m_model.errorMessage() != m_shownError) {
+            m_shownError.reset();
+            refreshError();
+        }
+    });
     refreshSaveButton();
 }
 
@@ -87,8 +100,16 @@ void GitHubSourceQuickAddPopover::finishSaving(bool added) {
     if (added) {
         m_field->clear();
         hide();
+    } else if (isVisible()) {
+        m_shownError = m_model.errorMessage();
+        refreshError();
     }
     refreshSaveButton();
+}
+
+void GitHubSourceQuickAddPopover::refreshError() {
+    m_error->setText(m_shownError.value_or(QString()));
+    m_error->setVisible(m_shownError.has_value());
 }
 
 void GitHubSourceQuickAddPopover::refreshSaveButton() {
@@ -103,6 +124,12 @@ void GitHubSourceQuickAddPopover::showEvent(QShowEvent* event) {
 
 void GitHubSourceQuickAddPopover::hideEvent(QHideEvent* event) {
     QFrame::hideEvent(event);
+    // The user has read the error; no alert is to repeat it.
+    if (const std::optional<QString> shown = std::exchange(m_shownError, std::nullopt)) {
+        refreshError();
+        if (m_model.errorMessage() == shown)
+            m_model.setErrorMessage(std::nullopt);
+    }
     Q_EMIT dismissed();
 }
 

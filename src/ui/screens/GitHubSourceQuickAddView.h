@@ -3,14 +3,18 @@
 #include <QFrame>
 #include <QPushButton>
 
+#include <optional>
+
 class AppModel;
+class DataLabel;
 class GitHubSources;
 class QLineEdit;
 
 // The popover of "Add GitHub source": one field for a repository or tree URL and "Save", which
 // hands the trimmed URL to the model on the branch "main" with manual review, letting the model
-// name the source. It closes when the model adds the source and keeps the text when the model
-// refuses it (the model's alert says why).
+// name the source. It closes when the model adds the source. When the model refuses it, the
+// popover stays open with the text and shows the model's error under the field, since an alert
+// window would close it; closing the popover clears that error.
 class GitHubSourceQuickAddPopover : public QFrame {
     Q_OBJECT
 
@@ -18,6 +22,7 @@ public:
     GitHubSourceQuickAddPopover(AppModel& model, GitHubSources& gitHub, QWidget* parent = nullptr);
 
     QLineEdit* urlField() const { return m_field; }
+    DataLabel* errorLabel() const { return m_error; }
     QPushButton* saveButton() const { return m_save; }
     bool isSaving() const { return m_isSaving; }
     // The field's text without white space and line breaks at either end.
@@ -38,12 +43,16 @@ Q_SIGNALS:
 private:
     void finishSaving(bool added);
     void refreshSaveButton();
+    void refreshError();
 
     AppModel& m_model;
     GitHubSources& m_gitHub;
     QLineEdit* m_field;
+    DataLabel* m_error;
     QPushButton* m_save;
     bool m_isSaving = false;
+    // The model's error about the URL this popover sent, while the model still holds it.
+    std::optional<QString> m_shownError;
 };
 
 // "Add GitHub source" on the sources screen's import row: opens the quick-add popover under it.

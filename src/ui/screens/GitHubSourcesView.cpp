@@ -96,6 +96,8 @@ GitHubSourcesView::GitHubSourcesView(AppModel& model, GitHubSources& gitHub,
             [this] { runModelTask(m_model, m_installs.addRoot()); });
     connect(&m_gitHub, &GitHubSources::gitSourcesChanged, this,
             &GitHubSourcesView::refreshFromModel);
+    connect(&m_gitHub, &GitHubSources::isRefreshingSourcesChanged, this,
+            &GitHubSourcesView::refreshFromModel);
     connect(&m_model, &AppModel::experimentOverridesChanged, this,
             &GitHubSourcesView::refreshFromModel);
     refreshFromModel();
@@ -142,7 +144,8 @@ void GitHubSourcesView::refreshFromModel() {
     const bool sourcesOn = m_model.isExperimentEnabled(ExperimentFlag::githubSources);
     const bool autoApply = m_model.isExperimentEnabled(ExperimentFlag::githubAutoApply);
     const bool reviewQueue = m_model.isExperimentEnabled(ExperimentFlag::githubReviewQueue);
+    const bool refreshing = m_gitHub.isRefreshingSources();
     for (qsizetype i = 0; i < sources.size(); ++i)
-        m_cards[i]->display(sources[i], sourcesOn, autoApply, reviewQueue,
+        m_cards[i]->display(sources[i], sourcesOn, refreshing, autoApply, reviewQueue,
                             reviewSummary(sources[i]));
 }

@@ -190,7 +190,7 @@ QPushButton* GitRepositoryCard::addButton(const QString& text, const QString& ob
 }
 
 void GitRepositoryCard::display(const GitRepositorySource& source, bool sourcesEnabled,
-                                bool autoApplyEnabled, bool reviewQueueEnabled,
+                                bool refreshing, bool autoApplyEnabled, bool reviewQueueEnabled,
                                 const QString& reviewSummary) {
     m_source = source;
     const std::optional<GitRepositoryPendingUpdate>& pending = source.pendingUpdate;
@@ -200,9 +200,13 @@ void GitRepositoryCard::display(const GitRepositorySource& source, bool sourcesE
     m_newBadge->setVisible(pending && pending->isUnread);
     m_address->setText(source.displayURL());
     // The pill says what is true now: a source the experiment leaves alone is not synced, and
-    // a failed refresh outweighs an update it may have fetched before.
+    // a failed refresh outweighs an update it may have fetched before; a refresh under way
+    // outweighs what the last one found.
     if (!sourcesEnabled)
         m_status->setPill(QStringLiteral("Off"), Theme::NamedColor::gray, TintOpacity::badge);
+    else if (refreshing)
+        m_status->setPill(QStringLiteral("Refreshing…"), Theme::NamedColor::blue,
+                          TintOpacity::badge);
     else if (source.scanError)
         m_status->setPill(QStringLiteral("Failed"), Theme::NamedColor::red, TintOpacity::badge);
     else

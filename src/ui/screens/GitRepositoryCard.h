@@ -36,8 +36,9 @@ public:
 
     const GitRepositorySource& source() const { return m_source; }
     // `sourcesEnabled`: the GitHub sources experiment is on, so refreshes clone and fetch.
-    void display(const GitRepositorySource& source, bool sourcesEnabled, bool autoApplyEnabled,
-                 bool reviewQueueEnabled, const QString& reviewSummary);
+    // `refreshing`: git is fetching the sources right now.
+    void display(const GitRepositorySource& source, bool sourcesEnabled, bool refreshing,
+                 bool autoApplyEnabled, bool reviewQueueEnabled, const QString& reviewSummary);
 
 Q_SIGNALS:
     void updateSyncPolicy(GitRepositorySyncPolicy policy);

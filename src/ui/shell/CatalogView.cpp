@@ -17,19 +17,24 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-CatalogEmptyStateContent catalogEmptyState(const AppModel& model, const SkillExtras& extras,
-                                           const SkillInstalls& installs,
+CatalogEmptyStateContent catalogEmptyState(const AppModel& model, const SkillCatalog& catalog,
+                                           const SkillExtras& extras, const SkillInstalls& installs,
                                            const GitHubSources& gitHub,
                                            const WorkspaceSession* workspaceSession) {
     const std::optional<SkillCollection> collection = extras.selectedCollection();
     const bool noRoots = installs.roots().isEmpty();
     const bool needsWorkspace = workspaceSession && !workspaceSession->workspace().has_value();
+    const bool filteredOut =
+        catalog.filter() != CatalogFilter::all && !catalog.catalogEntries().isEmpty();
 
     CatalogEmptyStateContent content;
     if (collection) {
         content.title = QStringLiteral("No skills in ") + collection->name;
         content.description = QStringLiteral(
             "This collection filter is active, but no catalog entries currently match it.");
+    } else if (filteredOut) {
+        content.title = QStringLiteral("No matching skills");
+        content.description = QStringLiteral("No skills match the current filters.");
     } else if (noRoots) {
         content.title = QStringLiteral("Add a skill directory");
         content.description =
@@ -44,10 +49,12 @@ CatalogEmptyStateContent catalogEmptyState(const AppModel& model, const SkillExt
     }
     content.systemImage =
         noRoots ? QStringLiteral("folder.badge.plus") : QStringLiteral("square.stack.3d.up");
-    content.showSourcesAction = noRoots;
-    content.showChooseWorkspace = needsWorkspace;
-    content.showGitHubAction = gitHub.gitSources().isEmpty();
+    // Skills are there, only filtered out: clearing the filter is the one thing to offer.
+    content.showSourcesAction = noRoots && !filteredOut;
+    content.showChooseWorkspace = needsWorkspace && !filteredOut;
+    content.showGitHubAction = gitHub.gitSources().isEmpty() && !filteredOut;
     content.githubEnabled = model.isExperimentEnabled(ExperimentFlag::githubSources);
+    content.showClearFilters = filteredOut;
     return content;
 }
 
@@ -92,6 +99,8 @@ CatalogView::CatalogView(AppModel& model, SkillCatalog& catalog, SkillExtras& ex
     m_chooseWorkspace = m_emptyState->addButton(QStringLiteral("Choose Workspace"),
                                                 QStringLiteral("chooseWorkspaceButton"));
     m_gitHubAction = m_emptyState->addButton(QString(), QStringLiteral("gitHubActionButton"));
+    m_clearFilters = m_emptyState->addButton(QStringLiteral("Clear Filters"),
+                                             QStringLiteral("clearFiltersButton"));
     m_pages->addWidget(m_emptyState);
 
     connect(m_openSources, &QPushButton::clicked, this,
@@ -106,6 +115,7 @@ CatalogView::CatalogView(AppModel& model, SkillCatalog& catalog, SkillExtras& ex
                 ? SidebarDestination::githubSources
                 : SidebarDestination::experiments);
     });
+    connect(m_clearFilters, &QPushButton::clicked, this, [this] { m_catalog.clearFilters(); });
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CatalogView::userChangedSelection);
 
@@ -158,13 +168,14 @@ void CatalogView::refreshEmptyState() {
         return;
     }
     const CatalogEmptyStateContent content =
-        catalogEmptyState(m_model, m_extras, m_installs, m_gitHub, m_workspaceSession);
+        catalogEmptyState(m_model, m_catalog, m_extras, m_installs, m_gitHub, m_workspaceSession);
     m_emptyState->setContent(content.systemImage, content.title, content.description);
     m_openSources->setVisible(content.showSourcesAction);
     m_chooseWorkspace->setVisible(content.showChooseWorkspace);
     m_gitHubAction->setVisible(content.showGitHubAction);
     m_gitHubAction->setText(content.githubEnabled ? QStringLiteral("Add GitHub Source")
                                                   : QStringLiteral("Open Experiments"));
+    m_clearFilters->setVisible(content.showClearFilters);
     m_pages->setCurrentWidget(m_emptyState);
 }
 

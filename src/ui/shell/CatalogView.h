@@ -23,13 +23,15 @@ struct CatalogEmptyStateContent {
     bool showChooseWorkspace = false;
     bool showGitHubAction = false;
     bool githubEnabled = false;
+    // The status filter hides every entry of a catalog that has some.
+    bool showClearFilters = false;
 
     bool operator==(const CatalogEmptyStateContent&) const = default;
 };
 
 // `workspaceSession` is null while the collaboration surface is off.
-CatalogEmptyStateContent catalogEmptyState(const AppModel& model, const SkillExtras& extras,
-                                           const SkillInstalls& installs,
+CatalogEmptyStateContent catalogEmptyState(const AppModel& model, const SkillCatalog& catalog,
+                                           const SkillExtras& extras, const SkillInstalls& installs,
                                            const GitHubSources& gitHub,
                                            const WorkspaceSession* workspaceSession);
 
@@ -73,5 +75,6 @@ private:
     QPushButton* m_openSources;
     QPushButton* m_chooseWorkspace;
     QPushButton* m_gitHubAction;
+    QPushButton* m_clearFilters;
     bool m_showingModelSelection = false;
 };

@@ -10,6 +10,7 @@
 #include "ui/kit/ModelTask.h"
 #include "ui/screens/DirectoriesView.h"
 #include "ui/screens/ExperimentsView.h"
+#include "ui/screens/GitHubSourceQuickAddView.h"
 #include "ui/screens/GitHubSourcesView.h"
 #include "ui/screens/SettingsView.h"
 #include "ui/shell/FirstLaunchWelcomeScreen.h"
@@ -108,6 +109,8 @@ ContentView::ContentView(AppModel& model, SkillDraftingService& draftingService,
     if (const WorkspaceSession* session = m_model.workspaceSession())
         connect(session, &WorkspaceSession::pendingWorkspaceReviewPromptChanged, this,
                 &ContentView::refreshAlerts);
+    connect(quickAddPopover(), &GitHubSourceQuickAddPopover::dismissed, this,
+            &ContentView::refreshAlerts);
     connect(&m_model.catalog(), &SkillCatalog::catalogEntriesChanged, this,
             &ContentView::refreshAlerts);
     connect(&m_model, &AppModel::isShowingSkillCreationModalChanged, this,
@@ -218,8 +221,16 @@ void ContentView::refreshAlerts() {
         }
         closeAlertForModel();
     }
+    // An alert window would close the quick-add popover and the URL typed into it. The popover
+    // shows the error of its own add; what else is due waits until it closes.
+    if (quickAddPopover()->isVisible())
+        return;
     if (const Alert due = dueAlert(); due != Alert::none)
         openAlert(due);
+}
+
+GitHubSourceQuickAddPopover* ContentView::quickAddPopover() const {
+    return m_sources->importRow()->quickAddButton()->popover();
 }
 
 void ContentView::closeAlertForModel() {
@@ -283,11 +294,13 @@ void ContentView::openAlert(Alert alert) {
                      gitHubUpdateMessage(
                          source.name,
                          source.pendingUpdate ? source.pendingUpdate->changedFilePaths.size() : 0));
-        box->addButton(QStringLiteral("Review Now"), QMessageBox::AcceptRole)
-            ->setObjectName(QStringLiteral("reviewNowButton"));
+        QPushButton* reviewNow =
+            box->addButton(QStringLiteral("Review Now"), QMessageBox::AcceptRole);
+        reviewNow->setObjectName(QStringLiteral("reviewNowButton"));
         box->addButton(QStringLiteral("Later"), QMessageBox::ActionRole)
             ->setObjectName(QStringLiteral("laterButton"));
         box->setEscapeButton(box->addButton(QStringLiteral("Dismiss"), QMessageBox::RejectRole));
+        box->setDefaultButton(reviewNow);
         break;
     }
     case Alert::hostedReview: {
@@ -314,6 +327,9 @@ void ContentView::openAlert(Alert alert) {
     m_alertKind = alert;
     connect(box, &QMessageBox::finished, this, [this, box, alert] { alertClosed(box, alert); });
     box->open();
+    // Some window managers map a dialog without focusing it (the start-up alerts came up that
+    // way), so it asks for the focus: Return and Escape must reach it.
+    box->activateWindow();
 }
 
 void ContentView::alertClosed(QMessageBox* box, Alert alert) {

@@ -14,6 +14,7 @@ class AppModel;
 class DirectoriesView;
 class ExperimentsView;
 class FirstLaunchWelcomeScreen;
+class GitHubSourceQuickAddPopover;
 class GitHubSourcesView;
 class QPropertyAnimation;
 class QSettings;
@@ -71,6 +72,7 @@ private:
     void openAlert(Alert alert);
     void closeAlertForModel();
     void alertClosed(QMessageBox* box, Alert alert);
+    GitHubSourceQuickAddPopover* quickAddPopover() const;
 
     AppModel& m_model;
     SkillDraftingService& m_draftingService;
