@@ -64,8 +64,9 @@ QString directoryTreeHash(const QString& folder, CopiedLinks links);
 std::optional<QByteArray> readRegularFile(const QString& file);
 
 // Reads the open file descriptor to its end and closes it, whether or not that succeeds.
-// `expectedSize` (the size fstat gave) only sizes the first read; a file that grows meanwhile
-// is read whole all the same. Throws FileSystemError naming `file` when a read fails.
+// `expectedSize` (the size fstat gave) sizes the first read and ends the reading once that
+// many bytes came in short of what was asked; a file that grows meanwhile is read whole all the
+// same. Throws FileSystemError naming `file` when a read fails.
 QByteArray readToEndAndClose(int fd, const QString& file, qint64 expectedSize);
 
 // Writes UTF-8 text (no byte-order mark) atomically, creating missing parent folders.
