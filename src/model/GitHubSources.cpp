@@ -212,7 +212,7 @@ QCoro::Task<> GitHubSources::refreshGitSources(bool forceFetch) {
     }
     QPointer<GitHubSources> self(this);
     setRefreshingSources(true);
-    // Also when git throws or the task is dropped midway.
+    // Cleared also when git throws or the task is dropped midway.
     const auto endRefreshing = qScopeGuard([self] {
         if (self)
             self->setRefreshingSources(false);
@@ -230,6 +230,8 @@ QCoro::Task<> GitHubSources::refreshGitSources(bool forceFetch) {
     }
     // The user may have changed a source's policy or review marks while git ran.
     setGitSources(GitRepositoryStore::sourcesAfterRefresh(previous, results, gitSources()));
+    // Git is done once its results are listed; the scan that follows reads local folders.
+    setRefreshingSources(false);
 
     QCoro::Task<QList<GitRepositorySkill>> scanning =
         runInBackground(AppModel::workerThreads(), [store, sources = gitSources()] {
