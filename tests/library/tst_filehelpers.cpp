@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -31,6 +32,8 @@ private slots:
     void cleanup() { env.reset(); }
 
     void ensureDirectoryExists();
+    void readsTheWholeFileWhateverSizeWasExpected_data();
+    void readsTheWholeFileWhateverSizeWasExpected();
     void removeMissingAndDangling();
     void removingALinkLeavesItsTarget();
     void removingAFolderLeavesTargetsOfLinksInside();
@@ -443,6 +446,22 @@ void TestFileHelpers::modificationDate() {
     const std::optional<QDateTime> date = contentModificationDate(path("present.md"));
     QVERIFY(date && date->isValid());
     QCOMPARE(date->timeSpec(), Qt::UTC);
+}
+
+void TestFileHelpers::readsTheWholeFileWhateverSizeWasExpected_data() {
+    QTest::addColumn<qint64>("expectedSize");
+    QTest::newRow("grown since it was measured") << qint64(4);
+    QTest::newRow("as measured") << qint64(10);
+    QTest::newRow("shrunk since it was measured") << qint64(20);
+}
+
+void TestFileHelpers::readsTheWholeFileWhateverSizeWasExpected() {
+    QFETCH(qint64, expectedSize);
+    const QString file = env->path("notes.md");
+    Fixtures::writeFile(file, "0123456789");
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
+    QVERIFY(fd >= 0);
+    QCOMPARE(readToEndAndClose(fd, file, expectedSize), QByteArray("0123456789"));
 }
 
 QTEST_GUILESS_MAIN(TestFileHelpers)

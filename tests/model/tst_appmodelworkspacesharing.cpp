@@ -65,7 +65,9 @@ private:
     void chooseSharedWorkspace(Member& member, const QString& folder);
     void select(Member& member, const std::optional<CatalogEntry>& entry);
     void confirm(Member& member);
-    // Ana publishes a skill named Lint from her Codex folder; Ben installs it into his.
+    // Ana publishes a skill named Lint from her Codex folder; Ben sees it offered (returned) and,
+    // in publishAndInstall, installs it into his.
+    std::optional<CatalogEntry> offerLint();
     void publishAndInstall();
     // Then Ben takes updates by review only, and Ana's revision reaches him.
     void reviseForReview();
@@ -80,6 +82,8 @@ private:
     QString shared;
     QString anaLint;
     QString benLint;
+    // What Ana was asked before publishing Lint.
+    std::optional<PendingConfirmation> publishQuestion;
 };
 
 void TestAppModelWorkspaceSharing::init() {
@@ -161,7 +165,7 @@ void TestAppModelWorkspaceSharing::setAutoApply(Member& member, bool enabled) {
     member.session().setBindingAutoApply(enabled, *entry);
 }
 
-void TestAppModelWorkspaceSharing::publishAndInstall() {
+std::optional<CatalogEntry> TestAppModelWorkspaceSharing::offerLint() {
     Fixtures::makeSkill(anaLint, "Lint", "Check the style.");
     start(ana);
     start(ben);
@@ -170,14 +174,19 @@ void TestAppModelWorkspaceSharing::publishAndInstall() {
 
     select(ana, installedEntry(ana));
     ana.session().requestPublishSelectedSkill();
-    QCOMPARE(ana->pendingConfirmation()->title, QStringLiteral("Publish to Workspace"));
-    QCOMPARE(ana->pendingConfirmation()->message,
-             QStringLiteral("Publish Lint into the shared workspace Platform."));
+    publishQuestion = ana->pendingConfirmation();
     confirm(ana);
-    QCOMPARE(activityMessages(*ana).first(), QStringLiteral("Published Lint"));
-
     Fixtures::awaitTask(ben->refresh(std::nullopt, true, false));
-    const std::optional<CatalogEntry> offered = workspaceOnlyEntry(ben, "Lint");
+    return workspaceOnlyEntry(ben, "Lint");
+}
+
+void TestAppModelWorkspaceSharing::publishAndInstall() {
+    const std::optional<CatalogEntry> offered = offerLint();
+    QVERIFY(publishQuestion);
+    QCOMPARE(publishQuestion->title, QStringLiteral("Publish to Workspace"));
+    QCOMPARE(publishQuestion->message,
+             QStringLiteral("Publish Lint into the shared workspace Platform."));
+    QCOMPARE(activityMessages(*ana).first(), QStringLiteral("Published Lint"));
     select(ben, offered);
     const QList<SkillRoot> targets = ben->installs().installDestinations(offered);
     QCOMPARE(targets.size(), 1);
@@ -487,16 +496,7 @@ void TestAppModelWorkspaceSharing::managedInstallDirectory() {
     QFETCH(bool, asksToInstall);
     QDir().mkpath(ben.home(".claude/skills"));
     QDir().mkpath(ben.home("team-skills"));
-    Fixtures::makeSkill(anaLint, "Lint", "Check the style.");
-    start(ana);
-    start(ben);
-    chooseSharedWorkspace(ana, shared);
-    chooseSharedWorkspace(ben, shared);
-    select(ana, installedEntry(ana));
-    ana.session().requestPublishSelectedSkill();
-    confirm(ana);
-    Fixtures::awaitTask(ben->refresh(std::nullopt, true, false));
-    const std::optional<CatalogEntry> offered = workspaceOnlyEntry(ben, "Lint");
+    const std::optional<CatalogEntry> offered = offerLint();
     select(ben, offered);
     const QStringList before = activityMessages(*ben);
 
@@ -536,16 +536,7 @@ void TestAppModelWorkspaceSharing::upsertReplacesTheBindingOfTheSameFolder() {
 }
 
 void TestAppModelWorkspaceSharing::installDestinationsLeaveOutDisabledRoots() {
-    Fixtures::makeSkill(anaLint, "Lint", "Check the style.");
-    start(ana);
-    start(ben);
-    chooseSharedWorkspace(ana, shared);
-    chooseSharedWorkspace(ben, shared);
-    select(ana, installedEntry(ana));
-    ana.session().requestPublishSelectedSkill();
-    confirm(ana);
-    Fixtures::awaitTask(ben->refresh(std::nullopt, true, false));
-    const std::optional<CatalogEntry> offered = workspaceOnlyEntry(ben, "Lint");
+    const std::optional<CatalogEntry> offered = offerLint();
     QCOMPARE(ben->installs().installDestinations(offered).size(), 1);
 
     // A copy put into a root that is turned off would never be scanned.
