@@ -90,6 +90,8 @@ void TestContentView::cleanup() {
 
 std::unique_ptr<MainWindow> TestContentView::window(AppModel& model) {
     auto shown = std::make_unique<MainWindow>(model, *drafting, *settings);
+    // The size it opens at on a large screen; the offscreen screen is smaller than a desktop's.
+    shown->resize(1400, 860);
     shown->show();
     [[maybe_unused]] const bool exposed =
         QTest::qWaitForWindowExposed(shown.get(), Fixtures::kWaitLimitMs);
