@@ -70,6 +70,8 @@ private slots:
 private:
     std::unique_ptr<MainWindow> window(AppModel& model);
     static QPushButton* button(QMessageBox* box, const QString& text);
+    // A source named tools whose fetched update changes one file, unread.
+    GitRepositorySource sourceWithUpdate() const;
     static QStringList buttonTexts(QMessageBox* box);
 
     std::unique_ptr<QSettings> settings;
@@ -268,10 +270,7 @@ void TestContentView::gitHubAlertNeedsItsSource() {
     QVERIFY(model->gitHub().gitSources().constFirst().pendingUpdate->isUnread);
 }
 
-void TestContentView::gitHubAlertButtonsActOnItsSource() {
-    WidgetTest::completeOnboarding(*env);
-    startNewModel();
-    auto shown = window(*model);
+GitRepositorySource TestContentView::sourceWithUpdate() const {
     GitRepositorySource source;
     source.id = QUuid::createUuid();
     source.name = QStringLiteral("tools");
@@ -280,6 +279,14 @@ void TestContentView::gitHubAlertButtonsActOnItsSource() {
     update.changedFilePaths = {QStringLiteral("skills/README.md")};
     update.fetchedAt = clock->now();
     source.pendingUpdate = update;
+    return source;
+}
+
+void TestContentView::gitHubAlertButtonsActOnItsSource() {
+    WidgetTest::completeOnboarding(*env);
+    startNewModel();
+    auto shown = window(*model);
+    const GitRepositorySource source = sourceWithUpdate();
     ModelTestAccess::setGitSources(model->gitHub(), {source});
 
     // "Later" defers the update: read, put off, still waiting.
@@ -322,14 +329,7 @@ void TestContentView::gitHubAlertTakesTheKeys() {
     QFETCH(bool, reviewed);
     WidgetTest::completeOnboarding(*env);
     startNewModel();
-    GitRepositorySource source;
-    source.id = QUuid::createUuid();
-    source.name = QStringLiteral("tools");
-    GitRepositoryPendingUpdate update;
-    update.toCommit = QStringLiteral("abc");
-    update.changedFilePaths = {QStringLiteral("skills/README.md")};
-    update.fetchedAt = clock->now();
-    source.pendingUpdate = update;
+    const GitRepositorySource source = sourceWithUpdate();
     ModelTestAccess::setGitSources(model->gitHub(), {source});
     // Raised as the first refresh raises it, before the window has shown.
     model->gitHub().setPendingGitReviewPrompt(GitReviewPrompt{QUuid::createUuid(), source.id});
