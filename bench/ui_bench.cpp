@@ -1,14 +1,14 @@
 // Times the main window over N generated skills (default 10000), offscreen:
-//   ui_bench n=10000 keystroke_ms=... max_stall_ms=...
+//   ui_bench n=10000 keystroke_ms=... keystroke_worst_ms=... max_stall_ms=... stall_median_ms=...
 // keystroke_ms is the median time from a key press in the sidebar's search field until the
 // catalog list holds and paints the filtered rows, over a five-letter search typed one letter at
-// a time (5 runs). max_stall_ms is the longest the GUI thread went without serving a 5 ms
-// heartbeat while the shown window went through its first refresh and a later one that finds
-// a hundred changed skills. editor_keystroke_ms is the median time from a key press in the
-// detail column's body editor until the editor holds the text and the quality card shows the
-// draft's score, over five letters per run; sections_resynced_per_keystroke is how many of the
-// column's sections each of those key presses synced.
-// Usage: ui_bench [N ...]
+// a time (5 runs), and keystroke_worst_ms the slowest of those key presses. max_stall_ms is the
+// longest the GUI thread went without serving a 5 ms heartbeat while the shown window went
+// through its first refresh and a later one that finds a hundred changed skills, over all runs;
+// stall_median_ms is the median of each run's longest. editor_keystroke_ms is the median time from
+// a key press in the detail column's body editor until the editor holds the text and the quality
+// card shows the draft's score, over five letters per run; sections_resynced_per_keystroke is how
+// many of the column's sections each of those key presses synced. Usage: ui_bench [N ...]
 
 #include "support/BenchSupport.h"
 
@@ -206,12 +206,16 @@ bool run(int count) {
         resyncsPerKeystroke.push_back(double(detailSyncCount(window) - syncsBefore) /
                                       double(kBodyTyping.size()));
     }
-    QTextStream(stdout) << QStringLiteral("ui_bench n=%1 keystroke_ms=%2 max_stall_ms=%3 "
-                                          "editor_keystroke_ms=%4 "
-                                          "sections_resynced_per_keystroke=%5\n")
+    QTextStream(stdout) << QStringLiteral("ui_bench n=%1 keystroke_ms=%2 keystroke_worst_ms=%3 "
+                                          "max_stall_ms=%4 stall_median_ms=%5 "
+                                          "editor_keystroke_ms=%6 "
+                                          "sections_resynced_per_keystroke=%7\n")
                                .arg(count)
                                .arg(Bench::median(keystrokes), 0, 'f', 2)
+                               .arg(*std::max_element(keystrokes.begin(), keystrokes.end()), 0, 'f',
+                                    2)
                                .arg(*std::max_element(stalls.begin(), stalls.end()), 0, 'f', 1)
+                               .arg(Bench::median(stalls), 0, 'f', 1)
                                .arg(Bench::median(editorKeystrokes), 0, 'f', 2)
                                .arg(Bench::median(resyncsPerKeystroke), 0, 'f', 1);
     return true;

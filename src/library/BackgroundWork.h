@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -56,4 +57,14 @@ auto runInBackground(QThreadPool* pool, Work work) -> QCoro::Task<std::invoke_re
             std::rethrow_exception(outcome.failure);
         co_return std::move(*outcome.value);
     }
+}
+
+// Frees `value` on a thread of `pool`. Freeing a big structure touches every part of it, and
+// freeing memory that another thread allocated contends with that thread's allocator, so a
+// replaced list is better freed away from the GUI thread.
+template <typename T> void releaseInBackground(QThreadPool* pool, T value) {
+    // Shared, so that the task stays copyable whatever `value` is, and moved into the task, so
+    // that the last owner is the task.
+    auto discarded = std::make_shared<T>(std::move(value));
+    pool->start([discarded = std::move(discarded)] {});
 }

@@ -4,6 +4,8 @@
 
 #include <QStringMatcher>
 
+#include <cstring>
+
 #include <algorithm>
 #include <span>
 #include <vector>
@@ -93,6 +95,19 @@ void sortByDateThenName(std::span<SortRow> rows, bool newestFirst, bool ranked,
     sortByName(std::span(undated, rows.end()), false, ranked, collator);
 }
 
+// A UTF-16 unit folded for a search with an ASCII text. Only ASCII units and the few others whose
+// case folding is ASCII (such as U+212A KELVIN SIGN) can match an ASCII text.
+char32_t foldedForAsciiSearch(char16_t unit) {
+    if (unit < 0x80)
+        return unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit;
+    return QChar::toCaseFolded(char32_t(unit));
+}
+
+bool isAscii(const QString& text) {
+    return std::all_of(text.cbegin(), text.cend(),
+                       [](QChar unit) { return unit.unicode() < 0x80; });
+}
+
 // Finds a text in a row's name, slug, summary or path as QString::contains(…,
 // Qt::CaseInsensitive) does: every UTF-16 unit case-folded on both sides. Qt's search folds
 // each unit through its Unicode tables, which makes a text that few rows hold the costliest
@@ -102,8 +117,7 @@ public:
     explicit EntryMatcher(const QString& text)
         : m_text(text)
         , m_matcher(text, Qt::CaseInsensitive)
-        , m_isAscii(std::all_of(text.cbegin(), text.cend(),
-                                [](QChar unit) { return unit.unicode() < 0x80; })) {
+        , m_isAscii(isAscii(text)) {
         if (m_isAscii)
             m_folded = text.toLower();
     }
@@ -122,14 +136,6 @@ private:
         return m_matcher.indexIn(field) >= 0;
     }
 
-    // Only ASCII units and the few others whose case folding is ASCII (such as U+212A KELVIN
-    // SIGN) can match an ASCII text.
-    static char32_t folded(char16_t unit) {
-        if (unit < 0x80)
-            return unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit;
-        return QChar::toCaseFolded(char32_t(unit));
-    }
-
     bool containsFoldedAscii(QStringView field) const {
         const qsizetype length = m_folded.size();
         if (length == 0)
@@ -142,10 +148,11 @@ private:
         const char16_t firstUpper = first >= u'a' && first <= u'z' ? first - (u'a' - u'A') : first;
         for (qsizetype start = 0; start + length <= field.size(); ++start) {
             const char16_t unit = units[start];
-            if (unit != first && unit != firstUpper && (unit < 0x80 || folded(unit) != first))
+            if (unit != first && unit != firstUpper &&
+                (unit < 0x80 || foldedForAsciiSearch(unit) != first))
                 continue;
             qsizetype i = 1;
-            while (i < length && folded(units[start + i]) == text[i])
+            while (i < length && foldedForAsciiSearch(units[start + i]) == text[i])
                 ++i;
             if (i == length)
                 return true;
@@ -180,8 +187,11 @@ bool statusPassesFilter(CatalogStatus status, CatalogFilter filter) {
     return false;
 }
 
-QList<CatalogEntry> filteredEntries(const QList<CatalogEntry>& entries, const CatalogQuery& query,
-                                    const QCollator& collator) {
+namespace {
+
+// The rows of `entries` that pass the query, in its order.
+std::vector<SortRow> sortedRows(const QList<CatalogEntry>& entries, const CatalogQuery& query,
+                                const QCollator& collator) {
     const CatalogSortOrder order = query.sortOrder;
     const bool byDate = order == CatalogSortOrder::mostRecent || order == CatalogSortOrder::oldest;
     // Ranking a row by its neighbour right after the search has read its name finds the name
@@ -224,11 +234,115 @@ QList<CatalogEntry> filteredEntries(const QList<CatalogEntry>& entries, const Ca
         break;
     }
 
+    return rows;
+}
+
+} // namespace
+
+QList<CatalogEntry> filteredEntries(const QList<CatalogEntry>& entries, const CatalogQuery& query,
+                                    const QCollator& collator) {
+    const std::vector<SortRow> rows = sortedRows(entries, query, collator);
     QList<CatalogEntry> result;
     result.reserve(qsizetype(rows.size()));
     for (const SortRow& row : rows)
         result.append(*row.entry);
     return result;
+}
+
+std::vector<qsizetype> orderedRowPositions(const QList<CatalogEntry>& entries,
+                                           const CatalogQuery& query, const QCollator& collator) {
+    CatalogQuery unsearched = query;
+    unsearched.searchText.clear();
+    const std::vector<SortRow> rows = sortedRows(entries, unsearched, collator);
+    std::vector<qsizetype> positions;
+    positions.reserve(rows.size());
+    for (const SortRow& row : rows)
+        positions.push_back(row.entry - entries.constData());
+    return positions;
+}
+
+namespace {
+
+// Between fields and rows, so that no match spans two of them; no ASCII text holds it.
+constexpr char kNoAscii = char(0xff);
+
+void appendFolded(QByteArray& bytes, const QString& field) {
+    for (const QChar unit : field) {
+        const char32_t folded = foldedForAsciiSearch(unit.unicode());
+        bytes.append(folded < 0x80 ? char(folded) : kNoAscii);
+    }
+    bytes.append(kNoAscii);
+}
+
+} // namespace
+
+CatalogSearchIndex::CatalogSearchIndex(const QList<CatalogEntry>& entries) {
+    m_rowEnds.reserve(size_t(entries.size()));
+    for (const CatalogEntry& entry : entries) {
+        appendFolded(m_bytes, entry.displayName());
+        appendFolded(m_bytes, entry.slug());
+        appendFolded(m_bytes, entry.summary());
+        appendFolded(m_bytes, entry.path());
+        m_rowEnds.push_back(m_bytes.size());
+    }
+    m_bytes.squeeze();
+}
+
+bool CatalogSearchIndex::answers(const QString& text) {
+    return isAscii(text);
+}
+
+std::vector<bool> CatalogSearchIndex::rowsHolding(const QString& text) const {
+    const QByteArray needle = text.toLower().toLatin1();
+    std::vector<bool> holding(m_rowEnds.size(), needle.isEmpty());
+    if (needle.isEmpty())
+        return holding;
+    const char* const begin = m_bytes.constData();
+    const char* const end = begin + m_bytes.size();
+    auto rowEnd = m_rowEnds.cbegin();
+    for (const char* from = begin; from < end;) {
+        const void* hit =
+            memmem(from, size_t(end - from), needle.constData(), size_t(needle.size()));
+        if (!hit)
+            break;
+        // Hits come in order, and the rest of a row that holds the text need not be searched.
+        rowEnd = std::upper_bound(rowEnd, m_rowEnds.cend(), static_cast<const char*>(hit) - begin);
+        holding[size_t(rowEnd - m_rowEnds.cbegin())] = true;
+        from = begin + *rowEnd;
+    }
+    return holding;
+}
+
+std::vector<qsizetype> positionsMatchingSearch(const QList<CatalogEntry>& entries,
+                                               const std::vector<qsizetype>& positions,
+                                               const QString& searchText,
+                                               const CatalogSearchIndex* index) {
+    if (searchText.isEmpty())
+        return positions;
+    std::vector<qsizetype> matching;
+    if (index && CatalogSearchIndex::answers(searchText)) {
+        const std::vector<bool> holding = index->rowsHolding(searchText);
+        for (const qsizetype position : positions) {
+            if (holding[size_t(position)])
+                matching.push_back(position);
+        }
+        return matching;
+    }
+    const EntryMatcher matcher(searchText);
+    for (const qsizetype position : positions) {
+        if (matcher.matches(entries[position]))
+            matching.push_back(position);
+    }
+    return matching;
+}
+
+QList<CatalogEntry> entriesAt(const QList<CatalogEntry>& entries,
+                              const std::vector<qsizetype>& positions) {
+    QList<CatalogEntry> rows;
+    rows.reserve(qsizetype(positions.size()));
+    for (const qsizetype position : positions)
+        rows.append(entries[position]);
+    return rows;
 }
 
 bool compareEntriesByName(const CatalogEntry& a, const CatalogEntry& b, bool descending,

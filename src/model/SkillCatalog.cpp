@@ -1,5 +1,6 @@
 #include "model/SkillCatalog.h"
 
+#include "library/BackgroundWork.h"
 #include "library/LocaleCollation.h"
 #include "library/SkillScanner.h"
 #include "model/AppModel.h"
@@ -36,15 +37,31 @@ template <typename T> Rebuilt<T> compared(QList<T> list, const QList<T>& previou
     return {std::move(list), true};
 }
 
+// Rows equal to a row of the previous catalog take that row's records, so the lists that are
+// worked out from the new catalog compare unchanged rows by pointer, and the records of rows that
+// stay are not freed and made again.
+QList<CatalogEntry> sharingUnchangedRows(QList<CatalogEntry> built,
+                                         const QList<CatalogEntry>& previous) {
+    QHash<QString, qsizetype> previousRows;
+    previousRows.reserve(previous.size());
+    for (qsizetype i = 0; i < previous.size(); ++i)
+        previousRows.insert(previous[i].id, i);
+    for (CatalogEntry& entry : built) {
+        const auto found = previousRows.constFind(entry.id);
+        if (found != previousRows.cend() && previous[*found] == entry)
+            entry = previous[*found];
+    }
+    return built;
+}
+
 struct ScanOutcome {
     Rebuilt<LocalSkill> skills;
     QHash<QUuid, QString> errors;
 };
 
-// Freeing memory that another thread allocated contends with that thread's allocator, so the
-// big lists a refresh replaces are freed on a worker thread instead of the GUI thread.
+// The big lists a refresh replaces are freed on a worker thread instead of the GUI thread.
 template <typename T> void releaseOffThread(T value) {
-    AppModel::workerThreads()->start([discarded = std::move(value)] {});
+    releaseInBackground(AppModel::workerThreads(), std::move(value));
 }
 
 // Takes a rebuilt list when it changed; true when it did.
@@ -57,6 +74,41 @@ template <typename T> bool adopt(QList<T>& field, Rebuilt<T> rebuilt) {
 
 } // namespace
 
+struct SkillCatalog::ShownRows {
+    quint64 catalogGeneration = 0;
+    CatalogQuery query;
+    // Where the rows are in the catalog.
+    std::vector<qsizetype> positions;
+    QList<CatalogEntry> rows;
+};
+
+namespace {
+
+// A new catalog with the rows the list will show of it, worked out on the worker for the query
+// of the moment.
+struct CatalogRebuild {
+    Rebuilt<CatalogEntry> catalog;
+    std::shared_ptr<const CatalogSearchIndex> searchIndex;
+    std::vector<qsizetype> orderedPositions;
+    std::vector<qsizetype> searchedPositions;
+};
+
+CatalogQuery withoutSearch(CatalogQuery query) {
+    query.searchText.clear();
+    return query;
+}
+
+// Whether the rows that match `query` are among those that matched `previous`: the same rows
+// and order, and a search that only adds to the previous one. A search ending in half of a
+// surrogate pair may match differently once the other half follows.
+bool narrows(const CatalogQuery& previous, const CatalogQuery& query) {
+    return !previous.searchText.isEmpty() && !previous.searchText.back().isHighSurrogate() &&
+           query.searchText.startsWith(previous.searchText) &&
+           withoutSearch(previous) == withoutSearch(query);
+}
+
+} // namespace
+
 SkillCatalog::SkillCatalog(AppModel& model)
     : m_model(model) {}
 
@@ -65,7 +117,18 @@ void SkillCatalog::setLocalSkills(const QList<LocalSkill>& skills) {
 }
 
 void SkillCatalog::setCatalogEntries(const QList<CatalogEntry>& entries) {
-    publish(*this, m_catalogEntries, entries, &SkillCatalog::catalogEntriesChanged);
+    if (m_catalogEntries == entries)
+        return;
+    m_catalogEntries = entries;
+    catalogReplaced();
+    Q_EMIT catalogEntriesChanged();
+}
+
+void SkillCatalog::catalogReplaced() {
+    ++m_catalogGeneration;
+    releaseOffThread(std::exchange(m_searchIndex, nullptr));
+    releaseOffThread(std::exchange(m_orderedRows, nullptr));
+    releaseOffThread(std::exchange(m_searchedRows, nullptr));
 }
 
 const std::optional<QString>& SkillCatalog::selectedEntryID() const {
@@ -119,18 +182,40 @@ QCoro::Task<QHash<QUuid, QString>> SkillCatalog::scanRoots() {
 
 QCoro::Task<> SkillCatalog::rebuildCatalogInBackground() {
     QPointer<SkillCatalog> self(this);
-    // The worker gets a collator of its own.
-    QFuture<Rebuilt<CatalogEntry>> building = QtConcurrent::run(
+    const CatalogQuery query = currentQuery();
+    // The worker gets a collator of its own. It also orders and searches the new rows, which
+    // the list would otherwise do on the GUI thread as soon as they arrive.
+    QFuture<CatalogRebuild> building = QtConcurrent::run(
         AppModel::workerThreads(),
         [inputs = catalogInputs(), collator = independentCollator(m_model.collator()),
-         previous = m_catalogEntries] {
-            return compared(buildCatalog(inputs, collator), previous);
+         previous = m_catalogEntries, query] {
+            CatalogRebuild rebuild;
+            rebuild.catalog =
+                compared(sharingUnchangedRows(buildCatalog(inputs, collator), previous), previous);
+            if (rebuild.catalog.changed) {
+                const QList<CatalogEntry>& rows = rebuild.catalog.list;
+                rebuild.searchIndex = std::make_shared<const CatalogSearchIndex>(rows);
+                rebuild.orderedPositions = orderedRowPositions(rows, query, collator);
+                rebuild.searchedPositions = positionsMatchingSearch(
+                    rows, rebuild.orderedPositions, query.searchText, rebuild.searchIndex.get());
+            }
+            return rebuild;
         });
     co_await building;
     if (!self)
         co_return;
-    if (adopt(m_catalogEntries, building.takeResult()))
-        Q_EMIT catalogEntriesChanged();
+    CatalogRebuild rebuild = building.takeResult();
+    if (!adopt(m_catalogEntries, std::move(rebuild.catalog)))
+        co_return;
+    catalogReplaced();
+    m_searchIndex = std::move(rebuild.searchIndex);
+    // The query may have changed while the worker ran.
+    if (query == currentQuery()) {
+        m_orderedRows = shownRows(withoutSearch(query), std::move(rebuild.orderedPositions));
+        if (!query.searchText.isEmpty())
+            m_searchedRows = shownRows(query, std::move(rebuild.searchedPositions));
+    }
+    Q_EMIT catalogEntriesChanged();
 }
 
 void SkillCatalog::keepSelection() {
@@ -161,6 +246,41 @@ CatalogInputs SkillCatalog::catalogInputs() const {
 }
 
 QList<CatalogEntry> SkillCatalog::filteredEntries() const {
+    const CatalogQuery query = currentQuery();
+    const CatalogQuery unsearched = withoutSearch(query);
+    const auto current = [this](const std::shared_ptr<const ShownRows>& shown) {
+        return shown && shown->catalogGeneration == m_catalogGeneration;
+    };
+    if (!current(m_orderedRows) || m_orderedRows->query != unsearched)
+        m_orderedRows = shownRows(
+            unsearched, orderedRowPositions(m_catalogEntries, unsearched, m_model.collator()));
+    if (query.searchText.isEmpty())
+        return m_orderedRows->rows;
+    if (current(m_searchedRows) && m_searchedRows->query == query)
+        return m_searchedRows->rows;
+    const ShownRows& searched = current(m_searchedRows) && narrows(m_searchedRows->query, query)
+                                    ? *m_searchedRows
+                                    : *m_orderedRows;
+    if (!m_searchIndex && CatalogSearchIndex::answers(query.searchText))
+        m_searchIndex = std::make_shared<const CatalogSearchIndex>(m_catalogEntries);
+    std::vector<qsizetype> matching = positionsMatchingSearch(
+        m_catalogEntries, searched.positions, query.searchText, m_searchIndex.get());
+    // A search every row passes shows the same rows: they are shared, not copied.
+    m_searchedRows = matching.size() == searched.positions.size()
+                         ? std::make_shared<const ShownRows>(ShownRows{
+                               m_catalogGeneration, query, std::move(matching), searched.rows})
+                         : shownRows(query, std::move(matching));
+    return m_searchedRows->rows;
+}
+
+std::shared_ptr<const SkillCatalog::ShownRows>
+SkillCatalog::shownRows(const CatalogQuery& query, std::vector<qsizetype> positions) const {
+    QList<CatalogEntry> rows = entriesAt(m_catalogEntries, positions);
+    return std::make_shared<const ShownRows>(
+        ShownRows{m_catalogGeneration, query, std::move(positions), std::move(rows)});
+}
+
+CatalogQuery SkillCatalog::currentQuery() const {
     CatalogQuery query;
     query.searchText = m_searchText;
     query.filter = m_filter;
@@ -174,7 +294,7 @@ QList<CatalogEntry> SkillCatalog::filteredEntries() const {
         }
         query.collectionFeatureKeys = members;
     }
-    return ::filteredEntries(m_catalogEntries, query, m_model.collator());
+    return query;
 }
 
 QList<CatalogEntry> SkillCatalog::quickSearchResults(const QString& query) const {

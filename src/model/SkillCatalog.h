@@ -11,11 +11,15 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 class AppModel;
 class ModelTestAccess;
 struct CatalogInputs;
+struct CatalogQuery;
+class CatalogSearchIndex;
 
 // The catalog: the local skills the scan found, the rows built from them and from the other
 // sources, what the list shows of those rows (search text, status filter, sort order, chosen
@@ -85,6 +89,15 @@ private:
     void setSelectedCollectionID(const std::optional<QUuid>& id);
 
     CatalogInputs catalogInputs() const;
+    // The search text, filter, sort order and chosen collection the list shows now.
+    CatalogQuery currentQuery() const;
+    // The rows changed: every list worked out from the old ones is dropped.
+    void catalogReplaced();
+
+    // A list of rows the catalog shows for a query, kept between calls while the rows stay.
+    struct ShownRows;
+    std::shared_ptr<const ShownRows> shownRows(const CatalogQuery& query,
+                                               std::vector<qsizetype> positions) const;
 
     AppModel& m_model;
     QList<LocalSkill> m_localSkills;
@@ -93,4 +106,13 @@ private:
     CatalogFilter m_filter = CatalogFilter::all;
     CatalogSortOrder m_sortOrder = CatalogSortOrder::mostRecent;
     std::optional<QUuid> m_selectedCollectionID;
+    // Counts replacements of the rows, so a kept list knows whether it is still current.
+    quint64 m_catalogGeneration = 0;
+    // The rows that pass the filter and collection in their order, and the last search of
+    // them: typing one more letter searches only the rows the previous letters kept.
+    mutable std::shared_ptr<const ShownRows> m_orderedRows;
+    // The rows' searched text in one block, built by the worker that builds the rows or at the
+    // first search.
+    mutable std::shared_ptr<const CatalogSearchIndex> m_searchIndex;
+    mutable std::shared_ptr<const ShownRows> m_searchedRows;
 };

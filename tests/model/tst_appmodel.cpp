@@ -1,5 +1,6 @@
 #include "library/JsonSupport.h"
 #include "model/AppModel.h"
+#include "model/CatalogFiltering.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
 #include "model/WorkspaceSession.h"
@@ -48,6 +49,7 @@ private slots:
     void selectionWithUnsavedEditsAsksFirst();
     void selectionFallsBackToFirstVisibleRow();
     void selectionIsPublishedOnceAndStored();
+    void shownRowsFollowTypingFiltersAndRefreshes();
     void revealingAnEntryClearsFiltersThatHideIt_data();
     void revealingAnEntryClearsFiltersThatHideIt();
     void collaborationDataIsNeverTouched();
@@ -303,6 +305,53 @@ void TestAppModel::selectionFallsBackToFirstVisibleRow() {
     QVERIFY(QDir(home(".codex/skills/beta")).removeRecursively());
     awaitTask(model->refresh(std::nullopt, true, false));
     QCOMPARE(model->catalog().selectedEntryID(), home(".codex/skills/alpha"));
+}
+
+// The catalog keeps the rows it showed and searches them again as the user types; every step
+// must show what filtering the whole catalog shows.
+void TestAppModel::shownRowsFollowTypingFiltersAndRefreshes() {
+    makeSkill(home(".codex/skills/alpha"), "alpha", "Formats changelogs");
+    makeSkill(home(".codex/skills/alphabet"), "alphabet", "Sorts letters");
+    makeSkill(home(".codex/skills/beta"), "beta", "Reviews pull requests");
+    makeSkill(home(".claude/skills/gamma"), "gamma", "Plans the alpine trip");
+    auto model = makeModel();
+    awaitTask(model->start());
+    SkillCatalog& catalog = model->catalog();
+    const auto expected = [&] {
+        CatalogQuery query;
+        query.searchText = catalog.searchText();
+        query.filter = catalog.filter();
+        query.sortOrder = catalog.sortOrder();
+        return filteredEntries(catalog.catalogEntries(), query, model->collator());
+    };
+    const auto names = [](const QList<CatalogEntry>& entries) {
+        QStringList shown;
+        for (const CatalogEntry& entry : entries)
+            shown.append(entry.displayName());
+        return shown;
+    };
+    const QStringList steps{"a", "al", "alp", "alph", "alp", "ALP", "alpi", "", "p", "pl"};
+    for (const QString& search : steps) {
+        catalog.setSearchText(search);
+        QCOMPARE(names(catalog.filteredEntries()), names(expected()));
+    }
+    catalog.setSortOrder(CatalogSortOrder::alphabeticalAscending);
+    catalog.setSearchText("alp");
+    QCOMPARE(names(catalog.filteredEntries()), (QStringList{"alpha", "alphabet", "gamma"}));
+    catalog.setSortOrder(CatalogSortOrder::alphabeticalDescending);
+    QCOMPARE(names(catalog.filteredEntries()), (QStringList{"gamma", "alphabet", "alpha"}));
+    catalog.setFilter(CatalogFilter::conflict);
+    QCOMPARE(names(catalog.filteredEntries()), QStringList());
+    catalog.setFilter(CatalogFilter::all);
+
+    // A refresh that finds a new skill and loses one shows them under the same search.
+    makeSkill(home(".codex/skills/alpaca"), "alpaca", "Shears");
+    QVERIFY(QDir(home(".codex/skills/alphabet")).removeRecursively());
+    awaitTask(model->refresh(std::nullopt, true, false));
+    QCOMPARE(names(catalog.filteredEntries()), (QStringList{"gamma", "alpha", "alpaca"}));
+    catalog.setSearchText("alpa");
+    QCOMPARE(names(catalog.filteredEntries()), (QStringList{"alpaca"}));
+    QCOMPARE(names(catalog.filteredEntries()), names(expected()));
 }
 
 void TestAppModel::revealingAnEntryClearsFiltersThatHideIt_data() {

@@ -78,6 +78,8 @@ private slots:
     void sortMatchesTheComparatorsOnAnyInput();
     void searchFoldsCaseAsQtDoes_data();
     void searchFoldsCaseAsQtDoes();
+    void orderedRowsSearchedGiveTheFilteredRows_data();
+    void orderedRowsSearchedGiveTheFilteredRows();
     void quickSearch_data();
     void quickSearch();
 };
@@ -229,6 +231,42 @@ void TestCatalogFiltering::searchFoldsCaseAsQtDoes() {
                  .size(),
              found ? 1 : 0);
     QCOMPARE(quickSearchResults(entries, search).size(), found ? 1 : 0);
+    const CatalogSearchIndex index(entries);
+    QCOMPARE(positionsMatchingSearch(entries, {0}, search, &index).size(), size_t(found ? 1 : 0));
+}
+
+void TestCatalogFiltering::orderedRowsSearchedGiveTheFilteredRows_data() {
+    QTest::addColumn<QString>("search");
+    for (const char* search :
+         {"", "a", "ALPHA", "be", "report", "/SKILLS/c", "tools/d", "é", "bc", "lphab", "k", "zz"})
+        QTest::newRow(search) << QString::fromUtf8(search);
+}
+
+// The catalog orders its rows once and searches them as the user types: that must give what
+// filtering the whole catalog gives, whatever the filter and order, with and without the index.
+void TestCatalogFiltering::orderedRowsSearchedGiveTheFilteredRows() {
+    QFETCH(QString, search);
+    QList<CatalogEntry> entries = catalog();
+    // A match may not run from one field into the next.
+    CatalogEntry split = row(QStringLiteral("split"), QStringLiteral("Ab"), CatalogStatus::synced);
+    split.localSkill->slug = QStringLiteral("cd");
+    entries.append(split);
+    const CatalogSearchIndex index(entries);
+    for (const CatalogFilter filter : {CatalogFilter::all, CatalogFilter::synced}) {
+        for (const CatalogSortOrder order :
+             {CatalogSortOrder::mostRecent, CatalogSortOrder::oldest,
+              CatalogSortOrder::alphabeticalAscending, CatalogSortOrder::alphabeticalDescending}) {
+            const CatalogQuery searched = query(search, filter, order);
+            const std::vector<qsizetype> ordered =
+                orderedRowPositions(entries, searched, englishCollator());
+            const QList<CatalogEntry> expected =
+                filteredEntries(entries, searched, englishCollator());
+            QCOMPARE(entriesAt(entries, positionsMatchingSearch(entries, ordered, search, &index)),
+                     expected);
+            QCOMPARE(entriesAt(entries, positionsMatchingSearch(entries, ordered, search, nullptr)),
+                     expected);
+        }
+    }
 }
 
 void TestCatalogFiltering::quickSearch_data() {

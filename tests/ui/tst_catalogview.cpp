@@ -62,6 +62,7 @@ private slots:
     void clickingARowAsksTheModel();
     void unsavedEditsKeepTheOldRowHighlighted();
     void searchChangesRowsWithoutReset();
+    void scatteredChangesKeepTheSelectedRow();
     void selectedRowFollowsTheDraft();
     void screenshots();
 
@@ -551,6 +552,71 @@ void TestCatalogView::searchChangesRowsWithoutReset() {
     // A new order is a new list.
     model->catalog().setSortOrder(CatalogSortOrder::alphabeticalDescending);
     QCOMPARE(rows->data(rows->index(0, 0)).toString(), QStringLiteral("gamma"));
+}
+
+// A search that keeps every other row changes the list in one step instead of one per gap; the
+// selected row must still be the selected entry's, before and after.
+void TestCatalogView::scatteredChangesKeepTheSelectedRow() {
+    for (int i = 0; i < 40; ++i) {
+        const QString name = QStringLiteral("skill-%1-%2")
+                                 .arg(i, 2, 10, QLatin1Char('0'))
+                                 .arg(i % 2 == 0 ? QStringLiteral("even") : QStringLiteral("odd"));
+        makeSkill(home(".codex/skills/" + name), name, "Keeps notes");
+    }
+    startNewModel();
+    SkillCatalog& catalog = model->catalog();
+    catalog.setSortOrder(CatalogSortOrder::alphabeticalAscending);
+    CatalogView view(*model, catalog, model->extras(), model->installs(), model->gitHub(),
+                     model->workspaceSession());
+    view.resize(420, 700);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QAbstractItemModel* rows = view.list()->model();
+    const QString selected = home(".codex/skills/skill-20-even");
+    catalog.selectEntry(catalog.catalogEntry(selected));
+    QCOMPARE(view.list()->currentIndex().row(), 20);
+    QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
+    // What else holds on to a row follows its entry as well.
+    const QPersistentModelIndex held(rows->index(20, 0));
+    const auto shownIDs = [rows] {
+        QStringList ids;
+        for (int i = 0; i < rows->rowCount(); ++i)
+            ids.append(rows->index(i, 0).data(CatalogListModel::EntryIDRole).toString());
+        return ids;
+    };
+    const auto filteredIDs = [&catalog] {
+        QStringList ids;
+        for (const CatalogEntry& entry : catalog.filteredEntries())
+            ids.append(entry.id);
+        return ids;
+    };
+    const auto selectedRows = [&view] {
+        QList<int> numbers;
+        for (const QModelIndex& index : view.list()->selectionModel()->selectedIndexes())
+            numbers.append(index.row());
+        return numbers;
+    };
+
+    catalog.setSearchText(QStringLiteral("even"));
+    QCOMPARE(rows->rowCount(), 20);
+    QCOMPARE(shownIDs(), filteredIDs());
+    QCOMPARE(selectedRows(), QList<int>{10});
+    QCOMPARE(view.list()->currentIndex().row(), 10);
+    QCOMPARE(held.row(), 10);
+
+    catalog.setSearchText(QString());
+    QCOMPARE(rows->rowCount(), 40);
+    QCOMPARE(shownIDs(), filteredIDs());
+    QCOMPARE(selectedRows(), QList<int>{20});
+    QCOMPARE(view.list()->currentIndex().row(), 20);
+    QCOMPARE(held.row(), 20);
+
+    // The selected entry's row leaves the list, and the selection with it.
+    catalog.setSearchText(QStringLiteral("odd"));
+    QCOMPARE(shownIDs(), filteredIDs());
+    QVERIFY(selectedRows().isEmpty());
+    QVERIFY(!held.isValid());
+    QCOMPARE(resets.size(), 0);
 }
 
 void TestCatalogView::selectedRowFollowsTheDraft() {

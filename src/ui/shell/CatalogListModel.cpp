@@ -1,11 +1,14 @@
 #include "ui/shell/CatalogListModel.h"
 
+#include "library/BackgroundWork.h"
 #include "model/AppModel.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
 
 #include <QFontMetricsF>
 #include <QHash>
+
+#include <algorithm>
 
 CatalogListModel::CatalogListModel(const AppModel& model, const SkillExtras& extras,
                                    QObject* parent)
@@ -19,11 +22,11 @@ CatalogListModel::CatalogListModel(const AppModel& model, const SkillExtras& ext
 }
 
 int CatalogListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_entries.size());
 }
 
 QVariant CatalogListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(m_rows.size()))
+    if (!index.isValid() || index.row() >= int(m_entries.size()))
         return {};
     const CatalogEntry& row = entry(index.row());
     switch (role) {
@@ -38,35 +41,68 @@ QVariant CatalogListModel::data(const QModelIndex& index, int role) const {
 }
 
 int CatalogListModel::rowOf(const QString& id) const {
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i].entry.id == id)
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].id == id)
             return int(i);
     }
     return -1;
 }
 
-const CatalogRowPresentation& CatalogListModel::presentation(int row) const {
-    const Row& cached = m_rows[size_t(row)];
-    if (!cached.presentation)
-        cached.presentation = catalogRowPresentation(m_model, m_extras, cached.entry);
-    return *cached.presentation;
+CatalogListModel::RowCache& CatalogListModel::cache(int row) const {
+    CachedRow& cached = m_caches[size_t(row)];
+    if (!cached)
+        cached = std::make_unique<RowCache>(
+            RowCache{catalogRowPresentation(m_model, m_extras, m_entries[row]), -1});
+    return *cached;
 }
 
-qreal CatalogListModel::summaryAdvance(int row, const QFont& font) const {
-    const Row& cached = m_rows[size_t(row)];
-    if (cached.summaryAdvance < 0)
-        cached.summaryAdvance = QFontMetricsF(font).horizontalAdvance(presentation(row).summary);
-    return cached.summaryAdvance;
+const CatalogRowPresentation& CatalogListModel::presentation(int row) const {
+    return cache(row).presentation;
+}
+
+bool CatalogListModel::summaryFitsOneLine(int row, const QFont& font, int width) const {
+    RowCache& cached = cache(row);
+    const QString& summary = cached.presentation.summary;
+    if (cached.summedAdvance < 0)
+        cached.summedAdvance = summedAdvance(summary, font);
+    // Kerning and ligatures move a shaped line by a few per cent of the summed widths; only a
+    // summary that close to the edge is shaped.
+    constexpr qreal kShapingMargin = 0.1;
+    if (cached.summedAdvance >= 0) {
+        if (cached.summedAdvance < width * (1 - kShapingMargin))
+            return true;
+        if (cached.summedAdvance > width * (1 + kShapingMargin))
+            return false;
+    }
+    if (cached.shapedAdvance < 0)
+        cached.shapedAdvance = QFontMetricsF(font).horizontalAdvance(summary);
+    return cached.shapedAdvance <= width;
+}
+
+qreal CatalogListModel::summedAdvance(const QString& text, const QFont& font) const {
+    if (!m_asciiAdvances || m_asciiAdvances->font != font) {
+        AsciiAdvances measured{font, {}};
+        const QFontMetricsF metrics(font);
+        for (size_t i = 0; i < measured.advances.size(); ++i)
+            measured.advances[i] = metrics.horizontalAdvance(QChar(char16_t(0x20 + i)));
+        m_asciiAdvances = std::move(measured);
+    }
+    qreal advance = 0;
+    for (const QChar unit : text) {
+        const char16_t code = unit.unicode();
+        if (code < 0x20 || code >= 0x7f)
+            return -1;
+        advance += m_asciiAdvances->advances[code - 0x20];
+    }
+    return advance;
 }
 
 void CatalogListModel::invalidatePresentations() {
-    if (m_rows.empty())
+    if (m_entries.isEmpty())
         return;
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    for (Row& row : m_rows) {
-        row.presentation.reset();
-        row.summaryAdvance = -1;
-    }
+    for (CachedRow& cached : m_caches)
+        cached.reset();
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
@@ -83,21 +119,23 @@ void CatalogListModel::refreshPresentation(const QString& id) {
     const int row = rowOf(id);
     if (row < 0)
         return;
-    Row& cached = m_rows[size_t(row)];
+    CachedRow& cached = m_caches[size_t(row)];
     // Never drawn yet: it is worked out when it is.
-    if (!cached.presentation)
+    if (!cached)
         return;
-    CatalogRowPresentation fresh = catalogRowPresentation(m_model, m_extras, cached.entry);
-    if (fresh == *cached.presentation)
+    CatalogRowPresentation fresh = catalogRowPresentation(m_model, m_extras, m_entries.at(row));
+    const CatalogRowPresentation& shown = cached->presentation;
+    if (fresh == shown)
         return;
-    const bool sameHeight =
-        fresh.summary == cached.presentation->summary &&
-        fresh.sharingNotes.isEmpty() == cached.presentation->sharingNotes.isEmpty() &&
-        fresh.collections.isEmpty() == cached.presentation->collections.isEmpty() &&
-        fresh.extras.size() == cached.presentation->extras.size();
-    if (!sameHeight)
-        cached.summaryAdvance = -1;
-    cached.presentation = std::move(fresh);
+    const bool sameHeight = fresh.summary == shown.summary &&
+                            fresh.sharingNotes.isEmpty() == shown.sharingNotes.isEmpty() &&
+                            fresh.collections.isEmpty() == shown.collections.isEmpty() &&
+                            fresh.extras.size() == shown.extras.size();
+    if (!sameHeight) {
+        cached->summedAdvance = -1;
+        cached->shapedAdvance = -1;
+    }
+    cached->presentation = std::move(fresh);
     Q_EMIT dataChanged(index(row), index(row));
     if (!sameHeight) {
         Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -105,45 +143,112 @@ void CatalogListModel::refreshPresentation(const QString& id) {
     }
 }
 
-void CatalogListModel::replaceAll(const QList<CatalogEntry>& entries) {
-    beginResetModel();
-    m_rows.clear();
-    m_rows.reserve(size_t(entries.size()));
-    for (const CatalogEntry& entry : entries)
-        m_rows.push_back(Row{entry, std::nullopt, -1});
-    endResetModel();
+std::vector<int> CatalogListModel::destinationsIn(const QList<CatalogEntry>& entries) const {
+    const qsizetype oldCount = m_entries.size();
+    const qsizetype newCount = entries.size();
+    std::vector<int> destinations(size_t(oldCount), -1);
+    // A search narrows or widens the list without moving rows; then one walk over both lists
+    // finds every row.
+    qsizetype next = 0;
+    if (newCount <= oldCount) {
+        for (qsizetype row = 0; row < oldCount && next < newCount; ++row) {
+            if (m_entries[row].id == entries[next].id)
+                destinations[size_t(row)] = int(next++);
+        }
+        if (next == newCount)
+            return destinations;
+    } else {
+        qsizetype row = 0;
+        for (; next < newCount && row < oldCount; ++next) {
+            if (entries[next].id == m_entries[row].id)
+                destinations[size_t(row++)] = int(next);
+        }
+        if (row == oldCount)
+            return destinations;
+    }
+    QHash<QString, int> newRows;
+    newRows.reserve(newCount);
+    for (qsizetype i = 0; i < newCount; ++i)
+        newRows.insert(entries[i].id, int(i));
+    for (qsizetype row = 0; row < oldCount; ++row)
+        destinations[size_t(row)] = newRows.value(m_entries[row].id, -1);
+    return destinations;
+}
+
+std::vector<CatalogListModel::CachedRow>
+CatalogListModel::carriedCaches(const QList<CatalogEntry>& entries,
+                                const std::vector<int>& destinations) {
+    std::vector<CachedRow> caches(size_t(entries.size()));
+    for (size_t row = 0; row < destinations.size(); ++row) {
+        const int destination = destinations[row];
+        if (destination >= 0 && m_entries.at(qsizetype(row)) == entries.at(destination))
+            caches[size_t(destination)] = std::move(m_caches[row]);
+    }
+    return caches;
 }
 
 void CatalogListModel::setEntries(const QList<CatalogEntry>& entries) {
-    QHash<QString, int> newRows;
-    newRows.reserve(entries.size());
-    for (int i = 0; i < int(entries.size()); ++i)
-        newRows.insert(entries[i].id, i);
+    if (entries.size() == m_entries.size() && entries.constData() == m_entries.constData())
+        return;
+    const std::vector<int> destinations = destinationsIn(entries);
 
     // Rows that stay must keep their order; a new sort order is a new list.
     int lastKept = -1;
-    for (const Row& row : m_rows) {
-        const auto found = newRows.constFind(row.entry.id);
-        if (found == newRows.cend())
+    for (const int destination : destinations) {
+        if (destination < 0)
             continue;
-        if (*found < lastKept) {
-            replaceAll(entries);
+        if (destination < lastKept) {
+            std::vector<CachedRow> caches = carriedCaches(entries, destinations);
+            beginResetModel();
+            replaceRows(entries, std::move(caches));
+            endResetModel();
             return;
         }
-        lastKept = *found;
+        lastKept = destination;
     }
 
+    // Each run of removed or inserted rows is one step for the view, and moves every row after
+    // it.
+    std::vector<bool> kept(size_t(entries.size()), false);
+    int keptCount = 0;
+    for (const int destination : destinations) {
+        if (destination >= 0) {
+            kept[size_t(destination)] = true;
+            ++keptCount;
+        }
+    }
+    int runs = 0;
+    for (size_t row = 0; row < destinations.size(); ++row) {
+        if (destinations[row] < 0 && (row == 0 || destinations[row - 1] >= 0))
+            ++runs;
+    }
+    for (size_t row = 0; row < kept.size(); ++row) {
+        if (!kept[row] && (row == 0 || kept[row - 1]))
+            ++runs;
+    }
+    const qsizetype movedRows = m_entries.size() - keptCount + entries.size() - keptCount;
+    constexpr int kMostRunsOneByOne = 8;
+    constexpr qsizetype kMostRowsOneByOne = 256;
+    if (runs <= kMostRunsOneByOne && movedRows <= kMostRowsOneByOne)
+        applyRunByRun(entries, destinations);
+    else
+        applyAsLayoutChange(entries, destinations);
+}
+
+void CatalogListModel::applyRunByRun(const QList<CatalogEntry>& entries,
+                                     const std::vector<int>& destinations) {
     // Remove runs of rows that are gone, from the end so that earlier rows keep their numbers.
-    for (int end = int(m_rows.size()) - 1; end >= 0;) {
-        if (newRows.contains(m_rows[size_t(end)].entry.id)) {
+    for (int end = int(destinations.size()) - 1; end >= 0;) {
+        if (destinations[size_t(end)] >= 0) {
             --end;
             continue;
         }
         int start = end;
-        while (start > 0 && !newRows.contains(m_rows[size_t(start - 1)].entry.id))
+        while (start > 0 && destinations[size_t(start - 1)] < 0)
             --start;
         beginRemoveRows({}, start, end);
-        m_rows.erase(m_rows.begin() + start, m_rows.begin() + end + 1);
+        m_entries.remove(start, end - start + 1);
+        m_caches.erase(m_caches.begin() + start, m_caches.begin() + end + 1);
         endRemoveRows();
         end = start - 1;
     }
@@ -154,10 +259,10 @@ void CatalogListModel::setEntries(const QList<CatalogEntry>& entries) {
     int changedLast = -1;
     int row = 0;
     for (int next = 0; next < int(entries.size());) {
-        if (row < int(m_rows.size()) && m_rows[size_t(row)].entry.id == entries[next].id) {
-            Row& kept = m_rows[size_t(row)];
-            if (!(kept.entry == entries[next])) {
-                kept = Row{entries[next], std::nullopt, -1};
+        if (row < int(m_entries.size()) && m_entries.at(row).id == entries.at(next).id) {
+            if (!(m_entries.at(row) == entries.at(next))) {
+                m_entries[row] = entries[next];
+                m_caches[size_t(row)].reset();
                 changedFirst = changedFirst < 0 ? row : changedFirst;
                 changedLast = row;
             }
@@ -167,23 +272,48 @@ void CatalogListModel::setEntries(const QList<CatalogEntry>& entries) {
         }
         int runEnd = next;
         while (runEnd < int(entries.size()) &&
-               !(row < int(m_rows.size()) && m_rows[size_t(row)].entry.id == entries[runEnd].id))
+               !(row < int(m_entries.size()) && m_entries.at(row).id == entries.at(runEnd).id))
             ++runEnd;
-        beginInsertRows({}, row, row + (runEnd - next) - 1);
-        std::vector<Row> inserted;
-        inserted.reserve(size_t(runEnd - next));
-        for (int i = next; i < runEnd; ++i)
-            inserted.push_back(Row{entries[i], std::nullopt, -1});
-        m_rows.insert(m_rows.begin() + row, std::make_move_iterator(inserted.begin()),
-                      std::make_move_iterator(inserted.end()));
+        const int count = runEnd - next;
+        beginInsertRows({}, row, row + count - 1);
+        m_entries.insert(row, count, CatalogEntry());
+        std::copy(entries.cbegin() + next, entries.cbegin() + runEnd, m_entries.begin() + row);
+        std::vector<CachedRow> uncached;
+        uncached.resize(size_t(count));
+        m_caches.insert(m_caches.begin() + row, std::make_move_iterator(uncached.begin()),
+                        std::make_move_iterator(uncached.end()));
         endInsertRows();
-        row += runEnd - next;
+        row += count;
         next = runEnd;
     }
+    // The rows now hold the same entries as the new list; sharing it frees the copy.
+    releaseInBackground(AppModel::workerThreads(), std::exchange(m_entries, entries));
     if (changedFirst >= 0) {
         // A changed row may change height as well as content.
         Q_EMIT dataChanged(index(changedFirst), index(changedLast));
         Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
         Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
+}
+
+void CatalogListModel::replaceRows(const QList<CatalogEntry>& entries,
+                                   std::vector<CachedRow> caches) {
+    // The old lists may hold the last copies of many rows.
+    releaseInBackground(AppModel::workerThreads(), std::exchange(m_entries, entries));
+    releaseInBackground(AppModel::workerThreads(), std::exchange(m_caches, std::move(caches)));
+}
+
+void CatalogListModel::applyAsLayoutChange(const QList<CatalogEntry>& entries,
+                                           const std::vector<int>& destinations) {
+    Q_EMIT layoutAboutToBeChanged();
+    replaceRows(entries, carriedCaches(entries, destinations));
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& moved : before) {
+        const int destination = destinations[size_t(moved.row())];
+        after.append(destination < 0 ? QModelIndex() : index(destination));
+    }
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged();
 }

@@ -5,6 +5,11 @@
 
 #include <QAbstractListModel>
 
+#include <QFont>
+
+#include <array>
+#include <memory>
+#include <optional>
 #include <vector>
 
 class AppModel;
@@ -25,15 +30,16 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
     void setEntries(const QList<CatalogEntry>& entries);
-    const CatalogEntry& entry(int row) const { return m_rows[size_t(row)].entry; }
+    const CatalogEntry& entry(int row) const { return m_entries[row]; }
     // The row of the entry with this id, or -1.
     int rowOf(const QString& id) const;
 
     // What the row shows, worked out on first use and kept until the entry or the extras
     // change.
     const CatalogRowPresentation& presentation(int row) const;
-    // The summary's width on one line in the delegate's font, kept like the presentation.
-    qreal summaryAdvance(int row, const QFont& font) const;
+    // Whether the summary fits on one line of `width` in `font`; what it measures is kept like
+    // the presentation.
+    bool summaryFitsOneLine(int row, const QFont& font, int width) const;
     // Extras and flags changed: every row works its presentation out again.
     void invalidatePresentations();
 
@@ -44,17 +50,47 @@ private:
     void refreshDraftRows();
     void refreshPresentation(const QString& id);
 
-    struct Row {
-        CatalogEntry entry;
-        mutable std::optional<CatalogRowPresentation> presentation;
-        mutable qreal summaryAdvance = -1;
+    struct RowCache {
+        CatalogRowPresentation presentation;
+        // The summary's width on one line: summed from its characters' widths (-1: not yet,
+        // or text that must be shaped), and as shaped (-1: not yet).
+        qreal summedAdvance = -1;
+        qreal shapedAdvance = -1;
     };
+    // Empty until the row is first sized or drawn: most of a long list never is.
+    using CachedRow = std::unique_ptr<RowCache>;
+    RowCache& cache(int row) const;
 
-    void replaceAll(const QList<CatalogEntry>& entries);
+    // Where each current row goes in `entries`, -1 for a row that is gone.
+    std::vector<int> destinationsIn(const QList<CatalogEntry>& entries) const;
+    // The new list as rows removed and inserted a run at a time; for a few runs only, since
+    // each run moves every row after it.
+    void applyRunByRun(const QList<CatalogEntry>& entries, const std::vector<int>& destinations);
+    // The new list in one step that moves the selection and the current row along with their
+    // entries.
+    void applyAsLayoutChange(const QList<CatalogEntry>& entries,
+                             const std::vector<int>& destinations);
+    // Takes the new rows; the old ones are freed on a worker thread.
+    void replaceRows(const QList<CatalogEntry>& entries, std::vector<CachedRow> caches);
+    // The kept rows' caches, at their new rows, for those whose entry stayed the same.
+    std::vector<CachedRow> carriedCaches(const QList<CatalogEntry>& entries,
+                                         const std::vector<int>& destinations);
+
+    // The width of each printable ASCII character in the font the summaries were last measured
+    // in. Shaping every summary to learn its width was most of the cost of laying out a long
+    // list.
+    struct AsciiAdvances {
+        QFont font;
+        std::array<qreal, 0x7f - 0x20> advances{};
+    };
+    qreal summedAdvance(const QString& text, const QFont& font) const;
 
     const AppModel& m_model;
     const SkillExtras& m_extras;
-    std::vector<Row> m_rows;
+    mutable std::optional<AsciiAdvances> m_asciiAdvances;
+    // Shared with the list the catalog handed over, so taking a new one copies no entry.
+    QList<CatalogEntry> m_entries;
+    mutable std::vector<CachedRow> m_caches;
     // The row whose presentation was last worked out with the draft.
     std::optional<QString> m_draftRowID;
 };

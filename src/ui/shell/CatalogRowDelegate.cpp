@@ -95,7 +95,7 @@ int CatalogRowDelegate::summaryLines(int row) const {
         return 0;
     // Two lines at most: the text either fits on one or takes two.
     const bool breaks = summary.contains(u'\n');
-    return !breaks && m_rows.summaryAdvance(row, fonts().summary) <= contentWidth() ? 1 : 2;
+    return !breaks && m_rows.summaryFitsOneLine(row, fonts().summary, contentWidth()) ? 1 : 2;
 }
 
 QSize CatalogRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
