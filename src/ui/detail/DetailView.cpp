@@ -179,20 +179,20 @@ void DetailView::refreshFromModel(std::optional<ModelChange> change) {
         return;
     }
     // Another entry shows afresh whatever the change.
-    if (m_shownEntryID != entry->id)
-        change.reset();
+    const bool afresh = !change || m_shownEntryID != entry->id;
+    const ModelChange changed = change.value_or(ModelChange{}); // read only when not afresh
     const DetailSlotInputs inputs = slotInputs(*entry);
     const SelectedSkill selected = SelectedSkill::of(*entry, m_editor, m_extras);
     for (const auto& [slot, section] : std::as_const(m_sections)) {
         const bool shown = isSlotShown(slot, *entry, inputs);
         // Brought up to date before it shows, so it never flashes another entry's values.
         const bool follows =
-            !change || section->isHidden() || section->followedChanges().testFlag(*change);
+            afresh || section->isHidden() || section->followedChanges().testFlag(changed);
         if (shown && follows)
             section->sync(selected);
         section->setVisible(shown);
     }
-    if (change == ModelChange::draft)
+    if (!afresh && changed == ModelChange::draft)
         m_actions->showDraftState(selected);
     m_pages->setCurrentWidget(m_scrollArea);
     // Another entry starts at its top; the same entry keeps the place the user scrolled to.
