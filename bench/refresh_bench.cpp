@@ -6,7 +6,11 @@
 // start_ms is the first refresh (start), refresh_ms a second one, ratio refresh_ms / floor_ms,
 // filter_ms the slower of one filter pass with a one-letter and a five-letter search, and
 // max_stall_ms the longest the event loop went without serving a 5 ms heartbeat during the
-// refreshes. Each figure is the median of 5 runs.
+// refreshes. Each figure is the median of 5 runs. Given two counts or more, a last line says how
+// the medians grow from the smallest count to the largest, beside how the work grows:
+//   refresh_bench growth from=10000 to=50000 start_growth=... refresh_growth=... work_growth=5.00
+// start_growth and refresh_growth are the largest count's start_ms and refresh_ms divided by the
+// smallest's; the target from 10000 to 50000 skills is at most 5.5 for both.
 //
 // With --github it times instead a refresh that fetches S GitHub sources (local bare
 // repositories of 50 skills each, nothing new on them) against the floor of reading and hashing
@@ -16,61 +20,47 @@
 // Usage: refresh_bench [N ...] (default 10000), or refresh_bench --github [S ...] (default 20).
 
 #include "support/BenchSupport.h"
+#include "support/SkillHome.h"
 
-#include "library/DesktopServices.h"
 #include "library/FileHelpers.h"
 #include "library/JsonSupport.h"
-#include "library/LocaleCollation.h"
 #include "library/SkillScanner.h"
 #include "model/AppModel.h"
 #include "model/GitHubSources.h"
 #include "model/SkillCatalog.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
-std::unique_ptr<AppModel> makeModel(const QString& home, const QString& data) {
-    return std::make_unique<AppModel>(
-        makeAppModelServices(home,
-                             {data + QStringLiteral("/Vesk"), data + QStringLiteral("/Trellik")},
-                             std::make_shared<SystemClock>(), localeCollator(),
-                             std::make_shared<Bench::NoDesktop>()),
-        ProductSurfacePolicy{false});
-}
+// The medians of one count, for the growth between the smallest and the largest.
+struct RefreshFigures {
+    int count = 0;
+    double startMs = 0;
+    double refreshMs = 0;
+};
 
-bool run(int count) {
+std::optional<RefreshFigures> run(int count) {
     QTemporaryDir temporary;
     if (!temporary.isValid())
-        return false;
+        return std::nullopt;
     const QString home = temporary.path() + QStringLiteral("/home");
-    const QString codexSkills = home + QStringLiteral("/.codex/skills");
-    const QString library = home + QStringLiteral("/.vesk/skills");
-    const QString claudeSkills = home + QStringLiteral("/.claude/skills");
-    const int half = count / 2;
-    QStringList documents = Bench::buildSkills(codexSkills, half);
-    documents += Bench::buildSkills(library, count - half, half);
-    QDir().mkpath(claudeSkills);
-    for (int i = half; i < count; ++i) {
-        const QString name = QStringLiteral("skill-%1").arg(i, 5, 10, QChar(u'0'));
-        QFile::link(library + u'/' + name, claudeSkills + u'/' + name);
-    }
+    const QStringList documents = Bench::buildSkillHome(home, count);
     Bench::readAndHash(documents);
 
     std::vector<double> startTimes, refreshTimes, floorTimes, filterTimes, stalls;
     for (int i = 0; i < Bench::kRuns; ++i) {
         const QString data = temporary.path() + QStringLiteral("/data-%1").arg(i);
-        auto model = makeModel(home, data);
+        auto model = Bench::makeModel(home, data);
         Bench::StallMeter meter;
         startTimes.push_back(Bench::milliseconds([&] { QCoro::waitFor(model->start()); }));
         refreshTimes.push_back(Bench::milliseconds(
@@ -79,7 +69,7 @@ bool run(int count) {
         if (model->catalog().catalogEntries().size() != count) {
             std::fprintf(stderr, "the catalog has %lld rows, expected %d\n",
                          qlonglong(model->catalog().catalogEntries().size()), count);
-            return false;
+            return std::nullopt;
         }
 
         double slowestFilter = 0;
@@ -93,18 +83,19 @@ bool run(int count) {
         floorTimes.push_back(Bench::milliseconds([&] { Bench::readAndHash(documents); }));
     }
 
+    const double startMs = Bench::median(startTimes);
     const double refreshMs = Bench::median(refreshTimes);
     const double floorMs = Bench::median(floorTimes);
     QTextStream(stdout) << QStringLiteral("refresh_bench n=%1 start_ms=%2 refresh_ms=%3 "
                                           "floor_ms=%4 ratio=%5 filter_ms=%6 max_stall_ms=%7\n")
                                .arg(count)
-                               .arg(Bench::median(startTimes), 0, 'f', 1)
+                               .arg(startMs, 0, 'f', 1)
                                .arg(refreshMs, 0, 'f', 1)
                                .arg(floorMs, 0, 'f', 1)
                                .arg(refreshMs / floorMs, 0, 'f', 2)
                                .arg(Bench::median(filterTimes), 0, 'f', 2)
                                .arg(Bench::median(stalls), 0, 'f', 1);
-    return true;
+    return RefreshFigures{count, startMs, refreshMs};
 }
 
 constexpr int kSkillsPerSource = 50;
@@ -167,7 +158,7 @@ bool runGitHub(int sourceCount) {
         // timed one finds nothing new on any remote.
         removeItemIfPresent(checkouts);
         writeSourcesState(data, sources);
-        auto model = makeModel(home, data);
+        auto model = Bench::makeModel(home, data);
         QCoro::waitFor(model->start());
         if (model->gitHub().gitRepositorySkills().size() != sourceCount * kSkillsPerSource) {
             std::fprintf(stderr, "the checkouts hold %lld skills, expected %d\n",
@@ -210,6 +201,22 @@ bool runGitHub(int sourceCount) {
     return true;
 }
 
+// How the medians grow from the smallest count to the largest, beside how the work grows.
+void printGrowth(const QList<RefreshFigures>& figures) {
+    const auto byCount = [](const RefreshFigures& a, const RefreshFigures& b) {
+        return a.count < b.count;
+    };
+    const RefreshFigures smallest = *std::min_element(figures.begin(), figures.end(), byCount);
+    const RefreshFigures largest = *std::max_element(figures.begin(), figures.end(), byCount);
+    QTextStream(stdout) << QStringLiteral("refresh_bench growth from=%1 to=%2 start_growth=%3 "
+                                          "refresh_growth=%4 work_growth=%5\n")
+                               .arg(smallest.count)
+                               .arg(largest.count)
+                               .arg(largest.startMs / smallest.startMs, 0, 'f', 2)
+                               .arg(largest.refreshMs / smallest.refreshMs, 0, 'f', 2)
+                               .arg(double(largest.count) / smallest.count, 0, 'f', 2);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -225,9 +232,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: refresh_bench [N ...] | refresh_bench --github [S ...]\n");
         return 2;
     }
-    for (int count : *counts) {
-        if (!(github ? runGitHub(count) : run(count)))
-            return 1;
+    if (github) {
+        for (int count : *counts) {
+            if (!runGitHub(count))
+                return 1;
+        }
+        return 0;
     }
+    QList<RefreshFigures> figures;
+    for (int count : *counts) {
+        const std::optional<RefreshFigures> countFigures = run(count);
+        if (!countFigures)
+            return 1;
+        figures.append(*countFigures);
+    }
+    if (figures.size() >= 2)
+        printGrowth(figures);
     return 0;
 }
