@@ -25,6 +25,10 @@ constexpr int kCommitSummaryLimit = 6;
 // flooding the machine or the remote.
 constexpr int kConcurrentRefreshes = 8;
 
+// Checkout work runs on a pool of its own: Qt paints some things on the global pool and waits for
+// them there, so file work queued on that pool would hold up the window's painting.
+Q_GLOBAL_STATIC(QThreadPool, checkoutThreads)
+
 QString remoteBranch(const GitRepositorySource& source) {
     return QStringLiteral("origin/") + source.branch;
 }
@@ -33,7 +37,7 @@ QString remoteBranch(const GitRepositorySource& source) {
 QCoro::Task<> removeItemInBackground(QString path) {
     // A named task: g++ 12 mishandles temporaries inside a co_await expression.
     QCoro::Task<> removing =
-        runInBackground(QThreadPool::globalInstance(), [path] { removeItemIfPresent(path); });
+        runInBackground(checkoutThreads(), [path] { removeItemIfPresent(path); });
     co_await removing;
 }
 
@@ -113,8 +117,8 @@ GitRepositoryStore::refresh(GitRepositorySource source, bool force, bool autoApp
                 source.pendingUpdate.reset();
             } else {
                 // The scan reads the checkout as it stands, before anything is applied.
-                QFuture<QStringList> mapping =
-                    QtConcurrent::run([scanner = &m_checkoutScanner, source, tracked] {
+                QFuture<QStringList> mapping = QtConcurrent::run(
+                    checkoutThreads(), [scanner = &m_checkoutScanner, source, tracked] {
                         return scanner->changedSkillDirectories(source, tracked);
                     });
                 co_await mapping;
@@ -232,14 +236,13 @@ QCoro::Task<> GitRepositoryStore::ensureCheckout(GitRepositorySource source) con
         co_return;
     // A clone stopped part-way can leave a .git behind that every later refresh would take
     // for a clone.
-    QCoro::Task<QString> undoing =
-        runInBackground(QThreadPool::globalInstance(), [checkout, failureText] {
-            Rollback rollback;
-            rollback.add(QStringLiteral("The checkout folder ") + checkout +
-                             QStringLiteral(" could not be removed"),
-                         [checkout] { removeItemIfPresent(checkout); });
-            return rollback.undo(failureText);
-        });
+    QCoro::Task<QString> undoing = runInBackground(checkoutThreads(), [checkout, failureText] {
+        Rollback rollback;
+        rollback.add(QStringLiteral("The checkout folder ") + checkout +
+                         QStringLiteral(" could not be removed"),
+                     [checkout] { removeItemIfPresent(checkout); });
+        return rollback.undo(failureText);
+    });
     const QString text = co_await undoing;
     if (text != failureText)
         throw GitRepositoryStoreError::failedCloneLeftBehind(text);
@@ -360,7 +363,7 @@ GitRepositoryStore::filePreview(GitRepositorySkill skill, QString relativePath,
         co_return std::nullopt;
     }
     QFuture<std::optional<QString>> reading =
-        QtConcurrent::run([checkout = source.checkoutPath, relativePath] {
+        QtConcurrent::run(checkoutThreads(), [checkout = source.checkoutPath, relativePath] {
             return checkoutText(checkout, relativePath);
         });
     co_await reading;

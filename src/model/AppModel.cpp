@@ -26,7 +26,7 @@ constexpr int kActivityLimit = 12;
 constexpr int kRecentActivityCount = 5;
 
 // The model's worker steps and operations run on a pool of their own: the scan fans its reads
-// out over the global pool and waits for them there, so running it on that pool as well would
+// out over another pool and waits for them there, so running it on that pool as well would
 // take one of its threads away from the reads (half of them on a two-core machine).
 Q_GLOBAL_STATIC(QThreadPool, modelWorkerThreads)
 

@@ -13,6 +13,17 @@
 #include "library/WorkspaceFiles.h"
 #include "workspace/WorkspaceStore.h"
 
+#include <QThreadPool>
+
+namespace {
+
+// The scan fans its reads out over a pool of its own. Qt paints some things, a progress bar
+// among them, on the global pool and waits for them there, so reads queued on that pool held up
+// the window's painting until they were done.
+Q_GLOBAL_STATIC(QThreadPool, skillReaderThreads)
+
+} // namespace
+
 AppModelServices makeAppModelServices(const QString& home, const StorageDirectories& folders,
                                       std::shared_ptr<const Clock> clock, const QCollator& collator,
                                       std::shared_ptr<DesktopServices> desktopServices) {
@@ -22,7 +33,7 @@ AppModelServices makeAppModelServices(const QString& home, const StorageDirector
     services.stateStore = std::make_shared<AppStateStore>(childPath(folders.current, state),
                                                           childPath(folders.legacy, state), clock);
     services.rootDiscovery = std::make_shared<RootDiscoveryService>(home, collator);
-    services.scanner = std::make_shared<SkillScanner>(home, collator);
+    services.scanner = std::make_shared<SkillScanner>(home, collator, skillReaderThreads());
     services.skillFileService = std::make_shared<SkillFileService>();
     services.skillFeatureStore = std::make_shared<SkillFeatureStore>(
         childPath(folders.current, features), childPath(folders.legacy, features), clock);
