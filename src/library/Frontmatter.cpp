@@ -1,8 +1,8 @@
 #include "library/Frontmatter.h"
 
+#include "library/Sha256.h"
 #include "library/TextUtilities.h"
 
-#include <QCryptographicHash>
 #include <QHash>
 
 #include <algorithm>
@@ -521,6 +521,5 @@ QString slugify(const QString& name) {
 }
 
 QString sha256Hex(const QString& text) {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+    return Sha256::hexDigest(text.toUtf8());
 }

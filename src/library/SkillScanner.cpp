@@ -2,11 +2,11 @@
 
 #include "library/FileHelpers.h"
 #include "library/Frontmatter.h"
+#include "library/Sha256.h"
 #include "library/StorageLocations.h"
 #include "library/TextUtilities.h"
 #include "library/VeskError.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QSet>
@@ -290,8 +290,7 @@ DocumentContents readDocument(const QString& path) {
     // dropped: hashing them gives sha256Hex(text) without encoding the text once more.
     const QByteArrayView encoded =
         QByteArrayView(bytes).sliced(bytes.startsWith(kByteOrderMark) ? 3 : 0);
-    contents.contentHash =
-        QString::fromLatin1(QCryptographicHash::hash(encoded, QCryptographicHash::Sha256).toHex());
+    contents.contentHash = Sha256::hexDigest(encoded);
     const qint64 milliseconds =
         qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
     contents.modified = QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC);
