@@ -373,8 +373,13 @@ std::optional<QByteArray> readRegularFile(const QString& file) {
 }
 
 QByteArray readToEndAndClose(int fd, const QString& file, qint64 expectedSize) {
-    // One byte more than expected, so a file that grew since fstat is still read whole.
     QByteArray bytes;
+    readToEndAndClose(fd, file, expectedSize, bytes);
+    return bytes;
+}
+
+void readToEndAndClose(int fd, const QString& file, qint64 expectedSize, QByteArray& bytes) {
+    // One byte more than expected, so a file that grew since fstat is still read whole.
     bytes.resize(qsizetype(expectedSize) + 1);
     qsizetype filled = 0;
     for (;;) {
@@ -398,7 +403,6 @@ QByteArray readToEndAndClose(int fd, const QString& file, qint64 expectedSize) {
     }
     ::close(fd);
     bytes.truncate(filled);
-    return bytes;
 }
 
 void writeText(const QString& text, const QString& file) {

@@ -32,6 +32,12 @@ QStringList names(const QList<LocalSkill>& skills) {
     return result;
 }
 
+// A scanner that lists every skill's supporting files, as a repository's scan does.
+SkillScanner listingScanner(const QString& home) {
+    return SkillScanner(home, localeCollator(), QThreadPool::globalInstance(),
+                        LinkedDocuments::followed, SupportingFiles::listed);
+}
+
 const QByteArray kInvalidUtf8("---\nname: broken\n---\nBad byte: \xC3\x28\n");
 
 // A readable skill named "good": a command file, or a skill folder.
@@ -79,6 +85,7 @@ private slots:
     void shouldPrefer();
     void mergeKeepsPreferredRecord();
     void sortsByNameInLocale();
+    void parallelScanEqualsSingleThreaded_data();
     void parallelScanEqualsSingleThreaded();
     void linkedDocumentsKeptInsideRoot();
 };
@@ -120,7 +127,7 @@ void TestSkillScanner::fixtureHome() {
                                       {.isAutoDetected = false, .name = "shared"});
     roots.append(shared);
 
-    const SkillScanResult result = SkillScanner(home).scan(roots);
+    const SkillScanResult result = listingScanner(home).scan(roots);
     QCOMPARE(names(result.skills),
              QStringList({"codex-only", "deploy", "good", "plain", "review", "swift"}));
 
@@ -237,7 +244,7 @@ void TestSkillScanner::rootThatIsASkillFolder() {
     TestEnvironment environment;
     const QString root =
         Fixtures::makeSkill(environment.root() + "/solo", "solo", "d", {{"reference.md", "r"}});
-    const RootScanResult result = SkillScanner(environment.home())
+    const RootScanResult result = listingScanner(environment.home())
                                       .scanDirectorySkills(makeRoot(root, SkillRootKind::generic));
     QCOMPARE(result.skills.size(), 1);
     QCOMPARE(result.skills[0].containerPath, root);
@@ -249,13 +256,22 @@ void TestSkillScanner::nestedSkills() {
     const QString root = environment.root() + "/skills";
     Fixtures::makeSkill(root + "/outer", "outer");
     Fixtures::makeSkill(root + "/outer/inner", "inner", "d", {{"ref.md", "r"}});
-    const RootScanResult result = SkillScanner(environment.home())
-                                      .scanDirectorySkills(makeRoot(root, SkillRootKind::generic));
+    const SkillRoot skillRoot = makeRoot(root, SkillRootKind::generic);
+    const RootScanResult result = listingScanner(environment.home()).scanDirectorySkills(skillRoot);
     QCOMPARE(result.skills.size(), 2);
     QCOMPARE(findSkill(result.skills, root + "/outer")->supportingFiles,
              QStringList({"inner", "inner/ref.md"}));
     QCOMPARE(findSkill(result.skills, root + "/outer/inner")->supportingFiles,
              QStringList{"ref.md"});
+
+    // By default they are left out, and the skills are otherwise the same.
+    RootScanResult omitted = SkillScanner(environment.home()).scanDirectorySkills(skillRoot);
+    QCOMPARE(omitted.skills.size(), 2);
+    for (LocalSkill& skill : omitted.skills) {
+        QVERIFY(skill.supportingFiles.isEmpty());
+        skill.supportingFiles = findSkill(result.skills, skill.id)->supportingFiles;
+        QVERIFY(skill == *findSkill(result.skills, skill.id));
+    }
 }
 
 void TestSkillScanner::supportingFiles() {
@@ -589,7 +605,14 @@ void TestSkillScanner::sortsByNameInLocale() {
         QStringList({"Apple", "apple pie", "banana", "Zoe", QString::fromUtf8("\xC3\x89mile")}));
 }
 
+void TestSkillScanner::parallelScanEqualsSingleThreaded_data() {
+    QTest::addColumn<SupportingFiles>("supportingFiles");
+    QTest::newRow("supporting files omitted") << SupportingFiles::omitted;
+    QTest::newRow("supporting files listed") << SupportingFiles::listed;
+}
+
 void TestSkillScanner::parallelScanEqualsSingleThreaded() {
+    QFETCH(SupportingFiles, supportingFiles);
     TestEnvironment environment;
     const QString base = environment.root();
     QList<SkillRoot> roots;
@@ -613,10 +636,12 @@ void TestSkillScanner::parallelScanEqualsSingleThreaded() {
 
     QThreadPool pool;
     pool.setMaxThreadCount(4);
-    const SkillScanResult parallel =
-        SkillScanner(environment.home(), englishCollator(), &pool).scan(roots);
-    const SkillScanResult single =
-        SkillScanner(environment.home(), englishCollator(), nullptr).scan(roots);
+    const SkillScanResult parallel = SkillScanner(environment.home(), englishCollator(), &pool,
+                                                  LinkedDocuments::followed, supportingFiles)
+                                         .scan(roots);
+    const SkillScanResult single = SkillScanner(environment.home(), englishCollator(), nullptr,
+                                                LinkedDocuments::followed, supportingFiles)
+                                       .scan(roots);
     QCOMPARE(parallel.skills.size(), 182);
     QCOMPARE(parallel.errors.size(), 4);
     QVERIFY(parallel.skills == single.skills);
