@@ -69,6 +69,7 @@ private slots:
     void nameSlugAndSummary_data();
     void nameSlugAndSummary();
     void documentFacts();
+    void bodyChangesLeaveTheTextAlone();
     void documentNameIsCaseSensitive();
     void rootThatIsASkillFolder();
     void nestedSkills();
@@ -228,6 +229,37 @@ void TestSkillScanner::documentFacts() {
     QVERIFY(skill.lastModifiedAt);
     QVERIFY(skill.parseWarnings.isEmpty());
     QVERIFY(skill.isDirectoryBased);
+}
+
+void TestSkillScanner::bodyChangesLeaveTheTextAlone() {
+    TestEnvironment environment;
+    const QString root = environment.root() + "/skills";
+    const QString text = QStringLiteral("---\nname: shared\n---\nBody text\n");
+    Fixtures::writeFile(root + "/shared/SKILL.md", text.toUtf8());
+    RootScanResult result = SkillScanner(environment.home())
+                                .scanDirectorySkills(makeRoot(root, SkillRootKind::generic));
+    QCOMPARE(result.skills.size(), 1);
+    LocalSkill& skill = result.skills[0];
+
+    // The body is held within the text's memory; writing to either must not show in the other,
+    // nor write past the body once it alone holds that memory.
+    skill.body.append(QStringLiteral(" and more"));
+    skill.body.prepend(u'>');
+    QCOMPARE(skill.body, QStringLiteral(">Body text\n and more"));
+    QCOMPARE(skill.rawContent, text);
+    QString body = result.skills[0].body;
+    skill = LocalSkill();
+    body.append(u'!');
+    QCOMPARE(body, QStringLiteral(">Body text\n and more!"));
+
+    result = SkillScanner(environment.home())
+                 .scanDirectorySkills(makeRoot(root, SkillRootKind::generic));
+    QString alone = result.skills[0].body;
+    result = RootScanResult();
+    alone.append(QStringLiteral(" appended"));
+    alone[0] = u'b';
+    QCOMPARE(alone, QStringLiteral("body text\n appended"));
+    QCOMPARE(QStringView(alone.utf16(), alone.size() + 1).back(), QChar(u'\0'));
 }
 
 void TestSkillScanner::documentNameIsCaseSensitive() {
