@@ -66,7 +66,8 @@ QString parentPath(const QString& path) {
 GitCheckoutScanner::GitCheckoutScanner(QString homeDirectoryURL, QString repositoriesDirectory,
                                        QCollator collator)
     // No thread pool: a checkout is small, and the caller is a worker thread already.
-    : m_scanner(std::move(homeDirectoryURL), collator, nullptr, LinkedDocuments::keptInsideRoot)
+    : m_scanner(std::move(homeDirectoryURL), collator, nullptr, LinkedDocuments::keptInsideRoot,
+                SupportingFiles::listed)
     , m_repositoriesDirectory(std::move(repositoriesDirectory))
     , m_collator(std::move(collator)) {}
 

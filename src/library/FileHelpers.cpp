@@ -1,9 +1,9 @@
 #include "library/FileHelpers.h"
 
 #include "library/Rollback.h"
+#include "library/Sha256.h"
 #include "library/VeskError.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -230,7 +230,7 @@ QByteArray fileDigest(const fs::path& file) {
     std::ifstream reading(file, std::ios::binary);
     if (!reading)
         throwErrno(fromFs(file), errno ? errno : EIO);
-    QCryptographicHash digest(QCryptographicHash::Sha256);
+    Sha256 digest;
     std::array<char, 64 * 1024> buffer;
     while (reading.read(buffer.data(), buffer.size()) || reading.gcount() > 0)
         digest.addData(QByteArrayView(buffer.data(), reading.gcount()));
@@ -314,7 +314,7 @@ QString directoryTreeHash(const QString& folder, CopiedLinks links) {
     // Each entry is its kind, its path and a NUL, then for a file its owner's execute bit
     // and its bytes' digest, for a link its stored destination and a NUL: no two trees give
     // the same stream.
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     for (const TreeEntry& entry : walk.entries()) {
         const fs::path path = root / entry.relative;
         const std::string& relative = entry.relative.native();
@@ -373,8 +373,13 @@ std::optional<QByteArray> readRegularFile(const QString& file) {
 }
 
 QByteArray readToEndAndClose(int fd, const QString& file, qint64 expectedSize) {
-    // One byte more than expected, so a file that grew since fstat is still read whole.
     QByteArray bytes;
+    readToEndAndClose(fd, file, expectedSize, bytes);
+    return bytes;
+}
+
+void readToEndAndClose(int fd, const QString& file, qint64 expectedSize, QByteArray& bytes) {
+    // One byte more than expected, so a file that grew since fstat is still read whole.
     bytes.resize(qsizetype(expectedSize) + 1);
     qsizetype filled = 0;
     for (;;) {
@@ -398,7 +403,6 @@ QByteArray readToEndAndClose(int fd, const QString& file, qint64 expectedSize) {
     }
     ::close(fd);
     bytes.truncate(filled);
-    return bytes;
 }
 
 void writeText(const QString& text, const QString& file) {

@@ -69,6 +69,10 @@ std::optional<QByteArray> readRegularFile(const QString& file);
 // same. Throws FileSystemError naming `file` when a read fails.
 QByteArray readToEndAndClose(int fd, const QString& file, qint64 expectedSize);
 
+// The same into `bytes`, whose memory is reused: a scan reads thousands of files into one
+// buffer per thread.
+void readToEndAndClose(int fd, const QString& file, qint64 expectedSize, QByteArray& bytes);
+
 // Writes UTF-8 text (no byte-order mark) atomically, creating missing parent folders.
 void writeText(const QString& text, const QString& file);
 

@@ -1,8 +1,8 @@
 #include "library/Frontmatter.h"
 
+#include "library/Sha256.h"
 #include "library/TextUtilities.h"
 
-#include <QCryptographicHash>
 #include <QHash>
 
 #include <algorithm>
@@ -16,10 +16,10 @@ constexpr qsizetype kBlockIndentation = 2;
 
 // A double-quoted value without its quotes, `\\` and `\"` read as the characters they stand
 // for; any other backslash stays, as in files written before the writer escaped backslashes.
-QString unquotedValue(const QString& value) {
+QString unquotedValue(QStringView value) {
     if (value.size() < 2 || !value.startsWith(u'"') || !value.endsWith(u'"'))
-        return value;
-    const QStringView quoted = QStringView(value).mid(1, value.size() - 2);
+        return value.toString();
+    const QStringView quoted = value.mid(1, value.size() - 2);
     QString inner;
     inner.reserve(quoted.size());
     for (qsizetype i = 0; i < quoted.size(); ++i) {
@@ -212,7 +212,7 @@ std::optional<BlockScalarHeader> blockScalarHeader(QStringView value) {
 
 // The index after the last line that continues the entry on line `first`: every following
 // line that is blank or indented deeper than it.
-qsizetype continuationEnd(const QStringList& lines, qsizetype first, qsizetype end) {
+qsizetype continuationEnd(const QList<QStringView>& lines, qsizetype first, qsizetype end) {
     const qsizetype keyIndentation = indentation(lines[first]);
     qsizetype next = first + 1;
     while (next < end && (isBlank(lines[next]) || indentation(lines[next]) > keyIndentation))
@@ -223,12 +223,12 @@ qsizetype continuationEnd(const QStringList& lines, qsizetype first, qsizetype e
 // The text of a block scalar from its continuation lines: kept line by line for `|`, folded
 // into one line per paragraph for `>`, with the final line breaks chomped as the header says.
 // `keyIndentation` is the indentation of the key's own line.
-QString blockScalarText(BlockScalarHeader header, const QStringList& lines,
+QString blockScalarText(BlockScalarHeader header, QList<QStringView> lines,
                         qsizetype keyIndentation) {
     qsizetype contentIndentation =
         header.indentation > 0 ? keyIndentation + header.indentation : -1;
     QStringList content;
-    for (const QString& line : lines) {
+    for (const QStringView line : lines) {
         const qsizetype lineIndentation = indentation(line);
         // White space up to the content's indentation makes an empty line; beyond it, text.
         if (lineIndentation == line.size() &&
@@ -238,7 +238,7 @@ QString blockScalarText(BlockScalarHeader header, const QStringList& lines,
         }
         if (contentIndentation < 0)
             contentIndentation = lineIndentation;
-        content.append(line.mid(std::min(contentIndentation, lineIndentation)));
+        content.append(line.mid(std::min(contentIndentation, lineIndentation)).toString());
     }
 
     qsizetype trailingBlank = 0;
@@ -279,6 +279,37 @@ QString blockScalarText(BlockScalarHeader header, const QStringList& lines,
     return text + u'\n';
 }
 
+// The text without the white space isValueWhitespace names at either end.
+QStringView trimmedValueView(QStringView text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isValueWhitespace(text[begin]))
+        ++begin;
+    while (end > begin && isValueWhitespace(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+// The key as text; the keys nearly every document has share one constant.
+QString keyText(QStringView key) {
+    if (key == u"name")
+        return QStringLiteral("name");
+    if (key == u"description")
+        return QStringLiteral("description");
+    return key.toString();
+}
+
+// The text from `start` on, sharing the text's memory instead of copying it: a scan holds
+// every document's text and body at once, and the body is nearly all of the text.
+QString sharedTail(const QString& text, qsizetype start) {
+    if (start == 0 || start == text.size())
+        return text.mid(start);
+    QString::DataPointer tail = text.data_ptr();
+    tail.ptr += start;
+    tail.size -= start;
+    return QString(std::move(tail));
+}
+
 int keyRank(const QString& key) {
     if (key == u"name")
         return 0;
@@ -295,7 +326,7 @@ ParsedDocument parseFrontmatter(const QString& text) {
         normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 
     // The lines up to the closing delimiter; the body is the text after it, left unsplit.
-    QStringList lines;
+    QList<QStringView> lines;
     qsizetype bodyStart = -1;
     for (qsizetype start = 0;;) {
         const qsizetype newline = normalized.indexOf(u'\n', start);
@@ -308,7 +339,7 @@ ParsedDocument parseFrontmatter(const QString& text) {
             bodyStart = newline < 0 ? normalized.size() : newline + 1;
             break;
         }
-        lines.append(line.toString());
+        lines.append(line);
         if (newline < 0)
             break;
         start = newline + 1;
@@ -319,14 +350,14 @@ ParsedDocument parseFrontmatter(const QString& text) {
 
     ParsedDocument document;
     for (qsizetype i = 1; i < closing; ++i) {
-        const QString line = trimmedWhitespace(lines[i]);
+        const QStringView line = trimmedValueView(lines[i]);
         if (line.isEmpty() || line.startsWith(u'#'))
             continue;
         const qsizetype colon = line.indexOf(u':');
         if (colon < 0)
             continue;
-        const QString key = trimmedWhitespace(QStringView(line).left(colon));
-        const QString value = trimmedWhitespace(QStringView(line).mid(colon + 1));
+        const QString key = keyText(trimmedValueView(line.left(colon)));
+        const QStringView value = trimmedValueView(line.mid(colon + 1));
         if (const auto header = blockScalarHeader(value)) {
             const qsizetype end = continuationEnd(lines, i, closing);
             document.frontmatter.insert(key, blockScalarText(*header, lines.mid(i + 1, end - i - 1),
@@ -336,7 +367,7 @@ ParsedDocument parseFrontmatter(const QString& text) {
         }
         document.frontmatter.insert(key, unquotedValue(value));
     }
-    document.body = normalized.mid(bodyStart);
+    document.body = sharedTail(normalized, bodyStart);
     return document;
 }
 
@@ -521,6 +552,5 @@ QString slugify(const QString& name) {
 }
 
 QString sha256Hex(const QString& text) {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+    return Sha256::hexDigest(text.toUtf8());
 }

@@ -2,9 +2,9 @@
 
 #include "library/FileHelpers.h"
 #include "library/Frontmatter.h"
+#include "library/Sha256.h"
 #include "library/TextUtilities.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -23,7 +23,7 @@ QString currentContentHash(const QString& documentPath) {
         throw FileSystemError(documentPath, file.errorString());
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    return Sha256::hexDigest(bytes);
 }
 
 } // namespace

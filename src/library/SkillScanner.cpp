@@ -2,16 +2,16 @@
 
 #include "library/FileHelpers.h"
 #include "library/Frontmatter.h"
+#include "library/Sha256.h"
 #include "library/StorageLocations.h"
 #include "library/TextUtilities.h"
 #include "library/VeskError.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
+#include <QSemaphore>
 #include <QSet>
 #include <QStringDecoder>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <cerrno>
 #include <climits>
@@ -23,11 +23,19 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
 constexpr QByteArrayView kByteOrderMark("\xEF\xBB\xBF");
+// A thread keeps the buffer it reads documents into up to this size; a larger one goes.
+constexpr qsizetype kKeptReadBufferBytes = 1 << 20;
 const QString kLegacyCommandWarning = QStringLiteral("Legacy Claude command");
 const QString kUndecodableName =
     QStringLiteral("The name is not valid UTF-8 text, so the skill cannot be read.");
@@ -67,15 +75,25 @@ QString withoutTrailingSeparator(QString path) {
     return path;
 }
 
+enum class DocumentKind { skillFolder, legacyCommand };
+
+// What a walk keeps: the folders it enters, the documents of its kind, and every other entry
+// only when supporting files are listed. Everything else is only looked at.
+struct WalkOptions {
+    DocumentKind kind = DocumentKind::skillFolder;
+    bool keepsEveryEntry = true;
+};
+
 struct WalkEntry {
     QString path;
-    QString name;
+    QString name;          // for an entered folder that is no document, kept only with every entry
     bool isFolder = false; // a real folder, not a link to one
     bool isLink = false;
     // The name is not valid UTF-8: `name` shows its bad bytes escaped, and the entry cannot
     // be opened under it, so a folder is not entered.
     bool undecodable = false;
     bool holdsSkillDocument = false; // an undecodable folder with a "SKILL.md" in it
+    bool isDocument = false;         // a document of the walk's kind
     qsizetype parent = -1;           // index of the folder that holds it; -1: the walked folder
     qsizetype end = 0;               // index after its last descendant
 
@@ -121,15 +139,33 @@ QString escapedName(QByteArrayView bytes) {
     return escaped;
 }
 
-// The visible entries of one folder, in the file system's order. Hidden names are left out;
-// a folder that cannot be listed gives nothing. Reads the raw directory records into a buffer
-// on the stack: a scan lists tens of thousands of folders.
-QList<WalkEntry> listFolder(const QString& folder) {
-    QList<WalkEntry> entries;
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return entries;
+// The extension test of the legacy command folder: "md" in any letter case.
+bool isMarkdownName(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 && name.mid(dot + 1).compare(u"md", Qt::CaseInsensitive) == 0;
+}
+
+// The same test on the name's bytes, true for every name isMarkdownName accepts: no other
+// character folds to "m" or "d", and escaping bad bytes adds no dot.
+bool mayBeMarkdownName(QByteArrayView name) {
+    const qsizetype dot = name.lastIndexOf('.');
+    return dot > 0 && name.size() - dot == 3 && (name[dot + 1] | 0x20) == 'm' &&
+           (name[dot + 2] | 0x20) == 'd';
+}
+
+constexpr QByteArrayView kSkillDocumentBytes("SKILL.md");
+
+// An entry as its folder lists it, with the name to open it by when it is entered.
+struct ListedEntry {
+    WalkEntry entry;
+    std::string rawName;
+};
+
+// The visible entries of the open folder that the walk keeps, in the file system's order.
+// Hidden names are left out. Reads the raw directory records into a buffer on the stack: a
+// scan lists tens of thousands of folders.
+void listFolder(int fd, const QString& folder, const WalkOptions& options,
+                std::vector<ListedEntry>& listed) {
     alignas(dirent64) char buffer[16384];
     for (;;) {
         const ssize_t size = ::getdents64(fd, buffer, sizeof buffer);
@@ -148,13 +184,22 @@ QList<WalkEntry> listFolder(const QString& folder) {
                 type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISLNK(status.st_mode) ? DT_LNK : DT_REG;
             }
             const QByteArrayView rawName(record->d_name, qsizetype(std::strlen(record->d_name)));
-            WalkEntry walked;
+            const bool isSkillDocumentName = rawName == kSkillDocumentBytes;
+            if (!options.keepsEveryEntry && type != DT_DIR &&
+                !(options.kind == DocumentKind::skillFolder ? isSkillDocumentName
+                                                            : mayBeMarkdownName(rawName)))
+                continue;
+            ListedEntry item;
+            WalkEntry& walked = item.entry;
             walked.isFolder = type == DT_DIR;
             walked.isLink = type == DT_LNK;
-            if (std::optional<QString> name = decodedName(rawName)) {
-                walked.name = std::move(*name);
+            QString name;
+            if (isSkillDocumentName) {
+                name = kSkillDocumentName;
+            } else if (std::optional<QString> decoded = decodedName(rawName)) {
+                name = std::move(*decoded);
             } else {
-                walked.name = escapedName(rawName);
+                name = escapedName(rawName);
                 walked.undecodable = true;
                 struct stat status {};
                 walked.holdsSkillDocument =
@@ -163,62 +208,132 @@ QList<WalkEntry> listFolder(const QString& folder) {
                         fd, (rawName.toByteArray() + '/' + kSkillDocumentName.toUtf8()).constData(),
                         &status, AT_SYMLINK_NOFOLLOW) == 0;
             }
-            walked.path = childPath(folder, walked.name);
-            entries.append(std::move(walked));
+            walked.isDocument = options.kind == DocumentKind::legacyCommand
+                                    ? isMarkdownName(name)
+                                    : isSkillDocumentName || walked.holdsSkillDocument;
+            if (!options.keepsEveryEntry && !walked.isEntered() && !walked.isDocument)
+                continue;
+            walked.path = childPath(folder, name);
+            if (options.keepsEveryEntry || walked.isDocument)
+                walked.name = std::move(name);
+            if (walked.isEntered())
+                item.rawName.assign(rawName.data(), size_t(rawName.size()));
+            listed.push_back(std::move(item));
         }
     }
-    ::close(fd);
-    return entries;
 }
 
-// Appends every entry below `folder`, each folder followed at once by its contents. Hidden
-// entries are neither listed nor entered, links to folders are listed but not followed, and
-// folders that cannot be listed are skipped.
-void appendTree(const QString& folder, qsizetype parent, QList<WalkEntry>& entries) {
-    for (WalkEntry& entry : listFolder(folder)) {
-        entry.parent = parent;
+// Appends what the walk keeps below the open folder, each folder followed at once by its
+// contents. Hidden entries are neither listed nor entered, links to folders are not followed,
+// and folders that cannot be listed are skipped.
+void appendTree(int fd, const QString& folder, qsizetype parent, const WalkOptions& options,
+                QList<WalkEntry>& entries) {
+    std::vector<ListedEntry> listed;
+    listFolder(fd, folder, options, listed);
+    for (ListedEntry& item : listed) {
+        item.entry.parent = parent;
         const qsizetype index = entries.size();
-        const bool descend = entry.isEntered();
-        const QString path = entry.path;
-        entries.append(std::move(entry));
-        if (descend)
-            appendTree(path, index, entries);
+        const bool descend = item.entry.isEntered();
+        const QString path = item.entry.path;
+        entries.append(std::move(item.entry));
+        if (descend) {
+            const int child =
+                ::openat(fd, item.rawName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (child >= 0) {
+                appendTree(child, path, index, options, entries);
+                ::close(child);
+            }
+        }
         entries[index].end = entries.size();
     }
+}
+
+// Runs `work(index)` for every index below `count` on the calling thread and on as many idle
+// threads of the pool as there are further chunks of `chunk` indices, each thread taking the
+// next chunk in turn. Nothing is queued: a pool that is busy leaves the work to the caller.
+// The first exception thrown stops the work and is thrown again here.
+template <typename Work>
+void forEachIndex(QThreadPool* pool, qsizetype count, qsizetype chunk, const Work& work) {
+    struct Shared {
+        std::atomic<qsizetype> next{0};
+        QSemaphore finished;
+        std::mutex failing;
+        std::exception_ptr failure;
+    };
+    const auto shared = std::make_shared<Shared>();
+    auto drain = [shared, count, chunk, &work] {
+        try {
+            for (;;) {
+                const qsizetype begin = shared->next.fetch_add(chunk, std::memory_order_relaxed);
+                if (begin >= count)
+                    return;
+                for (qsizetype i = begin; i < std::min(count, begin + chunk); ++i)
+                    work(i);
+            }
+        } catch (...) {
+            shared->next = count;
+            const std::lock_guard lock(shared->failing);
+            if (!shared->failure)
+                shared->failure = std::current_exception();
+        }
+    };
+    int helpers = 0;
+    const qsizetype chunks = (count + chunk - 1) / chunk;
+    while (pool && helpers < chunks - 1 && pool->tryStart([shared, drain] {
+        drain();
+        shared->finished.release();
+    }))
+        ++helpers;
+    drain();
+    shared->finished.acquire(helpers);
+    if (shared->failure)
+        std::rethrow_exception(shared->failure);
 }
 
 // Applies `function` to every item, on the pool's threads when there is a pool; the results
 // keep the items' order.
 template <typename T, typename Function>
-auto orderedMap(QThreadPool* pool, const QList<T>& items, Function function) {
+auto orderedMap(QThreadPool* pool, const QList<T>& items, qsizetype chunk, Function function) {
     using Result = std::decay_t<std::invoke_result_t<Function, const T&>>;
-    if (!pool || items.size() < 2) {
-        QList<Result> results;
-        results.reserve(items.size());
-        for (const T& item : items)
-            results.append(function(item));
-        return results;
-    }
-    return QtConcurrent::blockingMapped<QList<Result>>(pool, items, function);
+    QList<Result> results(items.size());
+    Result* const placed = results.data();
+    forEachIndex(pool, items.size(), chunk, [&](qsizetype i) { placed[i] = function(items[i]); });
+    return results;
 }
 
 // The same entries as appendTree(folder, -1, ...), the sub-folders of `folder` walked in
 // parallel.
-QList<WalkEntry> walkTree(QThreadPool* pool, const QString& folder) {
-    const QList<WalkEntry> top = listFolder(folder);
-    const QList<QList<WalkEntry>> below = orderedMap(pool, top, [](const WalkEntry& entry) {
-        QList<WalkEntry> entries;
-        if (entry.isEntered())
-            appendTree(entry.path, -1, entries);
-        return entries;
+QList<WalkEntry> walkTree(QThreadPool* pool, const QString& folder, const WalkOptions& options) {
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    std::vector<ListedEntry> top;
+    listFolder(fd, folder, options, top);
+    QList<QList<WalkEntry>> below(qsizetype(top.size()));
+    QList<WalkEntry>* const belowSlots = below.data();
+    forEachIndex(pool, qsizetype(top.size()), 8, [&](qsizetype i) {
+        const ListedEntry& item = top[size_t(i)];
+        if (!item.entry.isEntered())
+            return;
+        const int child = ::openat(fd, item.rawName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (child < 0)
+            return;
+        appendTree(child, item.entry.path, -1, options, belowSlots[i]);
+        ::close(child);
     });
+    ::close(fd);
+    qsizetype total = qsizetype(top.size());
+    for (const QList<WalkEntry>& entries : std::as_const(below))
+        total += entries.size();
     QList<WalkEntry> entries;
-    for (qsizetype i = 0; i < top.size(); ++i) {
+    entries.reserve(total);
+    for (qsizetype i = 0; i < qsizetype(top.size()); ++i) {
         const qsizetype index = entries.size();
         const qsizetype offset = index + 1;
-        entries.append(top[i]);
+        entries.append(std::move(top[size_t(i)].entry));
         entries.last().end = offset + below[i].size();
-        for (WalkEntry entry : below[i]) {
+        for (WalkEntry& entry : below[i]) {
             entry.parent = entry.parent < 0 ? index : entry.parent + offset;
             entry.end += offset;
             entries.append(std::move(entry));
@@ -240,12 +355,6 @@ QStringList supportingFilesIn(const QList<WalkEntry>& entries, qsizetype begin, 
     }
     std::sort(files.begin(), files.end(), codePointLess);
     return files;
-}
-
-// The extension test of the legacy command folder: "md" in any letter case.
-bool isMarkdownName(const QString& name) {
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot > 0 && name.mid(dot + 1).compare(u"md", Qt::CaseInsensitive) == 0;
 }
 
 QString withoutExtension(const QString& name) {
@@ -279,7 +388,8 @@ DocumentContents readDocument(const QString& path) {
         fail(errno);
     if (S_ISDIR(status.st_mode))
         fail(EISDIR);
-    const QByteArray bytes = readToEndAndClose(fd, path, status.st_size);
+    thread_local QByteArray bytes;
+    readToEndAndClose(fd, path, status.st_size, bytes);
 
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     DocumentContents contents;
@@ -290,11 +400,12 @@ DocumentContents readDocument(const QString& path) {
     // dropped: hashing them gives sha256Hex(text) without encoding the text once more.
     const QByteArrayView encoded =
         QByteArrayView(bytes).sliced(bytes.startsWith(kByteOrderMark) ? 3 : 0);
-    contents.contentHash =
-        QString::fromLatin1(QCryptographicHash::hash(encoded, QCryptographicHash::Sha256).toHex());
+    contents.contentHash = Sha256::hexDigest(encoded);
     const qint64 milliseconds =
         qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
     contents.modified = QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC);
+    if (bytes.capacity() > kKeptReadBufferBytes)
+        bytes = QByteArray();
     return contents;
 }
 
@@ -412,7 +523,7 @@ ToolDirectoryLinks readToolDirectoryLinks(const QString& home, QThreadPool* pool
     for (qsizetype start = 0; start < found.size(); start += kChunkSize)
         chunks.append(found.mid(start, kChunkSize));
     const QList<QList<std::optional<QString>>> linked =
-        orderedMap(pool, chunks, [&](const QList<ToolLink>& chunk) {
+        orderedMap(pool, chunks, 1, [&](const QList<ToolLink>& chunk) {
             QHash<QByteArray, QByteArray> resolvedFolders;
             QList<std::optional<QString>> folders;
             folders.reserve(chunk.size());
@@ -444,7 +555,10 @@ std::optional<ToolKind> linkedToolOf(const ToolDirectoryLinks& links,
     if (const auto linked = links.rowByLinkedFolder.constFind(resolvedFolder);
         linked != links.rowByLinkedFolder.cend())
         row = *linked;
-    const QString parent = parentFolder(resolvedFolder);
+    // The folder is standardized already, so its parent is the part before the last separator.
+    const qsizetype separator = resolvedFolder.lastIndexOf(u'/');
+    const QStringView parent =
+        separator <= 0 ? QStringView(u"/") : QStringView(resolvedFolder).first(separator);
     for (size_t earlier = 0; earlier < row; ++earlier) {
         if (links.resolvedDirectories[earlier] == parent) {
             row = earlier;
@@ -462,8 +576,6 @@ struct ScannedDocument {
     QString error;
 };
 
-enum class DocumentKind { skillFolder, legacyCommand };
-
 // One root's walk, shared by the documents found in it.
 struct RootTree {
     SkillRoot root;
@@ -473,12 +585,15 @@ struct RootTree {
     QList<WalkEntry> entries;
     std::optional<ToolDirectoryLinks> toolLinks; // for a managed library's skills
     LinkedDocuments linkedDocuments = LinkedDocuments::followed;
+    SupportingFiles supportingFiles = SupportingFiles::omitted;
 
     // Below the root the walk passes only real folders, so resolving a path there needs only
     // the root resolved.
     QString resolvedBelowRoot(const QString& path) const {
         if (path == folder)
             return resolved;
+        if (resolved == folder)
+            return path;
         const qsizetype prefix = folder == u"/" ? 1 : folder.size() + 1;
         return childPath(resolved, path.mid(prefix));
     }
@@ -521,10 +636,11 @@ ScannedDocument scanDocument(const RootTree& tree, qsizetype index) {
         skill.containerPath = inRoot ? tree.folder : tree.entries[entry.parent].path;
         fallbackName = lastPathComponent(skill.containerPath);
         scanned.folderKey = tree.resolvedBelowRoot(skill.containerPath);
-        skill.supportingFiles =
-            inRoot ? supportingFilesIn(tree.entries, 0, tree.entries.size(), tree.folder)
-                   : supportingFilesIn(tree.entries, entry.parent + 1,
-                                       tree.entries[entry.parent].end, skill.containerPath);
+        if (tree.supportingFiles == SupportingFiles::listed)
+            skill.supportingFiles =
+                inRoot ? supportingFilesIn(tree.entries, 0, tree.entries.size(), tree.folder)
+                       : supportingFilesIn(tree.entries, entry.parent + 1,
+                                           tree.entries[entry.parent].end, skill.containerPath);
     }
 
     ParsedDocument parsed = parseFrontmatter(contents.text);
@@ -560,32 +676,32 @@ ScannedDocument scanDocument(const RootTree& tree, qsizetype index) {
 // Every document of the root, in walk order; the walk and the documents are read in
 // parallel when there is a pool.
 QList<ScannedDocument> scanRoot(const QString& home, QThreadPool* pool,
-                                LinkedDocuments linkedDocuments, const SkillRoot& root,
-                                DocumentKind kind) {
+                                LinkedDocuments linkedDocuments, SupportingFiles supportingFiles,
+                                const SkillRoot& root, DocumentKind kind) {
     RootTree tree;
     tree.root = root;
     tree.kind = kind;
     tree.linkedDocuments = linkedDocuments;
+    tree.supportingFiles = supportingFiles;
     tree.folder = withoutTrailingSeparator(root.path);
     tree.resolved = resolvedPath(tree.folder);
-    tree.entries = walkTree(pool, tree.folder);
+    tree.entries = walkTree(pool, tree.folder, {kind, supportingFiles == SupportingFiles::listed});
     if (root.kind == SkillRootKind::veskManaged && kind == DocumentKind::skillFolder)
         tree.toolLinks = readToolDirectoryLinks(home, pool);
 
+    // An undecodable skill folder stands for its document, to report why it is missing.
     QList<qsizetype> documents;
     for (qsizetype i = 0; i < tree.entries.size(); ++i) {
-        const WalkEntry& entry = tree.entries[i];
-        // An undecodable skill folder stands for its document, to report why it is missing.
-        if (kind == DocumentKind::legacyCommand
-                ? isMarkdownName(entry.name)
-                : entry.name == kSkillDocumentName || entry.holdsSkillDocument)
+        if (tree.entries[i].isDocument)
             documents.append(i);
     }
-    return orderedMap(pool, documents, [&](qsizetype index) { return scanDocument(tree, index); });
+    return orderedMap(pool, documents, 16,
+                      [&](qsizetype index) { return scanDocument(tree, index); });
 }
 
 RootScanResult collected(QList<ScannedDocument>&& documents) {
     RootScanResult result;
+    result.skills.reserve(documents.size());
     for (ScannedDocument& document : documents) {
         if (document.skill)
             result.skills.append(std::move(*document.skill));
@@ -598,11 +714,12 @@ RootScanResult collected(QList<ScannedDocument>&& documents) {
 } // namespace
 
 SkillScanner::SkillScanner(QString homeDirectoryURL, QCollator collator, QThreadPool* threadPool,
-                           LinkedDocuments linkedDocuments)
+                           LinkedDocuments linkedDocuments, SupportingFiles supportingFiles)
     : m_home(withoutTrailingSeparator(std::move(homeDirectoryURL)))
     , m_collator(std::move(collator))
     , m_threadPool(threadPool)
-    , m_linkedDocuments(linkedDocuments) {}
+    , m_linkedDocuments(linkedDocuments)
+    , m_supportingFiles(supportingFiles) {}
 
 SkillScanResult SkillScanner::scan(const QList<SkillRoot>& roots) const {
     QHash<QUuid, SkillRoot> rootsByID;
@@ -626,8 +743,11 @@ SkillScanResult SkillScanner::scan(const QList<SkillRoot>& roots) const {
         const DocumentKind kind = root.kind == SkillRootKind::claudeCommands
                                       ? DocumentKind::legacyCommand
                                       : DocumentKind::skillFolder;
-        for (ScannedDocument& document :
-             scanRoot(m_home, m_threadPool, m_linkedDocuments, root, kind)) {
+        QList<ScannedDocument> documents =
+            scanRoot(m_home, m_threadPool, m_linkedDocuments, m_supportingFiles, root, kind);
+        // Room for exactly these skills: the result is held for as long as the catalog shows.
+        kept.reserve(kept.size() + documents.size());
+        for (ScannedDocument& document : documents) {
             if (!document.skill) {
                 if (!result.errors.contains(root.id))
                     result.errors.insert(root.id, document.error);
@@ -653,13 +773,13 @@ SkillScanResult SkillScanner::scan(const QList<SkillRoot>& roots) const {
 }
 
 RootScanResult SkillScanner::scanDirectorySkills(const SkillRoot& root) const {
-    return collected(
-        scanRoot(m_home, m_threadPool, m_linkedDocuments, root, DocumentKind::skillFolder));
+    return collected(scanRoot(m_home, m_threadPool, m_linkedDocuments, m_supportingFiles, root,
+                              DocumentKind::skillFolder));
 }
 
 RootScanResult SkillScanner::scanLegacyCommands(const SkillRoot& root) const {
-    return collected(
-        scanRoot(m_home, m_threadPool, m_linkedDocuments, root, DocumentKind::legacyCommand));
+    return collected(scanRoot(m_home, m_threadPool, m_linkedDocuments, m_supportingFiles, root,
+                              DocumentKind::legacyCommand));
 }
 
 std::optional<ToolKind> SkillScanner::linkedTool(const QString& skillFolder,
@@ -672,7 +792,12 @@ std::optional<ToolKind> SkillScanner::linkedTool(const QString& skillFolder,
 QStringList SkillScanner::supportingFiles(const QString& skillFolder) {
     const QString folder = withoutTrailingSeparator(skillFolder);
     QList<WalkEntry> entries;
-    appendTree(folder, -1, entries);
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        appendTree(fd, folder, -1, {}, entries);
+        ::close(fd);
+    }
     return supportingFilesIn(entries, 0, entries.size(), folder);
 }
 

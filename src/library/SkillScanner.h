@@ -31,6 +31,10 @@ struct RootScanResult {
 // make the scanner read the user's other files.
 enum class LinkedDocuments { followed, keptInsideRoot };
 
+// Whether each skill's `supportingFiles` are listed. Only a repository's skills show them, and
+// listing them costs a string for every file of every skill folder.
+enum class SupportingFiles { omitted, listed };
+
 // Turns skill roots into skills. Holds nothing between calls and shares nothing mutable, so
 // one instance may scan on any thread, several scans at once.
 class SkillScanner final {
@@ -39,7 +43,8 @@ public:
     // everything runs on the calling thread). Either way the result is the same.
     explicit SkillScanner(QString homeDirectoryURL, QCollator collator = localeCollator(),
                           QThreadPool* threadPool = QThreadPool::globalInstance(),
-                          LinkedDocuments linkedDocuments = LinkedDocuments::followed);
+                          LinkedDocuments linkedDocuments = LinkedDocuments::followed,
+                          SupportingFiles supportingFiles = SupportingFiles::omitted);
 
     const QString& homeDirectoryURL() const { return m_home; }
 
@@ -69,4 +74,5 @@ private:
     QCollator m_collator;
     QThreadPool* m_threadPool;
     LinkedDocuments m_linkedDocuments;
+    SupportingFiles m_supportingFiles;
 };

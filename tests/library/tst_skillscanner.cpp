@@ -32,6 +32,12 @@ QStringList names(const QList<LocalSkill>& skills) {
     return result;
 }
 
+// A scanner that lists every skill's supporting files, as a repository's scan does.
+SkillScanner listingScanner(const QString& home) {
+    return SkillScanner(home, localeCollator(), QThreadPool::globalInstance(),
+                        LinkedDocuments::followed, SupportingFiles::listed);
+}
+
 const QByteArray kInvalidUtf8("---\nname: broken\n---\nBad byte: \xC3\x28\n");
 
 // A readable skill named "good": a command file, or a skill folder.
@@ -63,6 +69,7 @@ private slots:
     void nameSlugAndSummary_data();
     void nameSlugAndSummary();
     void documentFacts();
+    void bodyChangesLeaveTheTextAlone();
     void documentNameIsCaseSensitive();
     void rootThatIsASkillFolder();
     void nestedSkills();
@@ -79,6 +86,7 @@ private slots:
     void shouldPrefer();
     void mergeKeepsPreferredRecord();
     void sortsByNameInLocale();
+    void parallelScanEqualsSingleThreaded_data();
     void parallelScanEqualsSingleThreaded();
     void linkedDocumentsKeptInsideRoot();
 };
@@ -120,7 +128,7 @@ void TestSkillScanner::fixtureHome() {
                                       {.isAutoDetected = false, .name = "shared"});
     roots.append(shared);
 
-    const SkillScanResult result = SkillScanner(home).scan(roots);
+    const SkillScanResult result = listingScanner(home).scan(roots);
     QCOMPARE(names(result.skills),
              QStringList({"codex-only", "deploy", "good", "plain", "review", "swift"}));
 
@@ -223,6 +231,37 @@ void TestSkillScanner::documentFacts() {
     QVERIFY(skill.isDirectoryBased);
 }
 
+void TestSkillScanner::bodyChangesLeaveTheTextAlone() {
+    TestEnvironment environment;
+    const QString root = environment.root() + "/skills";
+    const QString text = QStringLiteral("---\nname: shared\n---\nBody text\n");
+    Fixtures::writeFile(root + "/shared/SKILL.md", text.toUtf8());
+    RootScanResult result = SkillScanner(environment.home())
+                                .scanDirectorySkills(makeRoot(root, SkillRootKind::generic));
+    QCOMPARE(result.skills.size(), 1);
+    LocalSkill& skill = result.skills[0];
+
+    // The body is held within the text's memory; writing to either must not show in the other,
+    // nor write past the body once it alone holds that memory.
+    skill.body.append(QStringLiteral(" and more"));
+    skill.body.prepend(u'>');
+    QCOMPARE(skill.body, QStringLiteral(">Body text\n and more"));
+    QCOMPARE(skill.rawContent, text);
+    QString body = result.skills[0].body;
+    skill = LocalSkill();
+    body.append(u'!');
+    QCOMPARE(body, QStringLiteral(">Body text\n and more!"));
+
+    result = SkillScanner(environment.home())
+                 .scanDirectorySkills(makeRoot(root, SkillRootKind::generic));
+    QString alone = result.skills[0].body;
+    result = RootScanResult();
+    alone.append(QStringLiteral(" appended"));
+    alone[0] = u'b';
+    QCOMPARE(alone, QStringLiteral("body text\n appended"));
+    QCOMPARE(QStringView(alone.utf16(), alone.size() + 1).back(), QChar(u'\0'));
+}
+
 void TestSkillScanner::documentNameIsCaseSensitive() {
     TestEnvironment environment;
     const QString root = environment.root() + "/skills";
@@ -237,7 +276,7 @@ void TestSkillScanner::rootThatIsASkillFolder() {
     TestEnvironment environment;
     const QString root =
         Fixtures::makeSkill(environment.root() + "/solo", "solo", "d", {{"reference.md", "r"}});
-    const RootScanResult result = SkillScanner(environment.home())
+    const RootScanResult result = listingScanner(environment.home())
                                       .scanDirectorySkills(makeRoot(root, SkillRootKind::generic));
     QCOMPARE(result.skills.size(), 1);
     QCOMPARE(result.skills[0].containerPath, root);
@@ -249,13 +288,22 @@ void TestSkillScanner::nestedSkills() {
     const QString root = environment.root() + "/skills";
     Fixtures::makeSkill(root + "/outer", "outer");
     Fixtures::makeSkill(root + "/outer/inner", "inner", "d", {{"ref.md", "r"}});
-    const RootScanResult result = SkillScanner(environment.home())
-                                      .scanDirectorySkills(makeRoot(root, SkillRootKind::generic));
+    const SkillRoot skillRoot = makeRoot(root, SkillRootKind::generic);
+    const RootScanResult result = listingScanner(environment.home()).scanDirectorySkills(skillRoot);
     QCOMPARE(result.skills.size(), 2);
     QCOMPARE(findSkill(result.skills, root + "/outer")->supportingFiles,
              QStringList({"inner", "inner/ref.md"}));
     QCOMPARE(findSkill(result.skills, root + "/outer/inner")->supportingFiles,
              QStringList{"ref.md"});
+
+    // By default they are left out, and the skills are otherwise the same.
+    RootScanResult omitted = SkillScanner(environment.home()).scanDirectorySkills(skillRoot);
+    QCOMPARE(omitted.skills.size(), 2);
+    for (LocalSkill& skill : omitted.skills) {
+        QVERIFY(skill.supportingFiles.isEmpty());
+        skill.supportingFiles = findSkill(result.skills, skill.id)->supportingFiles;
+        QVERIFY(skill == *findSkill(result.skills, skill.id));
+    }
 }
 
 void TestSkillScanner::supportingFiles() {
@@ -589,7 +637,14 @@ void TestSkillScanner::sortsByNameInLocale() {
         QStringList({"Apple", "apple pie", "banana", "Zoe", QString::fromUtf8("\xC3\x89mile")}));
 }
 
+void TestSkillScanner::parallelScanEqualsSingleThreaded_data() {
+    QTest::addColumn<SupportingFiles>("supportingFiles");
+    QTest::newRow("supporting files omitted") << SupportingFiles::omitted;
+    QTest::newRow("supporting files listed") << SupportingFiles::listed;
+}
+
 void TestSkillScanner::parallelScanEqualsSingleThreaded() {
+    QFETCH(SupportingFiles, supportingFiles);
     TestEnvironment environment;
     const QString base = environment.root();
     QList<SkillRoot> roots;
@@ -613,10 +668,12 @@ void TestSkillScanner::parallelScanEqualsSingleThreaded() {
 
     QThreadPool pool;
     pool.setMaxThreadCount(4);
-    const SkillScanResult parallel =
-        SkillScanner(environment.home(), englishCollator(), &pool).scan(roots);
-    const SkillScanResult single =
-        SkillScanner(environment.home(), englishCollator(), nullptr).scan(roots);
+    const SkillScanResult parallel = SkillScanner(environment.home(), englishCollator(), &pool,
+                                                  LinkedDocuments::followed, supportingFiles)
+                                         .scan(roots);
+    const SkillScanResult single = SkillScanner(environment.home(), englishCollator(), nullptr,
+                                                LinkedDocuments::followed, supportingFiles)
+                                       .scan(roots);
     QCOMPARE(parallel.skills.size(), 182);
     QCOMPARE(parallel.errors.size(), 4);
     QVERIFY(parallel.skills == single.skills);
