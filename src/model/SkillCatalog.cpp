@@ -75,7 +75,6 @@ template <typename T> bool adopt(QList<T>& field, Rebuilt<T> rebuilt) {
 } // namespace
 
 struct SkillCatalog::ShownRows {
-    quint64 catalogGeneration = 0;
     CatalogQuery query;
     // Where the rows are in the catalog.
     std::vector<qsizetype> positions;
@@ -125,7 +124,6 @@ void SkillCatalog::setCatalogEntries(const QList<CatalogEntry>& entries) {
 }
 
 void SkillCatalog::catalogReplaced() {
-    ++m_catalogGeneration;
     releaseOffThread(std::exchange(m_searchIndex, nullptr));
     releaseOffThread(std::exchange(m_orderedRows, nullptr));
     releaseOffThread(std::exchange(m_searchedRows, nullptr));
@@ -248,27 +246,23 @@ CatalogInputs SkillCatalog::catalogInputs() const {
 QList<CatalogEntry> SkillCatalog::filteredEntries() const {
     const CatalogQuery query = currentQuery();
     const CatalogQuery unsearched = withoutSearch(query);
-    const auto current = [this](const std::shared_ptr<const ShownRows>& shown) {
-        return shown && shown->catalogGeneration == m_catalogGeneration;
-    };
-    if (!current(m_orderedRows) || m_orderedRows->query != unsearched)
+    if (!m_orderedRows || m_orderedRows->query != unsearched)
         m_orderedRows = shownRows(
             unsearched, orderedRowPositions(m_catalogEntries, unsearched, m_model.collator()));
     if (query.searchText.isEmpty())
         return m_orderedRows->rows;
-    if (current(m_searchedRows) && m_searchedRows->query == query)
+    if (m_searchedRows && m_searchedRows->query == query)
         return m_searchedRows->rows;
-    const ShownRows& searched = current(m_searchedRows) && narrows(m_searchedRows->query, query)
-                                    ? *m_searchedRows
-                                    : *m_orderedRows;
+    const ShownRows& searched =
+        m_searchedRows && narrows(m_searchedRows->query, query) ? *m_searchedRows : *m_orderedRows;
     if (!m_searchIndex && CatalogSearchIndex::answers(query.searchText))
         m_searchIndex = std::make_shared<const CatalogSearchIndex>(m_catalogEntries);
     std::vector<qsizetype> matching = positionsMatchingSearch(
         m_catalogEntries, searched.positions, query.searchText, m_searchIndex.get());
     // A search every row passes shows the same rows: they are shared, not copied.
     m_searchedRows = matching.size() == searched.positions.size()
-                         ? std::make_shared<const ShownRows>(ShownRows{
-                               m_catalogGeneration, query, std::move(matching), searched.rows})
+                         ? std::make_shared<const ShownRows>(
+                               ShownRows{query, std::move(matching), searched.rows})
                          : shownRows(query, std::move(matching));
     return m_searchedRows->rows;
 }
@@ -277,7 +271,7 @@ std::shared_ptr<const SkillCatalog::ShownRows>
 SkillCatalog::shownRows(const CatalogQuery& query, std::vector<qsizetype> positions) const {
     QList<CatalogEntry> rows = entriesAt(m_catalogEntries, positions);
     return std::make_shared<const ShownRows>(
-        ShownRows{m_catalogGeneration, query, std::move(positions), std::move(rows)});
+        ShownRows{query, std::move(positions), std::move(rows)});
 }
 
 CatalogQuery SkillCatalog::currentQuery() const {

@@ -106,10 +106,9 @@ private:
     CatalogFilter m_filter = CatalogFilter::all;
     CatalogSortOrder m_sortOrder = CatalogSortOrder::mostRecent;
     std::optional<QUuid> m_selectedCollectionID;
-    // Counts replacements of the rows, so a kept list knows whether it is still current.
-    quint64 m_catalogGeneration = 0;
     // The rows that pass the filter and collection in their order, and the last search of
-    // them: typing one more letter searches only the rows the previous letters kept.
+    // them: typing one more letter searches only the rows the previous letters kept. Dropped
+    // whenever the rows are replaced.
     mutable std::shared_ptr<const ShownRows> m_orderedRows;
     // The rows' searched text in one block, built by the worker that builds the rows or at the
     // first search.
