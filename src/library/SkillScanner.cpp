@@ -27,6 +27,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -77,11 +78,39 @@ QString withoutTrailingSeparator(QString path) {
 
 enum class DocumentKind { skillFolder, legacyCommand };
 
+// The skills of an earlier scan by document path, one for each kind of walk that read it. A
+// document whose bytes have not changed since takes its text and what was parsed from it from
+// there, so that a refresh neither decodes nor parses it again nor holds a second copy of it.
+struct EarlierDocument {
+    const LocalSkill* inSkillFolder = nullptr;
+    const LocalSkill* asLegacyCommand = nullptr;
+};
+using EarlierSkills = QHash<QString, EarlierDocument>;
+
 // What a walk keeps: the folders it enters, the documents of its kind, and every other entry
 // only when supporting files are listed. Everything else is only looked at.
 struct WalkOptions {
     DocumentKind kind = DocumentKind::skillFolder;
     bool keepsEveryEntry = true;
+    // Documents below the walked folder are read while their folder is open, which spares
+    // looking their path up again. Links are left to be read later, after their target is
+    // checked.
+    bool readsDocuments = false;
+    const EarlierSkills* earlierSkills = nullptr;
+};
+
+struct DocumentContents {
+    QString text;
+    QString contentHash;
+    std::optional<QDateTime> modified;
+    // The earlier skill whose text this is, when the bytes were the same.
+    const LocalSkill* earlier = nullptr;
+};
+
+// A document read during the walk: its contents, or why it could not be read.
+struct DocumentRead {
+    DocumentContents contents;
+    std::optional<QString> error;
 };
 
 struct WalkEntry {
@@ -92,10 +121,11 @@ struct WalkEntry {
     // The name is not valid UTF-8: `name` shows its bad bytes escaped, and the entry cannot
     // be opened under it, so a folder is not entered.
     bool undecodable = false;
-    bool holdsSkillDocument = false; // an undecodable folder with a "SKILL.md" in it
-    bool isDocument = false;         // a document of the walk's kind
-    qsizetype parent = -1;           // index of the folder that holds it; -1: the walked folder
-    qsizetype end = 0;               // index after its last descendant
+    bool holdsSkillDocument = false;    // an undecodable folder with a "SKILL.md" in it
+    bool isDocument = false;            // a document of the walk's kind
+    qsizetype parent = -1;              // index of the folder that holds it; -1: the walked folder
+    qsizetype end = 0;                  // index after its last descendant
+    std::shared_ptr<DocumentRead> read; // for a document read during the walk
 
     bool isEntered() const { return isFolder && !undecodable; }
 };
@@ -153,9 +183,69 @@ bool mayBeMarkdownName(QByteArrayView name) {
            (name[dot + 2] | 0x20) == 'd';
 }
 
+[[noreturn]] void throwReadError(const QString& path, int error) {
+    throw FileSystemError(path, std::error_code(error, std::generic_category()));
+}
+
+// The document `name` of the open folder `folderFd` (AT_FDCWD: `path` itself), as text, strictly
+// UTF-8 (a leading byte-order mark is dropped), with its modification date, both from one open
+// file; throws FileSystemError when the file cannot be read or is not UTF-8. When `earlier` was
+// read from the same bytes, the text is its text.
+DocumentContents readDocument(int folderFd, const char* name, const QString& path,
+                              const LocalSkill* earlier) {
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throwReadError(path, errno);
+    auto fail = [&](int error) {
+        ::close(fd);
+        throwReadError(path, error);
+    };
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        fail(errno);
+    if (S_ISDIR(status.st_mode))
+        fail(EISDIR);
+    thread_local QByteArray bytes;
+    readToEndAndClose(fd, path, status.st_size, bytes);
+
+    // Strict UTF-8 bytes are the text's own encoding, apart from a byte-order mark the decoder
+    // drops: hashing them gives sha256Hex(text) without encoding the text once more.
+    const QByteArrayView encoded =
+        QByteArrayView(bytes).sliced(bytes.startsWith(kByteOrderMark) ? 3 : 0);
+    DocumentContents contents;
+    contents.contentHash = Sha256::hexDigest(encoded);
+    if (earlier && earlier->contentHash == contents.contentHash) {
+        contents.text = earlier->rawContent;
+        contents.contentHash = earlier->contentHash;
+        contents.earlier = earlier;
+    } else {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+        contents.text = decoder.decode(bytes);
+        if (decoder.hasError())
+            throw FileSystemError(path, QStringLiteral("The file is not valid UTF-8 text."));
+    }
+    const qint64 milliseconds =
+        qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
+    contents.modified = QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC);
+    if (bytes.capacity() > kKeptReadBufferBytes)
+        bytes = QByteArray();
+    return contents;
+}
+
+// The earlier skill read from the document at `path` by a walk of this kind, if any.
+const LocalSkill* earlierSkill(const EarlierSkills* earlierSkills, const QString& path,
+                               DocumentKind kind) {
+    if (!earlierSkills)
+        return nullptr;
+    const auto earlier = earlierSkills->constFind(path);
+    if (earlier == earlierSkills->cend())
+        return nullptr;
+    return kind == DocumentKind::skillFolder ? earlier->inSkillFolder : earlier->asLegacyCommand;
+}
+
 constexpr QByteArrayView kSkillDocumentBytes("SKILL.md");
 
-// An entry as its folder lists it, with the name to open it by when it is entered.
+// An entry as its folder lists it, with the name to open it by when it is entered or read.
 struct ListedEntry {
     WalkEntry entry;
     std::string rawName;
@@ -216,7 +306,7 @@ void listFolder(int fd, const QString& folder, const WalkOptions& options,
             walked.path = childPath(folder, name);
             if (options.keepsEveryEntry || walked.isDocument)
                 walked.name = std::move(name);
-            if (walked.isEntered())
+            if (walked.isEntered() || walked.isDocument)
                 item.rawName.assign(rawName.data(), size_t(rawName.size()));
             listed.push_back(std::move(item));
         }
@@ -232,6 +322,18 @@ void appendTree(int fd, const QString& folder, qsizetype parent, const WalkOptio
     listFolder(fd, folder, options, listed);
     for (ListedEntry& item : listed) {
         item.entry.parent = parent;
+        if (options.readsDocuments && item.entry.isDocument && !item.entry.isLink &&
+            !item.entry.undecodable) {
+            auto read = std::make_shared<DocumentRead>();
+            try {
+                read->contents = readDocument(
+                    fd, item.rawName.c_str(), item.entry.path,
+                    earlierSkill(options.earlierSkills, item.entry.path, options.kind));
+            } catch (const FileSystemError& error) {
+                read->error = error.message();
+            }
+            item.entry.read = std::move(read);
+        }
         const qsizetype index = entries.size();
         const bool descend = item.entry.isEntered();
         const QString path = item.entry.path;
@@ -360,53 +462,6 @@ QStringList supportingFilesIn(const QList<WalkEntry>& entries, qsizetype begin, 
 QString withoutExtension(const QString& name) {
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot > 0 ? name.left(dot) : name;
-}
-
-struct DocumentContents {
-    QString text;
-    QString contentHash;
-    std::optional<QDateTime> modified;
-};
-
-[[noreturn]] void throwReadError(const QString& path, int error) {
-    throw FileSystemError(path, std::error_code(error, std::generic_category()));
-}
-
-// The document's text, strictly UTF-8 (a leading byte-order mark is dropped), and its
-// modification date, both from one open file; throws FileSystemError when the file cannot be
-// read or is not UTF-8.
-DocumentContents readDocument(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throwReadError(path, errno);
-    auto fail = [&](int error) {
-        ::close(fd);
-        throwReadError(path, error);
-    };
-    struct stat status {};
-    if (::fstat(fd, &status) != 0)
-        fail(errno);
-    if (S_ISDIR(status.st_mode))
-        fail(EISDIR);
-    thread_local QByteArray bytes;
-    readToEndAndClose(fd, path, status.st_size, bytes);
-
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    DocumentContents contents;
-    contents.text = decoder.decode(bytes);
-    if (decoder.hasError())
-        throw FileSystemError(path, QStringLiteral("The file is not valid UTF-8 text."));
-    // Strict UTF-8 bytes are the text's own encoding, apart from a byte-order mark the decoder
-    // dropped: hashing them gives sha256Hex(text) without encoding the text once more.
-    const QByteArrayView encoded =
-        QByteArrayView(bytes).sliced(bytes.startsWith(kByteOrderMark) ? 3 : 0);
-    contents.contentHash = Sha256::hexDigest(encoded);
-    const qint64 milliseconds =
-        qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
-    contents.modified = QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC);
-    if (bytes.capacity() > kKeptReadBufferBytes)
-        bytes = QByteArray();
-    return contents;
 }
 
 qsizetype pathDepth(const QString& path) {
@@ -599,7 +654,8 @@ struct RootTree {
     }
 };
 
-ScannedDocument scanDocument(const RootTree& tree, qsizetype index) {
+ScannedDocument scanDocument(const RootTree& tree, const EarlierSkills* earlierSkills,
+                             qsizetype index) {
     const WalkEntry& entry = tree.entries[index];
     ScannedDocument scanned;
     if (entry.undecodable) {
@@ -615,11 +671,21 @@ ScannedDocument scanDocument(const RootTree& tree, qsizetype index) {
         return scanned;
     }
     DocumentContents contents;
-    try {
-        contents = readDocument(entry.path);
-    } catch (const FileSystemError& error) {
-        scanned.error = error.message();
-        return scanned;
+    if (entry.read) {
+        // Each document is scanned once, so its read can be taken.
+        if (entry.read->error) {
+            scanned.error = *entry.read->error;
+            return scanned;
+        }
+        contents = std::move(entry.read->contents);
+    } else {
+        try {
+            contents = readDocument(AT_FDCWD, QFile::encodeName(entry.path).constData(), entry.path,
+                                    earlierSkill(earlierSkills, entry.path, tree.kind));
+        } catch (const FileSystemError& error) {
+            scanned.error = error.message();
+            return scanned;
+        }
     }
 
     const bool isCommand = tree.kind == DocumentKind::legacyCommand;
@@ -643,26 +709,37 @@ ScannedDocument scanDocument(const RootTree& tree, qsizetype index) {
                                            tree.entries[entry.parent].end, skill.containerPath);
     }
 
-    ParsedDocument parsed = parseFrontmatter(contents.text);
-    const auto frontmatterName = parsed.frontmatter.constFind(QStringLiteral("name"));
-    const bool hasName = frontmatterName != parsed.frontmatter.cend();
-    const QString trimmedName =
-        hasName ? trimmedWhitespaceAndNewlines(*frontmatterName) : QString();
-
-    skill.id = skill.containerPath;
     skill.rootID = root.id;
     skill.rootKind = root.kind;
     std::optional<ToolKind> linkedTool;
     if (tree.toolLinks)
         linkedTool = linkedToolOf(*tree.toolLinks, scanned.folderKey);
     skill.tool = linkedTool.value_or(toolOf(root.kind));
-    skill.documentPath = entry.path;
-    skill.name = trimmedName.isEmpty() ? fallbackName : trimmedName;
-    skill.slug = slugify(hasName ? *frontmatterName : fallbackName);
-    skill.summary =
-        trimmedWhitespaceAndNewlines(parsed.frontmatter.value(QStringLiteral("description")));
-    skill.body = std::move(parsed.body);
-    skill.frontmatter = std::move(parsed.frontmatter);
+    if (const LocalSkill* earlier = contents.earlier) {
+        // Same path, same kind and same bytes: everything read from the text is as before,
+        // and the paths are the same text too.
+        skill.containerPath = earlier->containerPath;
+        skill.documentPath = earlier->documentPath;
+        skill.name = earlier->name;
+        skill.slug = earlier->slug;
+        skill.summary = earlier->summary;
+        skill.body = earlier->body;
+        skill.frontmatter = earlier->frontmatter;
+    } else {
+        ParsedDocument parsed = parseFrontmatter(contents.text);
+        const auto frontmatterName = parsed.frontmatter.constFind(QStringLiteral("name"));
+        const bool hasName = frontmatterName != parsed.frontmatter.cend();
+        const QString trimmedName =
+            hasName ? trimmedWhitespaceAndNewlines(*frontmatterName) : QString();
+        skill.documentPath = entry.path;
+        skill.name = trimmedName.isEmpty() ? fallbackName : trimmedName;
+        skill.slug = slugify(hasName ? *frontmatterName : fallbackName);
+        skill.summary =
+            trimmedWhitespaceAndNewlines(parsed.frontmatter.value(QStringLiteral("description")));
+        skill.body = std::move(parsed.body);
+        skill.frontmatter = std::move(parsed.frontmatter);
+    }
+    skill.id = skill.containerPath;
     skill.contentHash = std::move(contents.contentHash);
     skill.rawContent = std::move(contents.text);
     skill.lastModifiedAt = contents.modified;
@@ -677,7 +754,8 @@ ScannedDocument scanDocument(const RootTree& tree, qsizetype index) {
 // parallel when there is a pool.
 QList<ScannedDocument> scanRoot(const QString& home, QThreadPool* pool,
                                 LinkedDocuments linkedDocuments, SupportingFiles supportingFiles,
-                                const SkillRoot& root, DocumentKind kind) {
+                                const SkillRoot& root, DocumentKind kind,
+                                const EarlierSkills* earlierSkills) {
     RootTree tree;
     tree.root = root;
     tree.kind = kind;
@@ -685,7 +763,12 @@ QList<ScannedDocument> scanRoot(const QString& home, QThreadPool* pool,
     tree.supportingFiles = supportingFiles;
     tree.folder = withoutTrailingSeparator(root.path);
     tree.resolved = resolvedPath(tree.folder);
-    tree.entries = walkTree(pool, tree.folder, {kind, supportingFiles == SupportingFiles::listed});
+    WalkOptions options;
+    options.kind = kind;
+    options.keepsEveryEntry = supportingFiles == SupportingFiles::listed;
+    options.readsDocuments = true;
+    options.earlierSkills = earlierSkills;
+    tree.entries = walkTree(pool, tree.folder, options);
     if (root.kind == SkillRootKind::veskManaged && kind == DocumentKind::skillFolder)
         tree.toolLinks = readToolDirectoryLinks(home, pool);
 
@@ -696,7 +779,55 @@ QList<ScannedDocument> scanRoot(const QString& home, QThreadPool* pool,
             documents.append(i);
     }
     return orderedMap(pool, documents, 16,
-                      [&](qsizetype index) { return scanDocument(tree, index); });
+                      [&](qsizetype index) { return scanDocument(tree, earlierSkills, index); });
+}
+
+// The skills in a stable order of their names. A comparison costs about as much as reading a
+// small file, and a large library takes millions of them, so runs of the skills are sorted on
+// the pool's threads and neighbouring runs merged pairwise, each task with its own collator.
+// Sort keys would be cheaper, but QCollator's keys for the C locale ignore its case setting;
+// compare() honours it everywhere.
+QList<LocalSkill> sortedByName(QThreadPool* pool, QList<LocalSkill> skills,
+                               const QCollator& collator) {
+    constexpr qsizetype kShortestRun = 512;
+    const qsizetype count = skills.size();
+    qsizetype runs = 1;
+    while (pool && runs * 2 <= pool->maxThreadCount() && count / (runs * 2) >= kShortestRun)
+        runs *= 2;
+    std::vector<qsizetype> order(size_t(count), 0);
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    const LocalSkill* const named = skills.constData();
+    auto comparing = [named](const QCollator& own) {
+        return [named, &own](qsizetype a, qsizetype b) {
+            return own.compare(named[a].name, named[b].name) < 0;
+        };
+    };
+    const qsizetype runLength = (count + runs - 1) / runs;
+    forEachIndex(runs > 1 ? pool : nullptr, runs, 1, [&](qsizetype run) {
+        const QCollator own = independentCollator(collator);
+        const auto begin = order.begin() + std::min(count, run * runLength);
+        const auto end = order.begin() + std::min(count, (run + 1) * runLength);
+        std::stable_sort(begin, end, comparing(own));
+    });
+    // Merging takes from the earlier run on a tie, so the order stays stable.
+    std::vector<qsizetype> merged(order.size());
+    for (qsizetype width = runLength; width < count; width *= 2) {
+        const qsizetype pairs = (count + 2 * width - 1) / (2 * width);
+        forEachIndex(pool, pairs, 1, [&](qsizetype pair) {
+            const QCollator own = independentCollator(collator);
+            const qsizetype begin = pair * 2 * width;
+            const qsizetype middle = std::min(count, begin + width);
+            const qsizetype end = std::min(count, begin + 2 * width);
+            std::merge(order.begin() + begin, order.begin() + middle, order.begin() + middle,
+                       order.begin() + end, merged.begin() + begin, comparing(own));
+        });
+        order.swap(merged);
+    }
+    QList<LocalSkill> sorted;
+    sorted.reserve(count);
+    for (qsizetype index : order)
+        sorted.append(std::move(skills[index]));
+    return sorted;
 }
 
 RootScanResult collected(QList<ScannedDocument>&& documents) {
@@ -721,7 +852,14 @@ SkillScanner::SkillScanner(QString homeDirectoryURL, QCollator collator, QThread
     , m_linkedDocuments(linkedDocuments)
     , m_supportingFiles(supportingFiles) {}
 
-SkillScanResult SkillScanner::scan(const QList<SkillRoot>& roots) const {
+SkillScanResult SkillScanner::scan(const QList<SkillRoot>& roots,
+                                   const QList<LocalSkill>& earlierSkills) const {
+    EarlierSkills earlierByDocument;
+    earlierByDocument.reserve(earlierSkills.size());
+    for (const LocalSkill& skill : earlierSkills) {
+        EarlierDocument& earlier = earlierByDocument[skill.documentPath];
+        (skill.isDirectoryBased ? earlier.inSkillFolder : earlier.asLegacyCommand) = &skill;
+    }
     QHash<QUuid, SkillRoot> rootsByID;
     for (const SkillRoot& root : roots) {
         if (!rootsByID.contains(root.id))
@@ -744,7 +882,8 @@ SkillScanResult SkillScanner::scan(const QList<SkillRoot>& roots) const {
                                       ? DocumentKind::legacyCommand
                                       : DocumentKind::skillFolder;
         QList<ScannedDocument> documents =
-            scanRoot(m_home, m_threadPool, m_linkedDocuments, m_supportingFiles, root, kind);
+            scanRoot(m_home, m_threadPool, m_linkedDocuments, m_supportingFiles, root, kind,
+                     &earlierByDocument);
         // Room for exactly these skills: the result is held for as long as the catalog shows.
         kept.reserve(kept.size() + documents.size());
         for (ScannedDocument& document : documents) {
@@ -763,23 +902,18 @@ SkillScanResult SkillScanner::scan(const QList<SkillRoot>& roots) const {
         }
     }
 
-    // Sort keys would be cheaper, but QCollator's keys for the C locale ignore its case
-    // setting; compare() honours it everywhere.
-    std::stable_sort(kept.begin(), kept.end(), [&](const LocalSkill& a, const LocalSkill& b) {
-        return collator.compare(a.name, b.name) < 0;
-    });
-    result.skills = std::move(kept);
+    result.skills = sortedByName(m_threadPool, std::move(kept), collator);
     return result;
 }
 
 RootScanResult SkillScanner::scanDirectorySkills(const SkillRoot& root) const {
     return collected(scanRoot(m_home, m_threadPool, m_linkedDocuments, m_supportingFiles, root,
-                              DocumentKind::skillFolder));
+                              DocumentKind::skillFolder, nullptr));
 }
 
 RootScanResult SkillScanner::scanLegacyCommands(const SkillRoot& root) const {
     return collected(scanRoot(m_home, m_threadPool, m_linkedDocuments, m_supportingFiles, root,
-                              DocumentKind::legacyCommand));
+                              DocumentKind::legacyCommand, nullptr));
 }
 
 std::optional<ToolKind> SkillScanner::linkedTool(const QString& skillFolder,

@@ -49,8 +49,11 @@ public:
     const QString& homeDirectoryURL() const { return m_home; }
 
     // Scans every enabled root, keeps one skill per folder reached from several roots, and
-    // sorts the skills by name.
-    SkillScanResult scan(const QList<SkillRoot>& roots) const;
+    // sorts the skills by name. `earlierSkills`, typically the last scan's, lend their text
+    // to documents still of the same bytes: the result is the same, but shares that memory
+    // with them and skips decoding and parsing those documents again.
+    SkillScanResult scan(const QList<SkillRoot>& roots,
+                         const QList<LocalSkill>& earlierSkills = {}) const;
 
     // Every folder below the root that holds a "SKILL.md" is a skill.
     RootScanResult scanDirectorySkills(const SkillRoot& root) const;

@@ -159,13 +159,14 @@ void SkillCatalog::setSelectedCollectionID(const std::optional<QUuid>& id) {
 
 QCoro::Task<QHash<QUuid, QString>> SkillCatalog::scanRoots() {
     QPointer<SkillCatalog> self(this);
-    // The scan reads and hashes every skill file; the worker also compares the result with the
-    // current list. The future is a named local and its result read afterwards: g++ 12
-    // mishandles temporaries inside a co_await expression.
+    // The scan reads and hashes every skill file, and shares the current skills' text where a
+    // file is unchanged; the worker also compares the result with the current list. The
+    // future is a named local and its result read afterwards: g++ 12 mishandles temporaries
+    // inside a co_await expression.
     QFuture<ScanOutcome> scanning = QtConcurrent::run(
         AppModel::workerThreads(), [scanner = m_model.services().scanner,
                                     roots = m_model.installs().roots(), previous = m_localSkills] {
-            SkillScanResult result = scanner->scan(roots);
+            SkillScanResult result = scanner->scan(roots, previous);
             return ScanOutcome{compared(std::move(result.skills), previous),
                                std::move(result.errors)};
         });

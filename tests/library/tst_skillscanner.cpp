@@ -89,6 +89,8 @@ private slots:
     void parallelScanEqualsSingleThreaded_data();
     void parallelScanEqualsSingleThreaded();
     void linkedDocumentsKeptInsideRoot();
+    void largeParallelSortIsStable();
+    void earlierSkillsLendUnchangedText();
 };
 
 void TestSkillScanner::fixtureHome() {
@@ -705,4 +707,73 @@ void TestSkillScanner::linkedDocumentsKeptInsideRoot() {
 }
 
 QTEST_GUILESS_MAIN(TestSkillScanner)
+// Enough skills for the sort to run in parallel runs that are merged, the last run shorter;
+// each name is shared by about fifty skills, so their order shows whether the merge is stable.
+void TestSkillScanner::largeParallelSortIsStable() {
+    TestEnvironment environment;
+    const QString root = environment.root() + "/skills";
+    for (int i = 0; i < 2101; ++i) {
+        const QString name = QStringLiteral("%1 %2").arg(i % 2 ? "Skill" : "skill").arg(i % 40);
+        Fixtures::makeSkill(root + QStringLiteral("/s%1").arg(i), name);
+    }
+    const SkillRoot skillRoot = makeRoot(root, SkillRootKind::generic);
+    QThreadPool pool;
+    pool.setMaxThreadCount(4);
+    auto order = [](const QList<LocalSkill>& skills) {
+        QStringList folders;
+        for (const LocalSkill& skill : skills)
+            folders.append(skill.containerPath);
+        return folders;
+    };
+    const QStringList parallel =
+        order(SkillScanner(environment.home(), englishCollator(), &pool).scan({skillRoot}).skills);
+    const QStringList single = order(
+        SkillScanner(environment.home(), englishCollator(), nullptr).scan({skillRoot}).skills);
+    QCOMPARE(parallel.size(), 2101);
+    QCOMPARE(parallel, single);
+}
+
+// A refresh hands the last scan back: unchanged documents share its text, and the result is the
+// same as a scan from nothing, also for a document that two roots read as different kinds.
+void TestSkillScanner::earlierSkillsLendUnchangedText() {
+    TestEnvironment environment;
+    const QString base = environment.root();
+    Fixtures::makeSkill(base + "/skills/kept", "kept");
+    Fixtures::makeSkill(base + "/skills/changed", "before");
+    Fixtures::makeSkill(base + "/skills/marked", "marked");
+    Fixtures::makeSkill(base + "/skills/gone", "gone");
+    Fixtures::writeFile(base + "/skills/unnamed/SKILL.md",
+                        "---\ndescription: no name\n---\nBody\n");
+    const QList<SkillRoot> roots{
+        makeRoot(base + "/skills", SkillRootKind::generic),
+        makeRoot(base + "/skills", SkillRootKind::claudeCommands, {.isAutoDetected = false})};
+    const SkillScanner scanner(environment.home(), englishCollator());
+    const SkillScanResult earlier = scanner.scan(roots);
+    QCOMPARE(earlier.skills.size(), 10);
+
+    Fixtures::makeSkill(base + "/skills/changed", "after");
+    const QByteArray marked = Fixtures::readFile(base + "/skills/marked/SKILL.md");
+    Fixtures::writeFile(base + "/skills/marked/SKILL.md", "\xEF\xBB\xBF" + marked);
+    QVERIFY(QDir(base + "/skills/gone").removeRecursively());
+    Fixtures::makeSkill(base + "/skills/added", "added");
+
+    const SkillScanResult reused = scanner.scan(roots, earlier.skills);
+    const SkillScanResult fresh = scanner.scan(roots);
+    QCOMPARE(reused.skills.size(), 10);
+    QVERIFY(reused.skills == fresh.skills);
+    QCOMPARE(reused.errors, fresh.errors);
+    for (const LocalSkill& skill : reused.skills) {
+        const auto before =
+            std::find_if(earlier.skills.begin(), earlier.skills.end(), [&](const LocalSkill& old) {
+                return old.documentPath == skill.documentPath &&
+                       old.isDirectoryBased == skill.isDirectoryBased;
+            });
+        const bool sameBytes =
+            !skill.documentPath.contains("/changed/") && !skill.documentPath.contains("/added/");
+        QCOMPARE(before != earlier.skills.end() &&
+                     before->rawContent.constData() == skill.rawContent.constData(),
+                 sameBytes);
+    }
+}
+
 #include "tst_skillscanner.moc"
