@@ -200,7 +200,9 @@ QList<CatalogEntry> buildCatalog(const CatalogInputs& inputs, const QCollator& c
     QSet<QString> claimedWorkspaceSkills;
     QSet<QString> claimedRepositorySkills;
 
-    for (const LocalSkill& local : inputs.localSkills) {
+    // The rows point into the scanned list instead of holding copies of its records.
+    const SharedParts<QList<LocalSkill>> localSkills(inputs.localSkills);
+    for (const LocalSkill& local : *localSkills) {
         const SkillBinding* binding = find(bindingsByLocalPath, local.containerPath);
         const WorkspaceSkill* workspaceSkill =
             binding ? find(workspaceSkillsByID, binding->workspaceSkillID) : nullptr;
@@ -220,7 +222,7 @@ QList<CatalogEntry> buildCatalog(const CatalogInputs& inputs, const QCollator& c
             entry.id = repositorySkill->id;
         else
             entry.id = local.id;
-        entry.localSkill = local;
+        entry.localSkill = SharedOptional<LocalSkill>(localSkills, local);
         if (workspaceSkill) {
             entry.workspaceSkill = *workspaceSkill;
             claimedWorkspaceSkills.insert(workspaceSkill->metadata.workspaceSkillID);

@@ -39,17 +39,31 @@ template <typename T> Rebuilt<T> compared(QList<T> list, const QList<T>& previou
 
 // Rows equal to a row of the previous catalog take that row's records, so the lists that are
 // worked out from the new catalog compare unchanged rows by pointer, and the records of rows that
-// stay are not freed and made again.
+// stay are not freed and made again. The local skill stays the new row's own, a part of the
+// current scan's list: the previous row's would keep the previous scan's list alive.
 QList<CatalogEntry> sharingUnchangedRows(QList<CatalogEntry> built,
                                          const QList<CatalogEntry>& previous) {
+    // Most rows stay where they were; only rows that moved are looked up by id.
     QHash<QString, qsizetype> previousRows;
-    previousRows.reserve(previous.size());
-    for (qsizetype i = 0; i < previous.size(); ++i)
-        previousRows.insert(previous[i].id, i);
-    for (CatalogEntry& entry : built) {
-        const auto found = previousRows.constFind(entry.id);
-        if (found != previousRows.cend() && previous[*found] == entry)
-            entry = previous[*found];
+    const auto previousRow = [&](qsizetype row, const QString& id) -> const CatalogEntry* {
+        if (row < previous.size() && previous[row].id == id)
+            return &previous[row];
+        if (previousRows.isEmpty()) {
+            previousRows.reserve(previous.size());
+            for (qsizetype i = 0; i < previous.size(); ++i)
+                previousRows.insert(previous[i].id, i);
+        }
+        const auto found = previousRows.constFind(id);
+        return found == previousRows.cend() ? nullptr : &previous[*found];
+    };
+    for (qsizetype row = 0; row < built.size(); ++row) {
+        CatalogEntry& entry = built[row];
+        const CatalogEntry* kept = previousRow(row, entry.id);
+        if (!kept || !(*kept == entry))
+            continue;
+        SharedOptional<LocalSkill> localSkill = std::move(entry.localSkill);
+        entry = *kept;
+        entry.localSkill = std::move(localSkill);
     }
     return built;
 }
