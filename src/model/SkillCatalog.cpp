@@ -90,9 +90,7 @@ template <typename T> bool adopt(QList<T>& field, Rebuilt<T> rebuilt) {
 
 struct SkillCatalog::ShownRows {
     CatalogQuery query;
-    // Where the rows are in the catalog.
-    std::vector<qsizetype> positions;
-    QList<CatalogEntry> rows;
+    CatalogRows rows;
 };
 
 namespace {
@@ -233,7 +231,7 @@ QCoro::Task<> SkillCatalog::rebuildCatalogInBackground() {
 void SkillCatalog::keepSelection() {
     if (catalogEntry(selectedEntryID()))
         return;
-    const QList<CatalogEntry> visible = filteredEntries();
+    const CatalogRows visible = filteredEntries();
     setSelectedEntryID(visible.isEmpty() ? std::nullopt
                                          : std::optional<QString>(visible.first().id));
 }
@@ -257,7 +255,7 @@ CatalogInputs SkillCatalog::catalogInputs() const {
     return inputs;
 }
 
-QList<CatalogEntry> SkillCatalog::filteredEntries() const {
+CatalogRows SkillCatalog::filteredEntries() const {
     const CatalogQuery query = currentQuery();
     const CatalogQuery unsearched = withoutSearch(query);
     if (!m_orderedRows || m_orderedRows->query != unsearched)
@@ -267,25 +265,24 @@ QList<CatalogEntry> SkillCatalog::filteredEntries() const {
         return m_orderedRows->rows;
     if (m_searchedRows && m_searchedRows->query == query)
         return m_searchedRows->rows;
-    const ShownRows& searched =
-        m_searchedRows && narrows(m_searchedRows->query, query) ? *m_searchedRows : *m_orderedRows;
+    const CatalogRows& searched = m_searchedRows && narrows(m_searchedRows->query, query)
+                                      ? m_searchedRows->rows
+                                      : m_orderedRows->rows;
     if (!m_searchIndex && CatalogSearchIndex::answers(query.searchText))
         m_searchIndex = std::make_shared<const CatalogSearchIndex>(m_catalogEntries);
     std::vector<qsizetype> matching = positionsMatchingSearch(
-        m_catalogEntries, searched.positions, query.searchText, m_searchIndex.get());
+        m_catalogEntries, searched.positions(), query.searchText, m_searchIndex.get());
     // A search every row passes shows the same rows: they are shared, not copied.
-    m_searchedRows = matching.size() == searched.positions.size()
-                         ? std::make_shared<const ShownRows>(
-                               ShownRows{query, std::move(matching), searched.rows})
+    m_searchedRows = matching.size() == size_t(searched.size())
+                         ? std::make_shared<const ShownRows>(ShownRows{query, searched})
                          : shownRows(query, std::move(matching));
     return m_searchedRows->rows;
 }
 
 std::shared_ptr<const SkillCatalog::ShownRows>
 SkillCatalog::shownRows(const CatalogQuery& query, std::vector<qsizetype> positions) const {
-    QList<CatalogEntry> rows = entriesAt(m_catalogEntries, positions);
     return std::make_shared<const ShownRows>(
-        ShownRows{query, std::move(positions), std::move(rows)});
+        ShownRows{query, CatalogRows(m_catalogEntries, std::move(positions))});
 }
 
 CatalogQuery SkillCatalog::currentQuery() const {
@@ -353,7 +350,7 @@ void SkillCatalog::clearFilters() {
 }
 
 void SkillCatalog::revealEntry(const CatalogEntry& entry) {
-    const QList<CatalogEntry> visible = filteredEntries();
+    const CatalogRows visible = filteredEntries();
     if (std::none_of(visible.cbegin(), visible.cend(),
                      [&](const CatalogEntry& shown) { return shown.id == entry.id; }))
         clearFilters();
