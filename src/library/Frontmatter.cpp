@@ -14,12 +14,32 @@ namespace {
 const QString kDelimiter = QStringLiteral("---");
 constexpr qsizetype kBlockIndentation = 2;
 
+// The part of `text` from `start` on, `length` long, sharing the text's memory instead of
+// copying it: a scan holds every document's text at once, and the body and most values are parts
+// of it.
+QString sharedPart(const QString& text, qsizetype start, qsizetype length) {
+    if (length == 0 || length == text.size())
+        return text.mid(start, length);
+    QString::DataPointer part = text.data_ptr();
+    part.ptr += start;
+    part.size = length;
+    return QString(std::move(part));
+}
+
+// The viewed part of `text`, sharing its memory.
+QString sharedPart(const QString& text, QStringView part) {
+    return sharedPart(text, part.constData() - text.constData(), part.size());
+}
+
 // A double-quoted value without its quotes, `\\` and `\"` read as the characters they stand
 // for; any other backslash stays, as in files written before the writer escaped backslashes.
-QString unquotedValue(QStringView value) {
+// `value` views a part of `text`, whose memory a value without escapes shares.
+QString unquotedValue(const QString& text, QStringView value) {
     if (value.size() < 2 || !value.startsWith(u'"') || !value.endsWith(u'"'))
-        return value.toString();
+        return sharedPart(text, value);
     const QStringView quoted = value.mid(1, value.size() - 2);
+    if (!quoted.contains(u'\\'))
+        return sharedPart(text, quoted);
     QString inner;
     inner.reserve(quoted.size());
     for (qsizetype i = 0; i < quoted.size(); ++i) {
@@ -290,24 +310,17 @@ QStringView trimmedValueView(QStringView text) {
     return text.sliced(begin, end - begin);
 }
 
-// The key as text; the keys nearly every document has share one constant.
+// The key as text. The keys most documents have are static text, so the many documents of a
+// scan do not each hold a copy.
 QString keyText(QStringView key) {
-    if (key == u"name")
-        return QStringLiteral("name");
-    if (key == u"description")
-        return QStringLiteral("description");
+    static constexpr std::array<QStringView, 10> commonKeys{
+        u"name",     u"description",   u"license", u"version",       u"allowed-tools",
+        u"metadata", u"compatibility", u"model",   u"argument-hint", u"author"};
+    for (const QStringView common : commonKeys) {
+        if (key == common)
+            return QString::fromRawData(common.constData(), common.size());
+    }
     return key.toString();
-}
-
-// The text from `start` on, sharing the text's memory instead of copying it: a scan holds
-// every document's text and body at once, and the body is nearly all of the text.
-QString sharedTail(const QString& text, qsizetype start) {
-    if (start == 0 || start == text.size())
-        return text.mid(start);
-    QString::DataPointer tail = text.data_ptr();
-    tail.ptr += start;
-    tail.size -= start;
-    return QString(std::move(tail));
 }
 
 int keyRank(const QString& key) {
@@ -365,9 +378,9 @@ ParsedDocument parseFrontmatter(const QString& text) {
             i = end - 1;
             continue;
         }
-        document.frontmatter.insert(key, unquotedValue(value));
+        document.frontmatter.insert(key, unquotedValue(normalized, value));
     }
-    document.body = sharedTail(normalized, bodyStart);
+    document.body = sharedPart(normalized, bodyStart, normalized.size() - bodyStart);
     return document;
 }
 

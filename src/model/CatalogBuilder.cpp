@@ -70,6 +70,38 @@ void dropRowsWithTakenIds(std::vector<qsizetype>& positions, const QList<Catalog
     positions = std::move(kept);
 }
 
+// Leaves the rows at `positions` in the list, in that order. The rows move within the list
+// itself: a second list of them would double the rows at the peak of a rebuild.
+void keepRowsAt(QList<CatalogEntry>& rows, const std::vector<qsizetype>& positions) {
+    // The row each place takes: the kept rows, then the others in any order.
+    std::vector<qsizetype> sources = positions;
+    sources.reserve(size_t(rows.size()));
+    std::vector<bool> kept(size_t(rows.size()), false);
+    for (const qsizetype row : positions)
+        kept[size_t(row)] = true;
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        if (!kept[size_t(row)])
+            sources.push_back(row);
+    }
+    // Each cycle of the permutation moves its rows one place each.
+    std::vector<bool> placed(size_t(rows.size()), false);
+    for (qsizetype start = 0; start < rows.size(); ++start) {
+        if (placed[size_t(start)])
+            continue;
+        CatalogEntry first = std::move(rows[start]);
+        qsizetype place = start;
+        for (qsizetype source = sources[size_t(place)]; source != start;
+             source = sources[size_t(place)]) {
+            rows[place] = std::move(rows[source]);
+            placed[size_t(place)] = true;
+            place = source;
+        }
+        rows[place] = std::move(first);
+        placed[size_t(place)] = true;
+    }
+    rows.resize(qsizetype(positions.size()));
+}
+
 } // namespace
 
 CatalogStatus catalogStatus(const LocalSkill& local, const WorkspaceSkill* workspaceSkill,
@@ -200,7 +232,9 @@ QList<CatalogEntry> buildCatalog(const CatalogInputs& inputs, const QCollator& c
     QSet<QString> claimedWorkspaceSkills;
     QSet<QString> claimedRepositorySkills;
 
-    for (const LocalSkill& local : inputs.localSkills) {
+    // The rows point into the scanned list instead of holding copies of its records.
+    const SharedParts<QList<LocalSkill>> localSkills(inputs.localSkills);
+    for (const LocalSkill& local : *localSkills) {
         const SkillBinding* binding = find(bindingsByLocalPath, local.containerPath);
         const WorkspaceSkill* workspaceSkill =
             binding ? find(workspaceSkillsByID, binding->workspaceSkillID) : nullptr;
@@ -220,7 +254,7 @@ QList<CatalogEntry> buildCatalog(const CatalogInputs& inputs, const QCollator& c
             entry.id = repositorySkill->id;
         else
             entry.id = local.id;
-        entry.localSkill = local;
+        entry.localSkill = SharedOptional<LocalSkill>(localSkills, local);
         if (workspaceSkill) {
             entry.workspaceSkill = *workspaceSkill;
             claimedWorkspaceSkills.insert(workspaceSkill->metadata.workspaceSkillID);
@@ -263,9 +297,6 @@ QList<CatalogEntry> buildCatalog(const CatalogInputs& inputs, const QCollator& c
     std::stable_sort(positions.begin(), positions.end(), [&](qsizetype a, qsizetype b) {
         return collator.compare(rows[a].displayName(), rows[b].displayName()) < 0;
     });
-    QList<CatalogEntry> catalog;
-    catalog.reserve(qsizetype(positions.size()));
-    for (qsizetype row : positions)
-        catalog.append(std::move(rows[row]));
-    return catalog;
+    keepRowsAt(rows, positions);
+    return rows;
 }

@@ -336,13 +336,21 @@ std::vector<qsizetype> positionsMatchingSearch(const QList<CatalogEntry>& entrie
     return matching;
 }
 
-QList<CatalogEntry> entriesAt(const QList<CatalogEntry>& entries,
-                              const std::vector<qsizetype>& positions) {
-    QList<CatalogEntry> rows;
-    rows.reserve(qsizetype(positions.size()));
-    for (const qsizetype position : positions)
-        rows.append(entries[position]);
-    return rows;
+CatalogRows::CatalogRows(QList<CatalogEntry> catalog, std::vector<qsizetype> positions)
+    : m_catalog(std::move(catalog))
+    , m_positions(std::make_shared<const std::vector<qsizetype>>(std::move(positions))) {}
+
+bool CatalogRows::contains(const CatalogEntry& entry) const {
+    return std::find(begin(), end(), entry) != end();
+}
+
+const std::vector<qsizetype>& CatalogRows::positions() const {
+    static const std::vector<qsizetype> none;
+    return m_positions ? *m_positions : none;
+}
+
+bool CatalogRows::isSameList(const CatalogRows& other) const {
+    return m_positions == other.m_positions && m_catalog.constData() == other.m_catalog.constData();
 }
 
 bool compareEntriesByName(const CatalogEntry& a, const CatalogEntry& b, bool descending,

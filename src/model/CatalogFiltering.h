@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QString>
 
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -62,9 +64,66 @@ std::vector<qsizetype> positionsMatchingSearch(const QList<CatalogEntry>& entrie
                                                const QString& searchText,
                                                const CatalogSearchIndex* index);
 
-// The rows of `entries` at `positions`.
-QList<CatalogEntry> entriesAt(const QList<CatalogEntry>& entries,
-                              const std::vector<qsizetype>& positions);
+// Rows of a catalog in an order of their own, as the catalog column shows them: positions in
+// the catalog's list, which they share instead of copying its rows. Copies share the positions.
+class CatalogRows {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = CatalogEntry;
+        using difference_type = qsizetype;
+        using pointer = const CatalogEntry*;
+        using reference = const CatalogEntry&;
+
+        const_iterator() = default;
+        const_iterator(const CatalogRows* rows, qsizetype row)
+            : m_rows(rows)
+            , m_row(row) {}
+        reference operator*() const { return m_rows->at(m_row); }
+        pointer operator->() const { return &m_rows->at(m_row); }
+        const_iterator& operator++() {
+            ++m_row;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const const_iterator before = *this;
+            ++m_row;
+            return before;
+        }
+        bool operator==(const const_iterator&) const = default;
+
+    private:
+        const CatalogRows* m_rows = nullptr;
+        qsizetype m_row = 0;
+    };
+
+    CatalogRows() = default;
+    CatalogRows(QList<CatalogEntry> catalog, std::vector<qsizetype> positions);
+
+    qsizetype size() const { return m_positions ? qsizetype(m_positions->size()) : 0; }
+    bool isEmpty() const { return size() == 0; }
+    const CatalogEntry& at(qsizetype row) const {
+        return m_catalog.at((*m_positions)[size_t(row)]);
+    }
+    const CatalogEntry& operator[](qsizetype row) const { return at(row); }
+    const CatalogEntry& first() const { return at(0); }
+    const CatalogEntry& constFirst() const { return at(0); }
+    bool contains(const CatalogEntry& entry) const;
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+
+    // The positions of the rows in the catalog.
+    const std::vector<qsizetype>& positions() const;
+    // Whether both are one list handed out twice: the same positions in the same catalog.
+    bool isSameList(const CatalogRows& other) const;
+
+private:
+    QList<CatalogEntry> m_catalog;
+    std::shared_ptr<const std::vector<qsizetype>> m_positions;
+};
 
 // True when `a` goes before `b`: display name, then slug (both with `collator`), then id in
 // code-point order; descending reverses all three.

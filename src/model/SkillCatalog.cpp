@@ -39,17 +39,31 @@ template <typename T> Rebuilt<T> compared(QList<T> list, const QList<T>& previou
 
 // Rows equal to a row of the previous catalog take that row's records, so the lists that are
 // worked out from the new catalog compare unchanged rows by pointer, and the records of rows that
-// stay are not freed and made again.
+// stay are not freed and made again. The local skill stays the new row's own, a part of the
+// current scan's list: the previous row's would keep the previous scan's list alive.
 QList<CatalogEntry> sharingUnchangedRows(QList<CatalogEntry> built,
                                          const QList<CatalogEntry>& previous) {
+    // Most rows stay where they were; only rows that moved are looked up by id.
     QHash<QString, qsizetype> previousRows;
-    previousRows.reserve(previous.size());
-    for (qsizetype i = 0; i < previous.size(); ++i)
-        previousRows.insert(previous[i].id, i);
-    for (CatalogEntry& entry : built) {
-        const auto found = previousRows.constFind(entry.id);
-        if (found != previousRows.cend() && previous[*found] == entry)
-            entry = previous[*found];
+    const auto previousRow = [&](qsizetype row, const QString& id) -> const CatalogEntry* {
+        if (row < previous.size() && previous[row].id == id)
+            return &previous[row];
+        if (previousRows.isEmpty()) {
+            previousRows.reserve(previous.size());
+            for (qsizetype i = 0; i < previous.size(); ++i)
+                previousRows.insert(previous[i].id, i);
+        }
+        const auto found = previousRows.constFind(id);
+        return found == previousRows.cend() ? nullptr : &previous[*found];
+    };
+    for (qsizetype row = 0; row < built.size(); ++row) {
+        CatalogEntry& entry = built[row];
+        const CatalogEntry* kept = previousRow(row, entry.id);
+        if (!kept || !(*kept == entry))
+            continue;
+        SharedOptional<LocalSkill> localSkill = std::move(entry.localSkill);
+        entry = *kept;
+        entry.localSkill = std::move(localSkill);
     }
     return built;
 }
@@ -76,9 +90,7 @@ template <typename T> bool adopt(QList<T>& field, Rebuilt<T> rebuilt) {
 
 struct SkillCatalog::ShownRows {
     CatalogQuery query;
-    // Where the rows are in the catalog.
-    std::vector<qsizetype> positions;
-    QList<CatalogEntry> rows;
+    CatalogRows rows;
 };
 
 namespace {
@@ -220,7 +232,7 @@ QCoro::Task<> SkillCatalog::rebuildCatalogInBackground() {
 void SkillCatalog::keepSelection() {
     if (catalogEntry(selectedEntryID()))
         return;
-    const QList<CatalogEntry> visible = filteredEntries();
+    const CatalogRows visible = filteredEntries();
     setSelectedEntryID(visible.isEmpty() ? std::nullopt
                                          : std::optional<QString>(visible.first().id));
 }
@@ -244,7 +256,7 @@ CatalogInputs SkillCatalog::catalogInputs() const {
     return inputs;
 }
 
-QList<CatalogEntry> SkillCatalog::filteredEntries() const {
+CatalogRows SkillCatalog::filteredEntries() const {
     const CatalogQuery query = currentQuery();
     const CatalogQuery unsearched = withoutSearch(query);
     if (!m_orderedRows || m_orderedRows->query != unsearched)
@@ -254,25 +266,24 @@ QList<CatalogEntry> SkillCatalog::filteredEntries() const {
         return m_orderedRows->rows;
     if (m_searchedRows && m_searchedRows->query == query)
         return m_searchedRows->rows;
-    const ShownRows& searched =
-        m_searchedRows && narrows(m_searchedRows->query, query) ? *m_searchedRows : *m_orderedRows;
+    const CatalogRows& searched = m_searchedRows && narrows(m_searchedRows->query, query)
+                                      ? m_searchedRows->rows
+                                      : m_orderedRows->rows;
     if (!m_searchIndex && CatalogSearchIndex::answers(query.searchText))
         m_searchIndex = std::make_shared<const CatalogSearchIndex>(m_catalogEntries);
     std::vector<qsizetype> matching = positionsMatchingSearch(
-        m_catalogEntries, searched.positions, query.searchText, m_searchIndex.get());
+        m_catalogEntries, searched.positions(), query.searchText, m_searchIndex.get());
     // A search every row passes shows the same rows: they are shared, not copied.
-    m_searchedRows = matching.size() == searched.positions.size()
-                         ? std::make_shared<const ShownRows>(
-                               ShownRows{query, std::move(matching), searched.rows})
+    m_searchedRows = matching.size() == size_t(searched.size())
+                         ? std::make_shared<const ShownRows>(ShownRows{query, searched})
                          : shownRows(query, std::move(matching));
     return m_searchedRows->rows;
 }
 
 std::shared_ptr<const SkillCatalog::ShownRows>
 SkillCatalog::shownRows(const CatalogQuery& query, std::vector<qsizetype> positions) const {
-    QList<CatalogEntry> rows = entriesAt(m_catalogEntries, positions);
     return std::make_shared<const ShownRows>(
-        ShownRows{query, std::move(positions), std::move(rows)});
+        ShownRows{query, CatalogRows(m_catalogEntries, std::move(positions))});
 }
 
 CatalogQuery SkillCatalog::currentQuery() const {
@@ -340,7 +351,7 @@ void SkillCatalog::clearFilters() {
 }
 
 void SkillCatalog::revealEntry(const CatalogEntry& entry) {
-    const QList<CatalogEntry> visible = filteredEntries();
+    const CatalogRows visible = filteredEntries();
     if (std::none_of(visible.cbegin(), visible.cend(),
                      [&](const CatalogEntry& shown) { return shown.id == entry.id; }))
         clearFilters();

@@ -2,6 +2,7 @@
 
 #include "library/CatalogEntry.h"
 #include "library/SkillModels.h"
+#include "model/CatalogFiltering.h"
 
 #include <QHash>
 #include <QList>
@@ -18,8 +19,6 @@
 class AppModel;
 class ModelTestAccess;
 struct CatalogInputs;
-struct CatalogQuery;
-class CatalogSearchIndex;
 
 // The catalog: the local skills the scan found, the rows built from them and from the other
 // sources, what the list shows of those rows (search text, status filter, sort order, chosen
@@ -46,7 +45,8 @@ public:
     const std::optional<QUuid>& selectedCollectionID() const { return m_selectedCollectionID; }
 
     void rebuildCatalog();
-    QList<CatalogEntry> filteredEntries() const;
+    // The rows the list shows, in its order.
+    CatalogRows filteredEntries() const;
     // A picked result goes through requestSelection like a click in the list, so unsaved edits
     // are asked about before they are dropped.
     QList<CatalogEntry> quickSearchResults(const QString& query) const;

@@ -11,6 +11,7 @@ private slots:
     void parse_data();
     void parse();
     void parseCrLfMatchesLf();
+    void parsedPartsStayIndependent();
     void parseBlockScalar_data();
     void parseBlockScalar();
     void render();
@@ -97,6 +98,27 @@ void TestFrontmatter::parseCrLfMatchesLf() {
     QString crlf = lf;
     crlf.replace("\n", "\r\n");
     QCOMPARE(parseFrontmatter(crlf), parseFrontmatter(lf));
+}
+
+// The values and the body share the text's memory: changing the text or one of them changes
+// nothing else, also once a part is the last one left.
+void TestFrontmatter::parsedPartsStayIndependent() {
+    QString text = "---\nname: Foo\ndescription: \"Bar baz\"\nlicense: MIT\nnote: x\n---\nBody\n";
+    ParsedDocument document = parseFrontmatter(text);
+    text.fill(u'#');
+    document.frontmatter["description"].append(" and more");
+    document.body.prepend("# ");
+    QCOMPARE(document.frontmatter, (Map{{"name", "Foo"},
+                                        {"description", "Bar baz and more"},
+                                        {"license", "MIT"},
+                                        {"note", "x"}}));
+    QCOMPARE(document.body, "# Body\n");
+
+    QString name = document.frontmatter.value("name");
+    document = ParsedDocument();
+    text.clear();
+    name.append(" and more");
+    QCOMPARE(name, "Foo and more");
 }
 
 void TestFrontmatter::parseBlockScalar_data() {

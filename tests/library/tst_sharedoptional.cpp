@@ -10,6 +10,7 @@ private slots:
     void changingOneCopyLeavesTheOthers();
     void equalityComparesValues();
     void emptyHolder();
+    void partOfAnOwnerIsSharedAndNeverWritten();
 };
 
 void TestSharedOptional::changingOneCopyLeavesTheOthers() {
@@ -50,6 +51,29 @@ void TestSharedOptional::emptyHolder() {
     QCOMPARE(empty.toOptional(), std::optional<QString>(QStringLiteral("now")));
     empty = std::nullopt;
     QVERIFY(!empty.has_value());
+}
+
+// The holder of a part keeps the owner alive instead of copying the part, and a write through it
+// copies the part even when no other holder shares it: the owner may share its memory further.
+void TestSharedOptional::partOfAnOwnerIsSharedAndNeverWritten() {
+    const QList<QStringList> list{{"a"}, {"b"}};
+    SharedOptional<QStringList> part;
+    {
+        const SharedParts<QList<QStringList>> owner(list);
+        part = SharedOptional<QStringList>(owner, owner->at(1));
+        QCOMPARE(&*std::as_const(part), &owner->at(1));
+    }
+    QCOMPARE(*std::as_const(part), QStringList{"b"});
+
+    part->append("c");
+    QCOMPARE(*std::as_const(part), QStringList({"b", "c"}));
+    QCOMPARE(list, (QList<QStringList>{{"a"}, {"b"}}));
+
+    // The copy is the holder's own, changed in place from now on.
+    const QStringList* own = &*std::as_const(part);
+    (*part)[0] = "d";
+    QCOMPARE(&*std::as_const(part), own);
+    QCOMPARE(*std::as_const(part), QStringList({"d", "c"}));
 }
 
 QTEST_GUILESS_MAIN(TestSharedOptional)

@@ -259,7 +259,7 @@ void TestAppModel::selectionWithUnsavedEditsAsksFirst() {
     auto model = makeModel();
     model->catalog().setSortOrder(CatalogSortOrder::alphabeticalAscending);
     awaitTask(model->start());
-    const QList<CatalogEntry> rows = model->catalog().filteredEntries();
+    const CatalogRows rows = model->catalog().filteredEntries();
     model->catalog().requestSelection(rows[0]);
     QCOMPARE(model->catalog().selectedEntryID(), rows[0].id);
 
@@ -324,7 +324,7 @@ void TestAppModel::shownRowsFollowTypingFiltersAndRefreshes() {
         query.sortOrder = catalog.sortOrder();
         return filteredEntries(catalog.catalogEntries(), query, model->collator());
     };
-    const auto names = [](const QList<CatalogEntry>& entries) {
+    const auto names = [](const auto& entries) {
         QStringList shown;
         for (const CatalogEntry& entry : entries)
             shown.append(entry.displayName());
@@ -391,7 +391,7 @@ void TestAppModel::revealingAnEntryClearsFiltersThatHideIt() {
 
     QCOMPARE(catalog.selectedEntryID(), std::optional(alpha));
     QCOMPARE(toString(model->selectedSidebarDestination()), toString(SidebarDestination::skills));
-    const QList<CatalogEntry> shown = catalog.filteredEntries();
+    const CatalogRows shown = catalog.filteredEntries();
     QVERIFY(std::any_of(shown.cbegin(), shown.cend(),
                         [&](const CatalogEntry& entry) { return entry.id == alpha; }));
     QCOMPARE(catalog.searchText(), cleared ? QString() : search);

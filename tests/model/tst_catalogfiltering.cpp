@@ -24,6 +24,11 @@ CatalogEntry row(const QString& id, const QString& name, CatalogStatus status, i
 }
 
 // Already in display-name order, as the catalog is.
+QList<CatalogEntry> rowsAt(const QList<CatalogEntry>& entries, std::vector<qsizetype> positions) {
+    const CatalogRows rows(entries, std::move(positions));
+    return QList<CatalogEntry>(rows.begin(), rows.end());
+}
+
 QList<CatalogEntry> catalog() {
     using S = CatalogStatus;
     QList<CatalogEntry> entries{
@@ -261,9 +266,9 @@ void TestCatalogFiltering::orderedRowsSearchedGiveTheFilteredRows() {
                 orderedRowPositions(entries, searched, englishCollator());
             const QList<CatalogEntry> expected =
                 filteredEntries(entries, searched, englishCollator());
-            QCOMPARE(entriesAt(entries, positionsMatchingSearch(entries, ordered, search, &index)),
+            QCOMPARE(rowsAt(entries, positionsMatchingSearch(entries, ordered, search, &index)),
                      expected);
-            QCOMPARE(entriesAt(entries, positionsMatchingSearch(entries, ordered, search, nullptr)),
+            QCOMPARE(rowsAt(entries, positionsMatchingSearch(entries, ordered, search, nullptr)),
                      expected);
         }
     }

@@ -67,7 +67,8 @@ inline WorkspaceSkill workspace(const QString& id, const QString& name, const QS
     return skill;
 }
 
-inline QStringList names(const QList<CatalogEntry>& entries) {
+// Of a list of rows or of the rows the catalog shows.
+template <typename Rows> QStringList names(const Rows& entries) {
     QStringList result;
     for (const CatalogEntry& entry : entries)
         result.append(entry.displayName());

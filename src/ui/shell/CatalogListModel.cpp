@@ -22,11 +22,11 @@ CatalogListModel::CatalogListModel(const AppModel& model, const SkillExtras& ext
 }
 
 int CatalogListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_entries.size());
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 QVariant CatalogListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(m_entries.size()))
+    if (!index.isValid() || index.row() >= int(m_rows.size()))
         return {};
     const CatalogEntry& row = entry(index.row());
     switch (role) {
@@ -41,9 +41,9 @@ QVariant CatalogListModel::data(const QModelIndex& index, int role) const {
 }
 
 int CatalogListModel::rowOf(const QString& id) const {
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].id == id)
-            return int(i);
+    for (size_t row = 0; row < m_rows.size(); ++row) {
+        if (m_rows[row]->id == id)
+            return int(row);
     }
     return -1;
 }
@@ -52,7 +52,7 @@ CatalogListModel::RowCache& CatalogListModel::cache(int row) const {
     CachedRow& cached = m_caches[size_t(row)];
     if (!cached)
         cached = std::make_unique<RowCache>(
-            RowCache{catalogRowPresentation(m_model, m_extras, m_entries[row]), -1});
+            RowCache{catalogRowPresentation(m_model, m_extras, entry(row)), -1});
     return *cached;
 }
 
@@ -98,7 +98,7 @@ qreal CatalogListModel::summedAdvance(const QString& text, const QFont& font) co
 }
 
 void CatalogListModel::invalidatePresentations() {
-    if (m_entries.isEmpty())
+    if (m_rows.empty())
         return;
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     for (CachedRow& cached : m_caches)
@@ -123,7 +123,7 @@ void CatalogListModel::refreshPresentation(const QString& id) {
     // Never drawn yet: it is worked out when it is.
     if (!cached)
         return;
-    CatalogRowPresentation fresh = catalogRowPresentation(m_model, m_extras, m_entries.at(row));
+    CatalogRowPresentation fresh = catalogRowPresentation(m_model, m_extras, entry(row));
     const CatalogRowPresentation& shown = cached->presentation;
     if (fresh == shown)
         return;
@@ -143,8 +143,8 @@ void CatalogListModel::refreshPresentation(const QString& id) {
     }
 }
 
-std::vector<int> CatalogListModel::destinationsIn(const QList<CatalogEntry>& entries) const {
-    const qsizetype oldCount = m_entries.size();
+std::vector<int> CatalogListModel::destinationsIn(const CatalogRows& entries) const {
+    const qsizetype oldCount = qsizetype(m_rows.size());
     const qsizetype newCount = entries.size();
     std::vector<int> destinations(size_t(oldCount), -1);
     // A search narrows or widens the list without moving rows; then one walk over both lists
@@ -152,7 +152,7 @@ std::vector<int> CatalogListModel::destinationsIn(const QList<CatalogEntry>& ent
     qsizetype next = 0;
     if (newCount <= oldCount) {
         for (qsizetype row = 0; row < oldCount && next < newCount; ++row) {
-            if (m_entries[row].id == entries[next].id)
+            if (entry(int(row)).id == entries[next].id)
                 destinations[size_t(row)] = int(next++);
         }
         if (next == newCount)
@@ -160,7 +160,7 @@ std::vector<int> CatalogListModel::destinationsIn(const QList<CatalogEntry>& ent
     } else {
         qsizetype row = 0;
         for (; next < newCount && row < oldCount; ++next) {
-            if (entries[next].id == m_entries[row].id)
+            if (entries[next].id == entry(int(row)).id)
                 destinations[size_t(row++)] = int(next);
         }
         if (row == oldCount)
@@ -171,24 +171,23 @@ std::vector<int> CatalogListModel::destinationsIn(const QList<CatalogEntry>& ent
     for (qsizetype i = 0; i < newCount; ++i)
         newRows.insert(entries[i].id, int(i));
     for (qsizetype row = 0; row < oldCount; ++row)
-        destinations[size_t(row)] = newRows.value(m_entries[row].id, -1);
+        destinations[size_t(row)] = newRows.value(entry(int(row)).id, -1);
     return destinations;
 }
 
 std::vector<CatalogListModel::CachedRow>
-CatalogListModel::carriedCaches(const QList<CatalogEntry>& entries,
-                                const std::vector<int>& destinations) {
+CatalogListModel::carriedCaches(const CatalogRows& entries, const std::vector<int>& destinations) {
     std::vector<CachedRow> caches(size_t(entries.size()));
     for (size_t row = 0; row < destinations.size(); ++row) {
         const int destination = destinations[row];
-        if (destination >= 0 && m_entries.at(qsizetype(row)) == entries.at(destination))
+        if (destination >= 0 && entry(int(row)) == entries.at(destination))
             caches[size_t(destination)] = std::move(m_caches[row]);
     }
     return caches;
 }
 
-void CatalogListModel::setEntries(const QList<CatalogEntry>& entries) {
-    if (entries.size() == m_entries.size() && entries.constData() == m_entries.constData())
+void CatalogListModel::setEntries(const CatalogRows& entries) {
+    if (entries.isSameList(m_entries))
         return;
     const std::vector<int> destinations = destinationsIn(entries);
 
@@ -226,7 +225,7 @@ void CatalogListModel::setEntries(const QList<CatalogEntry>& entries) {
         if (!kept[row] && (row == 0 || kept[row - 1]))
             ++runs;
     }
-    const qsizetype movedRows = m_entries.size() - keptCount + entries.size() - keptCount;
+    const qsizetype movedRows = qsizetype(m_rows.size()) - keptCount + entries.size() - keptCount;
     constexpr int kMostRunsOneByOne = 8;
     constexpr qsizetype kMostRowsOneByOne = 256;
     if (runs <= kMostRunsOneByOne && movedRows <= kMostRowsOneByOne)
@@ -235,7 +234,7 @@ void CatalogListModel::setEntries(const QList<CatalogEntry>& entries) {
         applyAsLayoutChange(entries, destinations);
 }
 
-void CatalogListModel::applyRunByRun(const QList<CatalogEntry>& entries,
+void CatalogListModel::applyRunByRun(const CatalogRows& entries,
                                      const std::vector<int>& destinations) {
     // Remove runs of rows that are gone, from the end so that earlier rows keep their numbers.
     for (int end = int(destinations.size()) - 1; end >= 0;) {
@@ -247,7 +246,7 @@ void CatalogListModel::applyRunByRun(const QList<CatalogEntry>& entries,
         while (start > 0 && destinations[size_t(start - 1)] < 0)
             --start;
         beginRemoveRows({}, start, end);
-        m_entries.remove(start, end - start + 1);
+        m_rows.erase(m_rows.begin() + start, m_rows.begin() + end + 1);
         m_caches.erase(m_caches.begin() + start, m_caches.begin() + end + 1);
         endRemoveRows();
         end = start - 1;
@@ -259,9 +258,9 @@ void CatalogListModel::applyRunByRun(const QList<CatalogEntry>& entries,
     int changedLast = -1;
     int row = 0;
     for (int next = 0; next < int(entries.size());) {
-        if (row < int(m_entries.size()) && m_entries.at(row).id == entries.at(next).id) {
-            if (!(m_entries.at(row) == entries.at(next))) {
-                m_entries[row] = entries[next];
+        if (row < int(m_rows.size()) && entry(row).id == entries.at(next).id) {
+            if (!(entry(row) == entries.at(next))) {
+                m_rows[size_t(row)] = &entries.at(next);
                 m_caches[size_t(row)].reset();
                 changedFirst = changedFirst < 0 ? row : changedFirst;
                 changedLast = row;
@@ -272,12 +271,15 @@ void CatalogListModel::applyRunByRun(const QList<CatalogEntry>& entries,
         }
         int runEnd = next;
         while (runEnd < int(entries.size()) &&
-               !(row < int(m_entries.size()) && m_entries.at(row).id == entries.at(runEnd).id))
+               !(row < int(m_rows.size()) && entry(row).id == entries.at(runEnd).id))
             ++runEnd;
         const int count = runEnd - next;
         beginInsertRows({}, row, row + count - 1);
-        m_entries.insert(row, count, CatalogEntry());
-        std::copy(entries.cbegin() + next, entries.cbegin() + runEnd, m_entries.begin() + row);
+        std::vector<const CatalogEntry*> inserted;
+        inserted.reserve(size_t(count));
+        for (int i = next; i < runEnd; ++i)
+            inserted.push_back(&entries.at(i));
+        m_rows.insert(m_rows.begin() + row, inserted.cbegin(), inserted.cend());
         std::vector<CachedRow> uncached;
         uncached.resize(size_t(count));
         m_caches.insert(m_caches.begin() + row, std::make_move_iterator(uncached.begin()),
@@ -286,8 +288,8 @@ void CatalogListModel::applyRunByRun(const QList<CatalogEntry>& entries,
         row += count;
         next = runEnd;
     }
-    // The rows now hold the same entries as the new list; sharing it frees the copy.
-    releaseInBackground(AppModel::workerThreads(), std::exchange(m_entries, entries));
+    // The rows now hold the same entries as the new list; taking it frees the old one.
+    takeEntries(entries);
     if (changedFirst >= 0) {
         // A changed row may change height as well as content.
         Q_EMIT dataChanged(index(changedFirst), index(changedLast));
@@ -296,14 +298,22 @@ void CatalogListModel::applyRunByRun(const QList<CatalogEntry>& entries,
     }
 }
 
-void CatalogListModel::replaceRows(const QList<CatalogEntry>& entries,
-                                   std::vector<CachedRow> caches) {
-    // The old lists may hold the last copies of many rows.
+void CatalogListModel::takeEntries(const CatalogRows& entries) {
+    std::vector<const CatalogEntry*> rows;
+    rows.reserve(size_t(entries.size()));
+    for (const CatalogEntry& entry : entries)
+        rows.push_back(&entry);
+    m_rows = std::move(rows);
+    // The old list may hold the last copy of a whole catalog.
     releaseInBackground(AppModel::workerThreads(), std::exchange(m_entries, entries));
+}
+
+void CatalogListModel::replaceRows(const CatalogRows& entries, std::vector<CachedRow> caches) {
+    takeEntries(entries);
     releaseInBackground(AppModel::workerThreads(), std::exchange(m_caches, std::move(caches)));
 }
 
-void CatalogListModel::applyAsLayoutChange(const QList<CatalogEntry>& entries,
+void CatalogListModel::applyAsLayoutChange(const CatalogRows& entries,
                                            const std::vector<int>& destinations) {
     Q_EMIT layoutAboutToBeChanged();
     replaceRows(entries, carriedCaches(entries, destinations));

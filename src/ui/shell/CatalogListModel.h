@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/CatalogEntry.h"
+#include "model/CatalogFiltering.h"
 #include "ui/shell/CatalogRowPresentation.h"
 
 #include <QAbstractListModel>
@@ -29,8 +30,8 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    void setEntries(const QList<CatalogEntry>& entries);
-    const CatalogEntry& entry(int row) const { return m_entries[row]; }
+    void setEntries(const CatalogRows& entries);
+    const CatalogEntry& entry(int row) const { return *m_rows[size_t(row)]; }
     // The row of the entry with this id, or -1.
     int rowOf(const QString& id) const;
 
@@ -62,18 +63,19 @@ private:
     RowCache& cache(int row) const;
 
     // Where each current row goes in `entries`, -1 for a row that is gone.
-    std::vector<int> destinationsIn(const QList<CatalogEntry>& entries) const;
+    std::vector<int> destinationsIn(const CatalogRows& entries) const;
     // The new list as rows removed and inserted a run at a time; for a few runs only, since
     // each run moves every row after it.
-    void applyRunByRun(const QList<CatalogEntry>& entries, const std::vector<int>& destinations);
+    void applyRunByRun(const CatalogRows& entries, const std::vector<int>& destinations);
     // The new list in one step that moves the selection and the current row along with their
     // entries.
-    void applyAsLayoutChange(const QList<CatalogEntry>& entries,
-                             const std::vector<int>& destinations);
+    void applyAsLayoutChange(const CatalogRows& entries, const std::vector<int>& destinations);
+    // Points the rows into the new list; the old one is freed on a worker thread.
+    void takeEntries(const CatalogRows& entries);
     // Takes the new rows; the old ones are freed on a worker thread.
-    void replaceRows(const QList<CatalogEntry>& entries, std::vector<CachedRow> caches);
+    void replaceRows(const CatalogRows& entries, std::vector<CachedRow> caches);
     // The kept rows' caches, at their new rows, for those whose entry stayed the same.
-    std::vector<CachedRow> carriedCaches(const QList<CatalogEntry>& entries,
+    std::vector<CachedRow> carriedCaches(const CatalogRows& entries,
                                          const std::vector<int>& destinations);
 
     // The width of each printable ASCII character in the font the summaries were last measured
@@ -88,8 +90,10 @@ private:
     const AppModel& m_model;
     const SkillExtras& m_extras;
     mutable std::optional<AsciiAdvances> m_asciiAdvances;
-    // Shared with the list the catalog handed over, so taking a new one copies no entry.
-    QList<CatalogEntry> m_entries;
+    // The list the catalog handed over, which shares the catalog's rows.
+    CatalogRows m_entries;
+    // The entry of each row: in m_entries, or, while the rows change to a new list, in that list.
+    std::vector<const CatalogEntry*> m_rows;
     mutable std::vector<CachedRow> m_caches;
     // The row whose presentation was last worked out with the draft.
     std::optional<QString> m_draftRowID;
