@@ -886,6 +886,7 @@ SkillScanResult SkillScanner::scan(const QList<SkillRoot>& roots,
                      &earlierByDocument);
         // Room for exactly these skills: the result is held for as long as the catalog shows.
         kept.reserve(kept.size() + documents.size());
+        keptByFolder.reserve(keptByFolder.size() + documents.size());
         for (ScannedDocument& document : documents) {
             if (!document.skill) {
                 if (!result.errors.contains(root.id))
