@@ -782,9 +782,10 @@ QList<ScannedDocument> scanRoot(const QString& home, QThreadPool* pool,
                       [&](qsizetype index) { return scanDocument(tree, earlierSkills, index); });
 }
 
-// The skills in a stable order of their names. A comparison costs about as much as reading a
-// small file, and a large library takes millions of them, so runs of the skills are sorted on
-// the pool's threads and neighbouring runs merged pairwise, each task with its own collator.
+// The skills in a stable order of their names. Tens of thousands of skills take close to a
+// million collator comparisons, a third of the scan on one thread, so runs of the skills are
+// sorted on the pool's threads and neighbouring runs merged pairwise, each task with its own
+// collator.
 // Sort keys would be cheaper, but QCollator's keys for the C locale ignore its case setting;
 // compare() honours it everywhere.
 QList<LocalSkill> sortedByName(QThreadPool* pool, QList<LocalSkill> skills,
