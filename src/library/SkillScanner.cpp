@@ -804,7 +804,7 @@ QList<LocalSkill> sortedByName(QThreadPool* pool, QList<LocalSkill> skills,
         };
     };
     const qsizetype runLength = (count + runs - 1) / runs;
-    forEachIndex(runs > 1 ? pool : nullptr, runs, 1, [&](qsizetype run) {
+    forEachIndex(pool, runs, 1, [&](qsizetype run) {
         const QCollator own = independentCollator(collator);
         const auto begin = order.begin() + std::min(count, run * runLength);
         const auto end = order.begin() + std::min(count, (run + 1) * runLength);
