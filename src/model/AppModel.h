@@ -266,7 +266,8 @@ private:
     // True while the row the confirmation was asked about is selected as the user saw it.
     bool isStillSelected(const ConfirmationTarget& target) const;
     // Whether an action that works on the saved skill may go on: the row is still selected,
-    // and unsaved edits, if any, were saved (the save's refresh may move the selection too).
+    // and unsaved edits, if any, were saved. The action itself checks its row again once it
+    // holds its turn.
     QCoro::Task<bool> readyToActOnSaved(ConfirmationTarget target);
     void setRefreshing(bool refreshing);
     void setExperimentOverrides(const QMap<QString, bool>& overrides);

@@ -16,13 +16,14 @@ QCoro::Task<bool> AppModel::readyToActOnSaved(ConfirmationTarget target) {
         co_return false;
     if (!m_editor->hasUnsavedChanges())
         co_return true;
+    // The save takes the selected skill and its draft as they are now, before it waits.
     QPointer<AppModel> self(this);
     const bool saved = co_await m_editor->saveEditorDraft();
-    if (!saved || !self)
-        co_return false;
-    co_return isStillSelected(target);
+    co_return saved&& self;
 }
 
+// Each action on a row works on the row the user confirmed, wherever the selection goes while
+// it waits for its turn.
 QCoro::Task<> AppModel::confirmPendingConfirmation(PendingConfirmation confirmation) {
     setPendingConfirmation(std::nullopt);
     using Confirmation = PendingConfirmation;
@@ -37,7 +38,8 @@ QCoro::Task<> AppModel::confirmPendingConfirmation(PendingConfirmation confirmat
     } else if (const auto* workspace =
                    std::get_if<Confirmation::InstallSelectedWorkspaceSkill>(&action)) {
         if (m_workspaceSession && isStillSelected(workspace->target))
-            co_await m_workspaceSession->installSelectedWorkspaceSkill(workspace->destination);
+            co_await m_workspaceSession->installWorkspaceSkill(workspace->destination,
+                                                               workspace->target);
     } else if (const auto* removal = std::get_if<Confirmation::RemoveRoot>(&action)) {
         co_await m_installs->removeRoot(removal->root.id);
     } else if (std::holds_alternative<Confirmation::ClearWorkspace>(action)) {
@@ -45,15 +47,15 @@ QCoro::Task<> AppModel::confirmPendingConfirmation(PendingConfirmation confirmat
             m_workspaceSession->clearWorkspace();
     } else if (const auto* deletion = std::get_if<Confirmation::DeleteSelectedSkill>(&action)) {
         if (isStillSelected(deletion->target))
-            co_await m_editor->deleteSelectedSkill();
+            co_await m_editor->deleteSkill(deletion->target);
     } else if (const auto* publishing = std::get_if<Confirmation::PublishSelectedSkill>(&action);
                publishing && m_workspaceSession) {
         const bool ready = co_await readyToActOnSaved(publishing->target);
-        if (ready)
-            co_await m_workspaceSession->publishSelectedSkill();
+        if (ready && m_workspaceSession)
+            co_await m_workspaceSession->publishSkill(publishing->target);
     } else if (const auto* renaming = std::get_if<Confirmation::RenameSelectedSkill>(&action)) {
         const bool ready = co_await readyToActOnSaved(renaming->target);
         if (ready)
-            co_await m_editor->renameSelectedSkill();
+            co_await m_editor->renameSkill(renaming->target, renaming->newName);
     }
 }

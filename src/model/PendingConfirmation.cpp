@@ -8,6 +8,11 @@ bool ConfirmationTarget::isShownBy(const std::optional<CatalogEntry>& selected) 
     return selected && selected->id == entryID && selected->path() == path;
 }
 
+QString confirmedSkillGoneMessage(const QString& done) {
+    return QStringLiteral("The skill you confirmed was moved or removed before it could be ") +
+           done + QStringLiteral(". Nothing was changed.");
+}
+
 PendingConfirmation discardDraftConfirmation(const QString& skillName,
                                              const std::optional<QString>& targetEntryID) {
     return {
@@ -21,8 +26,8 @@ PendingConfirmation discardDraftConfirmation(const QString& skillName,
     };
 }
 
-PendingConfirmation renameConfirmation(const QString& skillName, const QString& targetPath,
-                                       const CatalogEntry& entry) {
+PendingConfirmation renameConfirmation(const QString& skillName, const QString& newName,
+                                       const QString& targetPath, const CatalogEntry& entry) {
     return {
         QUuid::createUuid(),
         QStringLiteral("Rename Skill Path"),
@@ -30,7 +35,7 @@ PendingConfirmation renameConfirmation(const QString& skillName, const QString& 
             QStringLiteral("\n\nAny unsaved editor changes will be written first."),
         QStringLiteral("Rename Path"),
         false,
-        PendingConfirmation::RenameSelectedSkill{ConfirmationTarget::of(entry)},
+        PendingConfirmation::RenameSelectedSkill{ConfirmationTarget::of(entry), newName},
     };
 }
 

@@ -12,7 +12,7 @@
 
 // The selected catalog row an action was asked about, as the user saw it: its id and the path
 // it showed. Confirming runs the action only while that row is still selected and shows the
-// same path.
+// same path; the action then works on that row, wherever the selection goes while it waits.
 struct ConfirmationTarget {
     QString entryID;
     QString path;
@@ -23,6 +23,10 @@ struct ConfirmationTarget {
     // False when no row is selected, or the selected row is another or shows another path.
     bool isShownBy(const std::optional<CatalogEntry>& selected) const;
 };
+
+// Why a confirmed action did nothing: by the time it ran, its row was gone or showed another
+// path. `done` is what the action would have done to the skill ("deleted").
+QString confirmedSkillGoneMessage(const QString& done);
 
 // An action that waits for the user's confirmation. The actions on the selected row carry
 // the row they were asked about; the carried roots and tool list are copies taken when the
@@ -59,6 +63,8 @@ struct PendingConfirmation {
     };
     struct RenameSelectedSkill {
         ConfirmationTarget target;
+        // The name the draft held when the user asked, which gave the path the question showed.
+        QString newName;
         bool operator==(const RenameSelectedSkill&) const = default;
     };
     using Action = std::variant<DiscardDraftAndSelect, InstallSelectedRepositorySkill,
@@ -80,9 +86,9 @@ struct PendingConfirmation {
 PendingConfirmation discardDraftConfirmation(const QString& skillName,
                                              const std::optional<QString>& targetEntryID);
 
-// Moving the selected skill, named `skillName`, to `targetPath`.
-PendingConfirmation renameConfirmation(const QString& skillName, const QString& targetPath,
-                                       const CatalogEntry& entry);
+// Moving the selected skill, named `skillName`, to `targetPath`, the place `newName` gives it.
+PendingConfirmation renameConfirmation(const QString& skillName, const QString& newName,
+                                       const QString& targetPath, const CatalogEntry& entry);
 
 // Deleting the selected entry's local skill; `message` tells what goes with it.
 PendingConfirmation deleteConfirmation(const QString& message, const CatalogEntry& entry);

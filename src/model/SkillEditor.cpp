@@ -186,7 +186,8 @@ void SkillEditor::requestRenameSelectedSkill() {
     const std::optional<QString> target = renameTargetPath();
     if (!target)
         return;
-    m_model.setPendingConfirmation(renameConfirmation(entry->localSkill->name, *target, *entry));
+    m_model.setPendingConfirmation(
+        renameConfirmation(entry->localSkill->name, m_editorDraft.name, *target, *entry));
 }
 
 struct SkillEditor::SelectedSkillChange {
@@ -195,14 +196,19 @@ struct SkillEditor::SelectedSkillChange {
 };
 
 QCoro::Task<std::optional<SkillEditor::SelectedSkillChange>>
-SkillEditor::beginSelectedSkillChange(FolderChange change) {
+SkillEditor::beginSkillChange(FolderChange change, ConfirmationTarget target) {
     QCoro::Task<ModelOperation> beginning = m_model.beginOperation();
     ModelOperation operation = co_await beginning;
     if (!operation)
         co_return std::nullopt;
-    std::optional<CatalogEntry> entry = selectedLocalEntry();
-    if (!entry)
+    // A refresh may have run while the operation waited: the row is looked up again.
+    std::optional<CatalogEntry> entry = m_model.catalog().catalogEntry(target.entryID);
+    if (!target.isShownBy(entry) || !entry->localSkill) {
+        operation.fail(confirmedSkillGoneMessage(change == FolderChange::deletion
+                                                     ? QStringLiteral("deleted")
+                                                     : QStringLiteral("renamed")));
         co_return std::nullopt;
+    }
     // Uninstalling goes through the install store, which checks the copy itself.
     const bool uninstalls = change == FolderChange::deletion && entry->repositoryBinding;
     if (!uninstalls) {
@@ -217,20 +223,26 @@ SkillEditor::beginSelectedSkillChange(FolderChange change) {
 }
 
 QCoro::Task<> SkillEditor::renameSelectedSkill() {
+    const std::optional<CatalogEntry> entry = selectedLocalEntry();
+    if (!entry)
+        co_return;
+    co_await renameSkill(ConfirmationTarget::of(*entry), m_editorDraft.name);
+}
+
+QCoro::Task<> SkillEditor::renameSkill(ConfirmationTarget target, QString newName) {
     QCoro::Task<std::optional<SelectedSkillChange>> beginning =
-        beginSelectedSkillChange(FolderChange::renaming);
+        beginSkillChange(FolderChange::renaming, std::move(target));
     std::optional<SelectedSkillChange> change = co_await beginning;
     if (!change)
         co_return;
     ModelOperation& operation = change->operation;
     const CatalogEntry& entry = change->entry;
     const LocalSkill skill = *entry.localSkill;
-    const QString name = m_editorDraft.name;
-
     // The bindings that follow the skill are found before the move, while links to its folder
     // still lead there.
     const QString folder = resolvedPath(skill.containerPath);
-    const QString destination = m_model.services().skillFileService->destinationPath(skill, name);
+    const QString destination =
+        m_model.services().skillFileService->destinationPath(skill, newName);
     const QList<SkillBinding> movedBindings =
         bindingsMovedTo(m_model.persistedState().bindings, folder, destination);
     const QList<RepositoryInstallBinding> movedInstalls =
@@ -239,11 +251,11 @@ QCoro::Task<> SkillEditor::renameSelectedSkill() {
     const bool relinks = skill.rootKind == SkillRootKind::veskManaged && skill.isDirectoryBased;
     QCoro::Task<StepResult<QString>> renaming =
         operation.onWorker([files = m_model.services().skillFileService,
-                            installs = m_model.services().repositoryInstallStore, skill, name,
+                            installs = m_model.services().repositoryInstallStore, skill, newName,
                             relinks, skills = m_model.catalog().localSkills(),
                             linkRoots = managedSkillLinkRoots(m_model.installs().roots(),
                                                               *m_model.services().rootDiscovery)] {
-            const QString moved = files->renameSkill(skill, name, skills);
+            const QString moved = files->renameSkill(skill, newName, skills);
             if (relinks) {
                 try {
                     installs->relinkInstalls(skill.containerPath, moved, linkRoots);
@@ -284,8 +296,15 @@ void SkillEditor::requestDeleteSelectedSkill() {
 }
 
 QCoro::Task<> SkillEditor::deleteSelectedSkill() {
+    const std::optional<CatalogEntry> entry = selectedLocalEntry();
+    if (!entry)
+        co_return;
+    co_await deleteSkill(ConfirmationTarget::of(*entry));
+}
+
+QCoro::Task<> SkillEditor::deleteSkill(ConfirmationTarget target) {
     QCoro::Task<std::optional<SelectedSkillChange>> beginning =
-        beginSelectedSkillChange(FolderChange::deletion);
+        beginSkillChange(FolderChange::deletion, std::move(target));
     std::optional<SelectedSkillChange> change = co_await beginning;
     if (!change)
         co_return;

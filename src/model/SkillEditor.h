@@ -4,6 +4,7 @@
 #include "library/CatalogEntry.h"
 #include "library/SkillEditorDraft.h"
 #include "library/SkillModels.h"
+#include "model/PendingConfirmation.h"
 
 #include <QObject>
 #include <QString>
@@ -46,9 +47,16 @@ public:
     // Writes the draft into the selected skill's document; false when nothing was written.
     QCoro::Task<bool> saveEditorDraft();
     void requestRenameSelectedSkill();
+    // Renames the selected skill to the draft's name, both as they are at the call.
     QCoro::Task<> renameSelectedSkill();
+    // Renames the skill of the target's row to `newName` once the operation holds its turn;
+    // when the row is gone or shows another path by then, nothing changes and the error says so.
+    QCoro::Task<> renameSkill(ConfirmationTarget target, QString newName);
     void requestDeleteSelectedSkill();
+    // Deletes the skill selected at the call.
     QCoro::Task<> deleteSelectedSkill();
+    // Deletes the skill of the target's row, checked as for renameSkill.
+    QCoro::Task<> deleteSkill(ConfirmationTarget target);
     // Shows the selected entry's folder in the file manager.
     void revealSelectedSkillInFinder();
 
@@ -68,10 +76,11 @@ private:
 
     // The selected row when it has a local skill.
     std::optional<CatalogEntry> selectedLocalEntry() const;
-    // Starts an operation on the selected local skill that renames or deletes its folder. Empty
-    // when the model went away, no local skill is selected, or the folder must not change (the
+    // Starts an operation that renames or deletes the folder of the target's local skill. Empty
+    // when the model went away, the row is gone or changed, or the folder must not change (the
     // refusal is then the error shown).
-    QCoro::Task<std::optional<SelectedSkillChange>> beginSelectedSkillChange(FolderChange change);
+    QCoro::Task<std::optional<SelectedSkillChange>> beginSkillChange(FolderChange change,
+                                                                     ConfirmationTarget target);
 
     AppModel& m_model;
     SkillEditorDraft m_editorDraft;

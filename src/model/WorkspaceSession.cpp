@@ -343,6 +343,14 @@ void WorkspaceSession::requestPublishSelectedSkill() {
 }
 
 QCoro::Task<> WorkspaceSession::publishSelectedSkill() {
+    const std::optional<CatalogEntry> entry =
+        m_model.catalog().catalogEntry(m_model.catalog().selectedEntryID());
+    if (!entry || !entry->localSkill)
+        co_return;
+    co_await publishSkill(ConfirmationTarget::of(*entry));
+}
+
+QCoro::Task<> WorkspaceSession::publishSkill(ConfirmationTarget target) {
     QCoro::Task<ModelOperation> beginning = m_model.beginOperation();
     ModelOperation operation = co_await beginning;
     if (!operation)
@@ -351,10 +359,12 @@ QCoro::Task<> WorkspaceSession::publishSelectedSkill() {
         operation.fail(QStringLiteral("Choose a workspace folder before publishing."));
         co_return;
     }
-    const std::optional<CatalogEntry> entry =
-        m_model.catalog().catalogEntry(m_model.catalog().selectedEntryID());
-    if (!entry || !entry->localSkill)
+    // A refresh may have run while the operation waited: the row is looked up again.
+    const std::optional<CatalogEntry> entry = m_model.catalog().catalogEntry(target.entryID);
+    if (!target.isShownBy(entry) || !entry->localSkill) {
+        operation.fail(confirmedSkillGoneMessage(QStringLiteral("published")));
         co_return;
+    }
     const LocalSkill& skill = *entry->localSkill;
     const QList<SkillBinding>& stored = bindings();
     const auto existing =
@@ -393,14 +403,25 @@ void WorkspaceSession::requestInstallSelectedWorkspaceSkill(const SkillRoot& des
 }
 
 QCoro::Task<> WorkspaceSession::installSelectedWorkspaceSkill(SkillRoot destination) {
-    QCoro::Task<ModelOperation> beginning = m_model.beginOperation();
-    ModelOperation operation = co_await beginning;
-    if (!operation)
-        co_return;
     const std::optional<CatalogEntry> entry =
         m_model.catalog().catalogEntry(m_model.catalog().selectedEntryID());
     if (!entry || !entry->workspaceSkill)
         co_return;
+    co_await installWorkspaceSkill(std::move(destination), ConfirmationTarget::of(*entry));
+}
+
+QCoro::Task<> WorkspaceSession::installWorkspaceSkill(SkillRoot destination,
+                                                      ConfirmationTarget target) {
+    QCoro::Task<ModelOperation> beginning = m_model.beginOperation();
+    ModelOperation operation = co_await beginning;
+    if (!operation)
+        co_return;
+    // A refresh may have run while the operation waited: the row is looked up again.
+    const std::optional<CatalogEntry> entry = m_model.catalog().catalogEntry(target.entryID);
+    if (!target.isShownBy(entry) || !entry->workspaceSkill) {
+        operation.fail(confirmedSkillGoneMessage(QStringLiteral("installed")));
+        co_return;
+    }
     const WorkspaceSkill skill = *entry->workspaceSkill;
     QCoro::Task<StepResult<SkillBinding>> installing =
         operation.onWorker([store = m_model.services().workspaceStore, skill, destination] {
@@ -419,11 +440,13 @@ QCoro::Task<> WorkspaceSession::installSelectedWorkspaceSkill(SkillRoot destinat
 
 QCoro::Task<> WorkspaceSession::chooseManagedInstallDirectory(CatalogEntry entry) {
     const ToolKind tool = entry.tool();
+    // The chooser runs its own event loop, in which the model may go.
+    QPointer<WorkspaceSession> self(this);
     const std::optional<QString> chosen = m_model.services().desktopServices->chooseDirectory(
         QStringLiteral("Choose a managed ") + toolDisplayName(tool) +
             QStringLiteral(" install directory"),
         QStringLiteral("Use Managed Directory"));
-    if (!chosen)
+    if (!chosen || !self)
         co_return;
     const auto trackedRoot = [this, folder = *chosen]() -> std::optional<SkillRoot> {
         const QList<SkillRoot>& roots = m_model.installs().roots();

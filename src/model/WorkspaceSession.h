@@ -5,6 +5,7 @@
 #include "library/SkillModels.h"
 #include "library/WorkspaceModels.h"
 #include "library/WorkspaceSkill.h"
+#include "model/PendingConfirmation.h"
 #include "workspace/WorkspaceReviewPrompt.h"
 
 #include <QList>
@@ -96,10 +97,17 @@ public:
     // Asks to publish the selected local skill into the workspace, telling the guardrail
     // warnings when that experiment is on.
     void requestPublishSelectedSkill();
+    // Publishes the local skill selected at the call.
     QCoro::Task<> publishSelectedSkill();
+    // Publishes the local skill of the target's row once the operation holds its turn; when the
+    // row is gone or shows another path by then, nothing changes and the error says so.
+    QCoro::Task<> publishSkill(ConfirmationTarget target);
     // Asks to install the selected shared skill into the root.
     void requestInstallSelectedWorkspaceSkill(const SkillRoot& destination);
+    // Installs the shared skill selected at the call into the root.
     QCoro::Task<> installSelectedWorkspaceSkill(SkillRoot destination);
+    // Installs the shared skill of the target's row, checked as for publishSkill.
+    QCoro::Task<> installWorkspaceSkill(SkillRoot destination, ConfirmationTarget target);
     // Asks for a folder for the entry's tool, tracks it as a managed install directory when it
     // is new, then asks to install the selected shared skill into it.
     QCoro::Task<> chooseManagedInstallDirectory(CatalogEntry entry);

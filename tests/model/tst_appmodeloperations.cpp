@@ -2,9 +2,11 @@
 #include "model/GitHubSources.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
+#include "model/WorkspaceSession.h"
 
 #include "installs/RepositoryInstallStore.h"
 #include "library/FileHelpers.h"
+#include "library/SkillScanner.h"
 #include "model/SkillInstalls.h"
 #include "support/Fixtures.h"
 #include "support/GitFixtures.h"
@@ -13,7 +15,9 @@
 #include "support/RecordingDesktopServices.h"
 #include "support/TaskSupport.h"
 #include "support/TestEnvironment.h"
+#include "workspace/WorkspaceStore.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTest>
 
@@ -45,6 +49,8 @@ private slots:
 
     void operationsWaitForARunningRefresh_data();
     void operationsWaitForARunningRefresh();
+    void confirmedOperationsActOnTheConfirmedSkill_data();
+    void confirmedOperationsActOnTheConfirmedSkill();
     void typingWhileASaveWaitsIsKept();
     void saveDuringTheGitStepKeepsTheEditAgainstAnAdvancedSource();
 
@@ -172,6 +178,116 @@ void TestAppModelOperations::operationsWaitForARunningRefresh() {
 
 // The save writes the draft the user saved; what they type while it waits for its turn stays
 // in the editor as unsaved changes.
+void TestAppModelOperations::confirmedOperationsActOnTheConfirmedSkill_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("selectionMoves");
+    for (const char* operation : {"delete", "rename", "publish", "workspace install"}) {
+        QTest::addRow("%s", operation) << operation << false;
+        QTest::addRow("%s, the selection moves to another skill while it waits", operation)
+            << operation << true;
+    }
+}
+
+// The user confirms an action on one skill while a refresh holds the turn, and the selection
+// may move to another skill before the action gets its turn (a click, or a refresh that moves
+// it). The action works on the skill the user confirmed, never on the one selected by then.
+void TestAppModelOperations::confirmedOperationsActOnTheConfirmedSkill() {
+    QFETCH(QString, operation);
+    QFETCH(bool, selectionMoves);
+    const bool shared = operation == "workspace install";
+
+    // A teammate shares two skills, delta and epsilon, for the install.
+    WorkspaceStore teammate(env->path("ben/profile.json"), clock,
+                            UserInfo{"Ben Okafor", "ben", "ben-pc"}, englishCollator());
+    const WorkspaceConfig workspace = teammate.connectWorkspace(env->path("shared/Platform"));
+    const SkillScanner scanner(env->home(), englishCollator(), nullptr);
+    makeSkill(env->path("ben/skills/delta"), "delta");
+    makeSkill(env->path("ben/skills/epsilon"), "epsilon");
+    for (const LocalSkill& skill :
+         scanner.scanDirectorySkills(makeRoot(env->path("ben/skills"), SkillRootKind::codexSkills))
+             .skills)
+        teammate.publishSkill(skill, std::nullopt, workspace);
+
+    // Here alpha's document is named gamma, so renaming moves it without unsaved edits.
+    const QString alpha =
+        makeSkill(home(".vesk/skills/alpha"), operation == "rename" ? "gamma" : "alpha");
+    const QString beta = makeSkill(home(".vesk/skills/beta"), "beta");
+    QVERIFY(QDir().mkpath(home(".codex/skills")));
+    const QByteArray betaDocument = readFile(beta + "/SKILL.md");
+
+    const auto sharedOnly = [&](const QString& name) -> std::optional<CatalogEntry> {
+        for (const CatalogEntry& entry : model->catalog().catalogEntries()) {
+            if (entry.workspaceSkill && !entry.localSkill && entry.displayName() == name)
+                return entry;
+        }
+        return std::nullopt;
+    };
+    const auto installRoot = [&] {
+        for (const SkillRoot& root : model->installs().roots()) {
+            if (root.path == home(".codex/skills"))
+                return root;
+        }
+        return SkillRoot();
+    };
+
+    bool armed = false;
+    StartedOperation started;
+    PersistedAppState state;
+    state.completedFirstLaunchOnboarding = true;
+    state.workspace = workspace;
+    writeStateFile(*env, state);
+    startNewModel(std::chrono::seconds(300), true, [&](RefreshStep step) {
+        if (!armed || step != RefreshStep::refreshGitSources)
+            return;
+        armed = false;
+        if (operation == "delete")
+            model->editor().requestDeleteSelectedSkill();
+        else if (operation == "rename")
+            model->editor().requestRenameSelectedSkill();
+        else if (operation == "publish")
+            model->workspaceSession()->requestPublishSelectedSkill();
+        else
+            model->workspaceSession()->requestInstallSelectedWorkspaceSkill(installRoot());
+        QVERIFY(model->pendingConfirmation());
+        started.task = model->confirmPendingConfirmation(*model->pendingConfirmation());
+        if (selectionMoves)
+            model->catalog().selectEntry(shared ? sharedOnly("epsilon") : localEntry(*model, beta));
+    });
+    model->catalog().selectEntry(shared ? sharedOnly("delta") : localEntry(*model, alpha));
+    QVERIFY(model->catalog().selectedEntryID());
+
+    armed = true;
+    awaitTask(model->refresh(std::nullopt, true, false));
+    QVERIFY(started.task);
+    awaitTask(std::move(*started.task));
+
+    QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
+    QCOMPARE(readFile(beta + "/SKILL.md"), betaDocument);
+    const QString line = activityMessages(*model).first();
+    const auto boundFolders = [&] {
+        QStringList folders;
+        for (const SkillBinding& binding : model->workspaceSession()->bindings())
+            folders.append(binding.localPath);
+        return folders;
+    };
+    if (operation == "delete") {
+        QVERIFY(!QFileInfo::exists(alpha));
+        QCOMPARE(line, QString("Deleted alpha"));
+    } else if (operation == "rename") {
+        QVERIFY(!QFileInfo::exists(alpha));
+        QVERIFY(QFileInfo::exists(home(".vesk/skills/gamma/SKILL.md")));
+        QCOMPARE(line, QString("Renamed gamma"));
+    } else if (operation == "publish") {
+        QCOMPARE(boundFolders(), QStringList{alpha});
+        QCOMPARE(line, QString("Published alpha"));
+    } else {
+        QVERIFY(QFileInfo::exists(home(".codex/skills/delta/SKILL.md")));
+        QVERIFY(!QFileInfo::exists(home(".codex/skills/epsilon")));
+        QCOMPARE(boundFolders(), QStringList{home(".codex/skills/delta")});
+        QVERIFY2(line.startsWith("Installed delta into "), qPrintable(line));
+    }
+}
+
 void TestAppModelOperations::typingWhileASaveWaitsIsKept() {
     const QString folder = makeSkill(home(".vesk/skills/notes"), "notes");
     bool armed = false;
