@@ -16,6 +16,8 @@ struct CatalogInputs {
     QList<SkillBinding> bindings;
     QList<WorkspaceSkill> workspaceSkills;
     ProductSurfacePolicy surfacePolicy;
+
+    bool operator==(const CatalogInputs&) const = default;
 };
 
 // The whole catalog: one row per local skill, then one per workspace skill and per repository

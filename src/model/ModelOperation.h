@@ -24,7 +24,16 @@ using StepResult = std::optional<std::conditional_t<std::is_void_v<T>, Done, T>>
 // One user operation that changes the disk, from the moment it holds the refresh turn to its
 // closing refresh. While it holds the turn no refresh scans, copies or repairs what it changes,
 // and no other operation runs. Its steps turn a VeskError into the model's errorMessage; once
-// the model is gone they give nothing and touch nothing.
+// the model is gone they give nothing and touch nothing. A model that is ending waits for the
+// operation holding the turn, so the operation's records follow its disk step.
+//
+// An operation acts on what the user asked for, never on what happens to be current when it
+// runs: it captures its target (entry id, path, confirmed name) before its first suspension,
+// and once it holds the turn it looks that target up again and does nothing, with a message,
+// when it is gone or changed. No step that touches the disk reads the selection or the draft
+// after a suspension. Likewise a background step computes from a snapshot and merges its result
+// into the current state by key at its end, so a change the user made meanwhile (a switch, a
+// binding, a review mark, the selection) is kept rather than written over.
 class ModelOperation {
 public:
     ModelOperation() = default;

@@ -194,12 +194,12 @@ QCoro::Task<QHash<QUuid, QString>> SkillCatalog::scanRoots() {
 QCoro::Task<> SkillCatalog::rebuildCatalogInBackground() {
     QPointer<SkillCatalog> self(this);
     const CatalogQuery query = currentQuery();
+    const CatalogInputs inputs = catalogInputs();
     // The worker gets a collator of its own. It also orders and searches the new rows, which
     // the list would otherwise do on the GUI thread as soon as they arrive.
     QFuture<CatalogRebuild> building = QtConcurrent::run(
-        AppModel::workerThreads(),
-        [inputs = catalogInputs(), collator = independentCollator(m_model.collator()),
-         previous = m_catalogEntries, query] {
+        AppModel::workerThreads(), [inputs, collator = independentCollator(m_model.collator()),
+                                    previous = m_catalogEntries, query] {
             CatalogRebuild rebuild;
             rebuild.catalog =
                 compared(sharingUnchangedRows(buildCatalog(inputs, collator), previous), previous);
@@ -215,6 +215,13 @@ QCoro::Task<> SkillCatalog::rebuildCatalogInBackground() {
     co_await building;
     if (!self)
         co_return;
+    // A switch flipped while the worker built changed what the rows are made of: those rows
+    // would show its old value, so they are built again.
+    if (!(catalogInputs() == inputs)) {
+        QCoro::Task<> rebuilding = rebuildCatalogInBackground();
+        co_await rebuilding;
+        co_return;
+    }
     CatalogRebuild rebuild = building.takeResult();
     if (!adopt(m_catalogEntries, std::move(rebuild.catalog)))
         co_return;

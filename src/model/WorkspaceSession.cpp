@@ -192,19 +192,21 @@ std::shared_ptr<SyncCoordinator> WorkspaceSession::syncCoordinator() {
 
 QCoro::Task<> WorkspaceSession::syncWorkspace() {
     QPointer<WorkspaceSession> self(this);
+    const QList<SkillBinding> before = bindings();
     // Publishing and applying copy whole folders. Each task is a named local: g++ 12
     // mishandles temporaries inside a co_await expression.
     QCoro::Task<SyncReconciliation> reconciling = runInBackground(
         AppModel::workerThreads(),
         [coordinator = syncCoordinator(), localSkills = m_model.catalog().localSkills(),
          workspaceSkills = m_workspaceSkills, roots = m_model.installs().roots(),
-         workspace = workspace(), bindings = bindings()] {
-            return coordinator->reconcile(localSkills, workspaceSkills, roots, workspace, bindings);
+         workspace = workspace(), before] {
+            return coordinator->reconcile(localSkills, workspaceSkills, roots, workspace, before);
         });
     const SyncReconciliation reconciled = co_await reconciling;
     if (!self)
         co_return;
-    m_model.setBindings(reconciled.bindings);
+    // Switches flipped and reviews marked while the reconciliation ran are kept.
+    m_model.setBindings(bindingsAfterSync(before, reconciled.bindings, bindings()));
     for (const QString& message : reconciled.messages)
         m_model.recordActivity(message);
     if (!reconciled.filesChanged)

@@ -2,6 +2,61 @@
 
 #include <algorithm>
 
+namespace {
+
+// The position of the first binding of the same workspace skill or the same local folder.
+qsizetype sameBindingIndex(const QList<SkillBinding>& bindings, const SkillBinding& binding) {
+    const auto found =
+        std::find_if(bindings.cbegin(), bindings.cend(), [&](const SkillBinding& each) {
+            return each.workspaceSkillID == binding.workspaceSkillID ||
+                   each.localPath == binding.localPath;
+        });
+    return found == bindings.cend() ? -1 : found - bindings.cbegin();
+}
+
+template <typename T> void keepUserChange(T& merged, const T& before, const T& current) {
+    if (current != before)
+        merged = current;
+}
+
+bool isSameRevision(const std::optional<WorkspacePendingReview>& a,
+                    const std::optional<WorkspacePendingReview>& b) {
+    return a && b && a->remoteRevision == b->remoteRevision &&
+           a->remoteContentHash == b->remoteContentHash;
+}
+
+SkillBinding mergedBinding(const SkillBinding& before, const SkillBinding& reconciled,
+                           const SkillBinding& current) {
+    SkillBinding merged = reconciled;
+    keepUserChange(merged.workspaceSkillID, before.workspaceSkillID, current.workspaceSkillID);
+    keepUserChange(merged.localPath, before.localPath, current.localPath);
+    keepUserChange(merged.installedFromWorkspace, before.installedFromWorkspace,
+                   current.installedFromWorkspace);
+    keepUserChange(merged.syncEnabled, before.syncEnabled, current.syncEnabled);
+    keepUserChange(merged.autoApplyRemoteUpdates, before.autoApplyRemoteUpdates,
+                   current.autoApplyRemoteUpdates);
+    keepUserChange(merged.preferredRootID, before.preferredRootID, current.preferredRootID);
+    keepUserChange(merged.lastSyncedHash, before.lastSyncedHash, current.lastSyncedHash);
+    keepUserChange(merged.lastSyncedRevision, before.lastSyncedRevision,
+                   current.lastSyncedRevision);
+    keepUserChange(merged.conflictSummary, before.conflictSummary, current.conflictSummary);
+    keepUserChange(merged.dismissedConflictSummary, before.dismissedConflictSummary,
+                   current.dismissedConflictSummary);
+    // A mark the user put on a review stays with that review; a newer revision asks again.
+    const bool newRevision =
+        reconciled.pendingWorkspaceReview &&
+        reconciled.pendingWorkspaceReview != before.pendingWorkspaceReview &&
+        !isSameRevision(reconciled.pendingWorkspaceReview, current.pendingWorkspaceReview);
+    if (!newRevision)
+        keepUserChange(merged.pendingWorkspaceReview, before.pendingWorkspaceReview,
+                       current.pendingWorkspaceReview);
+    keepUserChange(merged.lastSyncAt, before.lastSyncAt, current.lastSyncAt);
+    // A binding the user stopped syncing cannot be in conflict with its package.
+    return merged.syncEnabled ? merged : withSyncEnabled(merged, false);
+}
+
+} // namespace
+
 RepositoryInstallBinding withSyncEnabled(RepositoryInstallBinding binding, bool enabled) {
     binding.syncEnabled = enabled;
     if (!enabled)
@@ -35,4 +90,16 @@ void upsertBinding(QList<SkillBinding>& bindings, const SkillBinding& binding) {
         bindings.append(binding);
     else
         *stored = binding;
+}
+
+QList<SkillBinding> bindingsAfterSync(const QList<SkillBinding>& before,
+                                      const QList<SkillBinding>& reconciled,
+                                      const QList<SkillBinding>& current) {
+    QList<SkillBinding> merged = current;
+    for (qsizetype i = 0; i < before.size() && i < reconciled.size(); ++i) {
+        const qsizetype now = sameBindingIndex(merged, before[i]);
+        if (now >= 0)
+            merged[now] = mergedBinding(before[i], reconciled[i], merged[now]);
+    }
+    return merged;
 }

@@ -19,3 +19,13 @@ std::optional<SkillBinding> acknowledgingConflict(SkillBinding binding);
 // Replaces the first binding of the same workspace skill or the same local folder, else
 // appends the binding.
 void upsertBinding(QList<SkillBinding>& bindings, const SkillBinding& binding);
+
+// A background reconciliation's bindings taken over into `current`, the list as it stands when
+// the reconciliation ends; `before` is the list it started from, in the order of `reconciled`.
+// Each binding is matched as upsertBinding matches. A field the user changed meanwhile keeps
+// the user's value, unless the reconciliation found a new shared revision to review; every
+// other field takes the reconciled value. Bindings added meanwhile stay, and bindings removed
+// meanwhile stay removed.
+QList<SkillBinding> bindingsAfterSync(const QList<SkillBinding>& before,
+                                      const QList<SkillBinding>& reconciled,
+                                      const QList<SkillBinding>& current);

@@ -14,7 +14,10 @@
 #include "support/TestEnvironment.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -29,6 +32,8 @@ private slots:
     void unreadableProfileIsToldOnceAndKept();
     void refreshPublishesAndAppliesWithTheSurfaceOn();
     void surfaceOffTouchesNothing();
+    void switchFlippedWhileARefreshRunsIsKept_data();
+    void switchFlippedWhileARefreshRunsIsKept();
 
 private:
     QString profileFile() const { return localMemberProfileFile(*env); }
@@ -189,6 +194,86 @@ void TestAppModelWorkspaceSync::surfaceOffTouchesNothing() {
     QCOMPARE(Fixtures::treeOf(home(".codex/skills")), skillsBefore);
     QCOMPARE(Fixtures::readFile(codeReview + "/SKILL.md"), edited);
     QVERIFY(!QFileInfo::exists(profileFile()));
+}
+
+void TestAppModelWorkspaceSync::switchFlippedWhileARefreshRunsIsKept_data() {
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("flipped");
+    for (const auto& [step, name] : {std::pair{RefreshStep::syncWorkspace, "sync step"},
+                                     std::pair{RefreshStep::rebuildCatalog, "catalog rebuild"}}) {
+        for (const char* flipped : {"auto-apply", "sync"})
+            QTest::addRow("%s, during the %s", flipped, name) << int(step) << QString(flipped);
+    }
+}
+
+// The user turns a switch of Lint off while a refresh's step works on a worker thread. The
+// switch stays off in the catalog, in the bindings, in state.json and after a restart.
+void TestAppModelWorkspaceSync::switchFlippedWhileARefreshRunsIsKept() {
+    QFETCH(int, step);
+    QFETCH(QString, flipped);
+    arrangeEditsOnBothSides();
+    storedBindings[1].autoApplyRemoteUpdates = true;
+    PersistedAppState state;
+    state.workspace = workspace;
+    state.bindings = storedBindings;
+    writeStateFile(*env, state);
+
+    bool armed = false;
+    // The model's worker threads are held as the step begins, so its worker waits for them and
+    // the switch is flipped, from the event loop, before the worker runs.
+    QThreadPool& workers = *AppModel::workerThreads();
+    QSemaphore held;
+    startNewModel(std::chrono::seconds(300), true, [&](RefreshStep began) {
+        if (!armed || int(began) != step)
+            return;
+        armed = false;
+        for (int thread = 0; thread < workers.maxThreadCount(); ++thread)
+            workers.start([&held] { held.acquire(); });
+        QMetaObject::invokeMethod(
+            this,
+            [&] {
+                const auto letWorkersGo =
+                    qScopeGuard([&] { held.release(workers.maxThreadCount()); });
+                const std::optional<CatalogEntry> entry = localEntry(*model, lint);
+                QVERIFY(entry);
+                if (flipped == "auto-apply")
+                    model->workspaceSession()->setBindingAutoApply(false, *entry);
+                else
+                    model->setSyncEnabled(false, *entry);
+            },
+            Qt::QueuedConnection);
+    });
+    const auto isOff = [&](const SkillBinding& binding) {
+        return flipped == "auto-apply" ? !binding.autoApplyRemoteUpdates : !binding.syncEnabled;
+    };
+    const auto lintBinding = [&](const QList<SkillBinding>& bindings) {
+        for (const SkillBinding& binding : bindings) {
+            if (binding.localPath == lint)
+                return binding;
+        }
+        return SkillBinding();
+    };
+    QVERIFY(!isOff(lintBinding(model->workspaceSession()->bindings())));
+
+    // The refresh also finds a new skill, so the catalog it builds differs from the one shown.
+    Fixtures::makeSkill(home(".codex/skills/extra"), "Extra");
+    armed = true;
+    Fixtures::awaitTask(model->refresh(std::nullopt, true, false));
+    QVERIFY(!armed);
+    QVERIFY(localEntry(*model, home(".codex/skills/extra")));
+
+    const QString entryID = localEntry(*model, lint)->id;
+    QVERIFY(flipped == "auto-apply" ? !model->workspaceSession()->isAutoApplyEnabled(entryID)
+                                    : !model->isSyncEnabled(entryID));
+    QVERIFY(isOff(lintBinding(model->workspaceSession()->bindings())));
+    QVERIFY(
+        isOff(lintBinding(PersistedAppState::fromJson(storedStateFile(*env, *model)).bindings)));
+    QCOMPARE(activityMessages(*model).filter("Disabled " + flipped + " for Lint").size(), 1);
+    QCOMPARE(localEntry(*model, lint)->localSkill->contentHash, revisedLintHash);
+
+    model.reset();
+    startNewModel(std::chrono::seconds(300), true);
+    QVERIFY(isOff(lintBinding(model->workspaceSession()->bindings())));
 }
 
 QTEST_GUILESS_MAIN(TestAppModelWorkspaceSync)
