@@ -291,9 +291,11 @@ QString SkillInstalls::locationDescription(const QString& path) const {
 }
 
 QCoro::Task<> SkillInstalls::addRoot() {
+    // The chooser runs its own event loop, in which the model may go.
+    QPointer<SkillInstalls> self(this);
     const std::optional<QString> chosen = m_model.services().desktopServices->chooseDirectory(
         QStringLiteral("Choose a skill directory"), QStringLiteral("Upload"));
-    if (!chosen)
+    if (!chosen || !self)
         co_return;
     QCoro::Task<ModelOperation> beginning = m_model.beginOperation();
     ModelOperation operation = co_await beginning;
@@ -343,7 +345,7 @@ QCoro::Task<> SkillInstalls::removeRoot(QUuid rootID) {
     co_await finishing;
 }
 
-QCoro::Task<> SkillInstalls::turnOnRoot(QUuid rootID) {
+QCoro::Task<> SkillInstalls::turnOnRoot(QUuid rootID, std::optional<QString> activityMessage) {
     QCoro::Task<ModelOperation> beginning = m_model.beginOperation();
     ModelOperation operation = co_await beginning;
     if (!operation)
@@ -354,7 +356,7 @@ QCoro::Task<> SkillInstalls::turnOnRoot(QUuid rootID) {
             root.enabled = true;
     }
     setRoots(turnedOn);
-    QCoro::Task<bool> finishing = operation.finish(std::nullopt, true);
+    QCoro::Task<bool> finishing = operation.finish(std::move(activityMessage), true);
     co_await finishing;
 }
 

@@ -67,8 +67,9 @@ public:
     // Stops tracking a root the user added; an auto-detected root is turned off instead, as
     // discovery would bring it back. Nothing on disk changes.
     QCoro::Task<> removeRoot(QUuid rootID);
-    // Turns an auto-detected root that is off back on and refreshes, so its skills return.
-    QCoro::Task<> turnOnRoot(QUuid rootID);
+    // Turns a root that is off back on and refreshes, so its skills return; the refresh records
+    // the activity line, if any.
+    QCoro::Task<> turnOnRoot(QUuid rootID, std::optional<QString> activityMessage = std::nullopt);
 
     // The installs' steps of the model's refresh.
     // Takes the discovered roots in, keeping what was stored of each and every root the user

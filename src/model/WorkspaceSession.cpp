@@ -271,9 +271,11 @@ void WorkspaceSession::updateWorkspaceReviewPrompt(const QList<SkillBinding>& pr
 // Choosing the workspace.
 
 QCoro::Task<> WorkspaceSession::chooseWorkspace() {
+    // The chooser runs its own event loop, in which the model may go.
+    QPointer<WorkspaceSession> self(this);
     const std::optional<QString> chosen = m_model.services().desktopServices->chooseDirectory(
         QStringLiteral("Choose or create a workspace folder"), QStringLiteral("Use Workspace"));
-    if (!chosen)
+    if (!chosen || !self)
         co_return;
     QCoro::Task<ModelOperation> beginning = m_model.beginOperation();
     ModelOperation operation = co_await beginning;
@@ -457,16 +459,25 @@ QCoro::Task<> WorkspaceSession::chooseManagedInstallDirectory(CatalogEntry entry
         return root == roots.cend() ? std::nullopt : std::optional<SkillRoot>(*root);
     };
     if (const std::optional<SkillRoot> tracked = trackedRoot()) {
-        if (toolOf(tracked->kind) == tool)
-            requestInstallSelectedWorkspaceSkill(*tracked);
-        else
+        if (toolOf(tracked->kind) != tool) {
             m_model.setErrorMessage(QStringLiteral("That folder is already tracked for ") +
                                     rootKindDisplayName(tracked->kind) +
                                     QStringLiteral(", so it cannot install ") +
                                     toolDisplayName(tool) + QStringLiteral(" skills."));
+            co_return;
+        }
+        // Scans skip a root that is off: a copy installed there would never show.
+        if (!tracked->enabled) {
+            QCoro::Task<> turningOn = m_model.installs().turnOnRoot(
+                tracked->id, QStringLiteral("Turned on directory ") + tracked->name);
+            co_await turningOn;
+            if (!self)
+                co_return;
+        }
+        if (const std::optional<SkillRoot> turnedOn = trackedRoot(); turnedOn && turnedOn->enabled)
+            requestInstallSelectedWorkspaceSkill(*turnedOn);
         co_return;
     }
-    QPointer<WorkspaceSession> self(this);
     QCoro::Task<> adding = m_model.installs().addManagedInstallDirectory(*chosen, tool);
     co_await adding;
     if (!self)

@@ -4,6 +4,7 @@
 
 #include "library/JsonSupport.h"
 #include "model/SkillInstalls.h"
+#include "model/WorkspaceSession.h"
 #include "support/Fixtures.h"
 #include "support/ModelFixture.h"
 #include "support/RecordFixtures.h"
@@ -44,6 +45,8 @@ private slots:
     void addRootRefusesATrackedFolderAndHonoursCancel();
     void removeRootAsksFirst();
     void removingAUserRootAndTurningOffAnAutoDetectedOne();
+    void modelGoneWhileTheChooserIsOpen_data();
+    void modelGoneWhileTheChooserIsOpen();
 
 private:
     QJsonArray storedRoots() const { return storedStateFile(*env, *model)["roots"].toArray(); }
@@ -173,6 +176,32 @@ void TestAppModelDirectories::removingAUserRootAndTurningOffAnAutoDetectedOne() 
 
     QVERIFY(QFileInfo(docsSkill + "/SKILL.md").isFile());
     QVERIFY(QFileInfo(codexSkill + "/SKILL.md").isFile());
+}
+
+void TestAppModelDirectories::modelGoneWhileTheChooserIsOpen_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("add directory") << "add directory";
+    QTest::newRow("choose workspace") << "choose workspace";
+    QTest::newRow("add managed directory") << "add managed directory";
+}
+
+// The folder chooser runs an event loop of its own, in which the window's owner may end the
+// model (Quit, a termination signal). The operation then ends without touching it.
+void TestAppModelDirectories::modelGoneWhileTheChooserIsOpen() {
+    QFETCH(QString, operation);
+    startNewModel(std::chrono::seconds(300), true);
+    desktop->chosenDirectory = home("docs");
+    desktop->whileChoosing = [this] { model.reset(); };
+
+    if (operation == "add directory")
+        awaitTask(model->installs().addRoot());
+    else if (operation == "choose workspace")
+        awaitTask(model->workspaceSession()->chooseWorkspace());
+    else
+        awaitTask(model->workspaceSession()->chooseManagedInstallDirectory(CatalogEntry()));
+
+    QVERIFY(!model);
+    QCOMPARE(desktop->chooserRequests.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestAppModelDirectories)

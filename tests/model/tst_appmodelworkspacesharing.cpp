@@ -477,16 +477,21 @@ void TestAppModelWorkspaceSharing::managedInstallDirectory_data() {
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("activity");
     QTest::addColumn<bool>("asksToInstall");
+    QTest::addColumn<bool>("turnedOff");
     QTest::newRow("tracked for the tool") << ".codex/skills"
                                           << ""
-                                          << "" << true;
+                                          << "" << true << false;
+    QTest::newRow("tracked for the tool, turned off")
+        << ".codex/skills"
+        << ""
+        << "Turned on directory skills" << true << true;
     QTest::newRow("tracked for another tool")
         << ".claude/skills"
         << "That folder is already tracked for Claude Skills, so it cannot install Codex skills."
-        << "" << false;
+        << "" << false << false;
     QTest::newRow("new folder") << "team-skills"
                                 << ""
-                                << "Added managed directory team-skills" << true;
+                                << "Added managed directory team-skills" << true << false;
 }
 
 void TestAppModelWorkspaceSharing::managedInstallDirectory() {
@@ -494,10 +499,17 @@ void TestAppModelWorkspaceSharing::managedInstallDirectory() {
     QFETCH(QString, error);
     QFETCH(QString, activity);
     QFETCH(bool, asksToInstall);
+    QFETCH(bool, turnedOff);
     QDir().mkpath(ben.home(".claude/skills"));
     QDir().mkpath(ben.home("team-skills"));
     const std::optional<CatalogEntry> offered = offerLint();
     select(ben, offered);
+    if (turnedOff) {
+        QList<SkillRoot> roots = ben->installs().roots();
+        for (SkillRoot& root : roots)
+            root.enabled = root.path != ben.home(chosen);
+        ModelTestAccess::setRoots(ben->installs(), roots);
+    }
     const QStringList before = activityMessages(*ben);
 
     ben.desktop->chosenDirectory = ben.home(chosen);
@@ -518,6 +530,12 @@ void TestAppModelWorkspaceSharing::managedInstallDirectory() {
         QVERIFY(install);
         QCOMPARE(install->destination.path, ben.home(chosen));
         QCOMPARE(toString(install->destination.kind), toString(SkillRootKind::codexSkills));
+        // A copy installed into a root that is off would never be scanned.
+        QVERIFY(install->destination.enabled);
+        for (const SkillRoot& root : ben->installs().roots()) {
+            if (root.path == ben.home(chosen))
+                QVERIFY(root.enabled);
+        }
     }
 }
 

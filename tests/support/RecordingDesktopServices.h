@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 // Records what the code under test asks of the desktop and answers from what the test set.
@@ -20,6 +21,8 @@ public:
     }
     std::optional<QString> chooseDirectory(const QString& title, const QString& prompt) override {
         chooserRequests.append({title, prompt});
+        if (whileChoosing)
+            whileChoosing();
         return chosenDirectory;
     }
 
@@ -37,4 +40,6 @@ public:
     // What the fake answers.
     bool opensUrls = true;
     std::optional<QString> chosenDirectory;
+    // Runs while the chooser is open, as the chooser's own event loop would run other work.
+    std::function<void()> whileChoosing;
 };
