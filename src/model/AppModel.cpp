@@ -14,6 +14,7 @@
 #include "model/WorkspaceSession.h"
 #include "workspace/SyncSettings.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QThreadPool>
@@ -39,8 +40,8 @@ QThreadPool* AppModel::workerThreads() {
 QCoro::Task<ModelOperation> AppModel::beginOperation() {
     QPointer<AppModel> self(this);
     TurnQueue::Turn turn = co_await m_refreshTurns.take();
-    // Without a turn the model is gone.
-    if (!turn)
+    // Without a turn the model is gone; once it is ending, nothing new begins.
+    if (!turn || m_isEnding)
         co_return ModelOperation();
     setErrorMessage(std::nullopt);
     co_return ModelOperation(self, std::move(turn));
@@ -104,9 +105,18 @@ AppModelServices AppModel::withInstallStore(AppModelServices services) {
     return services;
 }
 
-// The background refresh stops with the model; refreshes still waiting for their turn resume
-// once it is gone and end at once.
-AppModel::~AppModel() = default;
+// Quitting, a termination signal and the window's owner all end here. Whatever holds the turn
+// (an operation with its closing refresh, a refresh, the first-launch migration) finishes first,
+// so no copy, move or delete is left on disk without its record: the worker step would finish
+// anyway, while the rest of the operation would never run. The wait is bounded by the holder's
+// own steps, since clones and fetches end at once and nothing new begins; refreshes and
+// operations still waiting for their turn end as soon as they get it.
+AppModel::~AppModel() {
+    m_isEnding = true;
+    m_backgroundRefreshTimer.stop();
+    while (m_refreshTurns.isHeld())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 // Setters of the observable properties: each notifies only on a real change.
 
@@ -155,6 +165,10 @@ QCoro::Task<> AppModel::start() {
     m_installs->reconcileRoots();
     QPointer<AppModel> self(this);
     if (m_workspaceSession) {
+        // Rebuilding the hub's directory writes in it: no refresh or operation runs meanwhile.
+        const TurnQueue::Turn turn = co_await m_refreshTurns.take();
+        if (!turn || m_isEnding)
+            co_return;
         QCoro::Task<> loading = m_workspaceSession->loadHostedCollaborationState();
         co_await loading;
         if (!self)
@@ -185,7 +199,7 @@ QCoro::Task<> AppModel::runBackgroundRefresh() {
 QCoro::Task<> AppModel::refresh(std::optional<QString> activityMessage, bool preserveDraft,
                                 bool refreshGitSources) {
     const TurnQueue::Turn turn = co_await m_refreshTurns.take();
-    if (!turn)
+    if (!turn || m_isEnding)
         co_return;
     co_await runRefreshSteps(std::move(activityMessage), preserveDraft, refreshGitSources);
 }
@@ -204,9 +218,8 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
             self->setRefreshing(false);
     });
 
-    const RefreshStart start{m_persistedState.bindings, m_catalog->selectedEntryID(),
-                             m_editor->editorDraft(),
-                             preserveDraft && m_editor->hasUnsavedChanges()};
+    RefreshStart start{m_persistedState.bindings, m_catalog->selectedEntryID(),
+                       m_editor->editorDraft(), preserveDraft && m_editor->hasUnsavedChanges()};
 
     beginStep(RefreshStep::reconcileRoots);
     m_installs->reconcileRoots();
@@ -240,13 +253,24 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
         co_await showing;
         if (!self)
             co_return;
+        // The restored selection shows its own text, not a new model's empty draft; the draft
+        // loaded here is what the end of the refresh compares edits against.
+        if (m_editor->editorDraft() == start.draft) {
+            m_catalog->applySelection();
+            start.draft = m_editor->editorDraft();
+        }
+        publish(*this, m_hasPublishedCatalog, true, &AppModel::hasPublishedCatalogChanged);
     }
 
+    // An operation's closing refresh still runs while the model ends, but starts no git: the
+    // sources keep what they showed.
     beginStep(RefreshStep::refreshGitSources);
-    QCoro::Task<> fetching = m_gitHub->refreshGitSources(refreshGitSources);
-    co_await fetching;
-    if (!self)
-        co_return;
+    if (!m_isEnding) {
+        QCoro::Task<> fetching = m_gitHub->refreshGitSources(refreshGitSources);
+        co_await fetching;
+        if (!self)
+            co_return;
+    }
 
     beginStep(RefreshStep::stampRoots);
     m_installs->stampRoots(scanErrors);
@@ -293,6 +317,7 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
     if (activityMessage)
         recordActivity(*activityMessage);
 
+    publish(*this, m_hasPublishedCatalog, true, &AppModel::hasPublishedCatalogChanged);
     publish(*this, m_hasCompletedInitialRefresh, true,
             &AppModel::hasCompletedInitialRefreshChanged);
 }

@@ -169,6 +169,9 @@ public:
     void setSelectedSidebarDestination(SidebarDestination destination);
     bool isRefreshing() const { return m_isRefreshing; }
     bool hasCompletedInitialRefresh() const { return m_hasCompletedInitialRefresh; }
+    // True once the first refresh has published the catalog of the user's own skills, which it
+    // does before it waits for GitHub sources.
+    bool hasPublishedCatalog() const { return m_hasPublishedCatalog; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     void setErrorMessage(const std::optional<QString>& message);
     const std::optional<PendingConfirmation>& pendingConfirmation() const {
@@ -235,6 +238,7 @@ Q_SIGNALS:
     void selectedSidebarDestinationChanged();
     void isRefreshingChanged();
     void hasCompletedInitialRefreshChanged();
+    void hasPublishedCatalogChanged();
     void errorMessageChanged();
     void pendingConfirmationChanged();
     void isShowingFirstLaunchModalChanged();
@@ -300,12 +304,15 @@ private:
     SidebarDestination m_selectedSidebarDestination = SidebarDestination::skills;
     bool m_isRefreshing = false;
     bool m_hasCompletedInitialRefresh = false;
+    bool m_hasPublishedCatalog = false;
     std::optional<QString> m_errorMessage;
     std::optional<PendingConfirmation> m_pendingConfirmation;
     bool m_isShowingFirstLaunchModal = true;
     bool m_isShowingSkillCreationModal = false;
     std::optional<SettingsScrollTarget> m_settingsScrollTarget;
     bool m_hasStarted = false;
+    // Set once the model's end has begun: no refresh or operation begins after it.
+    bool m_isEnding = false;
 
     QTimer m_backgroundRefreshTimer;
     // Refreshes and the first-launch migration take turns through it.

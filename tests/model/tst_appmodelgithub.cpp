@@ -1,6 +1,7 @@
 #include "model/AppModel.h"
 #include "model/GitHubSources.h"
 #include "model/SkillCatalog.h"
+#include "model/SkillEditor.h"
 
 #include "library/FileHelpers.h"
 #include "model/SkillInstalls.h"
@@ -579,28 +580,43 @@ void TestAppModelGitHub::filePreviewOfAPendingUpdate() {
     QVERIFY(!awaitTask(model->gitHub().gitFilePreview(orphan, "skills/review/SKILL.md")));
 }
 
-// However long the sources take, the user's own skills show before git runs.
+// However long the sources take, the user's own skills show before git runs, the skill
+// selected in the last session with its own text in the editor.
 void TestAppModelGitHub::firstRefreshShowsLocalSkillsBeforeTheSources() {
-    makeSkill(home(".codex/skills/notes"), "notes");
+    const QString notes = makeSkill(home(".codex/skills/notes"), "notes");
     start();
     add(*remote);
     const QList<GitRepositorySource> sources = model->gitHub().gitSources();
+    model->catalog().selectEntry(localEntry(*model, notes));
+    QVERIFY(model->editor().selectedLocalSkill());
+    const SkillEditorDraft document = model->editor().editorDraft();
+    QVERIFY(!document.name.isEmpty());
     model.reset();
 
     QStringList shownBeforeGit;
+    std::optional<SkillEditorDraft> draftBeforeGit;
+    bool unsavedBeforeGit = true;
     AppModel* starting = nullptr;
     auto restarted = makeModel(std::chrono::seconds(300), false, [&](RefreshStep step) {
         if (step == RefreshStep::refreshGitSources && !starting->hasCompletedInitialRefresh()) {
+            QVERIFY(starting->hasPublishedCatalog());
             for (const CatalogEntry& entry : starting->catalog().catalogEntries())
                 shownBeforeGit.append(entry.displayName());
+            draftBeforeGit = starting->editor().editorDraft();
+            unsavedBeforeGit = starting->editor().hasUnsavedChanges();
         }
     });
     starting = restarted.get();
+    QVERIFY(!restarted->hasPublishedCatalog());
     awaitTask(restarted->start());
 
     QCOMPARE(restarted->gitHub().gitSources().size(), sources.size());
     QCOMPARE(shownBeforeGit, QStringList{"notes"});
+    QCOMPARE(draftBeforeGit, std::optional<SkillEditorDraft>(document));
+    QVERIFY(!unsavedBeforeGit);
     QCOMPARE(restarted->catalog().catalogEntries().size(), 3);
+    QCOMPARE(restarted->editor().editorDraft(), document);
+    QVERIFY(!restarted->editor().hasUnsavedChanges());
 }
 
 // Each change of the flag, with whether the fetched update had arrived by then.

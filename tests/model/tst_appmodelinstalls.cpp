@@ -40,6 +40,7 @@ private slots:
     void realFolderAtALinkSurvivesWithAConflict();
     void bothChangedUntilSyncIsTurnedOff();
     void vanishedSourceIsNoLongerIndexed();
+    void installRunningWhenTheModelEndsKeepsItsRecord();
 
 private:
     // Starts a model with GitHub sources on and the remote's "skills" folder added.
@@ -331,6 +332,25 @@ void TestAppModelInstalls::vanishedSourceIsNoLongerIndexed() {
     // The install itself stays.
     QVERIFY(QFileInfo(copy() + "/SKILL.md").isFile());
     QCOMPARE(storedLink(home(".codex/skills/review")), copy());
+}
+
+// Quit ends the model while an install's copy runs on a worker thread. The install completes
+// with its record, so the next start shows the installed copy of the repository skill.
+void TestAppModelInstalls::installRunningWhenTheModelEndsKeepsItsRecord() {
+    startWithSource();
+    QCoro::Task<> installing = model->installs().installSelectedRepositorySkill({ToolKind::codex});
+    model.reset();
+    awaitTask(std::move(installing));
+    QVERIFY(QFileInfo::exists(copy() + "/SKILL.md"));
+
+    startNewModel();
+    QCOMPARE(model->installs().repositoryBindings().size(), 1);
+    QCOMPARE(binding().localPath, copy());
+    const std::optional<CatalogEntry> installed = localEntry(*model, copy());
+    QVERIFY(installed);
+    QVERIFY(installed->repositoryBinding);
+    QCOMPARE(installed->repositoryBinding->repositorySkillID,
+             repositoryEntry(*model, "review")->repositorySkill->id);
 }
 
 QTEST_GUILESS_MAIN(TestAppModelInstalls)

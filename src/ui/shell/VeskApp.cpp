@@ -67,8 +67,11 @@ VeskApp::VeskApp(ModelFactory makeModel, DraftingServiceFactory makeDraftingServ
         createTrayIcon();
 }
 
-// The windows go before the model and the service they show.
+// The windows go before the model and the service they show. The model finishes the work that
+// holds its turn as it ends, so its signals must no longer reach the menus that went with them.
 VeskApp::~VeskApp() {
+    if (m_model)
+        disconnect(m_model.get(), nullptr, this, nullptr);
     delete m_tray;
     m_menuBarPanel.reset();
     m_mainWindow.reset();
