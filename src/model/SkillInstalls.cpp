@@ -18,31 +18,13 @@
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
 #include "model/SkillExtras.h"
+#include "workspace/SyncSettings.h"
 
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
-
-namespace {
-
-// The refreshed bindings taken over into `current`, the list as it stands now: a binding the
-// user changed or removed meanwhile (a rename or a delete) keeps its new state.
-QList<RepositoryInstallBinding>
-bindingsAfterRefresh(const QList<RepositoryInstallBinding>& before,
-                     const QList<RepositoryInstallBinding>& refreshed,
-                     const QList<RepositoryInstallBinding>& current) {
-    QList<RepositoryInstallBinding> merged;
-    merged.reserve(current.size());
-    for (const RepositoryInstallBinding& now : current) {
-        const qsizetype index = before.indexOf(now);
-        merged.append(index < 0 ? now : refreshed[index]);
-    }
-    return merged;
-}
-
-} // namespace
 
 SkillInstalls::SkillInstalls(AppModel& model)
     : m_model(model) {}
@@ -222,8 +204,9 @@ QCoro::Task<> SkillInstalls::reconcileRepositoryInstalls() {
     const StepResult<LinkedInstallRefresh> refreshed = co_await refreshing;
     if (!refreshed)
         co_return;
+    // A sync switch turned while the copies were brought up to date is kept.
     setRepositoryBindings(
-        bindingsAfterRefresh(bindings, refreshed->bindings, repositoryBindings()));
+        repositoryBindingsAfterRefresh(bindings, refreshed->bindings, repositoryBindings()));
     for (const QString& message : std::as_const(refreshed->activityMessages))
         m_model.recordActivity(message);
     if (!refreshed->changed)

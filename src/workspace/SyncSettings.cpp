@@ -14,6 +14,16 @@ qsizetype sameBindingIndex(const QList<SkillBinding>& bindings, const SkillBindi
     return found == bindings.cend() ? -1 : found - bindings.cbegin();
 }
 
+qsizetype sameBindingIndex(const QList<RepositoryInstallBinding>& bindings,
+                           const RepositoryInstallBinding& binding) {
+    const auto found =
+        std::find_if(bindings.cbegin(), bindings.cend(), [&](const RepositoryInstallBinding& each) {
+            return each.repositorySkillID == binding.repositorySkillID ||
+                   each.localPath == binding.localPath;
+        });
+    return found == bindings.cend() ? -1 : found - bindings.cbegin();
+}
+
 template <typename T> void keepUserChange(T& merged, const T& before, const T& current) {
     if (current != before)
         merged = current;
@@ -53,6 +63,39 @@ SkillBinding mergedBinding(const SkillBinding& before, const SkillBinding& recon
     keepUserChange(merged.lastSyncAt, before.lastSyncAt, current.lastSyncAt);
     // A binding the user stopped syncing cannot be in conflict with its package.
     return merged.syncEnabled ? merged : withSyncEnabled(merged, false);
+}
+
+RepositoryInstallBinding mergedBinding(const RepositoryInstallBinding& before,
+                                       const RepositoryInstallBinding& refreshed,
+                                       const RepositoryInstallBinding& current) {
+    RepositoryInstallBinding merged = refreshed;
+    keepUserChange(merged.repositorySkillID, before.repositorySkillID, current.repositorySkillID);
+    keepUserChange(merged.localPath, before.localPath, current.localPath);
+    keepUserChange(merged.linkedPaths, before.linkedPaths, current.linkedPaths);
+    keepUserChange(merged.syncEnabled, before.syncEnabled, current.syncEnabled);
+    keepUserChange(merged.lastAppliedSourceHash, before.lastAppliedSourceHash,
+                   current.lastAppliedSourceHash);
+    keepUserChange(merged.lastAppliedSourceFolderHash, before.lastAppliedSourceFolderHash,
+                   current.lastAppliedSourceFolderHash);
+    keepUserChange(merged.lastAppliedSourceCommit, before.lastAppliedSourceCommit,
+                   current.lastAppliedSourceCommit);
+    keepUserChange(merged.conflictSummary, before.conflictSummary, current.conflictSummary);
+    keepUserChange(merged.lastSyncAt, before.lastSyncAt, current.lastSyncAt);
+    return merged.syncEnabled ? merged : withSyncEnabled(merged, false);
+}
+
+// Each binding of `before` merged into its match in `current`; the lists of `before` and
+// `after` correspond position by position.
+template <typename Binding>
+QList<Binding> mergedIntoCurrent(const QList<Binding>& before, const QList<Binding>& after,
+                                 const QList<Binding>& current) {
+    QList<Binding> merged = current;
+    for (qsizetype i = 0; i < before.size() && i < after.size(); ++i) {
+        const qsizetype now = sameBindingIndex(merged, before[i]);
+        if (now >= 0)
+            merged[now] = mergedBinding(before[i], after[i], merged[now]);
+    }
+    return merged;
 }
 
 } // namespace
@@ -95,11 +138,12 @@ void upsertBinding(QList<SkillBinding>& bindings, const SkillBinding& binding) {
 QList<SkillBinding> bindingsAfterSync(const QList<SkillBinding>& before,
                                       const QList<SkillBinding>& reconciled,
                                       const QList<SkillBinding>& current) {
-    QList<SkillBinding> merged = current;
-    for (qsizetype i = 0; i < before.size() && i < reconciled.size(); ++i) {
-        const qsizetype now = sameBindingIndex(merged, before[i]);
-        if (now >= 0)
-            merged[now] = mergedBinding(before[i], reconciled[i], merged[now]);
-    }
-    return merged;
+    return mergedIntoCurrent(before, reconciled, current);
+}
+
+QList<RepositoryInstallBinding>
+repositoryBindingsAfterRefresh(const QList<RepositoryInstallBinding>& before,
+                               const QList<RepositoryInstallBinding>& refreshed,
+                               const QList<RepositoryInstallBinding>& current) {
+    return mergedIntoCurrent(before, refreshed, current);
 }

@@ -29,3 +29,11 @@ void upsertBinding(QList<SkillBinding>& bindings, const SkillBinding& binding);
 QList<SkillBinding> bindingsAfterSync(const QList<SkillBinding>& before,
                                       const QList<SkillBinding>& reconciled,
                                       const QList<SkillBinding>& current);
+
+// The same for the repository installs' step: each refreshed binding (matched by repository
+// skill or local folder) taken over into `current`, a field the user changed meanwhile keeping
+// the user's value.
+QList<RepositoryInstallBinding>
+repositoryBindingsAfterRefresh(const QList<RepositoryInstallBinding>& before,
+                               const QList<RepositoryInstallBinding>& refreshed,
+                               const QList<RepositoryInstallBinding>& current);

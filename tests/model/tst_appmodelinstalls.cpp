@@ -15,9 +15,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <functional>
 
 using namespace Fixtures;
 
@@ -41,6 +45,7 @@ private slots:
     void bothChangedUntilSyncIsTurnedOff();
     void vanishedSourceIsNoLongerIndexed();
     void installRunningWhenTheModelEndsKeepsItsRecord();
+    void syncTurnedOffWhileAnUpdateIsCopiedKeepsBoth();
 
 private:
     // Starts a model with GitHub sources on and the remote's "skills" folder added.
@@ -55,6 +60,8 @@ private:
 
     std::unique_ptr<GitRemote> remote;
     GitRepositorySource source;
+    // Called as each refresh step of the model begins.
+    std::function<void(RefreshStep)> onStep;
 };
 
 void TestAppModelInstalls::init() {
@@ -76,7 +83,10 @@ void TestAppModelInstalls::startWithSource(const QList<SkillRoot>& roots) {
     state.experimentOverrides.insert("githubSources", true);
     state.roots = roots;
     writeStateFile(*env, state);
-    startNewModel();
+    startNewModel(std::chrono::seconds(300), false, [this](RefreshStep step) {
+        if (onStep)
+            onStep(step);
+    });
     QVERIFY(awaitTask(
         model->gitHub().addGitHubSource("", remote->githubURL().chopped(4) + "/tree/main/skills",
                                         "main", GitRepositorySyncPolicy::manualApproval)));
@@ -351,6 +361,53 @@ void TestAppModelInstalls::installRunningWhenTheModelEndsKeepsItsRecord() {
     QVERIFY(installed->repositoryBinding);
     QCOMPARE(installed->repositoryBinding->repositorySkillID,
              repositoryEntry(*model, "review")->repositorySkill->id);
+}
+
+// The user turns sync off while an approved update is copied into the installed copy. The
+// switch stays off and the update's record is kept, so turning sync on again finds the copy
+// as it was applied, with no conflict.
+void TestAppModelInstalls::syncTurnedOffWhileAnUpdateIsCopiedKeepsBoth() {
+    startWithSource();
+    installReview();
+    const QByteArray upstream = skillDocument("review", "review skill", "Upstream\n");
+    remote->write("skills/review/SKILL.md", upstream);
+    remote->commit("Upstream edit");
+    awaitTask(model->gitHub().refreshGitHubSource(source));
+
+    // The model's worker threads are held as the installs step begins, so its copy waits for
+    // them and the switch is turned, from the event loop, before the copy is made.
+    QThreadPool& workers = *AppModel::workerThreads();
+    QSemaphore held;
+    bool armed = true;
+    onStep = [&](RefreshStep step) {
+        if (!armed || step != RefreshStep::reconcileRepositoryInstalls)
+            return;
+        armed = false;
+        for (int thread = 0; thread < workers.maxThreadCount(); ++thread)
+            workers.start([&held] { held.acquire(); });
+        QMetaObject::invokeMethod(
+            this,
+            [&] {
+                const auto letWorkersGo =
+                    qScopeGuard([&] { held.release(workers.maxThreadCount()); });
+                const std::optional<CatalogEntry> installed = localEntry(*model, copy());
+                QVERIFY(installed);
+                model->setSyncEnabled(false, *installed);
+            },
+            Qt::QueuedConnection);
+    };
+    awaitTask(model->gitHub().approveGitHubUpdate(source));
+    QVERIFY(!armed);
+
+    QCOMPARE(readFile(copy() + "/SKILL.md"), upstream);
+    QVERIFY(!binding().syncEnabled);
+    QCOMPARE(binding().lastAppliedSourceHash,
+             std::optional(localEntry(*model, copy())->localSkill->contentHash));
+
+    model->setSyncEnabled(true, *localEntry(*model, copy()));
+    refresh();
+    QCOMPARE(binding().conflictSummary, std::nullopt);
+    QCOMPARE(readFile(copy() + "/SKILL.md"), upstream);
 }
 
 QTEST_GUILESS_MAIN(TestAppModelInstalls)
