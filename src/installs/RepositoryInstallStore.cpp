@@ -354,6 +354,34 @@ QString RepositoryInstallStore::copySkillFolder(const QString& source, const QSt
     return directoryTreeHash(copy, CopiedLinks::all);
 }
 
+std::optional<QString> RepositoryInstallStore::updateCopySkillFolder(const QString& source,
+                                                                     const QString& copy) const {
+    // Copied rather than moved: until the new copy has taken its place, the user's entries
+    // stay where they are, whatever fails.
+    QStringList kept = hiddenEntries(copy);
+    kept.removeIf([](const QString& entry) { return installMarkerFileNames().contains(entry); });
+    const QString staged = unusedHiddenSibling(copy, QStringLiteral("update"));
+    Rollback undo;
+    undo.add(QStringLiteral("The new copy at ") + staged + QStringLiteral(" could not be removed"),
+             [staged] { removeItemIfPresent(staged); });
+    try {
+        const QString folderHash = copySkillFolder(source, staged);
+        for (const QString& entry : std::as_const(kept)) {
+            // Only into a real folder of the new copy, never through a link in it.
+            const QString folder = parentFolder(childPath(staged, entry));
+            if (!QFileInfo(folder).isDir() || resolvedPath(folder) != folder) {
+                removeItemIfPresent(staged);
+                return std::nullopt;
+            }
+            copyItemReplacing(childPath(copy, entry), childPath(staged, entry));
+        }
+        swapIntoPlace(staged, copy);
+        return folderHash;
+    } catch (const VeskError& error) {
+        undo.undoAndRethrow(error);
+    }
+}
+
 bool RepositoryInstallStore::liesInsideManagedLibrary(const QString& path) const {
     const QString resolved = resolvedPath(path);
     // A copy made before the library moved to its current name still belongs to Vesk.
@@ -512,16 +540,19 @@ RepositoryInstallBinding RepositoryInstallStore::synced(RepositoryInstallBinding
     } else if (sourceHash == *baseline) {
         // Only the copy changed: the user's edits stay.
         binding.conflictSummary.reset();
-    } else if (copyUnchanged) {
-        const QString copiedHash = copySkillFolder(repositorySkill->containerPath, copy);
+    } else if (!copyUnchanged) {
+        binding.conflictSummary = bothChangedSummary();
+    } else if (const std::optional<QString> copiedHash =
+                   updateCopySkillFolder(repositorySkill->containerPath, copy)) {
         adoptSource();
-        binding.lastAppliedSourceFolderHash = copiedHash;
+        binding.lastAppliedSourceFolderHash = *copiedHash;
         binding.conflictSummary.reset();
         binding.lastSyncAt = m_clock->now();
         refresh.changed = true;
         refresh.activityMessages.append(QStringLiteral("Updated linked install for ") +
                                         repositorySkill->name);
     } else {
+        // A hidden entry of the user's has no folder left in the new copy: it stays as it is.
         binding.conflictSummary = bothChangedSummary();
     }
     return binding;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <filesystem>
@@ -128,6 +129,8 @@ private slots:
     void refreshComparesCopySourceAndBaseline();
     void refreshComparesWholeFolders_data();
     void refreshComparesWholeFolders();
+    void updateKeepsWhatTheUserAdded_data();
+    void updateKeepsWhatTheUserAdded();
 
 private:
     RepositoryInstallStore store() const { return RepositoryInstallStore(m_home, clock); }
@@ -1076,6 +1079,112 @@ void TestRepositoryInstallStore::refreshComparesWholeFolders() {
         if (conflict)
             QCOMPARE(result.lastSyncAt, before.lastSyncAt);
     }
+}
+
+void TestRepositoryInstallStore::updateKeepsWhatTheUserAdded_data() {
+    // What the user adds to the copy, whether the binding has a folder hash, and what changes
+    // upstream: "script" (scripts/run.sh), "document" (SKILL.md) or "no scripts" (that folder
+    // removed). Then whether the update keeps the added entry, drops it (Vesk's own marker) or
+    // gives way to a conflict, the copy untouched.
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("folderHash");
+    QTest::addColumn<QString>("upstream");
+    QTest::addColumn<QString>("outcome");
+
+    QTest::newRow("a hidden file beside a script") << "scripts/.env"
+                                                   << "file" << true << "script"
+                                                   << "kept";
+    QTest::newRow("a hidden file at the top") << ".env"
+                                              << "file" << true << "script"
+                                              << "kept";
+    QTest::newRow("a hidden folder") << ".cache"
+                                     << "folder" << true << "script"
+                                     << "kept";
+    QTest::newRow("a hidden link") << ".run"
+                                   << "link" << true << "script"
+                                   << "kept";
+    QTest::newRow("a hidden file, no folder hash") << "scripts/.env"
+                                                   << "file" << false << "document"
+                                                   << "kept";
+    QTest::newRow("a hidden file in a folder dropped upstream") << "scripts/.env"
+                                                                << "file" << true << "no scripts"
+                                                                << "conflict";
+    QTest::newRow("a plain file") << "notes.txt"
+                                  << "file" << true << "script"
+                                  << "conflict";
+    QTest::newRow("Vesk's install marker") << ".vesk-install.json"
+                                           << "file" << true << "script"
+                                           << "dropped";
+}
+
+void TestRepositoryInstallStore::updateKeepsWhatTheUserAdded() {
+    QFETCH(QString, entry);
+    QFETCH(QString, kind);
+    QFETCH(bool, folderHash);
+    QFETCH(QString, upstream);
+    QFETCH(QString, outcome);
+
+    RepositoryInstallBinding binding = store().installRepositorySkill(m_skill, standardRoots());
+    const QString copy = binding.localPath;
+    if (!folderHash)
+        binding.lastAppliedSourceFolderHash.reset();
+    const QString added = copy + u'/' + entry;
+    if (kind == u"link")
+        Fixtures::makeLink(QStringLiteral("scripts/run.sh"), added);
+    else if (kind == u"folder")
+        Fixtures::writeFile(added + QStringLiteral("/data/notes.txt"), "the user's own");
+    else
+        Fixtures::writeFile(added, "the user's own");
+    // The entry with everything in it, as treeContents names them.
+    const auto addedContents = [&] {
+        QMap<QString, QByteArray> contents;
+        const QMap<QString, QByteArray> tree = treeContents(copy);
+        for (auto item = tree.cbegin(); item != tree.cend(); ++item) {
+            if (item.key() == entry || item.key().startsWith(entry + u'/'))
+                contents.insert(item.key(), item.value());
+        }
+        return contents;
+    };
+    const QMap<QString, QByteArray> addedBefore = addedContents();
+    GitRepositorySkill repositorySkill = m_skill;
+    if (upstream == u"script") {
+        Fixtures::writeFile(m_skill.containerPath + QStringLiteral("/scripts/run.sh"),
+                            "echo new\n");
+    } else if (upstream == u"document") {
+        Fixtures::writeFile(m_skill.documentPath, "new upstream text");
+        repositorySkill.contentHash = QStringLiteral("2b2b").repeated(16);
+    } else {
+        QVERIFY(QDir(m_skill.containerPath + QStringLiteral("/scripts")).removeRecursively());
+    }
+    const QMap<QString, QByteArray> copyBefore = treeContents(copy);
+
+    const LinkedInstallRefresh refreshed = store().refreshLinkedInstalls(
+        {binding}, {copyRow(m_skill.contentHash)}, {repositorySkill}, {});
+
+    const RepositoryInstallBinding& result = refreshed.bindings.at(0);
+    if (outcome == u"conflict") {
+        QCOMPARE(result.conflictSummary, RepositoryInstallStore::bothChangedSummary());
+        QVERIFY(!refreshed.changed);
+        QCOMPARE(treeContents(copy), copyBefore);
+    } else {
+        QCOMPARE(result.conflictSummary, std::nullopt);
+        QCOMPARE(refreshed.activityMessages, QStringList{"Updated linked install for Alpha"});
+        QCOMPARE(Fixtures::readFile(copy + QStringLiteral("/scripts/run.sh")),
+                 Fixtures::readFile(m_skill.containerPath + QStringLiteral("/scripts/run.sh")));
+        QCOMPARE(Fixtures::readFile(copy + QStringLiteral("/SKILL.md")),
+                 Fixtures::readFile(m_skill.documentPath));
+        // What the user added is no change of the copy.
+        const QString sourceHash =
+            directoryTreeHash(m_skill.containerPath, CopiedLinks::insideSource);
+        QCOMPARE(result.lastAppliedSourceFolderHash, sourceHash);
+        QCOMPARE(directoryTreeHash(copy, CopiedLinks::all), sourceHash);
+        const QMap<QString, QByteArray> expected =
+            outcome == u"kept" ? addedBefore : QMap<QString, QByteArray>();
+        QCOMPARE(addedContents(), expected);
+    }
+    // Nothing is left beside the copy.
+    QCOMPARE(entriesOf(m_library), QStringList{"alpha"});
 }
 
 QTEST_GUILESS_MAIN(TestRepositoryInstallStore)

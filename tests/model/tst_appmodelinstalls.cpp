@@ -40,13 +40,14 @@ private slots:
     void realFolderAtALinkSurvivesWithAConflict();
     void bothChangedUntilSyncIsTurnedOff();
     void vanishedSourceIsNoLongerIndexed();
+    void approvedUpdateKeepsWhatTheUserAdded();
 
 private:
     // Starts a model with GitHub sources on and the remote's "skills" folder added.
     void startWithSource(const QList<SkillRoot>& roots = {});
-    // Installs the repository skill "review" for the three tools.
-    void installReview();
-    QString copy() const { return home(".vesk/skills/review"); }
+    // Installs the repository skill of that name for the three tools.
+    void installSkill(const QString& name = "review");
+    QString copy(const QString& name = "review") const { return home(".vesk/skills/" + name); }
     RepositoryInstallBinding binding() const {
         return model->installs().repositoryBindings().value(0);
     }
@@ -83,12 +84,13 @@ void TestAppModelInstalls::startWithSource(const QList<SkillRoot>& roots) {
     model->catalog().selectEntry(repositoryEntry(*model, "review"));
 }
 
-void TestAppModelInstalls::installReview() {
-    model->catalog().selectEntry(repositoryEntry(*model, "review"));
+void TestAppModelInstalls::installSkill(const QString& name) {
+    const qsizetype installed = model->installs().repositoryBindings().size();
+    model->catalog().selectEntry(repositoryEntry(*model, name));
     awaitTask(model->installs().installSelectedRepositorySkill(
         {ToolKind::codex, ToolKind::claude, ToolKind::cursor}));
     QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
-    QCOMPARE(model->installs().repositoryBindings().size(), 1);
+    QCOMPARE(model->installs().repositoryBindings().size(), installed + 1);
 }
 
 void TestAppModelInstalls::installConfirmation_data() {
@@ -246,7 +248,7 @@ void TestAppModelInstalls::extrasFollowTheInstall() {
     model->extras().updatePrivateNote("Check the output first", row);
     model->extras().markReviewed(row);
 
-    installReview();
+    installSkill();
 
     const std::optional<CatalogEntry> installed =
         model->catalog().catalogEntry(model->catalog().selectedEntryID());
@@ -259,7 +261,7 @@ void TestAppModelInstalls::extrasFollowTheInstall() {
 
 void TestAppModelInstalls::deletedToolLinkComesBack() {
     startWithSource();
-    installReview();
+    installSkill();
     QVERIFY(QFile::remove(home(".claude/skills/review")));
 
     refresh();
@@ -276,7 +278,7 @@ void TestAppModelInstalls::deletedToolLinkComesBack() {
 
 void TestAppModelInstalls::realFolderAtALinkSurvivesWithAConflict() {
     startWithSource();
-    installReview();
+    installSkill();
     const QString recorded = home(".codex/skills/review");
     QVERIFY(QFile::remove(recorded));
     writeFile(recorded + "/notes.txt", "my own notes");
@@ -294,7 +296,7 @@ void TestAppModelInstalls::realFolderAtALinkSurvivesWithAConflict() {
 
 void TestAppModelInstalls::bothChangedUntilSyncIsTurnedOff() {
     startWithSource();
-    installReview();
+    installSkill();
     const QByteArray local = skillDocument("review", "review skill", "My local edit\n");
     writeFile(copy() + "/SKILL.md", local);
     remote->write("skills/review/SKILL.md", skillDocument("review", "review skill", "Upstream\n"));
@@ -321,7 +323,7 @@ void TestAppModelInstalls::bothChangedUntilSyncIsTurnedOff() {
 
 void TestAppModelInstalls::vanishedSourceIsNoLongerIndexed() {
     startWithSource();
-    installReview();
+    installSkill();
 
     awaitTask(model->gitHub().removeGitHubSource(source));
 
@@ -331,6 +333,27 @@ void TestAppModelInstalls::vanishedSourceIsNoLongerIndexed() {
     // The install itself stays.
     QVERIFY(QFileInfo(copy() + "/SKILL.md").isFile());
     QCOMPARE(storedLink(home(".codex/skills/review")), copy());
+}
+
+// A hidden file the user keeps beside a script survives the update it does not take part in.
+void TestAppModelInstalls::approvedUpdateKeepsWhatTheUserAdded() {
+    remote->write("skills/review/scripts/run.sh", "echo run\n");
+    remote->commit("Script");
+    startWithSource();
+    installSkill();
+    writeFile(copy() + "/scripts/.env", "TOKEN=mine\n");
+    const QByteArray upstream = skillDocument("review", "review skill", "Upstream\n");
+    remote->write("skills/review/SKILL.md", upstream);
+    remote->commit("Upstream edit");
+    awaitTask(model->gitHub().refreshGitHubSource(source));
+
+    awaitTask(model->gitHub().approveGitHubUpdate(source));
+
+    QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
+    QCOMPARE(binding().conflictSummary, std::nullopt);
+    QCOMPARE(readFile(copy() + "/SKILL.md"), upstream);
+    QCOMPARE(readFile(copy() + "/scripts/.env"), QByteArray("TOKEN=mine\n"));
+    QVERIFY(activityMessages(*model).contains("Updated linked install for review"));
 }
 
 QTEST_GUILESS_MAIN(TestAppModelInstalls)
