@@ -46,6 +46,17 @@ bool isLink(const QString& path, const QString& copy) {
     return itemExists(path) && linkTarget(path) == standardizedPath(copy);
 }
 
+// Whether the copy holds entries a copy of the source would not bring: the user's, or ones the
+// source dropped since. Without a folder hash there is no telling which, so they count as the
+// user's.
+bool holdsEntriesOfItsOwn(const QString& copy, const QString& source) {
+    const QStringList brought = directoryTreeEntries(source, CopiedLinks::insideSource);
+    const QSet<QString> broughtSet(brought.cbegin(), brought.cend());
+    const QStringList held = directoryTreeEntries(copy, CopiedLinks::all);
+    return std::any_of(held.cbegin(), held.cend(),
+                       [&](const QString& entry) { return !broughtSet.contains(entry); });
+}
+
 int installRank(SkillRootKind kind) {
     switch (kind) {
     case SkillRootKind::codexSkills:
@@ -540,7 +551,8 @@ RepositoryInstallBinding RepositoryInstallStore::synced(RepositoryInstallBinding
     } else if (sourceHash == *baseline) {
         // Only the copy changed: the user's edits stay.
         binding.conflictSummary.reset();
-    } else if (!copyUnchanged) {
+    } else if (!copyUnchanged ||
+               (!comparesFolders && holdsEntriesOfItsOwn(copy, repositorySkill->containerPath))) {
         binding.conflictSummary = bothChangedSummary();
     } else if (const std::optional<QString> copiedHash =
                    updateCopySkillFolder(repositorySkill->containerPath, copy)) {

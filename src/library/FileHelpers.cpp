@@ -346,6 +346,15 @@ QString directoryTreeHash(const QString& folder, CopiedLinks links) {
     return QString::fromLatin1(hash.result().toHex());
 }
 
+QStringList directoryTreeEntries(const QString& folder, CopiedLinks links) {
+    const TreeWalk walk(toFs(QDir::cleanPath(folder)), {}, links);
+    QStringList entries;
+    entries.reserve(qsizetype(walk.entries().size()));
+    for (const TreeEntry& entry : walk.entries())
+        entries.append(fromFs(entry.relative));
+    return entries;
+}
+
 namespace {
 
 void collectHiddenEntries(const fs::path& root, const fs::path& folder, QStringList& hidden) {

@@ -1113,6 +1113,9 @@ void TestRepositoryInstallStore::updateKeepsWhatTheUserAdded_data() {
     QTest::newRow("a plain file") << "notes.txt"
                                   << "file" << true << "script"
                                   << "conflict";
+    QTest::newRow("a plain file, no folder hash") << "scripts/notes.txt"
+                                                  << "file" << false << "document"
+                                                  << "conflict";
     QTest::newRow("Vesk's install marker") << ".vesk-install.json"
                                            << "file" << true << "script"
                                            << "dropped";
