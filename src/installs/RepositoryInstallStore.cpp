@@ -443,6 +443,12 @@ QString RepositoryInstallStore::blockedLinkSummary(const QString& path) {
                           "again.");
 }
 
+QString RepositoryInstallStore::copyOutsideLibrarySummary(const QString& path) {
+    return QStringLiteral("The installed copy at ") + path +
+           QStringLiteral(" is not a folder inside the managed skill library, so Vesk does not "
+                          "update it from GitHub.");
+}
+
 LinkRepair RepositoryInstallStore::repairLinks(const RepositoryInstallBinding& binding,
                                                const QString& copy) const {
     LinkRepair repair;
@@ -520,6 +526,13 @@ RepositoryInstallBinding RepositoryInstallStore::synced(RepositoryInstallBinding
     }
     if (!repositorySkill) {
         binding.conflictSummary = sourceNotIndexedSummary();
+        return binding;
+    }
+    // An update replaces the copy: never a folder outside the library, which an edited state
+    // file or a link put in the copy's place may name, nor another copy a link leads to.
+    if (isSymbolicLink(standardizedPath(binding.localPath)) ||
+        !liesInsideManagedLibrary(binding.localPath)) {
+        binding.conflictSummary = copyOutsideLibrarySummary(binding.localPath);
         return binding;
     }
     // The real folder, never the link the scanned row may stand at.

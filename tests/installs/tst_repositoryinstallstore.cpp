@@ -131,6 +131,8 @@ private slots:
     void refreshComparesWholeFolders();
     void updateKeepsWhatTheUserAdded_data();
     void updateKeepsWhatTheUserAdded();
+    void updateNeverReplacesAFolderOutsideTheLibrary_data();
+    void updateNeverReplacesAFolderOutsideTheLibrary();
 
 private:
     RepositoryInstallStore store() const { return RepositoryInstallStore(m_home, clock); }
@@ -1188,6 +1190,47 @@ void TestRepositoryInstallStore::updateKeepsWhatTheUserAdded() {
     }
     // Nothing is left beside the copy.
     QCOMPARE(entriesOf(m_library), QStringList{"alpha"});
+}
+
+void TestRepositoryInstallStore::updateNeverReplacesAFolderOutsideTheLibrary_data() {
+    // How the binding reaches the folder its update would replace.
+    QTest::addColumn<QString>("reach");
+    QTest::newRow("the copy is a link to a folder outside the library") << "link";
+    QTest::newRow("the recorded copy lies outside the library") << "outside";
+    QTest::newRow("the recorded copy climbs out with dot-dot") << "dot-dot";
+    QTest::newRow("the copy is a link to another copy in the library") << "link inside";
+}
+
+void TestRepositoryInstallStore::updateNeverReplacesAFolderOutsideTheLibrary() {
+    QFETCH(QString, reach);
+    RepositoryInstallBinding binding = store().installRepositorySkill(m_skill, standardRoots());
+    const QString copy = binding.localPath;
+    // The user's own folder, holding just what the install holds (so its hash says "unchanged")
+    // and a repository of its own.
+    const QString target = reach == u"link inside" ? copyOf(QStringLiteral("other"))
+                                                   : m_home + QStringLiteral("/project/alpha");
+    copyDirectoryTree(copy, target);
+    Fixtures::writeFile(target + QStringLiteral("/.git/HEAD"), "ref: refs/heads/main\n");
+    if (reach.startsWith(u"link")) {
+        QVERIFY(QDir(copy).removeRecursively());
+        Fixtures::makeLink(target, copy);
+    } else if (reach == u"outside") {
+        binding.localPath = target;
+    } else {
+        binding.localPath = m_library + QStringLiteral("/../../project/alpha");
+    }
+    const QMap<QString, QByteArray> before = treeContents(target);
+    Fixtures::writeFile(m_skill.containerPath + QStringLiteral("/scripts/run.sh"), "echo new\n");
+
+    const LinkedInstallRefresh refreshed = store().refreshLinkedInstalls(
+        {binding}, {copyRow(m_skill.contentHash, binding.localPath)}, {m_skill}, {});
+
+    QCOMPARE(treeContents(target), before);
+    QCOMPARE(refreshed.bindings.at(0).conflictSummary,
+             QStringLiteral("The installed copy at ") + binding.localPath +
+                 QStringLiteral(" is not a folder inside the managed skill library, so Vesk "
+                                "does not update it from GitHub."));
+    QVERIFY(refreshed.activityMessages.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestRepositoryInstallStore)
