@@ -449,6 +449,10 @@ QString RepositoryInstallStore::copyOutsideLibrarySummary(const QString& path) {
                           "update it from GitHub.");
 }
 
+QString RepositoryInstallStore::refreshFailedSummary(const QString& failure) {
+    return QStringLiteral("The linked install could not refresh: ") + failure;
+}
+
 LinkRepair RepositoryInstallStore::repairLinks(const RepositoryInstallBinding& binding,
                                                const QString& copy) const {
     LinkRepair repair;
@@ -493,6 +497,19 @@ RepositoryInstallStore::refreshLinkedInstalls(const QList<RepositoryInstallBindi
     }
 
     LinkedInstallRefresh refresh;
+    const auto refreshed = [&](RepositoryInstallBinding binding, const LocalSkill& local) {
+        // The copy as recorded: the scanned row may be one of the tool links leading to it.
+        const LinkRepair repair = repairLinks(binding, binding.localPath);
+        binding.linkedPaths = repair.linkedPaths;
+        refresh.changed = refresh.changed || repair.repaired;
+        const bool hasUnsavedEdits =
+            copiesWithUnsavedEdits.contains(resolvedPath(binding.localPath));
+        binding = synced(binding, local, repositoryByID.value(binding.repositorySkillID),
+                         hasUnsavedEdits, refresh);
+        if (repair.blockedPath && !binding.conflictSummary)
+            binding.conflictSummary = blockedLinkSummary(*repair.blockedPath);
+        return binding;
+    };
     for (RepositoryInstallBinding binding : bindings) {
         const LocalSkill* local = localByFolder.value(resolvedPath(binding.localPath));
         if (!local) {
@@ -500,16 +517,12 @@ RepositoryInstallStore::refreshLinkedInstalls(const QList<RepositoryInstallBindi
             refresh.bindings.append(binding);
             continue;
         }
-        // The copy as recorded: the scanned row may be one of the tool links leading to it.
-        const LinkRepair repair = repairLinks(binding, binding.localPath);
-        binding.linkedPaths = repair.linkedPaths;
-        refresh.changed = refresh.changed || repair.repaired;
-        const bool hasUnsavedEdits =
-            copiesWithUnsavedEdits.contains(resolvedPath(binding.localPath));
-        binding = synced(binding, *local, repositoryByID.value(binding.repositorySkillID),
-                         hasUnsavedEdits, refresh);
-        if (repair.blockedPath && !binding.conflictSummary)
-            binding.conflictSummary = blockedLinkSummary(*repair.blockedPath);
+        // A copy that cannot be read or written keeps no other install from its refresh.
+        try {
+            binding = refreshed(binding, *local);
+        } catch (const VeskError& error) {
+            binding.conflictSummary = refreshFailedSummary(error.message());
+        }
         refresh.bindings.append(binding);
     }
     return refresh;

@@ -129,8 +129,8 @@ public:
     // its copy is rewritten. A copy among `copiesWithUnsavedEdits` (resolved paths) counts as
     // changed locally, so it is never overwritten under an open editor. An update keeps what the
     // user added that the hashes do not see, and only ever replaces a folder of the managed
-    // library. The first file system failure ends the whole refresh; what was done on disk by
-    // then stays.
+    // library. A file system failure ends the refresh of that binding alone, in its
+    // conflictSummary; what was done on disk by then stays.
     LinkedInstallRefresh refreshLinkedInstalls(const QList<RepositoryInstallBinding>& bindings,
                                                const QList<LocalSkill>& localSkills,
                                                const QList<GitRepositorySkill>& repositorySkills,
@@ -142,6 +142,7 @@ public:
     static QString bothChangedSummary();
     static QString blockedLinkSummary(const QString& path);
     static QString copyOutsideLibrarySummary(const QString& path);
+    static QString refreshFailedSummary(const QString& failure);
 
     // Every root except the managed library and the legacy command folder, in install order:
     // by tool (Codex, Claude, Cursor, then the rest), then by path.

@@ -133,6 +133,7 @@ private slots:
     void updateKeepsWhatTheUserAdded();
     void updateNeverReplacesAFolderOutsideTheLibrary_data();
     void updateNeverReplacesAFolderOutsideTheLibrary();
+    void oneFailingCopyKeepsNoOtherFromItsRefresh();
 
 private:
     RepositoryInstallStore store() const { return RepositoryInstallStore(m_home, clock); }
@@ -1231,6 +1232,64 @@ void TestRepositoryInstallStore::updateNeverReplacesAFolderOutsideTheLibrary() {
                  QStringLiteral(" is not a folder inside the managed skill library, so Vesk "
                                 "does not update it from GitHub."));
     QVERIFY(refreshed.activityMessages.isEmpty());
+}
+
+// One copy whose tree cannot be read (a path too long to name, which fails for any user)
+// keeps its binding out of date with the failure in its summary; the other still updates and
+// gets its links back.
+void TestRepositoryInstallStore::oneFailingCopyKeepsNoOtherFromItsRefresh() {
+    const QList<SkillRoot> roots = standardRoots();
+    const RepositoryInstallBinding alpha = store().installRepositorySkill(m_skill, roots);
+    GitRepositorySkill beta = m_skill;
+    beta.containerPath = env->path(QStringLiteral("checkouts/tools/skills/beta"));
+    Fixtures::makeSkill(beta.containerPath, QStringLiteral("Beta"), QStringLiteral("Second"),
+                        {{QStringLiteral("scripts/run.sh"), "echo beta\n"}});
+    beta.id = QStringLiteral("github:6F1D3C52-3A0B-4C1E-9A55-2C1E0F8B7D10:") + beta.containerPath;
+    beta.name = QStringLiteral("Beta");
+    beta.slug = QStringLiteral("beta");
+    beta.documentPath = beta.containerPath + QStringLiteral("/SKILL.md");
+    const RepositoryInstallBinding betaBinding = store().installRepositorySkill(beta, roots);
+
+    // Written where it fits the path limit, then pushed past it by renaming a folder above it.
+    QString deep = alpha.localPath + QStringLiteral("/d");
+    const qsizetype fileLength = 4090;
+    while (fileLength - deep.size() - 6 > 191)
+        deep += u'/' + QString(190, u'x');
+    deep += u'/' + QString(fileLength - deep.size() - 7, u'y');
+    Fixtures::writeFile(deep + QStringLiteral("/f.txt"), "deep");
+    QVERIFY(QDir(alpha.localPath).rename(QStringLiteral("d"), QString(41, u'd')));
+    // Put back afterwards, so the test's folder can be removed.
+    const auto restore =
+        qScopeGuard([&] { QDir(alpha.localPath).rename(QString(41, u'd'), QStringLiteral("d")); });
+    const QMap<QString, QByteArray> alphaBefore = treeContents(alpha.localPath);
+    Fixtures::writeFile(m_skill.containerPath + QStringLiteral("/scripts/run.sh"), "echo new\n");
+    Fixtures::writeFile(beta.containerPath + QStringLiteral("/scripts/run.sh"), "echo new beta\n");
+    QVERIFY(QFile::remove(m_claude + QStringLiteral("/beta")));
+
+    const LinkedInstallRefresh refreshed =
+        store().refreshLinkedInstalls({alpha, betaBinding},
+                                      {copyRow(m_skill.contentHash, alpha.localPath),
+                                       copyRow(beta.contentHash, betaBinding.localPath)},
+                                      {m_skill, beta}, {});
+
+    QCOMPARE(refreshed.bindings.size(), 2);
+    // The walk fails at the first folder on the way whose path is past the limit.
+    const QString moved = QString(deep).replace(alpha.localPath.size() + 1, 1, QString(41, u'd'));
+    qsizetype end = moved.indexOf(u'/', alpha.localPath.size() + 1);
+    while (end >= 0 && QFile::encodeName(moved.left(end)).size() < 4096)
+        end = moved.indexOf(u'/', end + 1);
+    QCOMPARE(refreshed.bindings[0].conflictSummary,
+             QStringLiteral("The linked install could not refresh: ") + moved.left(end) +
+                 QStringLiteral(": File name too long"));
+    QCOMPARE(refreshed.bindings[0].lastAppliedSourceFolderHash, alpha.lastAppliedSourceFolderHash);
+    QCOMPARE(treeContents(alpha.localPath), alphaBefore);
+
+    QVERIFY(refreshed.changed);
+    QCOMPARE(refreshed.activityMessages, QStringList{"Updated linked install for Beta"});
+    QCOMPARE(refreshed.bindings[1].conflictSummary, std::nullopt);
+    QCOMPARE(Fixtures::readFile(betaBinding.localPath + QStringLiteral("/scripts/run.sh")),
+             QByteArray("echo new beta\n"));
+    QCOMPARE(storedLink(m_claude + QStringLiteral("/beta")), betaBinding.localPath);
 }
 
 QTEST_GUILESS_MAIN(TestRepositoryInstallStore)

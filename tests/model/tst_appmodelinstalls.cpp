@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -41,6 +42,7 @@ private slots:
     void bothChangedUntilSyncIsTurnedOff();
     void vanishedSourceIsNoLongerIndexed();
     void approvedUpdateKeepsWhatTheUserAdded();
+    void unreadableCopyKeepsOtherInstallsUpdating();
 
 private:
     // Starts a model with GitHub sources on and the remote's "skills" folder added.
@@ -354,6 +356,45 @@ void TestAppModelInstalls::approvedUpdateKeepsWhatTheUserAdded() {
     QCOMPARE(readFile(copy() + "/SKILL.md"), upstream);
     QCOMPARE(readFile(copy() + "/scripts/.env"), QByteArray("TOKEN=mine\n"));
     QVERIFY(activityMessages(*model).contains("Updated linked install for review"));
+}
+
+// One copy whose tree cannot be read (a path too long to name, which fails for any user) gets
+// its failure as its conflict; the other install still updates and the refresh shows no error.
+void TestAppModelInstalls::unreadableCopyKeepsOtherInstallsUpdating() {
+    startWithSource();
+    installSkill();
+    installSkill("writing");
+    // Written where it fits the path limit, then pushed past it by renaming a folder above it.
+    QString deep = copy() + "/d";
+    const qsizetype fileLength = 4090;
+    while (fileLength - deep.size() - 6 > 191)
+        deep += '/' + QString(190, 'x');
+    deep += '/' + QString(fileLength - deep.size() - 7, 'y');
+    writeFile(deep + "/f.txt", "deep");
+    QVERIFY(QDir(copy()).rename("d", QString(41, 'd')));
+    // Put back afterwards, so the test's folder can be removed.
+    const auto restore = qScopeGuard([&] { QDir(copy()).rename(QString(41, 'd'), "d"); });
+    const QByteArray upstream = skillDocument("writing", "writing skill", "Upstream\n");
+    remote->write("skills/writing/SKILL.md", upstream);
+    remote->commit("Upstream edit");
+    QVERIFY(QFile::remove(home(".claude/skills/writing")));
+    awaitTask(model->gitHub().refreshGitHubSource(source));
+
+    awaitTask(model->gitHub().approveGitHubUpdate(source));
+
+    QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
+    const QList<RepositoryInstallBinding> bindings = model->installs().repositoryBindings();
+    const auto bindingOf = [&](const QString& name) {
+        return *std::find_if(bindings.cbegin(), bindings.cend(),
+                             [&](const auto& binding) { return binding.localPath == copy(name); });
+    };
+    const QString failure = bindingOf("review").conflictSummary.value_or(QString());
+    QVERIFY2(failure.startsWith("The linked install could not refresh: " + copy() + '/') &&
+                 failure.endsWith(": File name too long"),
+             qPrintable(failure.left(100) + " ... " + failure.right(100)));
+    QCOMPARE(bindingOf("writing").conflictSummary, std::nullopt);
+    QCOMPARE(readFile(copy("writing") + "/SKILL.md"), upstream);
+    QCOMPARE(storedLink(home(".claude/skills/writing")), copy("writing"));
 }
 
 QTEST_GUILESS_MAIN(TestAppModelInstalls)
