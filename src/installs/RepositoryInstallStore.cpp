@@ -46,6 +46,17 @@ bool isLink(const QString& path, const QString& copy) {
     return itemExists(path) && linkTarget(path) == standardizedPath(copy);
 }
 
+// Whether the copy holds entries a copy of the source would not bring: the user's, or ones the
+// source dropped since. Without a folder hash there is no telling which, so they count as the
+// user's.
+bool holdsEntriesOfItsOwn(const QString& copy, const QString& source) {
+    const QStringList brought = directoryTreeEntries(source, CopiedLinks::insideSource);
+    const QSet<QString> broughtSet(brought.cbegin(), brought.cend());
+    const QStringList held = directoryTreeEntries(copy, CopiedLinks::all);
+    return std::any_of(held.cbegin(), held.cend(),
+                       [&](const QString& entry) { return !broughtSet.contains(entry); });
+}
+
 int installRank(SkillRootKind kind) {
     switch (kind) {
     case SkillRootKind::codexSkills:
@@ -354,6 +365,34 @@ QString RepositoryInstallStore::copySkillFolder(const QString& source, const QSt
     return directoryTreeHash(copy, CopiedLinks::all);
 }
 
+std::optional<QString> RepositoryInstallStore::updateCopySkillFolder(const QString& source,
+                                                                     const QString& copy) const {
+    // Copied rather than moved: until the new copy has taken its place, the user's entries
+    // stay where they are, whatever fails.
+    QStringList kept = hiddenEntries(copy);
+    kept.removeIf([](const QString& entry) { return installMarkerFileNames().contains(entry); });
+    const QString staged = unusedHiddenSibling(copy, QStringLiteral("update"));
+    Rollback undo;
+    undo.add(QStringLiteral("The new copy at ") + staged + QStringLiteral(" could not be removed"),
+             [staged] { removeItemIfPresent(staged); });
+    try {
+        const QString folderHash = copySkillFolder(source, staged);
+        for (const QString& entry : std::as_const(kept)) {
+            // Only into a real folder of the new copy, never through a link in it.
+            const QString folder = parentFolder(childPath(staged, entry));
+            if (!QFileInfo(folder).isDir() || resolvedPath(folder) != folder) {
+                removeItemIfPresent(staged);
+                return std::nullopt;
+            }
+            copyItemReplacing(childPath(copy, entry), childPath(staged, entry));
+        }
+        swapIntoPlace(staged, copy);
+        return folderHash;
+    } catch (const VeskError& error) {
+        undo.undoAndRethrow(error);
+    }
+}
+
 bool RepositoryInstallStore::liesInsideManagedLibrary(const QString& path) const {
     const QString resolved = resolvedPath(path);
     // A copy made before the library moved to its current name still belongs to Vesk.
@@ -404,6 +443,16 @@ QString RepositoryInstallStore::blockedLinkSummary(const QString& path) {
                           "again.");
 }
 
+QString RepositoryInstallStore::copyOutsideLibrarySummary(const QString& path) {
+    return QStringLiteral("The installed copy at ") + path +
+           QStringLiteral(" is not a folder inside the managed skill library, so Vesk does not "
+                          "update it from GitHub.");
+}
+
+QString RepositoryInstallStore::refreshFailedSummary(const QString& failure) {
+    return QStringLiteral("The linked install could not refresh: ") + failure;
+}
+
 LinkRepair RepositoryInstallStore::repairLinks(const RepositoryInstallBinding& binding,
                                                const QString& copy) const {
     LinkRepair repair;
@@ -448,6 +497,19 @@ RepositoryInstallStore::refreshLinkedInstalls(const QList<RepositoryInstallBindi
     }
 
     LinkedInstallRefresh refresh;
+    const auto refreshed = [&](RepositoryInstallBinding binding, const LocalSkill& local) {
+        // The copy as recorded: the scanned row may be one of the tool links leading to it.
+        const LinkRepair repair = repairLinks(binding, binding.localPath);
+        binding.linkedPaths = repair.linkedPaths;
+        refresh.changed = refresh.changed || repair.repaired;
+        const bool hasUnsavedEdits =
+            copiesWithUnsavedEdits.contains(resolvedPath(binding.localPath));
+        binding = synced(binding, local, repositoryByID.value(binding.repositorySkillID),
+                         hasUnsavedEdits, refresh);
+        if (repair.blockedPath && !binding.conflictSummary)
+            binding.conflictSummary = blockedLinkSummary(*repair.blockedPath);
+        return binding;
+    };
     for (RepositoryInstallBinding binding : bindings) {
         const LocalSkill* local = localByFolder.value(resolvedPath(binding.localPath));
         if (!local) {
@@ -455,16 +517,12 @@ RepositoryInstallStore::refreshLinkedInstalls(const QList<RepositoryInstallBindi
             refresh.bindings.append(binding);
             continue;
         }
-        // The copy as recorded: the scanned row may be one of the tool links leading to it.
-        const LinkRepair repair = repairLinks(binding, binding.localPath);
-        binding.linkedPaths = repair.linkedPaths;
-        refresh.changed = refresh.changed || repair.repaired;
-        const bool hasUnsavedEdits =
-            copiesWithUnsavedEdits.contains(resolvedPath(binding.localPath));
-        binding = synced(binding, *local, repositoryByID.value(binding.repositorySkillID),
-                         hasUnsavedEdits, refresh);
-        if (repair.blockedPath && !binding.conflictSummary)
-            binding.conflictSummary = blockedLinkSummary(*repair.blockedPath);
+        // A copy that cannot be read or written keeps no other install from its refresh.
+        try {
+            binding = refreshed(binding, *local);
+        } catch (const VeskError& error) {
+            binding.conflictSummary = refreshFailedSummary(error.message());
+        }
         refresh.bindings.append(binding);
     }
     return refresh;
@@ -481,6 +539,13 @@ RepositoryInstallBinding RepositoryInstallStore::synced(RepositoryInstallBinding
     }
     if (!repositorySkill) {
         binding.conflictSummary = sourceNotIndexedSummary();
+        return binding;
+    }
+    // An update replaces the copy: never a folder outside the library, which an edited state
+    // file or a link put in the copy's place may name, nor another copy a link leads to.
+    if (isSymbolicLink(standardizedPath(binding.localPath)) ||
+        !liesInsideManagedLibrary(binding.localPath)) {
+        binding.conflictSummary = copyOutsideLibrarySummary(binding.localPath);
         return binding;
     }
     // The real folder, never the link the scanned row may stand at.
@@ -512,16 +577,20 @@ RepositoryInstallBinding RepositoryInstallStore::synced(RepositoryInstallBinding
     } else if (sourceHash == *baseline) {
         // Only the copy changed: the user's edits stay.
         binding.conflictSummary.reset();
-    } else if (copyUnchanged) {
-        const QString copiedHash = copySkillFolder(repositorySkill->containerPath, copy);
+    } else if (!copyUnchanged ||
+               (!comparesFolders && holdsEntriesOfItsOwn(copy, repositorySkill->containerPath))) {
+        binding.conflictSummary = bothChangedSummary();
+    } else if (const std::optional<QString> copiedHash =
+                   updateCopySkillFolder(repositorySkill->containerPath, copy)) {
         adoptSource();
-        binding.lastAppliedSourceFolderHash = copiedHash;
+        binding.lastAppliedSourceFolderHash = *copiedHash;
         binding.conflictSummary.reset();
         binding.lastSyncAt = m_clock->now();
         refresh.changed = true;
         refresh.activityMessages.append(QStringLiteral("Updated linked install for ") +
                                         repositorySkill->name);
     } else {
+        // A hidden entry of the user's has no folder left in the new copy: it stays as it is.
         binding.conflictSummary = bothChangedSummary();
     }
     return binding;

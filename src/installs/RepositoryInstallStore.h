@@ -127,8 +127,10 @@ public:
     // its repository skill or says in its conflictSummary why it cannot. A binding with a folder
     // hash compares whole folders; one without compares SKILL.md only, and gains the hash once
     // its copy is rewritten. A copy among `copiesWithUnsavedEdits` (resolved paths) counts as
-    // changed locally, so it is never overwritten under an open editor. The first file system
-    // failure ends the whole refresh; what was done on disk by then stays.
+    // changed locally, so it is never overwritten under an open editor. An update keeps what the
+    // user added that the hashes do not see, and only ever replaces a folder of the managed
+    // library. A file system failure ends the refresh of that binding alone, in its
+    // conflictSummary; what was done on disk by then stays.
     LinkedInstallRefresh refreshLinkedInstalls(const QList<RepositoryInstallBinding>& bindings,
                                                const QList<LocalSkill>& localSkills,
                                                const QList<GitRepositorySkill>& repositorySkills,
@@ -139,6 +141,8 @@ public:
     static QString sourceNotIndexedSummary();
     static QString bothChangedSummary();
     static QString blockedLinkSummary(const QString& path);
+    static QString copyOutsideLibrarySummary(const QString& path);
+    static QString refreshFailedSummary(const QString& failure);
 
     // Every root except the managed library and the legacy command folder, in install order:
     // by tool (Codex, Claude, Cursor, then the rest), then by path.
@@ -165,6 +169,10 @@ private:
     bool liesInsideManagedLibrary(const QString& path) const;
     // Rebuilds the copy from the skill's folder in the checkout; returns the copy's folder hash.
     QString copySkillFolder(const QString& source, const QString& copy) const;
+    // The same for an installed copy, keeping in it the hidden entries the user added (a copy
+    // out of a checkout has none, Vesk's install markers aside). None, with nothing changed,
+    // when the new copy has no folder left for one of them.
+    std::optional<QString> updateCopySkillFolder(const QString& source, const QString& copy) const;
     // The binding once its copy and the repository skill are compared.
     RepositoryInstallBinding synced(RepositoryInstallBinding binding, const LocalSkill& local,
                                     const GitRepositorySkill* repositorySkill, bool hasUnsavedEdits,

@@ -346,6 +346,44 @@ QString directoryTreeHash(const QString& folder, CopiedLinks links) {
     return QString::fromLatin1(hash.result().toHex());
 }
 
+QStringList directoryTreeEntries(const QString& folder, CopiedLinks links) {
+    const TreeWalk walk(toFs(QDir::cleanPath(folder)), {}, links);
+    QStringList entries;
+    entries.reserve(qsizetype(walk.entries().size()));
+    for (const TreeEntry& entry : walk.entries())
+        entries.append(fromFs(entry.relative));
+    return entries;
+}
+
+namespace {
+
+void collectHiddenEntries(const fs::path& root, const fs::path& folder, QStringList& hidden) {
+    const fs::path listed = folder.empty() ? root : root / folder;
+    std::error_code ec;
+    fs::directory_iterator listing(listed, ec);
+    for (const fs::directory_iterator end; !ec && listing != end; listing.increment(ec)) {
+        const fs::path relative = folder / listing->path().filename();
+        if (relative.filename().native().starts_with('.')) {
+            hidden.append(fromFs(relative));
+            continue;
+        }
+        const fs::file_status status = fs::symlink_status(root / relative, ec);
+        check(fromFs(root / relative), ec);
+        if (fs::is_directory(status))
+            collectHiddenEntries(root, relative, hidden);
+    }
+    check(fromFs(listed), ec);
+}
+
+} // namespace
+
+QStringList hiddenEntries(const QString& folder) {
+    QStringList hidden;
+    collectHiddenEntries(toFs(QDir::cleanPath(folder)), fs::path(), hidden);
+    hidden.sort();
+    return hidden;
+}
+
 std::optional<QByteArray> readRegularFile(const QString& file) {
     // Non-blocking, so that opening a pipe returns at once and is refused below.
     const int fd =

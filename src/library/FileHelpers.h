@@ -57,6 +57,15 @@ QStringList copyDirectoryTree(const QString& source, const QString& destination,
 // the folders list their entries in. A missing folder hashes as an empty one.
 QString directoryTreeHash(const QString& folder, CopiedLinks links);
 
+// The entries copyDirectoryTree(folder, …, {}, links) copies, as paths relative to the folder.
+QStringList directoryTreeEntries(const QString& folder, CopiedLinks links);
+
+// What a copy of the tree leaves out for being hidden: the entries whose names begin with a dot
+// in the folder and in every folder below it that a copy takes (a hidden folder counts whole), as
+// paths relative to the folder, sorted. Unlike a copy it fails on a folder it cannot list, so
+// nothing in one goes unseen.
+QStringList hiddenEntries(const QString& folder);
+
 // The bytes of the regular file at the path, never read through a symbolic link: a folder that
 // others write to could point a name at a private file, or at a pipe that never ends. None
 // when nothing is at the path; throws FileSystemError for a link or anything but a regular

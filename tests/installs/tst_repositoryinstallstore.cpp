@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <filesystem>
@@ -128,6 +129,11 @@ private slots:
     void refreshComparesCopySourceAndBaseline();
     void refreshComparesWholeFolders_data();
     void refreshComparesWholeFolders();
+    void updateKeepsWhatTheUserAdded_data();
+    void updateKeepsWhatTheUserAdded();
+    void updateNeverReplacesAFolderOutsideTheLibrary_data();
+    void updateNeverReplacesAFolderOutsideTheLibrary();
+    void oneFailingCopyKeepsNoOtherFromItsRefresh();
 
 private:
     RepositoryInstallStore store() const { return RepositoryInstallStore(m_home, clock); }
@@ -1076,6 +1082,214 @@ void TestRepositoryInstallStore::refreshComparesWholeFolders() {
         if (conflict)
             QCOMPARE(result.lastSyncAt, before.lastSyncAt);
     }
+}
+
+void TestRepositoryInstallStore::updateKeepsWhatTheUserAdded_data() {
+    // What the user adds to the copy, whether the binding has a folder hash, and what changes
+    // upstream: "script" (scripts/run.sh), "document" (SKILL.md) or "no scripts" (that folder
+    // removed). Then whether the update keeps the added entry, drops it (Vesk's own marker) or
+    // gives way to a conflict, the copy untouched.
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("folderHash");
+    QTest::addColumn<QString>("upstream");
+    QTest::addColumn<QString>("outcome");
+
+    QTest::newRow("a hidden file beside a script") << "scripts/.env"
+                                                   << "file" << true << "script"
+                                                   << "kept";
+    QTest::newRow("a hidden file at the top") << ".env"
+                                              << "file" << true << "script"
+                                              << "kept";
+    QTest::newRow("a hidden folder") << ".cache"
+                                     << "folder" << true << "script"
+                                     << "kept";
+    QTest::newRow("a hidden link") << ".run"
+                                   << "link" << true << "script"
+                                   << "kept";
+    QTest::newRow("a hidden file, no folder hash") << "scripts/.env"
+                                                   << "file" << false << "document"
+                                                   << "kept";
+    QTest::newRow("a hidden file in a folder dropped upstream") << "scripts/.env"
+                                                                << "file" << true << "no scripts"
+                                                                << "conflict";
+    QTest::newRow("a plain file") << "notes.txt"
+                                  << "file" << true << "script"
+                                  << "conflict";
+    QTest::newRow("a plain file, no folder hash") << "scripts/notes.txt"
+                                                  << "file" << false << "document"
+                                                  << "conflict";
+    QTest::newRow("Vesk's install marker") << ".vesk-install.json"
+                                           << "file" << true << "script"
+                                           << "dropped";
+}
+
+void TestRepositoryInstallStore::updateKeepsWhatTheUserAdded() {
+    QFETCH(QString, entry);
+    QFETCH(QString, kind);
+    QFETCH(bool, folderHash);
+    QFETCH(QString, upstream);
+    QFETCH(QString, outcome);
+
+    RepositoryInstallBinding binding = store().installRepositorySkill(m_skill, standardRoots());
+    const QString copy = binding.localPath;
+    if (!folderHash)
+        binding.lastAppliedSourceFolderHash.reset();
+    const QString added = copy + u'/' + entry;
+    if (kind == u"link")
+        Fixtures::makeLink(QStringLiteral("scripts/run.sh"), added);
+    else if (kind == u"folder")
+        Fixtures::writeFile(added + QStringLiteral("/data/notes.txt"), "the user's own");
+    else
+        Fixtures::writeFile(added, "the user's own");
+    // The entry with everything in it, as treeContents names them.
+    const auto addedContents = [&] {
+        QMap<QString, QByteArray> contents;
+        const QMap<QString, QByteArray> tree = treeContents(copy);
+        for (auto item = tree.cbegin(); item != tree.cend(); ++item) {
+            if (item.key() == entry || item.key().startsWith(entry + u'/'))
+                contents.insert(item.key(), item.value());
+        }
+        return contents;
+    };
+    const QMap<QString, QByteArray> addedBefore = addedContents();
+    GitRepositorySkill repositorySkill = m_skill;
+    if (upstream == u"script") {
+        Fixtures::writeFile(m_skill.containerPath + QStringLiteral("/scripts/run.sh"),
+                            "echo new\n");
+    } else if (upstream == u"document") {
+        Fixtures::writeFile(m_skill.documentPath, "new upstream text");
+        repositorySkill.contentHash = QStringLiteral("2b2b").repeated(16);
+    } else {
+        QVERIFY(QDir(m_skill.containerPath + QStringLiteral("/scripts")).removeRecursively());
+    }
+    const QMap<QString, QByteArray> copyBefore = treeContents(copy);
+
+    const LinkedInstallRefresh refreshed = store().refreshLinkedInstalls(
+        {binding}, {copyRow(m_skill.contentHash)}, {repositorySkill}, {});
+
+    const RepositoryInstallBinding& result = refreshed.bindings.at(0);
+    if (outcome == u"conflict") {
+        QCOMPARE(result.conflictSummary, RepositoryInstallStore::bothChangedSummary());
+        QVERIFY(!refreshed.changed);
+        QCOMPARE(treeContents(copy), copyBefore);
+    } else {
+        QCOMPARE(result.conflictSummary, std::nullopt);
+        QCOMPARE(refreshed.activityMessages, QStringList{"Updated linked install for Alpha"});
+        QCOMPARE(Fixtures::readFile(copy + QStringLiteral("/scripts/run.sh")),
+                 Fixtures::readFile(m_skill.containerPath + QStringLiteral("/scripts/run.sh")));
+        QCOMPARE(Fixtures::readFile(copy + QStringLiteral("/SKILL.md")),
+                 Fixtures::readFile(m_skill.documentPath));
+        // What the user added is no change of the copy.
+        const QString sourceHash =
+            directoryTreeHash(m_skill.containerPath, CopiedLinks::insideSource);
+        QCOMPARE(result.lastAppliedSourceFolderHash, sourceHash);
+        QCOMPARE(directoryTreeHash(copy, CopiedLinks::all), sourceHash);
+        const QMap<QString, QByteArray> expected =
+            outcome == u"kept" ? addedBefore : QMap<QString, QByteArray>();
+        QCOMPARE(addedContents(), expected);
+    }
+    // Nothing is left beside the copy.
+    QCOMPARE(entriesOf(m_library), QStringList{"alpha"});
+}
+
+void TestRepositoryInstallStore::updateNeverReplacesAFolderOutsideTheLibrary_data() {
+    // How the binding reaches the folder its update would replace.
+    QTest::addColumn<QString>("reach");
+    QTest::newRow("the copy is a link to a folder outside the library") << "link";
+    QTest::newRow("the recorded copy lies outside the library") << "outside";
+    QTest::newRow("the recorded copy climbs out with dot-dot") << "dot-dot";
+    QTest::newRow("the copy is a link to another copy in the library") << "link inside";
+}
+
+void TestRepositoryInstallStore::updateNeverReplacesAFolderOutsideTheLibrary() {
+    QFETCH(QString, reach);
+    RepositoryInstallBinding binding = store().installRepositorySkill(m_skill, standardRoots());
+    const QString copy = binding.localPath;
+    // The user's own folder, holding just what the install holds (so its hash says "unchanged")
+    // and a repository of its own.
+    const QString target = reach == u"link inside" ? copyOf(QStringLiteral("other"))
+                                                   : m_home + QStringLiteral("/project/alpha");
+    copyDirectoryTree(copy, target);
+    Fixtures::writeFile(target + QStringLiteral("/.git/HEAD"), "ref: refs/heads/main\n");
+    if (reach.startsWith(u"link")) {
+        QVERIFY(QDir(copy).removeRecursively());
+        Fixtures::makeLink(target, copy);
+    } else if (reach == u"outside") {
+        binding.localPath = target;
+    } else {
+        binding.localPath = m_library + QStringLiteral("/../../project/alpha");
+    }
+    const QMap<QString, QByteArray> before = treeContents(target);
+    Fixtures::writeFile(m_skill.containerPath + QStringLiteral("/scripts/run.sh"), "echo new\n");
+
+    const LinkedInstallRefresh refreshed = store().refreshLinkedInstalls(
+        {binding}, {copyRow(m_skill.contentHash, binding.localPath)}, {m_skill}, {});
+
+    QCOMPARE(treeContents(target), before);
+    QCOMPARE(refreshed.bindings.at(0).conflictSummary,
+             QStringLiteral("The installed copy at ") + binding.localPath +
+                 QStringLiteral(" is not a folder inside the managed skill library, so Vesk "
+                                "does not update it from GitHub."));
+    QVERIFY(refreshed.activityMessages.isEmpty());
+}
+
+// One copy whose tree cannot be read (a path too long to name, which fails for any user)
+// keeps its binding out of date with the failure in its summary; the other still updates and
+// gets its links back.
+void TestRepositoryInstallStore::oneFailingCopyKeepsNoOtherFromItsRefresh() {
+    const QList<SkillRoot> roots = standardRoots();
+    const RepositoryInstallBinding alpha = store().installRepositorySkill(m_skill, roots);
+    GitRepositorySkill beta = m_skill;
+    beta.containerPath = env->path(QStringLiteral("checkouts/tools/skills/beta"));
+    Fixtures::makeSkill(beta.containerPath, QStringLiteral("Beta"), QStringLiteral("Second"),
+                        {{QStringLiteral("scripts/run.sh"), "echo beta\n"}});
+    beta.id = QStringLiteral("github:6F1D3C52-3A0B-4C1E-9A55-2C1E0F8B7D10:") + beta.containerPath;
+    beta.name = QStringLiteral("Beta");
+    beta.slug = QStringLiteral("beta");
+    beta.documentPath = beta.containerPath + QStringLiteral("/SKILL.md");
+    const RepositoryInstallBinding betaBinding = store().installRepositorySkill(beta, roots);
+
+    // Written where it fits the path limit, then pushed past it by renaming a folder above it.
+    QString deep = alpha.localPath + QStringLiteral("/d");
+    const qsizetype fileLength = 4090;
+    while (fileLength - deep.size() - 6 > 191)
+        deep += u'/' + QString(190, u'x');
+    deep += u'/' + QString(fileLength - deep.size() - 7, u'y');
+    Fixtures::writeFile(deep + QStringLiteral("/f.txt"), "deep");
+    QVERIFY(QDir(alpha.localPath).rename(QStringLiteral("d"), QString(41, u'd')));
+    // Put back afterwards, so the test's folder can be removed.
+    const auto restore =
+        qScopeGuard([&] { QDir(alpha.localPath).rename(QString(41, u'd'), QStringLiteral("d")); });
+    const QMap<QString, QByteArray> alphaBefore = treeContents(alpha.localPath);
+    Fixtures::writeFile(m_skill.containerPath + QStringLiteral("/scripts/run.sh"), "echo new\n");
+    Fixtures::writeFile(beta.containerPath + QStringLiteral("/scripts/run.sh"), "echo new beta\n");
+    QVERIFY(QFile::remove(m_claude + QStringLiteral("/beta")));
+
+    const LinkedInstallRefresh refreshed =
+        store().refreshLinkedInstalls({alpha, betaBinding},
+                                      {copyRow(m_skill.contentHash, alpha.localPath),
+                                       copyRow(beta.contentHash, betaBinding.localPath)},
+                                      {m_skill, beta}, {});
+
+    QCOMPARE(refreshed.bindings.size(), 2);
+    // The walk fails at the first folder on the way whose path is past the limit.
+    const QString moved = QString(deep).replace(alpha.localPath.size() + 1, 1, QString(41, u'd'));
+    qsizetype end = moved.indexOf(u'/', alpha.localPath.size() + 1);
+    while (end >= 0 && QFile::encodeName(moved.left(end)).size() < 4096)
+        end = moved.indexOf(u'/', end + 1);
+    QCOMPARE(refreshed.bindings[0].conflictSummary,
+             QStringLiteral("The linked install could not refresh: ") + moved.left(end) +
+                 QStringLiteral(": File name too long"));
+    QCOMPARE(refreshed.bindings[0].lastAppliedSourceFolderHash, alpha.lastAppliedSourceFolderHash);
+    QCOMPARE(treeContents(alpha.localPath), alphaBefore);
+
+    QVERIFY(refreshed.changed);
+    QCOMPARE(refreshed.activityMessages, QStringList{"Updated linked install for Beta"});
+    QCOMPARE(refreshed.bindings[1].conflictSummary, std::nullopt);
+    QCOMPARE(Fixtures::readFile(betaBinding.localPath + QStringLiteral("/scripts/run.sh")),
+             QByteArray("echo new beta\n"));
+    QCOMPARE(storedLink(m_claude + QStringLiteral("/beta")), betaBinding.localPath);
 }
 
 QTEST_GUILESS_MAIN(TestRepositoryInstallStore)

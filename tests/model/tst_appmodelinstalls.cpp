@@ -44,15 +44,17 @@ private slots:
     void realFolderAtALinkSurvivesWithAConflict();
     void bothChangedUntilSyncIsTurnedOff();
     void vanishedSourceIsNoLongerIndexed();
+    void approvedUpdateKeepsWhatTheUserAdded();
+    void unreadableCopyKeepsOtherInstallsUpdating();
     void installRunningWhenTheModelEndsKeepsItsRecord();
     void syncTurnedOffWhileAnUpdateIsCopiedKeepsBoth();
 
 private:
     // Starts a model with GitHub sources on and the remote's "skills" folder added.
     void startWithSource(const QList<SkillRoot>& roots = {});
-    // Installs the repository skill "review" for the three tools.
-    void installReview();
-    QString copy() const { return home(".vesk/skills/review"); }
+    // Installs the repository skill of that name for the three tools.
+    void installSkill(const QString& name = "review");
+    QString copy(const QString& name = "review") const { return home(".vesk/skills/" + name); }
     RepositoryInstallBinding binding() const {
         return model->installs().repositoryBindings().value(0);
     }
@@ -94,12 +96,13 @@ void TestAppModelInstalls::startWithSource(const QList<SkillRoot>& roots) {
     model->catalog().selectEntry(repositoryEntry(*model, "review"));
 }
 
-void TestAppModelInstalls::installReview() {
-    model->catalog().selectEntry(repositoryEntry(*model, "review"));
+void TestAppModelInstalls::installSkill(const QString& name) {
+    const qsizetype installed = model->installs().repositoryBindings().size();
+    model->catalog().selectEntry(repositoryEntry(*model, name));
     awaitTask(model->installs().installSelectedRepositorySkill(
         {ToolKind::codex, ToolKind::claude, ToolKind::cursor}));
     QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
-    QCOMPARE(model->installs().repositoryBindings().size(), 1);
+    QCOMPARE(model->installs().repositoryBindings().size(), installed + 1);
 }
 
 void TestAppModelInstalls::installConfirmation_data() {
@@ -257,7 +260,7 @@ void TestAppModelInstalls::extrasFollowTheInstall() {
     model->extras().updatePrivateNote("Check the output first", row);
     model->extras().markReviewed(row);
 
-    installReview();
+    installSkill();
 
     const std::optional<CatalogEntry> installed =
         model->catalog().catalogEntry(model->catalog().selectedEntryID());
@@ -270,7 +273,7 @@ void TestAppModelInstalls::extrasFollowTheInstall() {
 
 void TestAppModelInstalls::deletedToolLinkComesBack() {
     startWithSource();
-    installReview();
+    installSkill();
     QVERIFY(QFile::remove(home(".claude/skills/review")));
 
     refresh();
@@ -287,7 +290,7 @@ void TestAppModelInstalls::deletedToolLinkComesBack() {
 
 void TestAppModelInstalls::realFolderAtALinkSurvivesWithAConflict() {
     startWithSource();
-    installReview();
+    installSkill();
     const QString recorded = home(".codex/skills/review");
     QVERIFY(QFile::remove(recorded));
     writeFile(recorded + "/notes.txt", "my own notes");
@@ -305,7 +308,7 @@ void TestAppModelInstalls::realFolderAtALinkSurvivesWithAConflict() {
 
 void TestAppModelInstalls::bothChangedUntilSyncIsTurnedOff() {
     startWithSource();
-    installReview();
+    installSkill();
     const QByteArray local = skillDocument("review", "review skill", "My local edit\n");
     writeFile(copy() + "/SKILL.md", local);
     remote->write("skills/review/SKILL.md", skillDocument("review", "review skill", "Upstream\n"));
@@ -332,7 +335,7 @@ void TestAppModelInstalls::bothChangedUntilSyncIsTurnedOff() {
 
 void TestAppModelInstalls::vanishedSourceIsNoLongerIndexed() {
     startWithSource();
-    installReview();
+    installSkill();
 
     awaitTask(model->gitHub().removeGitHubSource(source));
 
@@ -342,6 +345,66 @@ void TestAppModelInstalls::vanishedSourceIsNoLongerIndexed() {
     // The install itself stays.
     QVERIFY(QFileInfo(copy() + "/SKILL.md").isFile());
     QCOMPARE(storedLink(home(".codex/skills/review")), copy());
+}
+
+// A hidden file the user keeps beside a script survives the update it does not take part in.
+void TestAppModelInstalls::approvedUpdateKeepsWhatTheUserAdded() {
+    remote->write("skills/review/scripts/run.sh", "echo run\n");
+    remote->commit("Script");
+    startWithSource();
+    installSkill();
+    writeFile(copy() + "/scripts/.env", "TOKEN=mine\n");
+    const QByteArray upstream = skillDocument("review", "review skill", "Upstream\n");
+    remote->write("skills/review/SKILL.md", upstream);
+    remote->commit("Upstream edit");
+    awaitTask(model->gitHub().refreshGitHubSource(source));
+
+    awaitTask(model->gitHub().approveGitHubUpdate(source));
+
+    QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
+    QCOMPARE(binding().conflictSummary, std::nullopt);
+    QCOMPARE(readFile(copy() + "/SKILL.md"), upstream);
+    QCOMPARE(readFile(copy() + "/scripts/.env"), QByteArray("TOKEN=mine\n"));
+    QVERIFY(activityMessages(*model).contains("Updated linked install for review"));
+}
+
+// One copy whose tree cannot be read (a path too long to name, which fails for any user) gets
+// its failure as its conflict; the other install still updates and the refresh shows no error.
+void TestAppModelInstalls::unreadableCopyKeepsOtherInstallsUpdating() {
+    startWithSource();
+    installSkill();
+    installSkill("writing");
+    // Written where it fits the path limit, then pushed past it by renaming a folder above it.
+    QString deep = copy() + "/d";
+    const qsizetype fileLength = 4090;
+    while (fileLength - deep.size() - 6 > 191)
+        deep += '/' + QString(190, 'x');
+    deep += '/' + QString(fileLength - deep.size() - 7, 'y');
+    writeFile(deep + "/f.txt", "deep");
+    QVERIFY(QDir(copy()).rename("d", QString(41, 'd')));
+    // Put back afterwards, so the test's folder can be removed.
+    const auto restore = qScopeGuard([&] { QDir(copy()).rename(QString(41, 'd'), "d"); });
+    const QByteArray upstream = skillDocument("writing", "writing skill", "Upstream\n");
+    remote->write("skills/writing/SKILL.md", upstream);
+    remote->commit("Upstream edit");
+    QVERIFY(QFile::remove(home(".claude/skills/writing")));
+    awaitTask(model->gitHub().refreshGitHubSource(source));
+
+    awaitTask(model->gitHub().approveGitHubUpdate(source));
+
+    QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
+    const QList<RepositoryInstallBinding> bindings = model->installs().repositoryBindings();
+    const auto bindingOf = [&](const QString& name) {
+        return *std::find_if(bindings.cbegin(), bindings.cend(),
+                             [&](const auto& binding) { return binding.localPath == copy(name); });
+    };
+    const QString failure = bindingOf("review").conflictSummary.value_or(QString());
+    QVERIFY2(failure.startsWith("The linked install could not refresh: " + copy() + '/') &&
+                 failure.endsWith(": File name too long"),
+             qPrintable(failure.left(100) + " ... " + failure.right(100)));
+    QCOMPARE(bindingOf("writing").conflictSummary, std::nullopt);
+    QCOMPARE(readFile(copy("writing") + "/SKILL.md"), upstream);
+    QCOMPARE(storedLink(home(".claude/skills/writing")), copy("writing"));
 }
 
 // Quit ends the model while an install's copy runs on a worker thread. The install completes
@@ -368,7 +431,7 @@ void TestAppModelInstalls::installRunningWhenTheModelEndsKeepsItsRecord() {
 // as it was applied, with no conflict.
 void TestAppModelInstalls::syncTurnedOffWhileAnUpdateIsCopiedKeepsBoth() {
     startWithSource();
-    installReview();
+    installSkill();
     const QByteArray upstream = skillDocument("review", "review skill", "Upstream\n");
     remote->write("skills/review/SKILL.md", upstream);
     remote->commit("Upstream edit");
