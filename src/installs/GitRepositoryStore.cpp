@@ -76,6 +76,10 @@ GitRepositoryStore::GitRepositoryStore(std::shared_ptr<const GitCommandRunning> 
                         std::move(collator))
     , m_clock(std::move(clock)) {}
 
+void GitRepositoryStore::endNetworkCommands() const {
+    m_commandRunner->endNetworkCommands();
+}
+
 QCoro::Task<GitRepositoryRefreshResult>
 GitRepositoryStore::refresh(GitRepositorySource source, bool force, bool autoApplyAllowed) const {
     ensureDirectoryExists(m_checkoutScanner.repositoriesDirectory());
