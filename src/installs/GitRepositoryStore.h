@@ -73,9 +73,11 @@ public:
     // Resets a clean checkout to the pending update's commit, the one the user reviewed.
     QCoro::Task<GitRepositorySource> approvePendingUpdate(GitRepositorySource source) const;
 
-    // Clones the source's branch unless its checkout holds a clone with a commit at HEAD;
-    // anything else at the checkout's place is removed first, and whatever a clone that fails
-    // or is stopped leaves there is removed after it.
+    // Clones the source's branch unless its checkout holds a complete clone with a commit at
+    // HEAD; anything else at the checkout's place is removed first, and whatever a clone that
+    // fails or is stopped leaves there is removed after it. A clone counts as complete once git
+    // clone has succeeded: a clone Vesk made is marked then; one from before the mark counts when
+    // its work tree matches HEAD.
     QCoro::Task<> ensureCheckout(GitRepositorySource source) const;
 
     // Points the checkout's origin at the source's address when it points elsewhere.
@@ -123,6 +125,7 @@ private:
     struct Batch;
     // False when git finds no commit at the checkout's HEAD (or no repository there at all).
     QCoro::Task<bool> hasHead(QString checkout) const;
+    QCoro::Task<bool> isCompleteClone(QString checkout) const;
     QCoro::Task<> refreshQueued(std::shared_ptr<Batch> batch) const;
     QCoro::Task<GitRepositoryRefreshResult>
     refreshRecordingFailure(GitRepositorySource source, bool force, bool autoApplyAllowed) const;
