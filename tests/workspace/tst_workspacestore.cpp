@@ -383,24 +383,30 @@ void TestWorkspaceStore::unreadableProfileIsKeptAndReportedOnce() {
     ada->publishSkill(adaSkill(), std::nullopt, workspace);
     WorkspaceSkill shared = ada->loadWorkspaceSkills(workspace).first();
     ada->setDiscoverability(shared, false);
-    QVERIFY(!ada->takeProfileWarning());
+    const LocalMemberProfileReading readable = ada->loadLocalMemberProfileWithWarning();
+    QCOMPARE(readable.profile, ada->loadLocalMemberProfile());
+    QVERIFY(!readable.warning);
 
     const QByteArray stored = Fixtures::readFile(adaProfile);
     Fixtures::writeFile(adaProfile, "{\"memberID\": ");
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression("^Your workspace member profile could not be loaded"));
     // Without its member ID the owner no longer sees the hidden package.
     QVERIFY(ada->loadWorkspaceSkills(workspace).isEmpty());
-    QVERIFY(ada->loadWorkspaceSkills(workspace).isEmpty());
-    const std::optional<QString> warning = ada->takeProfileWarning();
-    QVERIFY(warning);
-    QVERIFY2(warning->contains("The file is not valid JSON"), qPrintable(*warning));
+    const QString failure = "Vesk could not read your workspace member profile \"" + adaProfile +
+                            "\": The file is not valid JSON (unterminated object at offset 13).";
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^Your workspace member profile could not be loaded"));
+    const LocalMemberProfileReading unreadable = ada->loadLocalMemberProfileWithWarning();
+    QVERIFY(!unreadable.profile);
+    QCOMPARE(unreadable.warning.value_or(QString()),
+             "Your workspace member profile could not be loaded, so it was left as it is and "
+             "workspaces show only what every member sees: " +
+                 failure);
     // Operations that need the profile fail with it, and it is not reported again.
-    QVERIFY(thrownMessage([&] { ada->connectWorkspace(workspaceFolder); })
-                .startsWith("Vesk could not read your workspace member profile \"" + adaProfile +
-                            "\": The file is not valid JSON"));
+    QCOMPARE(thrownMessage([&] { ada->connectWorkspace(workspaceFolder); }), failure);
     QVERIFY(ada->loadWorkspaceSkills(workspace).isEmpty());
-    QVERIFY(!ada->takeProfileWarning());
+    const LocalMemberProfileReading again = ada->loadLocalMemberProfileWithWarning();
+    QVERIFY(!again.profile);
+    QVERIFY(!again.warning);
     QCOMPARE(Fixtures::readFile(adaProfile), QByteArray("{\"memberID\": "));
 
     // Once it reads again, a later failure is reported again.
@@ -409,8 +415,7 @@ void TestWorkspaceStore::unreadableProfileIsKeptAndReportedOnce() {
     Fixtures::writeFile(adaProfile, "[]");
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression("^Your workspace member profile could not be loaded"));
-    ada->loadWorkspaceSkills(workspace);
-    QVERIFY(ada->takeProfileWarning());
+    QVERIFY(ada->loadLocalMemberProfileWithWarning().warning);
 }
 
 void TestWorkspaceStore::loadListsPackagesWithMadeUpMetadata() {
