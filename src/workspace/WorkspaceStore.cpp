@@ -466,9 +466,11 @@ WorkspaceStore::loadMembers(const std::optional<WorkspaceConfig>& workspace) con
     } catch (const VeskError&) {
         return {};
     }
+    // The refresh loads on a worker thread.
+    const QCollator collator = independentCollator(m_collator);
     std::stable_sort(members.begin(), members.end(),
-                     [this](const WorkspaceMemberProfile& a, const WorkspaceMemberProfile& b) {
-                         return m_collator.compare(a.displayName, b.displayName) < 0;
+                     [&collator](const WorkspaceMemberProfile& a, const WorkspaceMemberProfile& b) {
+                         return collator.compare(a.displayName, b.displayName) < 0;
                      });
     return members;
 }
