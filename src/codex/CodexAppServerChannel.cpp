@@ -138,6 +138,9 @@ QCoro::Task<void> CodexAppServerChannel::ensureStarted() {
         throw CodexAppServerClientError::processUnavailable();
     const std::optional<CodexExecutableConfiguration> configuration =
         m_executableConfigurationProvider();
+    // An operation the client's end stopped waiting for starts no helper that nobody stops.
+    if (m_shuttingDown)
+        throw CodexAppServerClientError::processUnavailable();
     if (!configuration)
         throw CodexAppServerClientError::executableNotFound();
     launch(*configuration);

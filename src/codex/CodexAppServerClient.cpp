@@ -1,5 +1,7 @@
 #include "codex/CodexAppServerClient.h"
 
+#include "codex/CodexLogging.h"
+
 #include <QThread>
 
 using CodexThreadHop::Done;
@@ -71,8 +73,11 @@ CodexAppServerClient::~CodexAppServerClient() {
 
 void CodexAppServerClient::shutDown() {
     m_channel.shutDown();
-    // Every waiter has been resumed with an error; let each operation finish its answer.
-    m_liveOperations.waitUntilNoneLive();
+    // Every waiter has been resumed with an error; let each operation finish its answer. One still
+    // running after the limit goes on only through this thread, which stops next: it goes on
+    // while the destructor waits for the thread to end, or never.
+    if (!m_liveOperations.waitUntilNoneLive(m_timeLimits.shutdownWait))
+        qCWarning(lcCodex, "Vesk stopped waiting for Codex operations that did not end.");
     moveToThread(m_ownerThread);
 }
 

@@ -48,6 +48,9 @@ struct CodexAppServerClientTimeLimits {
     std::chrono::milliseconds accountRead = std::chrono::seconds(30);
     // Between two signs of progress of a drafting turn: its acceptance and its items.
     std::chrono::milliseconds turnInactivity = std::chrono::minutes(3);
+    // At the client's end, once the helper is stopped, for the operations still running on the
+    // client's thread to finish.
+    std::chrono::milliseconds shutdownWait = std::chrono::seconds(3);
 };
 
 // Runs `codex app-server` as a long-lived child process, the helper, and talks to it with one
@@ -85,7 +88,9 @@ public:
                          ExecutableConfigurationProvider executableConfigurationProvider,
                          CodexAppServerClientTimeLimits timeLimits = {});
     // Stops the helper and fails whatever still waits; call it from the creating thread. A
-    // helper that does not exit within a short grace time is killed.
+    // helper that does not exit within a short grace time is killed, and an operation that has
+    // not ended within the shutdown wait is left behind on the stopped thread, where nothing
+    // resumes it.
     ~CodexAppServerClient() override;
 
     QCoro::Task<AccountReadResponse> readAccount(bool refreshToken);

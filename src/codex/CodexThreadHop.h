@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -63,26 +64,30 @@ template <typename T> QCoro::Task<T> awaitOutcome(QFuture<Outcome<T>> future) {
     co_return std::get<T>(std::move(outcome));
 }
 
-// Counts the operations that run detached on the client's thread for as long as each runs,
+// Keeps the operations that run detached on the client's thread for as long as each runs,
 // however it ends, so that shutting down waits only for those still running.
 class LiveOperations {
 public:
     class Token {
     public:
-        explicit Token(LiveOperations& operations);
+        // `abandon` answers the operation's caller when a shutdown stops waiting for it.
+        explicit Token(LiveOperations& operations, std::function<void()> abandon = {});
         ~Token();
         Token(const Token&) = delete;
         Token& operator=(const Token&) = delete;
 
     private:
         LiveOperations& m_operations;
+        std::list<std::function<void()>>::iterator m_entry;
     };
 
-    // Serves the current thread's events until no counted operation is left.
-    void waitUntilNoneLive();
+    // Serves the current thread's events until no operation is left, at most for `limit`.
+    // False when some are left: their callers are answered through their abandon functions,
+    // and the operations stay where they wait.
+    bool waitUntilNoneLive(std::chrono::milliseconds limit);
 
 private:
-    int m_count = 0;
+    std::list<std::function<void()>> m_abandonFunctions;
 };
 
 template <typename Result> using Operation = std::function<QCoro::Task<Result>()>;
@@ -93,7 +98,9 @@ template <typename Result>
 QCoro::Task<void> runOperation(LiveOperations& liveOperations,
                                std::shared_ptr<PendingOutcome<Result>> reply,
                                Operation<Result> operation) {
-    const LiveOperations::Token live(liveOperations);
+    const LiveOperations::Token live(liveOperations, [reply] {
+        reply->deliver(CodexAppServerClientError::processUnavailable());
+    });
     try {
         Result result = co_await operation();
         reply->deliver(std::move(result));

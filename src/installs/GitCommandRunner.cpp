@@ -7,9 +7,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFuture>
+#include <QHash>
+#include <QMutex>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPromise>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <qcoro/qcorofuture.h>
@@ -22,6 +25,8 @@ namespace {
 const QString kEndOfOptions = QStringLiteral("--end-of-options");
 const QString kSeparator = QStringLiteral("--");
 const QString kOrigin = QStringLiteral("origin");
+const QString kStoppedAtQuit = QStringLiteral("Vesk is quitting, so git was stopped.");
+const QString kRefusedAtQuit = QStringLiteral("Vesk is quitting, so git was not started.");
 
 // The command as a user would type it: the separators that guard the arguments are left out.
 QString commandText(const QStringList& arguments) {
@@ -109,8 +114,64 @@ void checkRemoteURL(const QString& url) {
     // Anything else is a local path or a user@host:path address, which git reaches over ssh.
 }
 
+// The git processes of one runner and their process groups (each git runs in a session of its
+// own, so its process id is its group's). Every running command shares it, so that one that
+// outlives its runner still unregisters; the mutex covers a runner that ends on another thread
+// than its commands run on.
+struct GitCommandRunner::Processes {
+    struct Running {
+        pid_t processGroup = 0;
+        bool isNetworkCommand = false;
+        // The command's own flag, read once git has been reaped and unregistered.
+        bool* endedAtQuit = nullptr;
+    };
+
+    void add(const QProcess* process, Running command) {
+        const QMutexLocker locked(&mutex);
+        running.insert(process, command);
+    }
+
+    // Called as soon as git has been reaped, so a process id that may be reused is never
+    // signalled.
+    void remove(const QProcess* process) {
+        const QMutexLocker locked(&mutex);
+        running.remove(process);
+    }
+
+    bool refusesNetworkCommands() const {
+        const QMutexLocker locked(&mutex);
+        return networkCommandsRefused;
+    }
+
+    // Ends the process group of every running command, or of the network commands only, and
+    // refuses network commands from then on.
+    void end(bool networkCommandsOnly) {
+        const QMutexLocker locked(&mutex);
+        networkCommandsRefused = true;
+        for (const Running& command : std::as_const(running)) {
+            if (networkCommandsOnly && !command.isNetworkCommand)
+                continue;
+            *command.endedAtQuit = true;
+            ::kill(-command.processGroup, SIGKILL);
+        }
+    }
+
+    mutable QMutex mutex;
+    QHash<const QProcess*, Running> running;
+    bool networkCommandsRefused = false;
+};
+
 GitCommandRunner::GitCommandRunner(GitCommandRunnerOptions options)
-    : m_options(std::move(options)) {}
+    : m_options(std::move(options))
+    , m_processes(std::make_shared<Processes>()) {}
+
+GitCommandRunner::~GitCommandRunner() {
+    m_processes->end(false);
+}
+
+void GitCommandRunner::endNetworkCommands() const {
+    m_processes->end(true);
+}
 
 QCoro::Task<GitCommandOutput> GitCommandRunner::run(QStringList arguments,
                                                     std::optional<QString> workingDirectory) const {
@@ -124,6 +185,12 @@ GitCommandRunner::execute(QStringList arguments, std::optional<QString> workingD
                           std::optional<std::chrono::milliseconds> timeLimit,
                           std::optional<QStringList> shownArguments) const {
     const QString command = commandText(shownArguments.value_or(arguments));
+    // Taken before the first wait: the runner may be gone when git ends.
+    const std::shared_ptr<Processes> processes = m_processes;
+    const QString program = m_options.program;
+    const bool isNetworkCommand = timeLimit.has_value();
+    if (isNetworkCommand && processes->refusesNetworkCommands())
+        throw GitCommandRunnerError::commandFailed(command, kRefusedAtQuit);
     // Said plainly, rather than as the platform's failure to change into the folder.
     if (workingDirectory && !QFileInfo(*workingDirectory).isDir())
         throw GitCommandRunnerError::commandFailed(command, QStringLiteral("The folder ") +
@@ -134,10 +201,15 @@ GitCommandRunner::execute(QStringList arguments, std::optional<QString> workingD
     QFuture<void> endedFuture = ended.future();
     ended.start();
     bool timedOut = false;
+    bool endedAtQuit = false;
     QTimer limit;
     QProcess process;
+    // Also when the wait is dropped: the process then goes first.
+    const auto unregister = qScopeGuard([&processes, &process] { processes->remove(&process); });
 
-    const auto end = [&ended] {
+    const auto end = [&ended, &processes, &process] {
+        // Right where QProcess reports git reaped, before its process id can be reused.
+        processes->remove(&process);
         if (!ended.future().isFinished())
             ended.finish();
     };
@@ -166,6 +238,8 @@ GitCommandRunner::execute(QStringList arguments, std::optional<QString> workingD
     // stopped command take its helpers (ssh, remote helpers) down with it.
     process.setChildProcessModifier([] { ::setsid(); });
     process.start();
+    if (process.state() != QProcess::NotRunning)
+        processes->add(&process, {pid_t(process.processId()), isNetworkCommand, &endedAtQuit});
     if (timeLimit)
         limit.start(*timeLimit);
     // QProcess reads both pipes from the event loop while git runs, so a large output never
@@ -174,16 +248,18 @@ GitCommandRunner::execute(QStringList arguments, std::optional<QString> workingD
     limit.stop();
 
     if (process.error() == QProcess::FailedToStart) {
-        const GitLaunchError error(m_options.program, process.errorString());
+        const GitLaunchError error(program, process.errorString());
         qCWarning(lcInstalls).noquote() << error.message();
         throw error;
     }
     RawOutput output{process.readAllStandardOutput(), process.readAllStandardError()};
-    if (timedOut || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (endedAtQuit || timedOut || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
         const GitCommandRunnerError error = GitCommandRunnerError::commandFailed(
-            command, timedOut ? QStringLiteral("Git did not finish within %1 and was stopped.")
-                                    .arg(durationText(*timeLimit))
-                              : decoded(output.standardError));
+            command, endedAtQuit ? kStoppedAtQuit
+                     : timedOut  ? QStringLiteral("Git did not finish within %1 and was stopped.")
+                                      .arg(durationText(*timeLimit))
+                                : decoded(output.standardError));
         qCWarning(lcInstalls).noquote() << error.message();
         throw error;
     }
@@ -209,7 +285,6 @@ QCoro::Task<> GitCommandRunner::checkBranchName(QString branch) const {
 QCoro::Task<> GitCommandRunner::clone(QString remoteURL, QString branch,
                                       QString destination) const {
     checkRemoteURL(remoteURL);
-    co_await checkBranchName(branch);
     // Quiet, so git's failure does not start with a progress line naming the checkout folder;
     // the error shows the command without that folder, as a user would clone by hand.
     const QStringList shownArguments = {QStringLiteral("clone"),
@@ -219,6 +294,11 @@ QCoro::Task<> GitCommandRunner::clone(QString remoteURL, QString branch,
                                         QStringLiteral("--single-branch"),
                                         kSeparator,
                                         remoteURL};
+    const std::shared_ptr<Processes> processes = m_processes;
+    co_await checkBranchName(branch);
+    // The runner ends by refusing network commands, so one that is gone is never used below.
+    if (processes->refusesNetworkCommands())
+        throw GitCommandRunnerError::commandFailed(commandText(shownArguments), kRefusedAtQuit);
     QStringList arguments = shownArguments;
     arguments.append(destination);
     co_await execute(arguments, std::nullopt, m_options.networkTimeLimit, shownArguments);
@@ -252,7 +332,13 @@ QCoro::Task<QString> GitCommandRunner::revParse(QString checkout, QString revisi
 }
 
 QCoro::Task<> GitCommandRunner::fetch(QString branch, QString checkout) const {
+    const std::shared_ptr<Processes> processes = m_processes;
     co_await checkBranchName(branch);
+    // The runner ends by refusing network commands, so one that is gone is never used below.
+    if (processes->refusesNetworkCommands())
+        throw GitCommandRunnerError::commandFailed(
+            commandText({QStringLiteral("fetch"), QStringLiteral("--prune"), kOrigin, branch}),
+            kRefusedAtQuit);
     co_await runOriginCommand(QStringLiteral("fetch"), QStringLiteral("--prune"), branch, checkout,
                               m_options.networkTimeLimit);
 }

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 // What a successful git command wrote, each stream decoded as UTF-8 (empty when it is not).
@@ -55,6 +56,11 @@ public:
     // The file's content at the revision, untrimmed.
     virtual QCoro::Task<QString> showFile(QString path, QString revision,
                                           QString checkout) const = 0;
+
+    // For quitting: ends every clone and fetch still running, which then fail as stopped
+    // commands, and refuses to start another from then on. Local commands go on: an operation
+    // let finish at quit may still need them.
+    virtual void endNetworkCommands() const = 0;
 };
 
 struct GitCommandRunnerOptions {
@@ -69,10 +75,15 @@ struct GitCommandRunnerOptions {
 
 // Runs the real git program. Git never asks for anything on a terminal: its standard input
 // is the null device, GIT_TERMINAL_PROMPT is 0 and it runs in a session of its own, so
-// credentials come only from the user's helpers and keys.
+// credentials come only from the user's helpers and keys. Its calls belong on one thread.
 class GitCommandRunner : public GitCommandRunning {
 public:
     explicit GitCommandRunner(GitCommandRunnerOptions options = {});
+    // Ends the process group of every git command still running: nothing it started outlives
+    // it. Commands still waiting fail once their thread's event loop runs again.
+    ~GitCommandRunner() override;
+    GitCommandRunner(const GitCommandRunner&) = delete;
+    GitCommandRunner& operator=(const GitCommandRunner&) = delete;
 
     QCoro::Task<GitCommandOutput> run(QStringList arguments,
                                       std::optional<QString> workingDirectory) const override;
@@ -89,15 +100,19 @@ public:
     QCoro::Task<QList<GitRepositoryCommitSummary>>
     commitSummaries(QString from, QString to, int maximumCount, QString checkout) const override;
     QCoro::Task<QString> showFile(QString path, QString revision, QString checkout) const override;
+    void endNetworkCommands() const override;
 
 private:
+    struct Processes;
     struct RawOutput {
         QByteArray standardOutput;
         QByteArray standardError;
     };
 
     // Runs git and collects both streams; throws on a launch failure, a failed command or one
-    // stopped at the time limit. A failure names the shown arguments, by default all of them.
+    // stopped at the time limit or at quit. A failure names the shown arguments, by default all
+    // of them. A command with a time limit is a network command (clone, fetch): it is ended by
+    // endNetworkCommands and refused after it.
     QCoro::Task<RawOutput> execute(QStringList arguments, std::optional<QString> workingDirectory,
                                    std::optional<std::chrono::milliseconds> timeLimit,
                                    std::optional<QStringList> shownArguments = std::nullopt) const;
@@ -106,6 +121,8 @@ private:
                                    std::optional<std::chrono::milliseconds> timeLimit) const;
 
     GitCommandRunnerOptions m_options;
+    // Shared with each running command, which may outlive the runner.
+    std::shared_ptr<Processes> m_processes;
 };
 
 // Refuses, with unsupportedRemoteURL, an address git could read as an option or that names a

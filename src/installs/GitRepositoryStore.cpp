@@ -19,6 +19,8 @@
 namespace {
 
 const QString kHead = QStringLiteral("HEAD");
+// Written into ".git" once git clone has succeeded, where neither git nor the scan looks.
+const QString kCloneCompleteMarker = QStringLiteral("vesk-clone-complete");
 constexpr qint64 kFetchIntervalMilliseconds = 300 * 1000;
 constexpr int kCommitSummaryLimit = 6;
 // Each refresh mostly waits for git; a few at once pay for the process starts without
@@ -39,6 +41,17 @@ QCoro::Task<> removeItemInBackground(QString path) {
     QCoro::Task<> removing =
         runInBackground(checkoutThreads(), [path] { removeItemIfPresent(path); });
     co_await removing;
+}
+
+QString cloneCompleteMarker(const QString& checkout) {
+    return childPath(childPath(checkout, QStringLiteral(".git")), kCloneCompleteMarker);
+}
+
+QCoro::Task<> markCloneComplete(QString checkout) {
+    QCoro::Task<> marking = runInBackground(checkoutThreads(), [checkout] {
+        writeFileAtomically(cloneCompleteMarker(checkout), QByteArray());
+    });
+    co_await marking;
 }
 
 // The text of a regular file that lies inside the checkout once every link is resolved, if
@@ -75,6 +88,10 @@ GitRepositoryStore::GitRepositoryStore(std::shared_ptr<const GitCommandRunning> 
     , m_checkoutScanner(std::move(homeDirectoryURL), std::move(repositoriesDirectory),
                         std::move(collator))
     , m_clock(std::move(clock)) {}
+
+void GitRepositoryStore::endNetworkCommands() const {
+    m_commandRunner->endNetworkCommands();
+}
 
 QCoro::Task<GitRepositoryRefreshResult>
 GitRepositoryStore::refresh(GitRepositorySource source, bool force, bool autoApplyAllowed) const {
@@ -218,7 +235,7 @@ QCoro::Task<> GitRepositoryStore::ensureCheckout(GitRepositorySource source) con
     m_checkoutScanner.checkCheckoutPath(source);
     const QString checkout = source.checkoutPath;
     if (GitCheckoutScanner::hasClone(checkout)) {
-        QCoro::Task<bool> checking = hasHead(checkout);
+        QCoro::Task<bool> checking = isCompleteClone(checkout);
         if (co_await checking)
             co_return;
     }
@@ -232,8 +249,10 @@ QCoro::Task<> GitRepositoryStore::ensureCheckout(GitRepositorySource source) con
         failure = std::current_exception();
         failureText = error.message();
     }
-    if (!failure)
+    if (!failure) {
+        co_await markCloneComplete(checkout);
         co_return;
+    }
     // A clone stopped part-way can leave a .git behind that every later refresh would take
     // for a clone.
     QCoro::Task<QString> undoing = runInBackground(checkoutThreads(), [checkout, failureText] {
@@ -247,6 +266,29 @@ QCoro::Task<> GitRepositoryStore::ensureCheckout(GitRepositorySource source) con
     if (text != failureText)
         throw GitRepositoryStoreError::failedCloneLeftBehind(text);
     std::rethrow_exception(failure);
+}
+
+QCoro::Task<bool> GitRepositoryStore::isCompleteClone(QString checkout) const {
+    QCoro::Task<bool> checking = hasHead(checkout);
+    if (!co_await checking)
+        co_return false;
+    if (QFileInfo(cloneCompleteMarker(checkout)).isFile())
+        co_return true;
+    // A clone made before the marker was: complete unless it was stopped part-way, which leaves
+    // a work tree unlike HEAD. A clean one is marked, so it is checked only once.
+    QCoro::Task<QString> status = m_commandRunner->porcelainStatus(checkout);
+    try {
+        if (!(co_await status).isEmpty())
+            co_return false;
+    } catch (const GitCommandRunnerError&) {
+        co_return false;
+    }
+    try {
+        co_await markCloneComplete(checkout);
+    } catch (const FileSystemError&) {
+        co_return false;
+    }
+    co_return true;
 }
 
 QCoro::Task<bool> GitRepositoryStore::hasHead(QString checkout) const {

@@ -53,6 +53,9 @@ public:
                        QCollator collator = localeCollator());
 
     const GitCommandRunning& commandRunner() const { return *m_commandRunner; }
+    // For quitting: stops the clones and fetches still running and starts no more (see
+    // GitCommandRunning::endNetworkCommands).
+    void endNetworkCommands() const;
     // Lists the checkouts' skills; its calls read the disk and belong on a worker thread.
     const GitCheckoutScanner& checkoutScanner() const { return m_checkoutScanner; }
 
@@ -70,9 +73,11 @@ public:
     // Resets a clean checkout to the pending update's commit, the one the user reviewed.
     QCoro::Task<GitRepositorySource> approvePendingUpdate(GitRepositorySource source) const;
 
-    // Clones the source's branch unless its checkout holds a clone with a commit at HEAD;
-    // anything else at the checkout's place is removed first, and whatever a clone that fails
-    // or is stopped leaves there is removed after it.
+    // Clones the source's branch unless its checkout holds a complete clone with a commit at
+    // HEAD; anything else at the checkout's place is removed first, and whatever a clone that
+    // fails or is stopped leaves there is removed after it. A clone counts as complete once git
+    // clone has succeeded: a clone Vesk made is marked then; one from before the mark counts when
+    // its work tree matches HEAD.
     QCoro::Task<> ensureCheckout(GitRepositorySource source) const;
 
     // Points the checkout's origin at the source's address when it points elsewhere.
@@ -120,6 +125,7 @@ private:
     struct Batch;
     // False when git finds no commit at the checkout's HEAD (or no repository there at all).
     QCoro::Task<bool> hasHead(QString checkout) const;
+    QCoro::Task<bool> isCompleteClone(QString checkout) const;
     QCoro::Task<> refreshQueued(std::shared_ptr<Batch> batch) const;
     QCoro::Task<GitRepositoryRefreshResult>
     refreshRecordingFailure(GitRepositorySource source, bool force, bool autoApplyAllowed) const;

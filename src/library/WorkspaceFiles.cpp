@@ -6,13 +6,26 @@
 
 namespace {
 
-template <typename Record> std::optional<Record> readRecord(const std::optional<QString>& file) {
+// `describe` names the file for the user, given its path: the decoder's text alone does not say
+// which file of which workspace failed.
+template <typename Record, typename Describe>
+std::optional<Record> readRecord(const std::optional<QString>& file, Describe describe) {
     if (!file)
         return std::nullopt;
     const std::optional<QByteArray> bytes = readRegularFile(*file);
     if (!bytes)
         return std::nullopt;
-    return Record::fromJson(decodeJsonObject(*bytes));
+    try {
+        return Record::fromJson(decodeJsonObject(*bytes));
+    } catch (const JsonDecodeError& error) {
+        throw JsonDecodeError(
+            QStringLiteral("Vesk could not read %1: %2").arg(describe(*file), error.message()));
+    }
+}
+
+// The file by its name, and what it belongs to.
+QString fileOf(const QString& file, const QString& owner) {
+    return QStringLiteral("the file \"%1\" of %2").arg(lastPathComponent(file), owner);
 }
 
 template <typename Record> void writeRecord(const Record& record, const QString& file) {
@@ -22,7 +35,10 @@ template <typename Record> void writeRecord(const Record& record, const QString&
 } // namespace
 
 std::optional<WorkspaceManifest> readWorkspaceManifest(const QString& workspaceFolder) {
-    return readRecord<WorkspaceManifest>(existingWorkspaceManifestFileURL(workspaceFolder));
+    return readRecord<WorkspaceManifest>(
+        existingWorkspaceManifestFileURL(workspaceFolder), [&](const QString& file) {
+            return fileOf(file, QStringLiteral("the workspace in \"%1\"").arg(workspaceFolder));
+        });
 }
 
 void writeWorkspaceManifest(const WorkspaceManifest& manifest, const QString& workspaceFolder) {
@@ -30,7 +46,13 @@ void writeWorkspaceManifest(const WorkspaceManifest& manifest, const QString& wo
 }
 
 std::optional<WorkspaceSkillMetadata> readSkillMetadata(const QString& packageFolder) {
-    return readRecord<WorkspaceSkillMetadata>(existingSkillMetadataFileURL(packageFolder));
+    return readRecord<WorkspaceSkillMetadata>(
+        existingSkillMetadataFileURL(packageFolder), [&](const QString& file) {
+            // A package lies in the "skills" folder of its workspace.
+            return fileOf(file, QStringLiteral("the shared skill \"%1\" in the workspace in \"%2\"")
+                                    .arg(lastPathComponent(packageFolder),
+                                         parentFolder(parentFolder(packageFolder))));
+        });
 }
 
 void writeSkillMetadata(const WorkspaceSkillMetadata& metadata, const QString& packageFolder) {
@@ -38,7 +60,11 @@ void writeSkillMetadata(const WorkspaceSkillMetadata& metadata, const QString& p
 }
 
 std::optional<InstallMarker> readInstallMarker(const QString& installedFolder) {
-    return readRecord<InstallMarker>(existingInstallMarkerFileURL(installedFolder));
+    return readRecord<InstallMarker>(
+        existingInstallMarkerFileURL(installedFolder), [&](const QString& file) {
+            return fileOf(file,
+                          QStringLiteral("the installed skill in \"%1\"").arg(installedFolder));
+        });
 }
 
 void writeInstallMarker(const InstallMarker& marker, const QString& installedFolder) {
@@ -48,7 +74,9 @@ void writeInstallMarker(const InstallMarker& marker, const QString& installedFol
 std::optional<HostedWorkspaceDirectoryManifest>
 readHostedDirectoryManifest(const QString& hubFolder) {
     return readRecord<HostedWorkspaceDirectoryManifest>(
-        existingHostedDirectoryManifestFileURL(hubFolder));
+        existingHostedDirectoryManifestFileURL(hubFolder), [&](const QString& file) {
+            return fileOf(file, QStringLiteral("the hosted hub in \"%1\"").arg(hubFolder));
+        });
 }
 
 void writeHostedDirectoryManifest(const HostedWorkspaceDirectoryManifest& manifest,
@@ -57,7 +85,9 @@ void writeHostedDirectoryManifest(const HostedWorkspaceDirectoryManifest& manife
 }
 
 std::optional<WorkspaceMemberProfile> readMemberProfile(const QString& file) {
-    return readRecord<WorkspaceMemberProfile>(file);
+    return readRecord<WorkspaceMemberProfile>(file, [](const QString& path) {
+        return QStringLiteral("your workspace member profile \"%1\"").arg(path);
+    });
 }
 
 void writeMemberProfile(const WorkspaceMemberProfile& profile, const QString& file) {

@@ -11,7 +11,8 @@
 // The files a workspace and a hosted hub keep, read and written whole. Each reader opens the
 // current file name, else the legacy one, and gives none when neither is there; it throws
 // FileSystemError when the file cannot be read (never through a link, see readRegularFile) and
-// JsonDecodeError when it does not decode. Each writer replaces the file atomically, under the
+// JsonDecodeError when it does not decode, naming the file and the folder it belongs to before
+// the decoder's text. Each writer replaces the file atomically, under the
 // current name unless only the legacy file exists, which is then rewritten in place; it throws
 // FileSystemError.
 

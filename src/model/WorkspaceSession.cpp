@@ -163,13 +163,14 @@ QCoro::Task<> WorkspaceSession::loadCollaborationState() {
                             loaded.members = store->loadMembers(workspace);
                             loaded.activities = store->loadActivities(workspace);
                             if (workspace) {
-                                try {
-                                    loaded.localMemberID = store->loadLocalMemberProfile().memberID;
-                                } catch (const VeskError&) {
-                                    // Told once below; the workspace shows what every member sees.
-                                }
+                                // A failure is told once below; the workspace shows what every
+                                // member sees.
+                                const LocalMemberProfileReading profile =
+                                    store->loadLocalMemberProfileWithWarning();
+                                if (profile.profile)
+                                    loaded.localMemberID = profile.profile->memberID;
+                                loaded.profileWarning = profile.warning;
                             }
-                            loaded.profileWarning = store->takeProfileWarning();
                             return loaded;
                         });
     const LoadedWorkspace loaded = co_await loading;

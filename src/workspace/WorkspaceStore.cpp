@@ -277,12 +277,13 @@ WorkspaceMemberProfile makeDefaultMemberProfile(const UserInfo& user, const QDat
 WorkspaceStore::WorkspaceStore(std::optional<QString> localMemberProfileURL,
                                std::shared_ptr<const Clock> clock, UserInfo user,
                                QCollator collator)
-    : m_localMemberProfileURL(std::move(localMemberProfileURL))
-    , m_clock(std::move(clock))
+    : m_clock(std::move(clock))
     , m_user(std::move(user))
-    , m_collator(std::move(collator)) {}
+    , m_collator(std::move(collator))
+    , m_localMemberProfileURL(std::move(localMemberProfileURL)) {}
 
 QString WorkspaceStore::profileFile() {
+    const QMutexLocker locked(&m_mutex);
     if (!m_localMemberProfileURL)
         m_localMemberProfileURL =
             childPath(storageDirectories().current, kLocalMemberProfileFileName);
@@ -299,26 +300,28 @@ WorkspaceMemberProfile WorkspaceStore::readOrCreateLocalMemberProfile() {
 }
 
 WorkspaceMemberProfile WorkspaceStore::loadLocalMemberProfile() {
-    try {
-        const WorkspaceMemberProfile profile = readOrCreateLocalMemberProfile();
-        m_reportedProfileFailure.reset();
-        return profile;
-    } catch (const VeskError& failure) {
-        // Every refresh asks for the profile: the same failure is told only the first time.
-        if (m_reportedProfileFailure != failure.message()) {
-            m_reportedProfileFailure = failure.message();
-            m_profileWarning =
-                QStringLiteral("Your workspace member profile could not be loaded, so it was left "
-                               "as it is and workspaces show only what every member sees: ") +
-                failure.message();
-            qCWarning(lcWorkspace).noquote() << *m_profileWarning;
-        }
-        throw;
-    }
+    const WorkspaceMemberProfile profile = readOrCreateLocalMemberProfile();
+    const QMutexLocker locked(&m_mutex);
+    m_reportedProfileFailure.reset();
+    return profile;
 }
 
-std::optional<QString> WorkspaceStore::takeProfileWarning() {
-    return std::exchange(m_profileWarning, std::nullopt);
+LocalMemberProfileReading WorkspaceStore::loadLocalMemberProfileWithWarning() {
+    try {
+        return {loadLocalMemberProfile(), std::nullopt};
+    } catch (const VeskError& failure) {
+        const QMutexLocker locked(&m_mutex);
+        // Every refresh asks for the profile: the same failure is told only the first time.
+        if (m_reportedProfileFailure == failure.message())
+            return {};
+        m_reportedProfileFailure = failure.message();
+        const QString warning =
+            QStringLiteral("Your workspace member profile could not be loaded, so it was left as "
+                           "it is and workspaces show only what every member sees: ") +
+            failure.message();
+        qCWarning(lcWorkspace).noquote() << warning;
+        return {std::nullopt, warning};
+    }
 }
 
 WorkspaceConfig WorkspaceStore::connectWorkspace(const QString& folder,
@@ -463,9 +466,11 @@ WorkspaceStore::loadMembers(const std::optional<WorkspaceConfig>& workspace) con
     } catch (const VeskError&) {
         return {};
     }
+    // The refresh loads on a worker thread.
+    const QCollator collator = independentCollator(m_collator);
     std::stable_sort(members.begin(), members.end(),
-                     [this](const WorkspaceMemberProfile& a, const WorkspaceMemberProfile& b) {
-                         return m_collator.compare(a.displayName, b.displayName) < 0;
+                     [&collator](const WorkspaceMemberProfile& a, const WorkspaceMemberProfile& b) {
+                         return collator.compare(a.displayName, b.displayName) < 0;
                      });
     return members;
 }

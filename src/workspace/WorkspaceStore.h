@@ -10,6 +10,7 @@
 
 #include <QCollator>
 #include <QList>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 
@@ -62,6 +63,13 @@ const QStringList& memberProfilePalette();
 // The full name, else the login name, both trimmed, else "Vesk User".
 QString defaultDisplayName(const UserInfo& user);
 
+// The local member's profile as a refresh reads it.
+struct LocalMemberProfileReading {
+    std::optional<WorkspaceMemberProfile> profile; // none when it cannot be read
+    // The message for the user about a profile that cannot be read, once per failure.
+    std::optional<QString> warning;
+};
+
 // A new profile with a random member ID, joined and seen now.
 WorkspaceMemberProfile makeDefaultMemberProfile(const UserInfo& user, const QDateTime& now);
 
@@ -85,12 +93,12 @@ public:
                             QCollator collator = localeCollator());
 
     // The stored profile, or a new default one written in its place when none is stored. A
-    // profile that cannot be read is never replaced: the failure is thrown, and reported once
-    // (see takeProfileWarning) until the profile reads again.
+    // profile that cannot be read is never replaced: the failure is thrown.
     WorkspaceMemberProfile loadLocalMemberProfile();
 
-    // The message for the user about a profile that cannot be read, once per failure.
-    std::optional<QString> takeProfileWarning();
+    // The profile as loadLocalMemberProfile gives it, or its failure as a warning for the user:
+    // each failure is told once, until the profile reads again, however many refreshes ask.
+    LocalMemberProfileReading loadLocalMemberProfileWithWarning();
 
     // Adopts the folder's manifest, or starts one named `name` (else after the folder), adds the
     // local member to it and makes the "skills" folder.
@@ -148,10 +156,11 @@ private:
                                        const WorkspaceConfig& workspace) const;
     void copyPackage(const WorkspaceSkill& skill, const QString& destination, ToolKind tool) const;
 
-    std::optional<QString> m_localMemberProfileURL;
     std::shared_ptr<const Clock> m_clock;
     UserInfo m_user;
     QCollator m_collator;
+    // What the store keeps between calls, which may come from several threads at once.
+    QMutex m_mutex;
+    std::optional<QString> m_localMemberProfileURL;
     std::optional<QString> m_reportedProfileFailure;
-    std::optional<QString> m_profileWarning;
 };

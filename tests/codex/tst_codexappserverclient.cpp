@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <cerrno>
 #include <signal.h>
 
@@ -72,6 +73,7 @@ private slots:
     void executableIsResolvedOffTheCallingThread();
     void destroyingTheClientFailsWaitingOperations();
     void destroyingTheClientKillsAHelperThatIgnoresTermination();
+    void destroyingTheClientStopsWaitingForAnOperationThatDoesNotEnd();
     void errorObjectTexts_data();
     void errorObjectTexts();
 
@@ -699,6 +701,37 @@ void TestCodexAppServerClient::destroyingTheClientKillsAHelperThatIgnoresTermina
     QCOMPARE(signalled, -1);
     QCOMPARE(signalError, ESRCH);
     QCOMPARE(finish(std::move(waiting)).errorKind(), toString(Kind::processUnavailable));
+}
+
+// The operation neither ends nor waits on the helper: it keeps the client's thread in the
+// executable's lookup, serving that thread's events meanwhile, so the shutdown runs inside it.
+void TestCodexAppServerClient::destroyingTheClientStopsWaitingForAnOperationThatDoesNotEnd() {
+    FakeAppServer server = fake();
+    server.handshake(1);
+    std::atomic<bool> lookingUp = false;
+    CodexAppServerClientTimeLimits timeLimits;
+    timeLimits.shutdownWait = std::chrono::milliseconds(100);
+    auto client = std::make_unique<CodexAppServerClient>(
+        CodexAppServerClient::EventHandler(),
+        [&lookingUp, configuration = server.configuration()] {
+            lookingUp = true;
+            QEventLoop lookup;
+            lookup.exec();
+            return std::optional(configuration);
+        },
+        timeLimits);
+    CodexLogCapture capture;
+
+    // Unlike the account reads, the sign-in start has no answer limit of its own.
+    QCoro::Task<ChatGPTLoginStartResponse> waiting = client->startChatGPTLogin();
+    QTRY_VERIFY_WITH_TIMEOUT(lookingUp, Fixtures::kWaitLimitMs);
+    client.reset();
+
+    QCOMPARE(finish(std::move(waiting)).errorKind(), toString(Kind::processUnavailable));
+    QCOMPARE(capture.messages(),
+             QStringList{"Vesk stopped waiting for Codex operations that did not end."});
+    // The lookup ended with the client's thread, and its helper was never started.
+    QVERIFY(server.launches().isEmpty());
 }
 
 void TestCodexAppServerClient::errorObjectTexts_data() {

@@ -40,6 +40,9 @@ private slots:
     void missingProgramIsALaunchError();
     void gitMissingFromPath();
     void slowNetworkCommandIsStopped();
+    void quittingEndsNetworkCommandsOnly_data();
+    void quittingEndsNetworkCommandsOnly();
+    void destroyedRunnerEndsItsCommands();
     void injectionsRunNothing_data();
     void injectionsRunNothing();
     void acceptedAddresses_data();
@@ -51,8 +54,15 @@ private slots:
 private:
     QString checkoutWithClone();
     // A stand-in for git: a shell script whose body gets the arguments as "$@".
+    GitCommandRunnerOptions fakeGitOptions(const QString& body,
+                                           std::chrono::milliseconds timeLimit);
     GitCommandRunner fakeGit(const QString& body,
                              std::chrono::milliseconds timeLimit = std::chrono::minutes(10));
+    // A stand-in for git that accepts the branch check; its "status" waits for the file
+    // "release" and reports one change, and any other command names itself in "leader", starts
+    // a helper in its process group that names itself in "helper" and would make the file
+    // "helper-ended" after a few seconds, and waits for it.
+    QString lingeringGit() const;
 
     std::unique_ptr<TestEnvironment> env;
     std::unique_ptr<GitRemote> remote;
@@ -79,16 +89,46 @@ QString TestGitCommandRunner::checkoutWithClone() {
     return checkout;
 }
 
-GitCommandRunner TestGitCommandRunner::fakeGit(const QString& body,
-                                               std::chrono::milliseconds timeLimit) {
+GitCommandRunnerOptions TestGitCommandRunner::fakeGitOptions(const QString& body,
+                                                             std::chrono::milliseconds timeLimit) {
     const QString script = env->path("fake-git.sh");
     writeFile(script, ("#!/bin/sh\n" + body + "\n").toUtf8());
     GitCommandRunnerOptions options;
     options.program = "/bin/sh";
     options.programArguments = {script};
     options.networkTimeLimit = timeLimit;
-    return GitCommandRunner(options);
+    return options;
 }
+
+GitCommandRunner TestGitCommandRunner::fakeGit(const QString& body,
+                                               std::chrono::milliseconds timeLimit) {
+    return GitCommandRunner(fakeGitOptions(body, timeLimit));
+}
+
+QString TestGitCommandRunner::lingeringGit() const {
+    return QString("cd '%1'\n"
+                   "case \"$1\" in\n"
+                   "check-ref-format) echo \"$3\"; exit 0 ;;\n"
+                   "status)\n"
+                   "    touch status-started\n"
+                   "    for i in $(seq 200); do [ -e release ] && break; sleep 0.05; done\n"
+                   "    echo ' M changed.txt'; exit 0 ;;\n"
+                   "esac\n"
+                   "echo $$ > leader.new && mv leader.new leader\n"
+                   "(sleep 5; touch helper-ended) & echo $! > helper.new && mv helper.new helper\n"
+                   "wait")
+        .arg(env->root());
+}
+
+namespace {
+
+// True once the process has ended: no longer there, or a zombie waiting for its parent.
+bool processIsGone(const QByteArray& pid) {
+    return !QFileInfo::exists("/proc/" + pid + "/cmdline") ||
+           readFile("/proc/" + pid + "/stat").contains(") Z ");
+}
+
+} // namespace
 
 void TestGitCommandRunner::clonesFromAGitHubAddress() {
     const QString checkout = checkoutWithClone();
@@ -310,6 +350,68 @@ void TestGitCommandRunner::slowNetworkCommandIsStopped() {
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists("/proc/" + sleeper + "/cmdline") ||
                                  readFile("/proc/" + sleeper + "/stat").contains(") Z "),
                              kWaitLimitMs);
+}
+
+void TestGitCommandRunner::quittingEndsNetworkCommandsOnly_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("fetch") << "fetch"
+                           << "git fetch --prune origin main";
+    QTest::newRow("clone") << "clone"
+                           << "git clone --quiet --branch main --single-branch "
+                              "https://github.com/vesk-tests/skills.git";
+}
+
+void TestGitCommandRunner::quittingEndsNetworkCommandsOnly() {
+    QFETCH(QString, operation);
+    QFETCH(QString, command);
+    const GitCommandRunner fake = fakeGit(lingeringGit());
+    const auto start = [&]() -> QCoro::Task<> {
+        if (operation == "fetch")
+            return fake.fetch("main", env->root());
+        return fake.clone(remote->githubURL(), "main", env->path("clone"));
+    };
+    QCoro::Task<> network = start();
+    QCoro::Task<QString> local = fake.porcelainStatus(env->root());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(env->path("helper")) &&
+                                 QFileInfo::exists(env->path("status-started")),
+                             kWaitLimitMs);
+    const QByteArray leader = readFile(env->path("leader")).trimmed();
+    const QByteArray helper = readFile(env->path("helper")).trimmed();
+
+    fake.endNetworkCommands();
+    QCOMPARE(failureText(std::move(network)),
+             "Git command failed (" + command + "): Vesk is quitting, so git was stopped.");
+    // The whole process group went, the helper long before it would have ended.
+    QTRY_VERIFY_WITH_TIMEOUT(processIsGone(leader) && processIsGone(helper), kWaitLimitMs);
+    QVERIFY(!QFileInfo::exists(env->path("helper-ended")));
+
+    // No other clone or fetch starts.
+    QVERIFY(QFile::remove(env->path("leader")));
+    QCOMPARE(failureText(start()),
+             "Git command failed (" + command + "): Vesk is quitting, so git was not started.");
+    QVERIFY(!QFileInfo::exists(env->path("leader")));
+
+    // The local command was left to finish, and others still run.
+    writeFile(env->path("release"), "");
+    QCOMPARE(awaitTask(std::move(local)), QString("M changed.txt"));
+    QCOMPARE(awaitTask(fake.porcelainStatus(env->root())), QString("M changed.txt"));
+}
+
+void TestGitCommandRunner::destroyedRunnerEndsItsCommands() {
+    auto fake = std::make_unique<GitCommandRunner>(fakeGitOptions(lingeringGit(), 10min));
+    // A local command, which quitting alone would leave to finish.
+    QCoro::Task<QString> running = fake->revParse(env->root(), "HEAD");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(env->path("helper")), kWaitLimitMs);
+    const QByteArray leader = readFile(env->path("leader")).trimmed();
+    const QByteArray helper = readFile(env->path("helper")).trimmed();
+
+    fake.reset();
+    QCOMPARE(failureText(std::move(running)),
+             QString("Git command failed (git rev-parse --verify HEAD): Vesk is quitting, so git "
+                     "was stopped."));
+    QTRY_VERIFY_WITH_TIMEOUT(processIsGone(leader) && processIsGone(helper), kWaitLimitMs);
+    QVERIFY(!QFileInfo::exists(env->path("helper-ended")));
 }
 
 void TestGitCommandRunner::injectionsRunNothing_data() {

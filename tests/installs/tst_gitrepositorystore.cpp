@@ -58,6 +58,8 @@ private slots:
     void stoppedCloneLeavesNothingBehind();
     void cloneWithoutAHeadIsClonedAgain_data();
     void cloneWithoutAHeadIsClonedAgain();
+    void cloneStoppedInItsWorkTreeIsClonedAgain();
+    void cleanCloneOfAnEarlierVersionIsKept();
     void refusesBadSources_data();
     void refusesBadSources();
     void trackedFolderLinkingOutIsNeverRead_data();
@@ -142,6 +144,7 @@ void TestGitRepositoryStore::firstRefreshClones() {
     const GitRepositoryRefreshResult result = refresh(source, false);
 
     QVERIFY(QFileInfo(source.checkoutPath + "/.git").isDir());
+    QVERIFY(QFileInfo(source.checkoutPath + "/.git/vesk-clone-complete").isFile());
     QCOMPARE(headOf(source), firstCommit);
     GitRepositorySource expected = source;
     expected.lastAppliedCommit = firstCommit;
@@ -466,6 +469,43 @@ void TestGitRepositoryStore::cloneWithoutAHeadIsClonedAgain() {
     QCOMPARE(headOf(source), firstCommit);
     QCOMPARE(result.source.lastAppliedCommit, std::optional(firstCommit));
     QVERIFY(!QFileInfo::exists(source.checkoutPath + "/half-cloned.txt"));
+}
+
+// What a clone stopped while it wrote the work tree leaves: a commit at HEAD, part of the files.
+void TestGitRepositoryStore::cloneStoppedInItsWorkTreeIsClonedAgain() {
+    remote->writeSkill("skills/b", "beta");
+    const QString second = remote->commit("Second");
+    const GitRepositorySource source = makeSource();
+    git({"clone", "--quiet", "--no-checkout", "--branch", "main", "--single-branch",
+         remote->githubURL(), source.checkoutPath},
+        env->root());
+    git({"checkout", "HEAD", "--", "skills/a"}, source.checkoutPath);
+    QCOMPARE(headOf(source), second);
+
+    const GitRepositoryRefreshResult result = refresh(source);
+
+    QStringList names;
+    for (const GitRepositorySkill& skill : store->checkoutScanner().scanSkills({result.source}))
+        names.append(skill.name);
+    QCOMPARE(names, QStringList({"alpha", "beta"}));
+    QCOMPARE(git({"status", "--porcelain"}, source.checkoutPath), QString());
+    QVERIFY(QFileInfo(source.checkoutPath + "/.git/vesk-clone-complete").isFile());
+}
+
+// A checkout cloned before clones were marked is used as it is when its work tree matches HEAD.
+void TestGitRepositoryStore::cleanCloneOfAnEarlierVersionIsKept() {
+    const GitRepositorySource source = makeSource();
+    git({"clone", "--quiet", "--branch", "main", "--single-branch", remote->githubURL(),
+         source.checkoutPath},
+        env->root());
+    // A clone made afresh would not have it.
+    writeFile(source.checkoutPath + "/.git/kept-by-the-test", "");
+
+    const GitRepositoryRefreshResult result = refresh(source);
+
+    QVERIFY(QFileInfo::exists(source.checkoutPath + "/.git/kept-by-the-test"));
+    QVERIFY(QFileInfo(source.checkoutPath + "/.git/vesk-clone-complete").isFile());
+    QCOMPARE(result.source.lastAppliedCommit, std::optional(firstCommit));
 }
 
 void TestGitRepositoryStore::refusesBadSources_data() {

@@ -426,7 +426,8 @@ void TestHostedCollaborationStore::unreadableManifestIsNeverReplaced() {
     Fixtures::writeFile(manifestFile(), broken);
 
     const QString expected =
-        R"(The member "HostedWorkspaceDirectoryManifest.provider" must be a string.)";
+        "Vesk could not read the file \".vesk-hosted-directory.json\" of the hosted hub in \"" +
+        hub + R"(": The member "HostedWorkspaceDirectoryManifest.provider" must be a string.)";
     QCOMPARE(thrownMessage([&] { store->refreshHubDirectory(runtime, plan()); }), expected);
     QCOMPARE(thrownMessage([&] { store->loadOrCreateManifest(runtime, plan()); }), expected);
     QVERIFY(!store->readExistingManifest(runtime));

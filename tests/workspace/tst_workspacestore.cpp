@@ -66,6 +66,8 @@ private slots:
     void connectNamesANewWorkspace();
     void connectRewritesALegacyManifestInPlace();
     void unreadableManifestIsNeverWrittenOver();
+    void undecodableFilesAreNamed_data();
+    void undecodableFilesAreNamed();
     void activitiesKeepTheNewest25();
     void membersSortByNameAndActivitiesNewestFirst();
 
@@ -257,6 +259,47 @@ void TestWorkspaceStore::unreadableManifestIsNeverWrittenOver() {
     QVERIFY(ada->loadActivities(workspace).isEmpty());
 }
 
+void TestWorkspaceStore::undecodableFilesAreNamed_data() {
+    QTest::addColumn<QString>("file"); // "manifest" or "package"
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("manifest that is no JSON")
+        << "manifest" << QByteArray("{")
+        << "The file is not valid JSON (unterminated object at offset 1).";
+    QTest::newRow("manifest of another shape")
+        << "manifest" << QByteArray(R"({"name": 7})")
+        << R"(The member "WorkspaceManifest.id" must be a string.)";
+    QTest::newRow("package metadata that is no JSON")
+        << "package" << QByteArray("{")
+        << "The file is not valid JSON (unterminated object at offset 1).";
+    QTest::newRow("package metadata of another shape")
+        << "package" << QByteArray(R"({"workspaceSkillID": 7})")
+        << R"(The member "WorkspaceSkillMetadata.workspaceSkillID" must be a string.)";
+}
+
+// A teammate may write any of the shared files: the message says which one of which workspace
+// could not be read.
+void TestWorkspaceStore::undecodableFilesAreNamed() {
+    QFETCH(QString, file);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, detail);
+    const SkillBinding published = ada->publishSkill(adaSkill(), std::nullopt, workspace);
+    const WorkspaceSkill shared = sharedSkill(*ada, published.workspaceSkillID);
+
+    if (file == "manifest") {
+        Fixtures::writeFile(workspaceFolder + "/.vesk-workspace.json", bytes);
+        QCOMPARE(thrownMessage([&] { ben->connectWorkspace(workspaceFolder); }),
+                 "Vesk could not read the file \".vesk-workspace.json\" of the workspace in \"" +
+                     workspaceFolder + "\": " + detail);
+    } else {
+        Fixtures::writeFile(onlyPackage() + "/.vesk-skill.json", bytes);
+        QCOMPARE(thrownMessage([&] { ada->setDiscoverability(shared, false); }),
+                 "Vesk could not read the file \".vesk-skill.json\" of the shared skill \"" +
+                     lastPathComponent(onlyPackage()) + "\" in the workspace in \"" +
+                     workspaceFolder + "\": " + detail);
+    }
+}
+
 void TestWorkspaceStore::activitiesKeepTheNewest25() {
     const WorkspaceMemberProfile member = ada->loadLocalMemberProfile();
     for (int number = 1; number <= 30; ++number) {
@@ -340,24 +383,30 @@ void TestWorkspaceStore::unreadableProfileIsKeptAndReportedOnce() {
     ada->publishSkill(adaSkill(), std::nullopt, workspace);
     WorkspaceSkill shared = ada->loadWorkspaceSkills(workspace).first();
     ada->setDiscoverability(shared, false);
-    QVERIFY(!ada->takeProfileWarning());
+    const LocalMemberProfileReading readable = ada->loadLocalMemberProfileWithWarning();
+    QCOMPARE(readable.profile, ada->loadLocalMemberProfile());
+    QVERIFY(!readable.warning);
 
     const QByteArray stored = Fixtures::readFile(adaProfile);
     Fixtures::writeFile(adaProfile, "{\"memberID\": ");
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression("^Your workspace member profile could not be loaded"));
     // Without its member ID the owner no longer sees the hidden package.
     QVERIFY(ada->loadWorkspaceSkills(workspace).isEmpty());
-    QVERIFY(ada->loadWorkspaceSkills(workspace).isEmpty());
-    const std::optional<QString> warning = ada->takeProfileWarning();
-    QVERIFY(warning);
-    QVERIFY2(warning->contains("The file is not valid JSON"), qPrintable(*warning));
+    const QString failure = "Vesk could not read your workspace member profile \"" + adaProfile +
+                            "\": The file is not valid JSON (unterminated object at offset 13).";
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^Your workspace member profile could not be loaded"));
+    const LocalMemberProfileReading unreadable = ada->loadLocalMemberProfileWithWarning();
+    QVERIFY(!unreadable.profile);
+    QCOMPARE(unreadable.warning.value_or(QString()),
+             "Your workspace member profile could not be loaded, so it was left as it is and "
+             "workspaces show only what every member sees: " +
+                 failure);
     // Operations that need the profile fail with it, and it is not reported again.
-    QVERIFY(thrownMessage([&] {
-                ada->connectWorkspace(workspaceFolder);
-            }).startsWith("The file is not valid JSON"));
+    QCOMPARE(thrownMessage([&] { ada->connectWorkspace(workspaceFolder); }), failure);
     QVERIFY(ada->loadWorkspaceSkills(workspace).isEmpty());
-    QVERIFY(!ada->takeProfileWarning());
+    const LocalMemberProfileReading again = ada->loadLocalMemberProfileWithWarning();
+    QVERIFY(!again.profile);
+    QVERIFY(!again.warning);
     QCOMPARE(Fixtures::readFile(adaProfile), QByteArray("{\"memberID\": "));
 
     // Once it reads again, a later failure is reported again.
@@ -366,8 +415,7 @@ void TestWorkspaceStore::unreadableProfileIsKeptAndReportedOnce() {
     Fixtures::writeFile(adaProfile, "[]");
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression("^Your workspace member profile could not be loaded"));
-    ada->loadWorkspaceSkills(workspace);
-    QVERIFY(ada->takeProfileWarning());
+    QVERIFY(ada->loadLocalMemberProfileWithWarning().warning);
 }
 
 void TestWorkspaceStore::loadListsPackagesWithMadeUpMetadata() {
@@ -650,7 +698,10 @@ void TestWorkspaceStore::installRefusals() {
     else if (marker.isEmpty())
         QCOMPARE(failure, kUnsupportedTargetText);
     else
-        QVERIFY2(failure.startsWith("The file is not valid JSON"), qPrintable(failure));
+        QCOMPARE(failure, "Vesk could not read the file \".vesk-install.json\" of the installed "
+                          "skill in \"" +
+                              destination +
+                              "\": The file is not valid JSON (unterminated object at offset 1).");
     QCOMPARE(treeOf(env->path("ben")), before);
     QCOMPARE(Fixtures::readFile(workspaceFolder + "/.vesk-workspace.json"), manifest);
 }
