@@ -1,6 +1,7 @@
 #include "model/AppModel.h"
 
 #include "editing/SkillFeatureStore.h"
+#include "installs/GitRepositoryStore.h"
 #include "installs/RepositoryInstallStore.h"
 #include "library/AppStateStore.h"
 #include "library/RootDiscoveryService.h"
@@ -114,6 +115,7 @@ AppModelServices AppModel::withInstallStore(AppModelServices services) {
 AppModel::~AppModel() {
     m_isEnding = true;
     m_backgroundRefreshTimer.stop();
+    m_services.gitRepositoryStore->endNetworkCommands();
     while (m_refreshTurns.isHeld())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }

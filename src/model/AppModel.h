@@ -190,6 +190,8 @@ public:
         return m_persistedState.experimentOverrides;
     }
     bool hasStarted() const { return m_hasStarted; }
+    // True while the model, as it ends, waits for the work that holds its turn.
+    bool isEnding() const { return m_isEnding; }
     const ProductSurfacePolicy& surfacePolicy() const { return m_surfacePolicy; }
     // The clock that stamps scans and activity, so views measure ages against the same time.
     const Clock& clock() const { return *m_environment.clock; }

@@ -220,10 +220,18 @@ QCoro::Task<> GitHubSources::refreshGitSources(bool forceFetch) {
     const std::shared_ptr<GitRepositoryStore> store = m_model.services().gitRepositoryStore;
     const QList<GitRepositorySource> previous = gitSources();
     // Git works in processes of its own, several sources at once; the window stays responsive.
-    const QList<GitRepositoryRefreshResult> results = co_await store->refreshSources(
+    QList<GitRepositoryRefreshResult> results = co_await store->refreshSources(
         previous, forceFetch, m_model.isExperimentEnabled(ExperimentFlag::githubAutoApply));
     if (!self)
         co_return;
+    // Git stopped because the model is ending tells nothing of a source: it keeps what it
+    // showed, rather than a failure the next start would show until its own fetch ends.
+    if (m_model.isEnding()) {
+        for (qsizetype i = 0; i < results.size() && i < previous.size(); ++i) {
+            if (results[i].source.scanError && results[i].source.scanError != previous[i].scanError)
+                results[i] = GitRepositoryRefreshResult{previous[i], {}};
+        }
+    }
     for (const GitRepositoryRefreshResult& result : results) {
         for (const QString& message : result.activityMessages)
             m_model.recordActivity(message);

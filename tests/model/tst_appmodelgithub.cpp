@@ -13,8 +13,12 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -47,6 +51,7 @@ private slots:
     void sourcesAreRefreshingWhileGitRuns();
     void refreshingEndsWhenASourceFails();
     void noSourcesNeverRefresh();
+    void endingTheModelStopsAStalledFetch();
 
 private:
     // A model over the test's home with the given experiments on, started.
@@ -668,6 +673,62 @@ void TestAppModelGitHub::noSourcesNeverRefresh() {
     awaitTask(model->refresh(std::nullopt, true, true));
     QCOMPARE(changed.size(), 0);
     QVERIFY(!model->gitHub().isRefreshingSources());
+}
+
+namespace {
+
+// Whether the process is still running: a process that ended but was not reaped yet counts as
+// ended.
+bool isRunning(const QByteArray& pid) {
+    QFile stat(QStringLiteral("/proc/") + QString::fromLatin1(pid.trimmed()) + "/stat");
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray fields = stat.readAll();
+    const qsizetype nameEnd = fields.lastIndexOf(')');
+    return nameEnd >= 0 && fields.mid(nameEnd + 2, 1) != "Z";
+}
+
+} // namespace
+
+// Quit while a fetch hangs: the model's end stops git's whole process group at once instead
+// of waiting for it, and the refresh that ran it ends.
+void TestAppModelGitHub::endingTheModelStopsAStalledFetch() {
+    start();
+    const GitRepositorySource source = add(*remote);
+    // A git that hangs on fetch and leaves a mark if it ever ends on its own.
+    const QString pidFile = env->path("fetch.pid");
+    const QString endedOnItsOwn = env->path("fetch.ended");
+    const QString fakeGit = env->path("bin/git");
+    writeFile(fakeGit, QStringLiteral("#!/bin/sh\n"
+                                      "if [ \"$1\" = fetch ]; then\n"
+                                      "  echo $$ > '%1'\n"
+                                      "  sleep 20\n"
+                                      "  touch '%2'\n"
+                                      "  exit 1\n"
+                                      "fi\n"
+                                      "exec /usr/bin/git \"$@\"\n")
+                           .arg(pidFile, endedOnItsOwn)
+                           .toUtf8());
+    QVERIFY(QFile::setPermissions(fakeGit, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(env->path("bin")) + ':' + path);
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+
+    QCoro::Task<> refreshing = model->gitHub().refreshGitHubSource(source);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pidFile).size() > 0, kWaitLimitMs);
+    const QByteArray pid = readFile(pidFile);
+    QVERIFY(isRunning(pid));
+
+    model.reset();
+    awaitTask(std::move(refreshing));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!isRunning(pid), kWaitLimitMs);
+    QVERIFY(!QFileInfo::exists(endedOnItsOwn));
+    // The stopped fetch is no failure of the source's.
+    const QJsonArray stored =
+        QJsonDocument::fromJson(readFile(stateFile())).object()["gitSources"].toArray();
+    QCOMPARE(stored.size(), 1);
+    QVERIFY(!stored.first().toObject().contains("scanError"));
 }
 
 QTEST_GUILESS_MAIN(TestAppModelGitHub)
