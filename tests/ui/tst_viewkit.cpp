@@ -6,10 +6,13 @@
 #include "ui/kit/CatalogBadges.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DateText.h"
+#include "ui/kit/EmptyStateWidget.h"
 #include "ui/kit/FitRow.h"
+#include "ui/kit/HeroCard.h"
 #include "ui/kit/Metrics.h"
 #include "ui/kit/PillLabel.h"
 #include "ui/kit/Popover.h"
+#include "ui/kit/SectionHeading.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/TextTone.h"
 #include "ui/kit/Theme.h"
@@ -21,6 +24,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QTextDocument>
@@ -55,6 +59,9 @@ private slots:
     void proportionalFaceGivesWayToAFixedPitchOne();
     void buttonRoleIsReadable();
     void textToneFollowsThePalette();
+    void placeholderRoleIsFaintOnADarkPalette();
+    void kitSecondaryTextsRead_data();
+    void kitSecondaryTextsRead();
     void pillPadding();
     void boxLayoutsTakeTheirSpacingAndMargins_data();
     void boxLayoutsTakeTheirSpacingAndMargins();
@@ -385,6 +392,61 @@ void TestViewKit::textToneFollowsThePalette() {
     setTextTone(caption, TextTone::red);
     QCOMPARE(caption->palette().color(caption->foregroundRole()),
              Theme::namedText(Theme::NamedColor::red, WidgetTest::lightPalette()));
+}
+
+// What a platform theme that leaves the placeholder role alone does to text drawn in it; the
+// check below finds it, and the kit's secondary tone reads.
+void TestViewKit::placeholderRoleIsFaintOnADarkPalette() {
+    WidgetTest::usePalette(WidgetTest::darkPalette());
+    QWidget window;
+    window.resize(400, 80);
+    auto* layout = new QVBoxLayout(&window);
+    auto* caption = new QLabel(QStringLiteral("Shared with the platform team."), &window);
+    caption->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(caption);
+    auto* secondary = new QLabel(QStringLiteral("Scanned 3 minutes ago"), &window);
+    setTextTone(secondary, TextTone::secondary);
+    layout->addWidget(secondary);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QStringList faint = WidgetTest::faintTexts(&window);
+    WidgetTest::usePalette(WidgetTest::lightPalette());
+    QCOMPARE(faint.size(), 1);
+    QVERIFY2(faint.constFirst().startsWith(caption->text()), qPrintable(faint.join(u'\n')));
+}
+
+void TestViewKit::kitSecondaryTextsRead_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// Hero cards, empty states and section headings on a card and on the window.
+void TestViewKit::kitSecondaryTextsRead() {
+    QFETCH(bool, dark);
+    WidgetTest::usePalette(dark ? WidgetTest::darkPalette() : WidgetTest::lightPalette());
+    const auto restore = qScopeGuard([] { WidgetTest::usePalette(WidgetTest::lightPalette()); });
+    QWidget window;
+    window.resize(700, 640);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(new HeroCard(
+        QStringLiteral("Directories"), QStringLiteral("Choose where Vesk looks for skills."),
+        QStringLiteral("Managed folders are scanned on every refresh."), true, &window));
+    auto* empty = new EmptyStateWidget(&window);
+    empty->setContent(QStringLiteral("folder"), QStringLiteral("No Directories Yet"),
+                      QStringLiteral("Add a folder to start."));
+    layout->addWidget(empty);
+    layout->addWidget(new SectionHeading(QStringLiteral("Managed Directories"),
+                                         QStringLiteral("Folders Vesk keeps skills in."), &window));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    WidgetTest::saveShot(&window, dark ? QStringLiteral("kit-secondary-texts-dark")
+                                       : QStringLiteral("kit-secondary-texts-light"));
+    QCOMPARE(WidgetTest::unshownTexts(&window,
+                                      {"Choose where Vesk looks for skills.",
+                                       "Add a folder to start.", "Folders Vesk keeps skills in."}),
+             QStringList());
+    QCOMPARE(WidgetTest::faintTexts(&window), QStringList());
 }
 
 void TestViewKit::pillPadding() {

@@ -8,6 +8,7 @@
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/Metrics.h"
 #include "ui/kit/SeparatorLine.h"
+#include "ui/kit/TextTone.h"
 #include "ui/kit/Theme.h"
 #include "ui/shell/CatalogView.h"
 #include "ui/shell/SkillsSplitView.h"
@@ -107,7 +108,7 @@ SkillsWorkspaceHeader::SkillsWorkspaceHeader(AppModel& model, SkillCatalog& skil
     titles->addWidget(title);
     m_subtitle->setObjectName(QStringLiteral("skillsSubtitle"));
     m_subtitle->setFont(Theme::font(Theme::TextStyle::subheadline));
-    m_subtitle->setForegroundRole(QPalette::PlaceholderText);
+    setTextTone(m_subtitle, TextTone::secondary);
     m_subtitle->setElideMode(Qt::ElideRight);
     titles->addWidget(m_subtitle);
     layout->addLayout(titles, 1);
