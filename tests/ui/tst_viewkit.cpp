@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -71,6 +72,8 @@ private slots:
     void gridRowsAreAsTallAsTheirTallestCard();
     void darkPaletteIsRecognised();
     void symbolsUsedByTheViewsAreDrawn();
+    void filledArrowsReadOnTheirDisc_data();
+    void filledArrowsReadOnTheirDisc();
     void collectionTint_data();
     void collectionTint();
 };
@@ -618,6 +621,34 @@ void TestViewKit::symbolsUsedByTheViewsAreDrawn() {
                 inked = qAlpha(drawn.pixel(x, y)) > 0;
         QVERIFY2(inked, name);
     }
+}
+
+void TestViewKit::filledArrowsReadOnTheirDisc_data() {
+    QTest::addColumn<QPalette>("palette");
+    QTest::newRow("light") << WidgetTest::lightPalette();
+    QTest::newRow("dark") << WidgetTest::darkPalette();
+}
+
+// The welcome screen's disc: near-white in the dark, near-black in the light. The arrows must
+// stand out from it either way, as a graphic needs 3:1.
+void TestViewKit::filledArrowsReadOnTheirDisc() {
+    QFETCH(QPalette, palette);
+    const bool dark = Theme::isDark(palette);
+    const QColor window = palette.color(QPalette::Window);
+    QImage drawn(96, 96, QImage::Format_ARGB32);
+    drawn.fill(window);
+    QPainter painter(&drawn);
+    SymbolIcon::paint(
+        painter, drawn.rect(), QStringLiteral("arrow.triangle.2.circlepath.circle.fill"),
+        dark ? Theme::withAlpha(Qt::white, 0.78)
+             : Theme::withAlpha(Theme::color(Theme::ColorRole::primary, palette), 0.72));
+    painter.end();
+    // On a 24-unit grid: the disc's centre, and the top of the upper arrow's arc.
+    const QColor disc = drawn.pixelColor(48, 48);
+    const QColor arrow = drawn.pixelColor(48, 28);
+    QVERIFY2(WidgetTest::contrastRatio(disc, window) >= 3, qPrintable(disc.name()));
+    QVERIFY2(WidgetTest::contrastRatio(arrow, disc) >= 3,
+             qPrintable(arrow.name() + u' ' + disc.name()));
 }
 
 void TestViewKit::collectionTint_data() {
