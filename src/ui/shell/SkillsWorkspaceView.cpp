@@ -192,11 +192,21 @@ SkillsWorkspaceView::SkillsWorkspaceView(AppModel& model, QSettings& sceneStorag
     readyLayout->addWidget(m_splitView, 1);
     m_pages->addWidget(ready);
 
+    connect(&m_model, &AppModel::hasPublishedCatalogChanged, this,
+            &SkillsWorkspaceView::refreshFromModel);
     connect(&m_model, &AppModel::hasCompletedInitialRefreshChanged, this,
+            &SkillsWorkspaceView::refreshFromModel);
+    connect(&m_model.catalog(), &SkillCatalog::catalogEntriesChanged, this,
             &SkillsWorkspaceView::refreshFromModel);
     refreshFromModel();
 }
 
 void SkillsWorkspaceView::refreshFromModel() {
-    m_pages->setCurrentIndex(m_model.hasCompletedInitialRefresh() ? 1 : 0);
+    // The user's own skills show as soon as the first refresh has published them, while the
+    // sources still fetch (their cards say so). A catalog still empty then waits for the
+    // sources, which may fill it, rather than claim there are no skills. Once shown, it stays.
+    const bool ready =
+        m_pages->currentIndex() == 1 || m_model.hasCompletedInitialRefresh() ||
+        (m_model.hasPublishedCatalog() && !m_model.catalog().catalogEntries().isEmpty());
+    m_pages->setCurrentIndex(ready ? 1 : 0);
 }
