@@ -11,8 +11,9 @@ class DesktopServices {
 public:
     virtual ~DesktopServices() = default;
 
-    // Shows the containing folder of the path in the file manager.
-    virtual void revealInFileManager(const QString& path) = 0;
+    // Shows the path in the file manager, selected where the file manager can select it, else
+    // opens its containing folder. Returns false when neither could be done.
+    virtual bool revealInFileManager(const QString& path) = 0;
     virtual void copyToClipboard(const QString& text) = 0;
     // Returns false when no application could open the address.
     virtual bool openUrl(const QUrl& url) = 0;

@@ -13,7 +13,10 @@
 // Records what the code under test asks of the desktop and answers from what the test set.
 class RecordingDesktopServices final : public DesktopServices {
 public:
-    void revealInFileManager(const QString& path) override { revealedPaths.append(path); }
+    bool revealInFileManager(const QString& path) override {
+        revealedPaths.append(path);
+        return revealsPaths;
+    }
     void copyToClipboard(const QString& text) override { copiedTexts.append(text); }
     bool openUrl(const QUrl& url) override {
         openedUrls.append(url);
@@ -38,6 +41,7 @@ public:
     QList<ChooserRequest> chooserRequests;
 
     // What the fake answers.
+    bool revealsPaths = true;
     bool opensUrls = true;
     std::optional<QString> chosenDirectory;
     // Runs while the chooser is open, as the chooser's own event loop would run other work.

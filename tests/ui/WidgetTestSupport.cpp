@@ -7,6 +7,7 @@
 #include "support/TaskSupport.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/FitRow.h"
+#include "ui/kit/TextTone.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace WidgetTest {
 
@@ -39,7 +41,7 @@ QPalette lightPalette() {
 }
 
 QPalette darkPalette() {
-    QPalette palette;
+    QPalette palette = lightPalette();
     const QColor window(36, 37, 40);
     const QColor base(28, 29, 31);
     const QColor text(235, 235, 240);
@@ -53,7 +55,6 @@ QPalette darkPalette() {
     palette.setColor(QPalette::Highlight, QColor(10, 132, 255));
     palette.setColor(QPalette::HighlightedText, Qt::white);
     palette.setColor(QPalette::Link, QColor(64, 156, 255));
-    palette.setColor(QPalette::PlaceholderText, QColor(235, 235, 240, 150));
     palette.setColor(QPalette::ToolTipBase, base);
     palette.setColor(QPalette::ToolTipText, text);
     palette.setColor(QPalette::Mid, QColor(70, 70, 75));
@@ -82,20 +83,26 @@ QString saveShot(QWidget* widget, const QString& name) {
 
 namespace {
 
-// Whether the widget is shown and some of it lies inside `root` once every widget between them
-// has clipped it.
-bool isInSight(const QWidget* widget, const QWidget* root) {
+// The part of the widget that shows inside `root` once every widget between them has clipped it,
+// in the root's coordinates; empty when none does.
+QRect partInSight(const QWidget* widget, const QWidget* root) {
     if (!widget->isVisible())
-        return false;
+        return {};
     QRect part = widget->rect();
     for (const QWidget* current = widget; current != root; current = current->parentWidget()) {
         if (current->isWindow())
-            return false;
+            return {};
         part = part.translated(current->pos()) & current->parentWidget()->rect();
         if (part.isEmpty())
-            return false;
+            return {};
     }
-    return true;
+    return part;
+}
+
+// Whether the widget is shown and some of it lies inside `root` once every widget between them
+// has clipped it.
+bool isInSight(const QWidget* widget, const QWidget* root) {
+    return !partInSight(widget, root).isEmpty();
 }
 
 QString plainLabelText(const QLabel& label) {
@@ -263,6 +270,81 @@ bool paintsOnPalette(QWidget* widget, const QPalette& palette) {
     }
     return QColor(dominant) == palette.color(QPalette::Window) ||
            QColor(dominant) == palette.color(QPalette::Base);
+}
+
+namespace {
+
+double relativeLuminance(const QColor& color) {
+    const auto linear = [](float channel) {
+        return channel <= 0.03928f ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) +
+           0.0722 * linear(color.blueF());
+}
+
+// What the label is painted on: the middle colour, by luminance, of the area's outermost pixels.
+// A label's margin keeps its text off them, and a stray glyph pixel or a backdrop's gradient
+// does not move the middle.
+QColor edgeColor(const QImage& picture, const QRect& area) {
+    QList<QColor> edge;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        edge.append(picture.pixelColor(x, area.top()));
+        edge.append(picture.pixelColor(x, area.bottom()));
+    }
+    for (int y = area.top() + 1; y < area.bottom(); ++y) {
+        edge.append(picture.pixelColor(area.left(), y));
+        edge.append(picture.pixelColor(area.right(), y));
+    }
+    std::sort(edge.begin(), edge.end(), [](const QColor& a, const QColor& b) {
+        return relativeLuminance(a) < relativeLuminance(b);
+    });
+    return edge.at(edge.size() / 2);
+}
+
+} // namespace
+
+QColor composited(const QColor& top, const QColor& bottom) {
+    const float alpha = top.alphaF();
+    return QColor::fromRgbF(top.redF() * alpha + bottom.redF() * (1 - alpha),
+                            top.greenF() * alpha + bottom.greenF() * (1 - alpha),
+                            top.blueF() * alpha + bottom.blueF() * (1 - alpha));
+}
+
+double contrastRatio(const QColor& first, const QColor& second) {
+    const double a = relativeLuminance(first);
+    const double b = relativeLuminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QStringList faintTexts(QWidget* root) {
+    QCoreApplication::processEvents();
+    const QImage picture = root->grab().toImage();
+    const qreal scale = picture.devicePixelRatio();
+    QStringList faint;
+    for (const QLabel* label : root->findChildren<const QLabel*>()) {
+        const QString text = plainLabelText(*label);
+        const TextTone tone = textTone(label);
+        const QRect part = partInSight(label, root);
+        if (part.isEmpty() || !label->isEnabled() || text.trimmed().isEmpty() ||
+            (tone != TextTone::primary && tone != TextTone::secondary))
+            continue;
+        const QRect area = QRect(part.topLeft() * scale, part.size() * scale) & picture.rect();
+        if (area.isEmpty())
+            continue;
+        const QColor background = edgeColor(picture, area);
+        const QPalette::ColorGroup group =
+            label->isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+        const QColor color =
+            composited(label->palette().color(group, label->foregroundRole()), background);
+        const double ratio = contrastRatio(color, background);
+        if (ratio < 4.5) {
+            faint.append(QStringLiteral("%1 (%2:1)").arg(text).arg(ratio, 0, 'f', 2));
+            // A list's comparison shows only its size.
+            qWarning("Faint: %s, %s on %s", qPrintable(faint.constLast()), qPrintable(color.name()),
+                     qPrintable(background.name()));
+        }
+    }
+    return faint;
 }
 
 void start(AppModel& model) {

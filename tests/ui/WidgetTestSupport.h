@@ -23,6 +23,8 @@ namespace WidgetTest {
 // Fusion, DejaVu Sans at 10 points, US English, the light palette. Call in initTestCase.
 void setUpApplication();
 QPalette lightPalette();
+// A dark palette as Qt's own KDE platform theme gives it under a dark colour scheme: the scheme's
+// colours, with the placeholder text role left at QPalette's default, half-transparent black.
 QPalette darkPalette();
 // Makes the palette the application's and lets every widget take it.
 void usePalette(const QPalette& palette);
@@ -40,6 +42,16 @@ QStringList unshownTexts(const QWidget* root, const QStringList& texts);
 // True when the colour most of the picture is painted in is the palette's window or base
 // colour: no part of the view kept a background of its own.
 bool paintsOnPalette(QWidget* widget, const QPalette& palette);
+// `top` laid over `bottom`, as one opaque colour.
+QColor composited(const QColor& top, const QColor& bottom);
+// The contrast of two opaque colours as the web's accessibility guidelines measure it, from 1
+// (the same) to 21 (black on white).
+double contrastRatio(const QColor& first, const QColor& second);
+// The primary and secondary texts of the shown, enabled labels below `root` that are hard to read:
+// their text colour has less than 4.5:1 contrast against what the label is painted on, as the
+// picture shows it along the label's edge. Each comes with its contrast; empty when every such
+// text reads.
+QStringList faintTexts(QWidget* root);
 
 // The width the row's shown widgets need side by side: their own size hints, measured from their
 // texts in whatever fonts the machine has, and the row's spacing between them. Tests of how a

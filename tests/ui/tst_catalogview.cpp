@@ -55,8 +55,8 @@ private slots:
     void emptyState_data();
     void emptyState();
     void emptyStateButtonsChooseDestinations();
-    void statusFilterMatchingNothingOffersToClear_data();
-    void statusFilterMatchingNothingOffersToClear();
+    void filtersMatchingNothingOfferToClear_data();
+    void filtersMatchingNothingOfferToClear();
     void chooseWorkspaceConnectsTheChosenFolder_data();
     void chooseWorkspaceConnectsTheChosenFolder();
     void clickingARowAsksTheModel();
@@ -362,22 +362,36 @@ void TestCatalogView::emptyStateButtonsChooseDestinations() {
              toString(SidebarDestination::githubSources));
 }
 
-void TestCatalogView::statusFilterMatchingNothingOffersToClear_data() {
+void TestCatalogView::filtersMatchingNothingOfferToClear_data() {
     QTest::addColumn<bool>("withSkills");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<int>("filter");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("description");
     QTest::addColumn<QStringList>("buttons");
-    QTest::newRow("skills the filter hides")
-        << true << "No matching skills"
-        << "No skills match the current filters." << QStringList{"Clear Filters"};
-    // With nothing to show, the filter is not why the list is empty.
-    QTest::newRow("no skills at all")
-        << false << "No skills yet"
-        << "Discovery and indexing will populate this catalog." << QStringList{"Open Experiments"};
+    const QString noMatch = "No matching skills";
+    const QString noMatchDescription = "No skills match the current filters.";
+    QTest::newRow("search hides every skill")
+        << true << "no such skill" << int(CatalogFilter::all) << noMatch << noMatchDescription
+        << QStringList{"Clear Filters"};
+    QTest::newRow("status hides every skill")
+        << true << "" << int(CatalogFilter::conflict) << noMatch << noMatchDescription
+        << QStringList{"Clear Filters"};
+    QTest::newRow("search and status hide every skill")
+        << true << "a" << int(CatalogFilter::conflict) << noMatch << noMatchDescription
+        << QStringList{"Clear Filters"};
+    // With nothing to show, the filters are not why the list is empty.
+    for (const CatalogFilter filter : {CatalogFilter::all, CatalogFilter::conflict})
+        QTest::addRow("no skills at all, %s", qPrintable(toString(filter)))
+            << false << "no such skill" << int(filter) << "No skills yet"
+            << "Discovery and indexing will populate this catalog."
+            << QStringList{"Open Experiments"};
 }
 
-void TestCatalogView::statusFilterMatchingNothingOffersToClear() {
+void TestCatalogView::filtersMatchingNothingOfferToClear() {
     QFETCH(bool, withSkills);
+    QFETCH(QString, search);
+    QFETCH(int, filter);
     QFETCH(QString, title);
     QFETCH(QString, description);
     QFETCH(QStringList, buttons);
@@ -392,8 +406,8 @@ void TestCatalogView::statusFilterMatchingNothingOffersToClear() {
     view.resize(400, 600);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    model->catalog().setSearchText(QStringLiteral("a"));
-    model->catalog().setFilter(CatalogFilter::conflict);
+    model->catalog().setSearchText(search);
+    model->catalog().setFilter(CatalogFilter(filter));
 
     QVERIFY(view.isShowingEmptyState());
     auto* state = view.findChild<EmptyStateWidget*>(QStringLiteral("catalogEmptyState"));
@@ -408,9 +422,13 @@ void TestCatalogView::statusFilterMatchingNothingOffersToClear() {
     if (!withSkills)
         return;
     QCOMPARE(WidgetTest::unshownTexts(&view, {title, description, "Clear Filters"}), QStringList());
-    WidgetTest::saveShot(&view, QStringLiteral("catalog-filtered-out-light"));
+    const QString shot = QStringLiteral("catalog-filtered-out-") +
+                         QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+    WidgetTest::saveShot(&view, shot + QStringLiteral("-light"));
+    QCOMPARE(WidgetTest::faintTexts(&view), QStringList());
     WidgetTest::usePalette(WidgetTest::darkPalette());
-    WidgetTest::saveShot(&view, QStringLiteral("catalog-filtered-out-dark"));
+    WidgetTest::saveShot(&view, shot + QStringLiteral("-dark"));
+    QCOMPARE(WidgetTest::faintTexts(&view), QStringList());
     QVERIFY(WidgetTest::paintsOnPalette(&view, WidgetTest::darkPalette()));
     WidgetTest::usePalette(WidgetTest::lightPalette());
 
@@ -695,7 +713,7 @@ void TestCatalogView::screenshots() {
     QVERIFY(view.isShowingEmptyState());
     WidgetTest::saveShot(&view, QStringLiteral("catalog-empty"));
     QCOMPARE(WidgetTest::unshownTexts(
-                 &view, {"No skills yet", "Discovery and indexing will populate this catalog."}),
+                 &view, {"No matching skills", "No skills match the current filters."}),
              QStringList());
     QCOMPARE(WidgetTest::unshownTexts(&view, {"alpha"}), QStringList({"alpha"}));
 }

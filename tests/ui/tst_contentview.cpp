@@ -712,12 +712,14 @@ void TestContentView::screenshots() {
         auto welcoming = makeModel();
         auto shown = window(*welcoming);
         WidgetTest::saveShot(shown.get(), QStringLiteral("welcome-light"));
+        QCOMPARE(WidgetTest::faintTexts(shown.get()), QStringList());
         QCOMPARE(WidgetTest::unshownTexts(shown.get(), {"Welcome to Vesk", "Sync Existing Skills",
                                                         "View local skills to start"}),
                  QStringList());
         WidgetTest::usePalette(WidgetTest::darkPalette());
         const QImage dark = shown->grab().toImage();
         WidgetTest::saveShot(shown.get(), QStringLiteral("welcome-dark"));
+        QCOMPARE(WidgetTest::faintTexts(shown.get()), QStringList());
         WidgetTest::usePalette(WidgetTest::lightPalette());
         // In the dark the backdrop is the plain window colour, with no glow.
         const QPoint corner = shown->content()->mapTo(shown.get(), QPoint(4, 4));
@@ -731,6 +733,7 @@ void TestContentView::screenshots() {
     model->catalog().setSortOrder(CatalogSortOrder::alphabeticalAscending);
     auto shown = window(*model);
     WidgetTest::saveShot(shown.get(), QStringLiteral("window-light"));
+    QCOMPARE(WidgetTest::faintTexts(shown.get()), QStringList());
     // Every skill listed, and the selected one open in the detail column.
     QCOMPARE(WidgetTest::unshownTexts(shown.get(),
                                       {"changelog", "refactor", "review", "translate",
@@ -740,14 +743,17 @@ void TestContentView::screenshots() {
              QStringList({"Welcome to Vesk"}));
     WidgetTest::usePalette(WidgetTest::darkPalette());
     WidgetTest::saveShot(shown.get(), QStringLiteral("window-dark"));
+    QCOMPARE(WidgetTest::faintTexts(shown.get()), QStringList());
     QVERIFY(WidgetTest::paintsOnPalette(shown.get(), WidgetTest::darkPalette()));
     WidgetTest::usePalette(WidgetTest::lightPalette());
     model->setSelectedSidebarDestination(SidebarDestination::settings);
     WidgetTest::saveShot(shown.get(), QStringLiteral("window-settings"));
+    QCOMPARE(WidgetTest::faintTexts(shown.get()), QStringList());
     QCOMPARE(WidgetTest::unshownTexts(shown.get(), {"Skill Maintenance", "Refresh All Skills"}),
              QStringList());
     model->setSelectedSidebarDestination(SidebarDestination::githubSources);
     WidgetTest::saveShot(shown.get(), QStringLiteral("window-sources"));
+    QCOMPARE(WidgetTest::faintTexts(shown.get()), QStringList());
     QCOMPARE(WidgetTest::unshownTexts(shown.get(), {"Upload from computer"}), QStringList());
     QCOMPARE(WidgetTest::unshownTexts(shown.get(), {"Refresh All Skills"}),
              QStringList({"Refresh All Skills"}));

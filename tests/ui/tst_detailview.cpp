@@ -568,7 +568,7 @@ void TestDetailView::actionsOfALocalSkill() {
             visible.append(button->text() + (button->isEnabled() ? "" : " (disabled)"));
     }
     QCOMPARE(visible, (QStringList{"Save (disabled)", "Revert (disabled)", "Rename Path (disabled)",
-                                   "Delete Skill", "Reveal in Finder"}));
+                                   "Delete Skill", "Show in Folder"}));
     auto* remove = find<QPushButton>(*view, "deleteSkillButton");
     QCOMPARE(toString(buttonRole(remove)), QStringLiteral("destructive"));
 

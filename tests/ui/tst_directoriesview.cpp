@@ -380,6 +380,7 @@ void TestDirectoriesView::screenshots() {
     auto view = shownView();
     view->resize(1120, 1500);
     WidgetTest::saveShot(view.get(), QStringLiteral("directories-light"));
+    QCOMPARE(WidgetTest::faintTexts(view.get()), QStringList());
     QCOMPARE(WidgetTest::unshownTexts(view.get(), {"Managed Directories", "Discovered Directories",
                                                    team.name, team.path, *team.note, plugin.name,
                                                    *plugin.scanError, commands.name,
@@ -390,12 +391,14 @@ void TestDirectoriesView::screenshots() {
              QStringList({"No Directories Yet"}));
     WidgetTest::usePalette(WidgetTest::darkPalette());
     WidgetTest::saveShot(view.get(), QStringLiteral("directories-dark"));
+    QCOMPARE(WidgetTest::faintTexts(view.get()), QStringList());
     QVERIFY(WidgetTest::paintsOnPalette(view.get(), WidgetTest::darkPalette()));
     WidgetTest::usePalette(WidgetTest::lightPalette());
 
     ModelTestAccess::setRoots(model->installs(), {});
     view->resize(1120, 700);
     WidgetTest::saveShot(view.get(), QStringLiteral("directories-empty"));
+    QCOMPARE(WidgetTest::faintTexts(view.get()), QStringList());
     QCOMPARE(WidgetTest::unshownTexts(view.get(), {"No Directories Yet"}), QStringList());
     QCOMPARE(WidgetTest::unshownTexts(view.get(), {team.name}), QStringList({team.name}));
 }

@@ -203,6 +203,7 @@ void TestExperimentsView::screenshots() {
     auto view = shownView();
     view->resize(1120, 1700);
     WidgetTest::saveShot(view.get(), QStringLiteral("experiments-light"));
+    QCOMPARE(WidgetTest::faintTexts(view.get()), QStringList());
     // Every group, and the two switched-on experiments marked in their groups' counts.
     QCOMPARE(WidgetTest::unshownTexts(view.get(), {"GitHub Skill Sources", "Skill Notes",
                                                    "1/3 active", "0/5 active", "1/7 active"}),
@@ -213,6 +214,7 @@ void TestExperimentsView::screenshots() {
     }
     WidgetTest::usePalette(WidgetTest::darkPalette());
     WidgetTest::saveShot(view.get(), QStringLiteral("experiments-dark"));
+    QCOMPARE(WidgetTest::faintTexts(view.get()), QStringList());
     QVERIFY(WidgetTest::paintsOnPalette(view.get(), WidgetTest::darkPalette()));
     WidgetTest::usePalette(WidgetTest::lightPalette());
 }

@@ -931,6 +931,7 @@ void TestGitHubSourcesView::screenshots() {
     ModelTestAccess::setGitSources(model->gitHub(), {team, docs, broken, current});
     auto view = shownView(1120, 1300);
     WidgetTest::saveShot(view.get(), QStringLiteral("sources-light"));
+    QCOMPARE(WidgetTest::faintTexts(view.get()), QStringList());
     const QStringList everySource{
         team.name,         docs.name,
         broken.name,       current.name,
@@ -940,6 +941,7 @@ void TestGitHubSourcesView::screenshots() {
              QStringList({"No GitHub Sources Yet"}));
     WidgetTest::usePalette(WidgetTest::darkPalette());
     WidgetTest::saveShot(view.get(), QStringLiteral("sources-dark"));
+    QCOMPARE(WidgetTest::faintTexts(view.get()), QStringList());
     QVERIFY(WidgetTest::paintsOnPalette(view.get(), WidgetTest::darkPalette()));
     WidgetTest::usePalette(WidgetTest::lightPalette());
 
@@ -956,6 +958,7 @@ void TestGitHubSourcesView::screenshots() {
     GitHubSourceQuickAddPopover* popover = view->importRow()->quickAddButton()->popover();
     QTest::keyClicks(popover->urlField(), "https://github.com/acme/team-skills/tree/main/skills");
     WidgetTest::saveShot(view.get(), QStringLiteral("sources-empty"));
+    QCOMPARE(WidgetTest::faintTexts(view.get()), QStringList());
     QCOMPARE(WidgetTest::unshownTexts(view.get(), {"No GitHub Sources Yet"}), QStringList());
     QCOMPARE(WidgetTest::unshownTexts(view.get(), {team.name}), QStringList({team.name}));
     WidgetTest::saveShot(popover, QStringLiteral("sources-quickadd-light"));
@@ -966,6 +969,7 @@ void TestGitHubSourcesView::screenshots() {
     WidgetTest::usePalette(WidgetTest::darkPalette());
     WidgetTest::saveShot(popover, QStringLiteral("sources-quickadd-dark"));
     WidgetTest::saveShot(view.get(), QStringLiteral("sources-empty-dark"));
+    QCOMPARE(WidgetTest::faintTexts(view.get()), QStringList());
     QVERIFY(WidgetTest::paintsOnPalette(view.get(), WidgetTest::darkPalette()));
     WidgetTest::usePalette(WidgetTest::lightPalette());
 }

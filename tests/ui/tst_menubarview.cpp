@@ -393,6 +393,7 @@ void TestMenuBarView::screenshot() {
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view, Fixtures::kWaitLimitMs));
     WidgetTest::saveShot(&view, QStringLiteral("menubar-panel-light"));
+    QCOMPARE(WidgetTest::faintTexts(&view), QStringList());
     QCOMPARE(WidgetTest::unshownTexts(
                  &view, {"1 GitHub review pending", "acme/skills", "New", "Manual refresh"}),
              QStringList());
@@ -401,6 +402,7 @@ void TestMenuBarView::screenshot() {
         QStringList({"No pending repo updates.", "No activity recorded yet."}));
     WidgetTest::usePalette(WidgetTest::darkPalette());
     WidgetTest::saveShot(&view, QStringLiteral("menubar-panel-dark"));
+    QCOMPARE(WidgetTest::faintTexts(&view), QStringList());
     QVERIFY(WidgetTest::paintsOnPalette(&view, WidgetTest::darkPalette()));
     WidgetTest::usePalette(WidgetTest::lightPalette());
 }

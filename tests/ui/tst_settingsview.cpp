@@ -548,6 +548,7 @@ void TestSettingsView::screenshots() {
         auto view = shownView(*drafting);
         view->resize(1120, 760);
         WidgetTest::saveShot(view.get(), QStringLiteral("settings-light"));
+        QCOMPARE(WidgetTest::faintTexts(view.get()), QStringList());
         QCOMPARE(WidgetTest::unshownTexts(view.get(),
                                           {"Skill Maintenance", "Sync All Skills",
                                            "Refresh All Skills", "Reset First-Time Welcome"}),
@@ -555,6 +556,7 @@ void TestSettingsView::screenshots() {
         QVERIFY(view->codexSection()->isHidden());
         WidgetTest::usePalette(WidgetTest::darkPalette());
         WidgetTest::saveShot(view.get(), QStringLiteral("settings-dark"));
+        QCOMPARE(WidgetTest::faintTexts(view.get()), QStringList());
         QVERIFY(WidgetTest::paintsOnPalette(view.get(), WidgetTest::darkPalette()));
         WidgetTest::usePalette(WidgetTest::lightPalette());
     }
@@ -567,6 +569,7 @@ void TestSettingsView::screenshots() {
                               Fixtures::kWaitLimitMs);
     view->resize(1120, 1700);
     WidgetTest::saveShot(view.get(), QStringLiteral("settings-codex-light"));
+    QCOMPARE(WidgetTest::faintTexts(view.get()), QStringList());
     const QStringList account{"ada@example.com (Plus)", "Code Review", "Codex Five Hour",
                               "Gpt Weekly", "120% used"};
     QCOMPARE(WidgetTest::unshownTexts(view.get(), account), QStringList());
@@ -579,6 +582,7 @@ void TestSettingsView::screenshots() {
     const qsizetype wideColumns = bucketColumns();
     WidgetTest::usePalette(WidgetTest::darkPalette());
     WidgetTest::saveShot(view.get(), QStringLiteral("settings-codex-dark"));
+    QCOMPARE(WidgetTest::faintTexts(view.get()), QStringList());
     QVERIFY(WidgetTest::paintsOnPalette(view.get(), WidgetTest::darkPalette()));
     WidgetTest::usePalette(WidgetTest::lightPalette());
     // Narrow: the chips and the buckets take fewer columns.

@@ -554,15 +554,18 @@ void TestSkillCreationView::screenshots() {
     QTRY_VERIFY_WITH_TIMEOUT(!view->statusBanner()->isVisible(), Fixtures::kWaitLimitMs);
     drafting->setBrief(brief);
     WidgetTest::saveShot(sheet.get(), QStringLiteral("skill-creation-step1-light"));
+    QCOMPARE(WidgetTest::faintTexts(sheet.get()), QStringList());
     QCOMPARE(WidgetTest::unshownTexts(sheet.get(), {"Write release notes from a changelog."}),
              QStringList());
     QVERIFY(view->draftButton()->isEnabled());
     WidgetTest::usePalette(WidgetTest::darkPalette());
     WidgetTest::saveShot(sheet.get(), QStringLiteral("skill-creation-step1-dark"));
+    QCOMPARE(WidgetTest::faintTexts(sheet.get()), QStringList());
     QVERIFY(WidgetTest::paintsOnPalette(sheet.get(), WidgetTest::darkPalette()));
     WidgetTest::usePalette(WidgetTest::lightPalette());
     draft(*sheet);
     WidgetTest::saveShot(sheet.get(), QStringLiteral("skill-creation-step2-light"));
+    QCOMPARE(WidgetTest::faintTexts(sheet.get()), QStringList());
     QCOMPARE(WidgetTest::unshownTexts(sheet.get(), {"(Step 2)", drafted.name, drafted.description,
                                                     "1. Read the changelog."}),
              QStringList());
@@ -570,6 +573,7 @@ void TestSkillCreationView::screenshots() {
              QStringList({"Generation unavailable"}));
     WidgetTest::usePalette(WidgetTest::darkPalette());
     WidgetTest::saveShot(sheet.get(), QStringLiteral("skill-creation-step2-dark"));
+    QCOMPARE(WidgetTest::faintTexts(sheet.get()), QStringList());
     QVERIFY(WidgetTest::paintsOnPalette(sheet.get(), WidgetTest::darkPalette()));
     WidgetTest::usePalette(WidgetTest::lightPalette());
 }

@@ -1,8 +1,10 @@
 #include "WidgetTestSupport.h"
 
+#include "model/GitHubSources.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillExtras.h"
 #include "support/Fixtures.h"
+#include "support/GitFixtures.h"
 #include "support/ModelFixture.h"
 #include "support/ModelTestAccess.h"
 #include "support/TaskSupport.h"
@@ -11,6 +13,8 @@
 #include "ui/shell/SkillsWorkspaceView.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -26,6 +30,8 @@ private slots:
     void cleanup();
 
     void progressUntilTheFirstRefresh();
+    void ownSkillsShowWhileSourcesFetch_data();
+    void ownSkillsShowWhileSourcesFetch();
     void subtitle_data();
     void subtitle();
     void subtitleFollowsTheModel();
@@ -33,6 +39,9 @@ private slots:
     void createSkillNeedsTheDraftingAssistant();
 
 private:
+    // Turns GitHub sources on and adds one over a local remote, then drops the model.
+    void keepAGitHubSource(const Fixtures::GitRemote& remote);
+
     std::unique_ptr<QSettings> settings;
 };
 
@@ -63,6 +72,69 @@ void TestSkillsWorkspace::progressUntilTheFirstRefresh() {
     // A later refresh does not bring the indicator back.
     Fixtures::awaitTask(model->refreshAll());
     QVERIFY(!progress->isVisible());
+}
+
+void TestSkillsWorkspace::keepAGitHubSource(const Fixtures::GitRemote& remote) {
+    startNewModel();
+    model->setExperiment(ExperimentFlag::githubSources, true);
+    QVERIFY(Fixtures::awaitTask(model->gitHub().addGitHubSource(
+        QString(), remote.githubURL().chopped(4) + "/tree/main/skills", "main",
+        GitRepositorySyncPolicy::manualApproval)));
+    model.reset();
+}
+
+void TestSkillsWorkspace::ownSkillsShowWhileSourcesFetch_data() {
+    QTest::addColumn<bool>("ownSkills");
+    QTest::newRow("own skills") << true;
+    // Nothing to show yet: the sources may still bring skills, so no "No skills yet".
+    QTest::newRow("no own skills") << false;
+}
+
+// However long git takes, the user's own skills show before it runs.
+void TestSkillsWorkspace::ownSkillsShowWhileSourcesFetch() {
+    QFETCH(bool, ownSkills);
+    if (!ownSkills) {
+        QVERIFY(QDir(env->home() + "/.codex/skills").removeRecursively());
+        QVERIFY(QDir().mkpath(env->home() + "/.codex/skills"));
+    }
+    Fixtures::GitRemote remote(*env, QStringLiteral("tools"));
+    remote.writeSkill(QStringLiteral("skills/review"), QStringLiteral("review"));
+    remote.commit(QStringLiteral("First"));
+    keepAGitHubSource(remote);
+    if (QTest::currentTestFailed())
+        return;
+
+    std::unique_ptr<SkillsWorkspaceView> view;
+    bool reachedGit = false;
+    bool progressWhileFetching = false;
+    QStringList unshownWhileFetching;
+    model = makeModel(std::chrono::seconds(300), false, [&](RefreshStep step) {
+        if (step != RefreshStep::refreshGitSources || model->hasCompletedInitialRefresh())
+            return;
+        // The GitHub step is held here: git has not run yet.
+        reachedGit = true;
+        WidgetTest::saveShot(view.get(),
+                             QStringLiteral("skills-while-sources-fetch-") +
+                                 QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+        progressWhileFetching =
+            view->findChild<QProgressBar*>(QStringLiteral("initialRefreshProgress"))->isVisible();
+        unshownWhileFetching = WidgetTest::unshownTexts(view.get(), {"alpha", "beta"});
+    });
+    view = std::make_unique<SkillsWorkspaceView>(*model, *settings);
+    view->resize(1100, 700);
+    view->show();
+    WidgetTest::start(*model);
+
+    QVERIFY(reachedGit);
+    if (ownSkills) {
+        QVERIFY(!progressWhileFetching);
+        QCOMPARE(unshownWhileFetching, QStringList());
+    } else {
+        QVERIFY(progressWhileFetching);
+    }
+    // Once the sources are in, their skill shows too.
+    QVERIFY(!view->findChild<QProgressBar*>(QStringLiteral("initialRefreshProgress"))->isVisible());
+    QCOMPARE(WidgetTest::unshownTexts(view.get(), {"review"}), QStringList());
 }
 
 void TestSkillsWorkspace::subtitle_data() {

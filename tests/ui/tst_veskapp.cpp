@@ -14,10 +14,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -57,6 +59,8 @@ private slots:
     void refreshIsDisabledWhileRefreshing();
     void withoutTrayTheWindowMenuOpensThePanel();
     void windowFitsALaptopScreen();
+    void fieldHintsRead_data();
+    void fieldHintsRead();
     void quitEndsTheRunWhileATrayKeepsTheWindow_data();
     void quitEndsTheRunWhileATrayKeepsTheWindow();
     void unsavedEditsAreDiscardedOnlyWhenConfirmed_data();
@@ -256,6 +260,43 @@ void TestVeskApp::windowFitsALaptopScreen() {
     window.resize(window.minimumSize());
     QTRY_COMPARE_WITH_TIMEOUT(window.size(), window.minimumSize(), Fixtures::kWaitLimitMs);
     WidgetTest::saveShot(&window, QStringLiteral("main-window-minimum"));
+}
+
+void TestVeskApp::fieldHintsRead_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// The hint an empty field shows reads over the field and over the window, also where the
+// platform theme leaves the placeholder colour at its default.
+void TestVeskApp::fieldHintsRead() {
+    QFETCH(bool, dark);
+    const QPalette palette = dark ? WidgetTest::darkPalette() : WidgetTest::lightPalette();
+    QCOMPARE(palette.color(QPalette::PlaceholderText), QColor(0, 0, 0, 128));
+    // The theme's palette is there before the window, as at start-up.
+    WidgetTest::usePalette(palette);
+    const auto restore = qScopeGuard([] { WidgetTest::usePalette(WidgetTest::lightPalette()); });
+    app->showMainWindow();
+    MainWindow& window = app->mainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, Fixtures::kWaitLimitMs));
+    WidgetTest::saveShot(&window, dark ? QStringLiteral("window-field-hints-dark")
+                                       : QStringLiteral("window-field-hints-light"));
+    QStringList hints;
+    for (const QLineEdit* field : window.findChildren<QLineEdit*>()) {
+        if (field->placeholderText().isEmpty())
+            continue;
+        hints.append(field->placeholderText());
+        const QColor hint = field->palette().color(QPalette::PlaceholderText);
+        for (const QPalette::ColorRole under : {QPalette::Base, QPalette::Window}) {
+            const QColor ground = palette.color(under);
+            QVERIFY2(WidgetTest::contrastRatio(WidgetTest::composited(hint, ground), ground) >= 4.5,
+                     qPrintable(field->placeholderText() + QStringLiteral(": ") +
+                                hint.name(QColor::HexArgb) + QStringLiteral(" on ") +
+                                ground.name()));
+        }
+    }
+    QVERIFY(hints.contains(QStringLiteral("Search skills")));
 }
 
 void TestVeskApp::quitEndsTheRunWhileATrayKeepsTheWindow_data() {

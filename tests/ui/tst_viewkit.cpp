@@ -6,10 +6,13 @@
 #include "ui/kit/CatalogBadges.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DateText.h"
+#include "ui/kit/EmptyStateWidget.h"
 #include "ui/kit/FitRow.h"
+#include "ui/kit/HeroCard.h"
 #include "ui/kit/Metrics.h"
 #include "ui/kit/PillLabel.h"
 #include "ui/kit/Popover.h"
+#include "ui/kit/SectionHeading.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/TextTone.h"
 #include "ui/kit/Theme.h"
@@ -20,7 +23,9 @@
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QTextDocument>
@@ -55,6 +60,9 @@ private slots:
     void proportionalFaceGivesWayToAFixedPitchOne();
     void buttonRoleIsReadable();
     void textToneFollowsThePalette();
+    void placeholderRoleIsFaintOnADarkPalette();
+    void kitSecondaryTextsRead_data();
+    void kitSecondaryTextsRead();
     void pillPadding();
     void boxLayoutsTakeTheirSpacingAndMargins_data();
     void boxLayoutsTakeTheirSpacingAndMargins();
@@ -64,6 +72,8 @@ private slots:
     void gridRowsAreAsTallAsTheirTallestCard();
     void darkPaletteIsRecognised();
     void symbolsUsedByTheViewsAreDrawn();
+    void filledArrowsReadOnTheirDisc_data();
+    void filledArrowsReadOnTheirDisc();
     void collectionTint_data();
     void collectionTint();
 };
@@ -387,6 +397,61 @@ void TestViewKit::textToneFollowsThePalette() {
              Theme::namedText(Theme::NamedColor::red, WidgetTest::lightPalette()));
 }
 
+// What a platform theme that leaves the placeholder role alone does to text drawn in it; the
+// check below finds it, and the kit's secondary tone reads.
+void TestViewKit::placeholderRoleIsFaintOnADarkPalette() {
+    WidgetTest::usePalette(WidgetTest::darkPalette());
+    QWidget window;
+    window.resize(400, 80);
+    auto* layout = new QVBoxLayout(&window);
+    auto* caption = new QLabel(QStringLiteral("Shared with the platform team."), &window);
+    caption->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(caption);
+    auto* secondary = new QLabel(QStringLiteral("Scanned 3 minutes ago"), &window);
+    setTextTone(secondary, TextTone::secondary);
+    layout->addWidget(secondary);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QStringList faint = WidgetTest::faintTexts(&window);
+    WidgetTest::usePalette(WidgetTest::lightPalette());
+    QCOMPARE(faint.size(), 1);
+    QVERIFY2(faint.constFirst().startsWith(caption->text()), qPrintable(faint.join(u'\n')));
+}
+
+void TestViewKit::kitSecondaryTextsRead_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// Hero cards, empty states and section headings on a card and on the window.
+void TestViewKit::kitSecondaryTextsRead() {
+    QFETCH(bool, dark);
+    WidgetTest::usePalette(dark ? WidgetTest::darkPalette() : WidgetTest::lightPalette());
+    const auto restore = qScopeGuard([] { WidgetTest::usePalette(WidgetTest::lightPalette()); });
+    QWidget window;
+    window.resize(700, 640);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(new HeroCard(
+        QStringLiteral("Directories"), QStringLiteral("Choose where Vesk looks for skills."),
+        QStringLiteral("Managed folders are scanned on every refresh."), true, &window));
+    auto* empty = new EmptyStateWidget(&window);
+    empty->setContent(QStringLiteral("folder"), QStringLiteral("No Directories Yet"),
+                      QStringLiteral("Add a folder to start."));
+    layout->addWidget(empty);
+    layout->addWidget(new SectionHeading(QStringLiteral("Managed Directories"),
+                                         QStringLiteral("Folders Vesk keeps skills in."), &window));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    WidgetTest::saveShot(&window, dark ? QStringLiteral("kit-secondary-texts-dark")
+                                       : QStringLiteral("kit-secondary-texts-light"));
+    QCOMPARE(WidgetTest::unshownTexts(&window,
+                                      {"Choose where Vesk looks for skills.",
+                                       "Add a folder to start.", "Folders Vesk keeps skills in."}),
+             QStringList());
+    QCOMPARE(WidgetTest::faintTexts(&window), QStringList());
+}
+
 void TestViewKit::pillPadding() {
     PillLabel pill;
     pill.setPill(QStringLiteral("72/100"), Theme::NamedColor::teal, 0.16);
@@ -556,6 +621,34 @@ void TestViewKit::symbolsUsedByTheViewsAreDrawn() {
                 inked = qAlpha(drawn.pixel(x, y)) > 0;
         QVERIFY2(inked, name);
     }
+}
+
+void TestViewKit::filledArrowsReadOnTheirDisc_data() {
+    QTest::addColumn<QPalette>("palette");
+    QTest::newRow("light") << WidgetTest::lightPalette();
+    QTest::newRow("dark") << WidgetTest::darkPalette();
+}
+
+// The welcome screen's disc: near-white in the dark, near-black in the light. The arrows must
+// stand out from it either way, as a graphic needs 3:1.
+void TestViewKit::filledArrowsReadOnTheirDisc() {
+    QFETCH(QPalette, palette);
+    const bool dark = Theme::isDark(palette);
+    const QColor window = palette.color(QPalette::Window);
+    QImage drawn(96, 96, QImage::Format_ARGB32);
+    drawn.fill(window);
+    QPainter painter(&drawn);
+    SymbolIcon::paint(
+        painter, drawn.rect(), QStringLiteral("arrow.triangle.2.circlepath.circle.fill"),
+        dark ? Theme::withAlpha(Qt::white, 0.78)
+             : Theme::withAlpha(Theme::color(Theme::ColorRole::primary, palette), 0.72));
+    painter.end();
+    // On a 24-unit grid: the disc's centre, and the top of the upper arrow's arc.
+    const QColor disc = drawn.pixelColor(48, 48);
+    const QColor arrow = drawn.pixelColor(48, 28);
+    QVERIFY2(WidgetTest::contrastRatio(disc, window) >= 3, qPrintable(disc.name()));
+    QVERIFY2(WidgetTest::contrastRatio(arrow, disc) >= 3,
+             qPrintable(arrow.name() + u' ' + disc.name()));
 }
 
 void TestViewKit::collectionTint_data() {

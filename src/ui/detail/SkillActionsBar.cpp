@@ -45,7 +45,7 @@ SkillActionsBar::SkillActionsBar(AppModel& model, SkillCatalog& catalog, SkillEd
     m_installLocally = addButton(QString(), QStringLiteral("installLocallyButton"));
     m_approve = addButton(QStringLiteral("Approve Shared Update"),
                           QStringLiteral("approveSharedUpdateButton"));
-    m_reveal = addButton(QStringLiteral("Reveal in Finder"), QStringLiteral("revealButton"));
+    m_reveal = addButton(QStringLiteral("Show in Folder"), QStringLiteral("revealButton"));
     // One row of buttons while it fits, the space after them empty.
     auto* line = new QHBoxLayout;
     line->setContentsMargins(0, 0, 0, 0);

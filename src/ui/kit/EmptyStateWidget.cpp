@@ -4,6 +4,7 @@
 #include "ui/kit/FitRow.h"
 #include "ui/kit/Metrics.h"
 #include "ui/kit/SymbolIcon.h"
+#include "ui/kit/TextTone.h"
 #include "ui/kit/Theme.h"
 
 #include <QPushButton>
@@ -28,7 +29,7 @@ EmptyStateWidget::EmptyStateWidget(QWidget* parent)
     m_description->setObjectName(QStringLiteral("emptyStateDescription"));
     m_description->setAlignment(Qt::AlignCenter);
     m_description->setWordWrap(true);
-    m_description->setForegroundRole(QPalette::PlaceholderText);
+    setTextTone(m_description, TextTone::secondary);
     layout->addWidget(m_description);
     layout->addSpacing(Spacing::l);
     m_buttons->setObjectName(QStringLiteral("emptyStateButtons"));

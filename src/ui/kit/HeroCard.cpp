@@ -1,6 +1,7 @@
 #include "ui/kit/HeroCard.h"
 
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/TextTone.h"
 
 #include <QVBoxLayout>
 
@@ -14,9 +15,9 @@ HeroCard::HeroCard(const QString& screenName, const QString& sentence, const QSt
     , m_explanation(new DataLabel(explanation, this)) {
     setObjectName(QStringLiteral("heroCard"));
     m_screenName->setFont(Theme::font(Theme::TextStyle::headline));
-    m_screenName->setForegroundRole(QPalette::PlaceholderText);
+    setTextTone(m_screenName, TextTone::secondary);
     m_sentence->setFont(Theme::font(Theme::TextStyle::title3, QFont::DemiBold));
-    m_explanation->setForegroundRole(QPalette::PlaceholderText);
+    setTextTone(m_explanation, TextTone::secondary);
     for (DataLabel* label : {m_screenName, m_sentence, m_explanation}) {
         label->setWordWrap(true);
         contentLayout()->addWidget(label);

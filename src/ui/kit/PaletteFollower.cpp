@@ -62,6 +62,39 @@ private:
     std::function<QPalette(const QPalette&)> m_ownColors;
 };
 
+// Sets the application palette's placeholder text colour whenever the application palette
+// changes; setting it changes the palette once more, with nothing left to do.
+class PlaceholderTextFollower : public QObject {
+public:
+    explicit PlaceholderTextFollower(QObject* application)
+        : QObject(application) {
+        setObjectName(QStringLiteral("placeholderTextFollower"));
+        application->installEventFilter(this);
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent() && event->type() == QEvent::ApplicationPaletteChange)
+            apply();
+        return false;
+    }
+
+private:
+    static void apply() {
+        // The palette as it stands, so the roles the application or the theme set stay theirs.
+        QPalette palette = QApplication::palette();
+        const QColor secondary = Theme::color(Theme::ColorRole::secondary, palette);
+        bool same = true;
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            same = same && palette.color(group, QPalette::PlaceholderText) == secondary;
+        if (same)
+            return;
+        palette.setColor(QPalette::PlaceholderText, secondary);
+        QApplication::setPalette(palette);
+    }
+};
+
 // `top` laid over `bottom`, as one opaque colour.
 QColor composited(const QColor& top, const QColor& bottom) {
     const float alpha = top.alphaF();
@@ -80,6 +113,12 @@ void followPalette(QWidget* widget, std::function<QPalette(const QPalette& inher
         }
     }
     new PaletteFollower(widget, std::move(ownColors));
+}
+
+void keepPlaceholderTextReadable() {
+    if (!qApp->findChild<QObject*>(QStringLiteral("placeholderTextFollower"),
+                                   Qt::FindDirectChildrenOnly))
+        new PlaceholderTextFollower(qApp);
 }
 
 void keepFieldOutlineVisible(QWidget* field) {

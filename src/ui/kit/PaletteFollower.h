@@ -13,6 +13,12 @@ class QWidget;
 // palette. A widget has one such rule; a second call replaces the first.
 void followPalette(QWidget* widget, std::function<QPalette(const QPalette& inherited)> ownColors);
 
+// Gives the application palette's placeholder text, the hint a field shows while empty, the
+// secondary text colour, now and after every change of the application palette. A platform theme
+// may leave that role at QPalette's default, black at half opacity, which vanishes on a dark
+// palette. Calling it again changes nothing.
+void keepPlaceholderTextReadable();
+
 // Keeps a text field's outline visible on a card. The style draws the outline a shade darker
 // than the window colour, which vanishes on a dark card; the field gets a window colour of its
 // own that makes the outline the tertiary text colour over the field's background.

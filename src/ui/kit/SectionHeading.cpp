@@ -2,6 +2,7 @@
 
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/Metrics.h"
+#include "ui/kit/TextTone.h"
 #include "ui/kit/Theme.h"
 
 #include <QVBoxLayout>
@@ -22,7 +23,7 @@ SectionHeading::SectionHeading(Size size, const QString& title, const QString& s
     m_title->setWordWrap(true);
     layout->addWidget(m_title);
     m_summary->setFont(Theme::font(Theme::TextStyle::caption));
-    m_summary->setForegroundRole(QPalette::PlaceholderText);
+    setTextTone(m_summary, TextTone::secondary);
     m_summary->setWordWrap(true);
     m_summary->setVisible(!summary.isEmpty());
     layout->addWidget(m_summary);

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -84,27 +85,39 @@ void chainLink(QPainter& p) {
 }
 
 // A two-stroke arrow head at `tip`, pointing along `angleDegrees` (0 is right, 90 is up).
-void arrowHead(QPainter& p, QPointF tip, qreal angleDegrees, qreal length = 3.4) {
+void addArrowHead(QPainterPath& path, QPointF tip, qreal angleDegrees, qreal length) {
     const qreal a = qDegreesToRadians(angleDegrees);
     const QPointF back(std::cos(a), -std::sin(a));
     const QPointF side(-back.y(), back.x());
-    p.drawLine(tip, tip - length * back + 0.8 * length * side);
-    p.drawLine(tip, tip - length * back - 0.8 * length * side);
+    path.moveTo(tip);
+    path.lineTo(tip - length * back + 0.8 * length * side);
+    path.moveTo(tip);
+    path.lineTo(tip - length * back - 0.8 * length * side);
+}
+
+void arrowHead(QPainter& p, QPointF tip, qreal angleDegrees, qreal length = 3.4) {
+    QPainterPath path;
+    addArrowHead(path, tip, angleDegrees, length);
+    p.strokePath(path, p.pen());
+}
+
+// Two arcs chasing each other, each ending in an arrow head: the centre lines of the strokes.
+QPainterPath circleArrowsPath() {
+    QPainterPath path;
+    const QRectF ring(5, 5, 14, 14);
+    for (const qreal start : {30.0, 210.0}) {
+        path.arcMoveTo(ring, start);
+        path.arcTo(ring, start, 130);
+    }
+    for (const auto& [at, pointing] : {std::pair{160.0, 250.0}, std::pair{340.0, 70.0}}) {
+        const qreal a = qDegreesToRadians(at);
+        addArrowHead(path, QPointF(12 + 7 * std::cos(a), 12 - 7 * std::sin(a)), pointing, 3.2);
+    }
+    return path;
 }
 
 void circleArrows(QPainter& p) {
-    // Two arcs chasing each other, each ending in an arrow head.
-    const QRectF ring(5, 5, 14, 14);
-    p.drawArc(ring, 30 * 16, 130 * 16);
-    p.drawArc(ring, 210 * 16, 130 * 16);
-    arrowHead(p,
-              QPointF(12 + 7 * std::cos(qDegreesToRadians(160.0)),
-                      12 - 7 * std::sin(qDegreesToRadians(160.0))),
-              250, 3.2);
-    arrowHead(p,
-              QPointF(12 + 7 * std::cos(qDegreesToRadians(340.0)),
-                      12 - 7 * std::sin(qDegreesToRadians(340.0))),
-              70, 3.2);
+    p.strokePath(circleArrowsPath(), p.pen());
 }
 
 void star(QPainter& p, const QColor& c, QPointF centre, qreal outer) {
@@ -303,20 +316,16 @@ const QHash<QString, Drawer>& drawers() {
          [](QPainter& p, const QColor&) { circleArrows(p); }},
         {QStringLiteral("arrow.triangle.2.circlepath.circle.fill"),
          [](QPainter& p, const QColor& c) {
-             p.save();
-             p.setBrush(c);
-             p.setPen(Qt::NoPen);
-             p.drawEllipse(QPointF(12, 12), 11, 11);
-             p.restore();
-             p.save();
-             QPen pen = p.pen();
-             pen.setColor(Qt::white);
-             p.setPen(pen);
-             p.translate(12, 12);
-             p.scale(0.72, 0.72);
-             p.translate(-12, -12);
-             circleArrows(p);
-             p.restore();
+             // The arrows are cut out of the disc, so they show what lies under it and read
+             // whether the disc is dark or light.
+             const QPainterPath arrows =
+                 QTransform::fromTranslate(12, 12)
+                     .scale(0.72, 0.72)
+                     .translate(-12, -12)
+                     .map(QPainterPathStroker(p.pen()).createStroke(circleArrowsPath()));
+             QPainterPath disc;
+             disc.addEllipse(QPointF(12, 12), 11, 11);
+             p.fillPath(disc.subtracted(arrows), c);
          }},
         {QStringLiteral("sidebar.right"),
          [](QPainter& p, const QColor&) {

@@ -10,6 +10,7 @@
 #include "ui/kit/Metrics.h"
 #include "ui/kit/ModelTask.h"
 #include "ui/kit/PillLabel.h"
+#include "ui/kit/TextTone.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,7 +31,7 @@ DataLabel* styledLabel(const QString& text, Theme::TextStyle style,
     auto* label = new DataLabel(text, parent);
     label->setFont(Theme::font(style, weight));
     if (secondary)
-        label->setForegroundRole(QPalette::PlaceholderText);
+        setTextTone(label, TextTone::secondary);
     return label;
 }
 
@@ -372,7 +373,7 @@ CodexSettingsSection::CodexSettingsSection(AppModel& model, SkillDraftingService
         m_emptyUsage);
     emptyText->setTextFormat(Qt::RichText);
     emptyText->setFont(Theme::font(Theme::TextStyle::callout));
-    emptyText->setForegroundRole(QPalette::PlaceholderText);
+    setTextTone(emptyText, TextTone::secondary);
     emptyText->setObjectName(QStringLiteral("emptyUsageText"));
     emptyText->setWordWrap(true);
     emptyLayout->addWidget(emptyText);

@@ -9,6 +9,7 @@
 #include "ui/kit/Metrics.h"
 #include "ui/kit/ScreenCard.h"
 #include "ui/kit/SymbolIcon.h"
+#include "ui/kit/TextTone.h"
 #include "ui/screens/RootSection.h"
 
 #include <QHBoxLayout>
@@ -33,7 +34,7 @@ ScreenCard* guidanceCard(QWidget* parent) {
                        "caches or other app-managed directories."),
         card);
     callout->setFont(Theme::font(Theme::TextStyle::callout));
-    callout->setForegroundRole(QPalette::PlaceholderText);
+    setTextTone(callout, TextTone::secondary);
     callout->setWordWrap(true);
     texts->addWidget(callout);
     row->addLayout(texts, 1);

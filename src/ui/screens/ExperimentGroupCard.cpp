@@ -6,6 +6,7 @@
 #include "ui/kit/PillLabel.h"
 #include "ui/kit/SeparatorLine.h"
 #include "ui/kit/SymbolIcon.h"
+#include "ui/kit/TextTone.h"
 #include "ui/screens/ExperimentToggleRow.h"
 
 #include <QHBoxLayout>
@@ -69,7 +70,7 @@ ExperimentGroupCard::ExperimentGroupCard(ExperimentGroup group,
     auto* summary = new DataLabel(experimentGroupDescription(group), this);
     summary->setObjectName(QStringLiteral("experimentGroupSummary"));
     summary->setFont(Theme::font(Theme::TextStyle::caption));
-    summary->setForegroundRole(QPalette::PlaceholderText);
+    setTextTone(summary, TextTone::secondary);
     summary->setWordWrap(true);
     titles->addWidget(summary);
     header->addLayout(titles, 1);

@@ -3,6 +3,7 @@
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/Metrics.h"
 #include "ui/kit/PillLabel.h"
+#include "ui/kit/TextTone.h"
 #include "ui/kit/ToggleSwitch.h"
 
 #include <QHBoxLayout>
@@ -32,7 +33,7 @@ ExperimentToggleRow::ExperimentToggleRow(const ExperimentDefinition& definition,
     auto* description = new DataLabel(definition.description, this);
     description->setObjectName(QStringLiteral("experimentDescription"));
     description->setFont(Theme::font(Theme::TextStyle::callout));
-    description->setForegroundRole(QPalette::PlaceholderText);
+    setTextTone(description, TextTone::secondary);
     description->setWordWrap(true);
     texts->addWidget(description);
     layout->addLayout(texts, 1);

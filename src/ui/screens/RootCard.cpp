@@ -39,7 +39,7 @@ DataLabel* captionLabel(const QString& objectName, QWidget* parent) {
     auto* label = new DataLabel(parent);
     label->setObjectName(objectName);
     label->setFont(Theme::font(Theme::TextStyle::caption));
-    label->setForegroundRole(QPalette::PlaceholderText);
+    setTextTone(label, TextTone::secondary);
     label->setWordWrap(true);
     return label;
 }

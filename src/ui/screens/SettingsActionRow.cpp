@@ -3,6 +3,7 @@
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/Metrics.h"
+#include "ui/kit/TextTone.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -25,7 +26,7 @@ SettingsActionRow::SettingsActionRow(const QString& title, const QString& summar
     auto* summaryLabel = new DataLabel(summary, this);
     summaryLabel->setObjectName(QStringLiteral("actionSummary"));
     summaryLabel->setFont(Theme::font(Theme::TextStyle::callout));
-    summaryLabel->setForegroundRole(QPalette::PlaceholderText);
+    setTextTone(summaryLabel, TextTone::secondary);
     summaryLabel->setWordWrap(true);
     texts->addWidget(summaryLabel);
     layout->addLayout(texts, 1);

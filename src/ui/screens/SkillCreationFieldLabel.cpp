@@ -1,5 +1,6 @@
 #include "ui/screens/SkillCreationFieldLabel.h"
 
+#include "ui/kit/TextTone.h"
 #include "ui/kit/Theme.h"
 
 SkillCreationFieldLabel::SkillCreationFieldLabel(const QString& title, QWidget* parent)
@@ -7,5 +8,5 @@ SkillCreationFieldLabel::SkillCreationFieldLabel(const QString& title, QWidget* 
     QFont font = Theme::font(Theme::TextStyle::caption, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     setFont(font);
-    setForegroundRole(QPalette::PlaceholderText);
+    setTextTone(this, TextTone::secondary);
 }

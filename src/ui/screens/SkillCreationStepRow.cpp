@@ -4,6 +4,7 @@
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/Metrics.h"
 #include "ui/kit/SymbolIcon.h"
+#include "ui/kit/TextTone.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -36,7 +37,7 @@ SkillCreationStepRow::SkillCreationStepRow(const QString& systemImage, const QSt
     auto* texts = Layout::column(Spacing::xs);
     m_title->setFont(Theme::font(Theme::TextStyle::headline, QFont::DemiBold));
     texts->addWidget(m_title);
-    m_message->setForegroundRole(QPalette::PlaceholderText);
+    setTextTone(m_message, TextTone::secondary);
     m_message->setWordWrap(true);
     texts->addWidget(m_message);
     layout->addLayout(texts, 1);

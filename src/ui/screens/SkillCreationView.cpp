@@ -13,6 +13,7 @@
 #include "ui/kit/SectionHeading.h"
 #include "ui/kit/SeparatorLine.h"
 #include "ui/kit/SymbolIcon.h"
+#include "ui/kit/TextTone.h"
 #include "ui/screens/SkillCreationFieldLabel.h"
 #include "ui/screens/SkillCreationOutlinedField.h"
 #include "ui/screens/SkillCreationStepRow.h"
@@ -135,7 +136,7 @@ SkillCreationView::SkillCreationView(AppModel& model, SkillCatalog& catalog, Ski
     m_stepLabel = new DataLabel(content);
     m_stepLabel->setObjectName(QStringLiteral("creationStep"));
     m_stepLabel->setFont(Theme::font(Theme::TextStyle::title3, QFont::Medium));
-    m_stepLabel->setForegroundRole(QPalette::PlaceholderText);
+    setTextTone(m_stepLabel, TextTone::secondary);
     header->addWidget(m_stepLabel, 0, Qt::AlignBaseline);
     header->addStretch(1);
     contentLayout->addLayout(header);
@@ -205,7 +206,7 @@ QWidget* SkillCreationView::makeStatusBanner() {
     m_statusMessage = new DataLabel(banner);
     m_statusMessage->setObjectName(QStringLiteral("statusMessage"));
     m_statusMessage->setFont(Theme::font(Theme::TextStyle::callout));
-    m_statusMessage->setForegroundRole(QPalette::PlaceholderText);
+    setTextTone(m_statusMessage, TextTone::secondary);
     m_statusMessage->setWordWrap(true);
     texts->addWidget(m_statusMessage);
     row->addLayout(texts, 1);
@@ -578,13 +579,13 @@ void SkillCreationView::refreshSupportingFiles() {
         auto* kind = new DataLabel(kindLabel(file.kind), row);
         kind->setObjectName(QStringLiteral("supportingFileKind"));
         kind->setFont(Theme::font(Theme::TextStyle::caption2, QFont::DemiBold));
-        kind->setForegroundRole(QPalette::PlaceholderText);
+        setTextTone(kind, TextTone::secondary);
         heading->addWidget(kind);
         rowLayout->addLayout(heading);
         auto* purpose = new DataLabel(file.purpose, row);
         purpose->setObjectName(QStringLiteral("supportingFilePurpose"));
         purpose->setFont(Theme::font(Theme::TextStyle::caption));
-        purpose->setForegroundRole(QPalette::PlaceholderText);
+        setTextTone(purpose, TextTone::secondary);
         purpose->setWordWrap(true);
         rowLayout->addWidget(purpose);
         if (i < files.size() - 1)

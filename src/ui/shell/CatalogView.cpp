@@ -24,8 +24,10 @@ CatalogEmptyStateContent catalogEmptyState(const AppModel& model, const SkillCat
     const std::optional<SkillCollection> collection = extras.selectedCollection();
     const bool noRoots = installs.roots().isEmpty();
     const bool needsWorkspace = workspaceSession && !workspaceSession->workspace().has_value();
+    // A search narrows the catalog as the status filter does.
     const bool filteredOut =
-        catalog.filter() != CatalogFilter::all && !catalog.catalogEntries().isEmpty();
+        (catalog.filter() != CatalogFilter::all || !catalog.searchText().isEmpty()) &&
+        !catalog.catalogEntries().isEmpty();
 
     CatalogEmptyStateContent content;
     if (collection) {

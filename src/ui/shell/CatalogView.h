@@ -23,7 +23,7 @@ struct CatalogEmptyStateContent {
     bool showChooseWorkspace = false;
     bool showGitHubAction = false;
     bool githubEnabled = false;
-    // The status filter hides every entry of a catalog that has some.
+    // The search or the status filter hides every entry of a catalog that has some.
     bool showClearFilters = false;
 
     bool operator==(const CatalogEmptyStateContent&) const = default;

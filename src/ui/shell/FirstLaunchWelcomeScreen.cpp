@@ -4,6 +4,7 @@
 #include "ui/kit/Metrics.h"
 #include "ui/kit/Popover.h"
 #include "ui/kit/SymbolIcon.h"
+#include "ui/kit/TextTone.h"
 #include "ui/kit/Theme.h"
 
 #include <QApplication>
@@ -142,7 +143,7 @@ public:
             auto* bullet = Layout::row(Spacing::s);
             auto* dot = new QLabel(QStringLiteral("•"), this);
             dot->setFont(Theme::font(Theme::TextStyle::body, QFont::DemiBold));
-            dot->setForegroundRole(QPalette::PlaceholderText);
+            setTextTone(dot, TextTone::secondary);
             bullet->addWidget(dot, 0, Qt::AlignTop);
             auto* label = new DataLabel(text, this);
             label->setObjectName(QStringLiteral("syncBullet"));
@@ -319,7 +320,7 @@ FirstLaunchWelcomeScreen::FirstLaunchWelcomeScreen(QWidget* parent)
         QStringLiteral("One place to organize the skills you use across your AI tools."), column);
     subtitle->setObjectName(QStringLiteral("welcomeSubtitle"));
     subtitle->setFont(Theme::font(Theme::TextStyle::title3));
-    subtitle->setForegroundRole(QPalette::PlaceholderText);
+    setTextTone(subtitle, TextTone::secondary);
     subtitle->setAlignment(Qt::AlignCenter);
     subtitle->setWordWrap(true);
     texts->addWidget(subtitle);

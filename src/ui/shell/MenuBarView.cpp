@@ -12,6 +12,7 @@
 #include "ui/kit/Metrics.h"
 #include "ui/kit/ModelTask.h"
 #include "ui/kit/SymbolIcon.h"
+#include "ui/kit/TextTone.h"
 #include "ui/kit/Theme.h"
 
 #include <QHBoxLayout>
@@ -36,7 +37,7 @@ QLabel* sectionTitle(const QString& text, QWidget* parent) {
 QLabel* caption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setFont(Theme::font(Theme::TextStyle::caption));
-    label->setForegroundRole(QPalette::PlaceholderText);
+    setTextTone(label, TextTone::secondary);
     return label;
 }
 
@@ -118,11 +119,12 @@ public:
         line->addWidget(m_name);
         m_new->setObjectName(QStringLiteral("reviewNewBadge"));
         m_new->setFont(Theme::font(Theme::TextStyle::caption2, QFont::DemiBold));
+        setTextTone(m_new, TextTone::blue);
         line->addWidget(m_new);
         line->addStretch();
         m_count->setObjectName(QStringLiteral("reviewCount"));
         m_count->setFont(Theme::font(Theme::TextStyle::caption2));
-        m_count->setForegroundRole(QPalette::PlaceholderText);
+        setTextTone(m_count, TextTone::secondary);
         line->addWidget(m_count);
         layout->addLayout(line);
         auto* actions = Layout::row(Spacing::m);
@@ -138,9 +140,6 @@ public:
 
     void display(const QString& name, bool isNew, const QString& count) {
         m_name->setText(name);
-        QPalette colors = m_new->palette();
-        colors.setColor(QPalette::WindowText, Theme::namedText(Theme::NamedColor::blue, palette()));
-        m_new->setPalette(colors);
         m_new->setVisible(isNew);
         m_count->setText(count);
         m_count->setVisible(!count.isEmpty());
@@ -173,7 +172,7 @@ public:
         layout->addWidget(m_message);
         m_time->setObjectName(QStringLiteral("activityTime"));
         m_time->setFont(Theme::font(Theme::TextStyle::caption2));
-        m_time->setForegroundRole(QPalette::PlaceholderText);
+        setTextTone(m_time, TextTone::secondary);
         layout->addWidget(m_time);
     }
 
@@ -254,7 +253,7 @@ MenuBarView::MenuBarView(AppModel& model, SkillCatalog& catalog, GitHubSources& 
     titles->addWidget(title);
     m_summary->setObjectName(QStringLiteral("pendingSummary"));
     m_summary->setFont(Theme::font(Theme::TextStyle::caption));
-    m_summary->setForegroundRole(QPalette::PlaceholderText);
+    setTextTone(m_summary, TextTone::secondary);
     titles->addWidget(m_summary);
     header->addLayout(titles, 1);
     m_status->setObjectName(QStringLiteral("headerStatus"));

@@ -8,6 +8,7 @@
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/Metrics.h"
 #include "ui/kit/SeparatorLine.h"
+#include "ui/kit/TextTone.h"
 #include "ui/kit/Theme.h"
 #include "ui/shell/CatalogView.h"
 #include "ui/shell/SkillsSplitView.h"
@@ -107,7 +108,7 @@ SkillsWorkspaceHeader::SkillsWorkspaceHeader(AppModel& model, SkillCatalog& skil
     titles->addWidget(title);
     m_subtitle->setObjectName(QStringLiteral("skillsSubtitle"));
     m_subtitle->setFont(Theme::font(Theme::TextStyle::subheadline));
-    m_subtitle->setForegroundRole(QPalette::PlaceholderText);
+    setTextTone(m_subtitle, TextTone::secondary);
     m_subtitle->setElideMode(Qt::ElideRight);
     titles->addWidget(m_subtitle);
     layout->addLayout(titles, 1);
@@ -191,11 +192,21 @@ SkillsWorkspaceView::SkillsWorkspaceView(AppModel& model, QSettings& sceneStorag
     readyLayout->addWidget(m_splitView, 1);
     m_pages->addWidget(ready);
 
+    connect(&m_model, &AppModel::hasPublishedCatalogChanged, this,
+            &SkillsWorkspaceView::refreshFromModel);
     connect(&m_model, &AppModel::hasCompletedInitialRefreshChanged, this,
+            &SkillsWorkspaceView::refreshFromModel);
+    connect(&m_model.catalog(), &SkillCatalog::catalogEntriesChanged, this,
             &SkillsWorkspaceView::refreshFromModel);
     refreshFromModel();
 }
 
 void SkillsWorkspaceView::refreshFromModel() {
-    m_pages->setCurrentIndex(m_model.hasCompletedInitialRefresh() ? 1 : 0);
+    // The user's own skills show as soon as the first refresh has published them, while the
+    // sources still fetch (their cards say so). A catalog still empty then waits for the
+    // sources, which may fill it, rather than claim there are no skills. Once shown, it stays.
+    const bool ready =
+        m_pages->currentIndex() == 1 || m_model.hasCompletedInitialRefresh() ||
+        (m_model.hasPublishedCatalog() && !m_model.catalog().catalogEntries().isEmpty());
+    m_pages->setCurrentIndex(ready ? 1 : 0);
 }

@@ -43,8 +43,9 @@ private:
     QPushButton* m_createSkill;
 };
 
-// The Skills destination: a progress indicator until the model's first refresh has ended,
-// then the header, a separator line and the catalog beside the detail column.
+// The Skills destination: a progress indicator until the model's first refresh has published
+// the user's own skills (an empty catalog until that refresh has ended), then the header, a
+// separator line and the catalog beside the detail column.
 class SkillsWorkspaceView : public QWidget {
     Q_OBJECT
 

@@ -6,6 +6,7 @@
 #include "library/StorageLocations.h"
 #include "model/SkillEditor.h"
 #include "ui/kit/ModelTask.h"
+#include "ui/kit/PaletteFollower.h"
 #include "ui/kit/Popover.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/shell/ContentView.h"
@@ -63,6 +64,7 @@ VeskApp::VeskApp(ModelFactory makeModel, DraftingServiceFactory makeDraftingServ
     , m_makeDraftingService(std::move(makeDraftingService))
     , m_sceneStorage(sceneStorage) {
     applyApplicationIcon();
+    keepPlaceholderTextReadable();
     if (QSystemTrayIcon::isSystemTrayAvailable())
         createTrayIcon();
 }

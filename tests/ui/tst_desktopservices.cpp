@@ -1,0 +1,163 @@
+#include "support/WaitLimit.h"
+#include "ui/kit/QtDesktopServices.h"
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusError>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+// A file manager on the test's own bus: shows what it is asked to, or cannot.
+class FakeFileManager : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+public:
+    QList<QStringList> shownItems;
+    bool cannotShow = false;
+
+public Q_SLOTS:
+    void ShowItems(const QStringList& uris, const QString& startupId) {
+        Q_UNUSED(startupId);
+        if (cannotShow) {
+            sendErrorReply(QDBusError::Failed, QStringLiteral("No window to show it in"));
+            return;
+        }
+        shownItems.append(uris);
+    }
+};
+
+} // namespace
+
+class TestDesktopServices : public QObject {
+    Q_OBJECT
+
+private slots:
+    void revealChoosesTheWay_data();
+    void revealChoosesTheWay();
+    void fileManagerOnTheBusShowsTheItem();
+};
+
+void TestDesktopServices::revealChoosesTheWay_data() {
+    QTest::addColumn<bool>("fileManagerAsked");
+    QTest::addColumn<bool>("fileManagerCannot");
+    QTest::addColumn<bool>("folderOpens");
+    QTest::addColumn<bool>("folderTried");
+    QTest::addColumn<bool>("revealed");
+    QTest::newRow("the file manager shows it") << true << false << true << false << true;
+    QTest::newRow("no file manager to ask") << false << false << true << true << true;
+    QTest::newRow("the file manager cannot show it") << true << true << true << true << true;
+    QTest::newRow("nothing shows it") << false << false << false << true << false;
+    // Asked, the file manager answers only later: its failure can no longer be reported.
+    QTest::newRow("the file manager cannot, nothing opens the folder")
+        << true << true << false << true << true;
+}
+
+void TestDesktopServices::revealChoosesTheWay() {
+    QFETCH(bool, fileManagerAsked);
+    QFETCH(bool, fileManagerCannot);
+    QFETCH(bool, folderOpens);
+    QFETCH(bool, folderTried);
+    QFETCH(bool, revealed);
+    const QString path = QStringLiteral("/home/ada/.codex/skills/release notes");
+    QStringList asked;
+    std::function<void()> answerLater;
+    QList<QUrl> folders;
+    QtDesktopServices desktop(
+        [&](const QString& item, std::function<void()> unanswered) {
+            asked.append(item);
+            answerLater = std::move(unanswered);
+            return fileManagerAsked;
+        },
+        [&](const QUrl& folder) {
+            folders.append(folder);
+            return folderOpens;
+        });
+
+    QCOMPARE(desktop.revealInFileManager(path), revealed);
+    QCOMPARE(asked, QStringList{path});
+    if (fileManagerAsked) {
+        QVERIFY(folders.isEmpty());
+        if (fileManagerCannot)
+            answerLater();
+    }
+    QCOMPARE(folders, folderTried ? QList<QUrl>{QUrl::fromLocalFile("/home/ada/.codex/skills")}
+                                  : QList<QUrl>());
+}
+
+// Against a bus of the test's own, with no file manager on it and then a fake one.
+void TestDesktopServices::fileManagerOnTheBusShowsTheItem() {
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemon.isEmpty())
+        QSKIP("dbus-daemon is not installed");
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    // No service folders: nothing on the machine is started on demand.
+    QFile configuration(folder.filePath(QStringLiteral("bus.conf")));
+    QVERIFY(configuration.open(QIODevice::WriteOnly));
+    configuration.write(QStringLiteral(R"(<!DOCTYPE busconfig PUBLIC
+ "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=%1</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)")
+                            .arg(folder.path())
+                            .toUtf8());
+    configuration.close();
+    QProcess bus;
+    bus.start(daemon, {QStringLiteral("--config-file=") + configuration.fileName(),
+                       QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    QVERIFY(bus.waitForStarted(Fixtures::kWaitLimitMs));
+    const auto stopBus = qScopeGuard([&bus] {
+        QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("fileManager"));
+        bus.kill();
+        bus.waitForFinished(Fixtures::kWaitLimitMs);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(bus.canReadLine(), Fixtures::kWaitLimitMs);
+    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+    const QDBusConnection client = QDBusConnection::connectToBus(address, QStringLiteral("client"));
+    QVERIFY(client.isConnected());
+
+    const QString item = folder.filePath(QStringLiteral("skills/release notes"));
+    int unanswered = 0;
+    const auto countUnanswered = [&unanswered] { ++unanswered; };
+    QVERIFY(!QtDesktopServices::showItemOverDBus(client, item, countUnanswered));
+
+    FakeFileManager fileManager;
+    QDBusConnection service = QDBusConnection::connectToBus(address, QStringLiteral("fileManager"));
+    QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager,
+                                   QDBusConnection::ExportAllSlots));
+    QVERIFY(service.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+    QVERIFY(QtDesktopServices::showItemOverDBus(client, item, countUnanswered));
+    QTRY_COMPARE_WITH_TIMEOUT(fileManager.shownItems.size(), 1, Fixtures::kWaitLimitMs);
+    const QStringList uris = fileManager.shownItems.constFirst();
+    QCOMPARE(uris.size(), 1);
+    QVERIFY2(uris.constFirst().startsWith(u"file:///") && uris.constFirst().contains(u"%20"),
+             qPrintable(uris.constFirst()));
+    QCOMPARE(QUrl(uris.constFirst()).toLocalFile(), item);
+
+    // A file manager that cannot show it says so; the answer before it did not.
+    fileManager.cannotShow = true;
+    QVERIFY(QtDesktopServices::showItemOverDBus(client, item, countUnanswered));
+    QTRY_COMPARE_WITH_TIMEOUT(unanswered, 1, Fixtures::kWaitLimitMs);
+    QCOMPARE(fileManager.shownItems.size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestDesktopServices)
+#include "tst_desktopservices.moc"
