@@ -344,8 +344,9 @@ QCoro::Task<> SkillEditor::deleteSkill(ConfirmationTarget target) {
 void SkillEditor::revealSelectedSkillInFinder() {
     const std::optional<CatalogEntry> entry =
         m_model.catalog().catalogEntry(m_model.catalog().selectedEntryID());
-    if (entry)
-        m_model.services().desktopServices->revealInFileManager(entry->path());
+    if (entry && !m_model.services().desktopServices->revealInFileManager(entry->path()))
+        m_model.setErrorMessage(QStringLiteral("Vesk could not open a file manager to show ") +
+                                entry->path() + u'.');
 }
 
 void SkillEditor::loadEditorDraft(const std::optional<QString>& selectionBefore,

@@ -57,7 +57,7 @@ public:
     QCoro::Task<> deleteSelectedSkill();
     // Deletes the skill of the target's row, checked as for renameSkill.
     QCoro::Task<> deleteSkill(ConfirmationTarget target);
-    // Shows the selected entry's folder in the file manager.
+    // Shows the selected entry in the file manager; says so in errorMessage when nothing could.
     void revealSelectedSkillInFinder();
 
     // The editor's step of the model's refresh, given the selection and the draft as the refresh

@@ -567,6 +567,15 @@ void TestAppModelSkillActions::revealShowsTheSelectedEntrysFolder() {
     model->catalog().setSelectedEntryID(std::nullopt);
     model->editor().revealSelectedSkillInFinder();
     QCOMPARE(desktop->revealedPaths, QStringList({alpha, "/workspace/skills/lint"}));
+    QVERIFY(!model->errorMessage());
+
+    // Without a file manager or a folder opener, the banner says so.
+    desktop->revealsPaths = false;
+    model->catalog().setSelectedEntryID(shared.id);
+    model->editor().revealSelectedSkillInFinder();
+    QCOMPARE(model->errorMessage(),
+             std::optional<QString>(
+                 "Vesk could not open a file manager to show /workspace/skills/lint."));
 }
 
 QTEST_GUILESS_MAIN(TestAppModelSkillActions)
