@@ -38,6 +38,7 @@ constexpr QByteArrayView kByteOrderMark("\xEF\xBB\xBF");
 // A thread keeps the buffer it reads documents into up to this size; a larger one goes.
 constexpr qsizetype kKeptReadBufferBytes = 1 << 20;
 const QString kLegacyCommandWarning = QStringLiteral("Legacy Claude command");
+const QString kNotRegularFile = QStringLiteral("Is not a regular file.");
 const QString kUndecodableName =
     QStringLiteral("The name is not valid UTF-8 text, so the skill cannot be read.");
 
@@ -189,11 +190,13 @@ bool mayBeMarkdownName(QByteArrayView name) {
 
 // The document `name` of the open folder `folderFd` (AT_FDCWD: `path` itself), as text, strictly
 // UTF-8 (a leading byte-order mark is dropped), with its modification date, both from one open
-// file; throws FileSystemError when the file cannot be read or is not UTF-8. When `earlier` was
-// read from the same bytes, the text is its text.
+// file; throws FileSystemError when the file cannot be read, is no regular file or is not
+// UTF-8. When `earlier` was read from the same bytes, the text is its text.
 DocumentContents readDocument(int folderFd, const char* name, const QString& path,
                               const LocalSkill* earlier) {
-    const int fd = ::openat(folderFd, name, O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a pipe under a document's name opens at once and is refused below
+    // instead of holding the scan until something writes to it.
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         throwReadError(path, errno);
     auto fail = [&](int error) {
@@ -205,6 +208,10 @@ DocumentContents readDocument(int folderFd, const char* name, const QString& pat
         fail(errno);
     if (S_ISDIR(status.st_mode))
         fail(EISDIR);
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        throw FileSystemError(path, kNotRegularFile);
+    }
     thread_local QByteArray bytes;
     readToEndAndClose(fd, path, status.st_size, bytes);
 

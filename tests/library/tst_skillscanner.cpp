@@ -5,14 +5,19 @@
 #include "support/Fixtures.h"
 #include "support/RecordFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/WaitLimit.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -77,6 +82,8 @@ private slots:
     void legacyCommands();
     void oneBadDocumentKeepsTheRest_data();
     void oneBadDocumentKeepsTheRest();
+    void pipeIsTheDocumentsError_data();
+    void pipeIsTheDocumentsError();
     void undecodableNameIsReported_data();
     void undecodableNameIsReported();
     void disabledAndMissingRoots();
@@ -400,6 +407,60 @@ void TestSkillScanner::oneBadDocumentKeepsTheRest() {
     const SkillScanResult result = SkillScanner(environment.home()).scan({skillRoot});
     QCOMPARE(names(result.skills), QStringList{"good"});
     QCOMPARE(result.errors.value(skillRoot.id), QDir::cleanPath(bad) + failure);
+}
+
+// A pipe where a document is expected would hold the scan for as long as nothing writes to it;
+// it is that document's error instead, wherever the scan opens it.
+void TestSkillScanner::pipeIsTheDocumentsError_data() {
+    QTest::addColumn<bool>("legacyCommands");
+    QTest::addColumn<QString>("pipe");     // below the test's folder
+    QTest::addColumn<QString>("document"); // below the root: the pipe, or a link to it
+
+    QTest::newRow("skill folder") << false << "root/bad/SKILL.md"
+                                  << "bad/SKILL.md";
+    QTest::newRow("root's own document") << false << "root/SKILL.md"
+                                         << "SKILL.md";
+    QTest::newRow("link to a pipe") << false << "pipe"
+                                    << "linked/SKILL.md";
+    QTest::newRow("command") << true << "root/bad.md"
+                             << "bad.md";
+    QTest::newRow("nested command") << true << "root/team/bad.md"
+                                    << "team/bad.md";
+    QTest::newRow("command linked to a pipe") << true << "pipe"
+                                              << "linked.md";
+}
+
+void TestSkillScanner::pipeIsTheDocumentsError() {
+    QFETCH(bool, legacyCommands);
+    QFETCH(QString, pipe);
+    QFETCH(QString, document);
+    TestEnvironment environment;
+    const QString root = environment.root() + "/root";
+    makeGoodSkill(root, legacyCommands);
+    const QString pipePath = environment.root() + u'/' + pipe;
+    const QString documentPath = root + u'/' + document;
+    QVERIFY(QDir().mkpath(QFileInfo(pipePath).path()));
+    QVERIFY(::mkfifo(QFile::encodeName(pipePath).constData(), 0644) == 0);
+    if (documentPath != pipePath)
+        Fixtures::makeLink(pipePath, documentPath);
+
+    const SkillRoot skillRoot =
+        makeRoot(root, legacyCommands ? SkillRootKind::claudeCommands : SkillRootKind::generic);
+    const SkillScanner scanner(environment.home());
+    std::future<SkillScanResult> scanning =
+        std::async(std::launch::async, [&] { return scanner.scan({skillRoot}); });
+    if (scanning.wait_for(std::chrono::milliseconds(Fixtures::kWaitLimitMs)) !=
+        std::future_status::ready) {
+        // A writer that comes and goes lets the blocked open return, so the test can end.
+        const int writer =
+            ::open(QFile::encodeName(pipePath).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0)
+            ::close(writer);
+        QFAIL("The scan waits on the pipe.");
+    }
+    const SkillScanResult result = scanning.get();
+    QCOMPARE(names(result.skills), QStringList{"good"});
+    QCOMPARE(result.errors.value(skillRoot.id), documentPath + ": Is not a regular file.");
 }
 
 void TestSkillScanner::undecodableNameIsReported_data() {
