@@ -514,12 +514,15 @@ void TestSkillScanner::linkedTool() {
     const QString home = environment.home();
     const QString library = home + "/.vesk/skills";
     for (const char* name : {"review", "both", "cursor-own", "copied", "alone", "relative",
-                             "aliased", "pdf-migrated-2", "renamed-twice"})
+                             "aliased", "pdf-migrated-2", "renamed-twice", "named-late"})
         Fixtures::makeSkill(library + u'/' + QLatin1String(name), name);
-    // A link counts under any name; the first tool in order wins.
+    // Only a link of the folder's own name counts.
     Fixtures::makeLink(library + "/pdf-migrated-2", home + "/.claude/skills/pdf");
     Fixtures::makeLink(library + "/renamed-twice", home + "/.cursor/skills/one");
     Fixtures::makeLink(library + "/renamed-twice", home + "/.codex/skills/other");
+    Fixtures::makeLink(library + "/named-late", home + "/.codex/skills/early-other-name");
+    Fixtures::makeLink(library + "/named-late", home + "/.cursor/skills/named-late");
+    Fixtures::makeLink(library + "/review", home + "/.codex/skills/alone");
     // Links that do not store the skill folder's own path still count once resolved.
     QDir().mkpath(home + "/.claude/skills");
     std::filesystem::create_directory_symlink("../../.vesk/skills/relative",
@@ -546,20 +549,22 @@ void TestSkillScanner::linkedTool() {
     QVERIFY(scanner.linkedTool(library + "/aliased", SkillRootKind::veskManaged) ==
             ToolKind::codex);
     QVERIFY(scanner.linkedTool(library + "/pdf-migrated-2", SkillRootKind::veskManaged) ==
-            ToolKind::claude);
+            std::nullopt);
     QVERIFY(scanner.linkedTool(library + "/renamed-twice", SkillRootKind::veskManaged) ==
-            ToolKind::codex);
+            std::nullopt);
+    QVERIFY(scanner.linkedTool(library + "/named-late", SkillRootKind::veskManaged) ==
+            ToolKind::cursor);
     QVERIFY(scanner.linkedTool(library + "/review", SkillRootKind::generic) == std::nullopt);
 
     // The scan reaches the same answers.
     const SkillRoot managed = makeRoot(library, SkillRootKind::veskManaged);
     const QList<LocalSkill> skills = scanner.scanDirectorySkills(managed).skills;
     const QHash<QString, ToolKind> expected{
-        {"review", ToolKind::claude},      {"both", ToolKind::codex},
-        {"cursor-own", ToolKind::cursor},  {"copied", ToolKind::generic},
-        {"alone", ToolKind::generic},      {"relative", ToolKind::claude},
-        {"aliased", ToolKind::codex},      {"pdf-migrated-2", ToolKind::claude},
-        {"renamed-twice", ToolKind::codex}};
+        {"review", ToolKind::claude},         {"both", ToolKind::codex},
+        {"cursor-own", ToolKind::cursor},     {"copied", ToolKind::generic},
+        {"alone", ToolKind::generic},         {"relative", ToolKind::claude},
+        {"aliased", ToolKind::codex},         {"pdf-migrated-2", ToolKind::generic},
+        {"renamed-twice", ToolKind::generic}, {"named-late", ToolKind::cursor}};
     QCOMPARE(skills.size(), expected.size());
     for (const LocalSkill& skill : skills)
         QCOMPARE(toString(skill.tool), toString(expected.value(skill.name)));
@@ -577,6 +582,15 @@ void TestSkillScanner::linkedToolThroughLinkedFolders() {
     const SkillScanner scanner(home);
     QVERIFY(scanner.linkedTool(library + "/a", SkillRootKind::veskManaged) == ToolKind::cursor);
     QVERIFY(scanner.linkedTool(library + "/b", SkillRootKind::veskManaged) == ToolKind::claude);
+
+    // A relative link counts from where the folder that holds it really is: from the Codex
+    // folder's real place, this one leads to no library.
+    Fixtures::makeSkill(library + "/c", "c");
+    QVERIFY(QDir().mkpath(environment.root() + "/elsewhere/codex-skills"));
+    Fixtures::makeLink(environment.root() + "/elsewhere/codex-skills", home + "/.codex/skills");
+    std::filesystem::create_directory_symlink(
+        "../../.vesk/skills/c", (environment.root() + "/elsewhere/codex-skills/c").toStdString());
+    QVERIFY(scanner.linkedTool(library + "/c", SkillRootKind::veskManaged) == ToolKind::cursor);
 
     // The library is the Codex folder under another name.
     const QString otherHome = environment.root() + "/other-home";
