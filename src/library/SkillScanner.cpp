@@ -38,6 +38,7 @@ constexpr QByteArrayView kByteOrderMark("\xEF\xBB\xBF");
 // A thread keeps the buffer it reads documents into up to this size; a larger one goes.
 constexpr qsizetype kKeptReadBufferBytes = 1 << 20;
 const QString kLegacyCommandWarning = QStringLiteral("Legacy Claude command");
+const QString kNotRegularFile = QStringLiteral("Is not a regular file.");
 const QString kUndecodableName =
     QStringLiteral("The name is not valid UTF-8 text, so the skill cannot be read.");
 
@@ -189,11 +190,13 @@ bool mayBeMarkdownName(QByteArrayView name) {
 
 // The document `name` of the open folder `folderFd` (AT_FDCWD: `path` itself), as text, strictly
 // UTF-8 (a leading byte-order mark is dropped), with its modification date, both from one open
-// file; throws FileSystemError when the file cannot be read or is not UTF-8. When `earlier` was
-// read from the same bytes, the text is its text.
+// file; throws FileSystemError when the file cannot be read, is no regular file or is not
+// UTF-8. When `earlier` was read from the same bytes, the text is its text.
 DocumentContents readDocument(int folderFd, const char* name, const QString& path,
                               const LocalSkill* earlier) {
-    const int fd = ::openat(folderFd, name, O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a pipe under a document's name opens at once and is refused below
+    // instead of holding the scan until something writes to it.
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         throwReadError(path, errno);
     auto fail = [&](int error) {
@@ -205,6 +208,10 @@ DocumentContents readDocument(int folderFd, const char* name, const QString& pat
         fail(errno);
     if (S_ISDIR(status.st_mode))
         fail(EISDIR);
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        throw FileSystemError(path, kNotRegularFile);
+    }
     thread_local QByteArray bytes;
     readToEndAndClose(fd, path, status.st_size, bytes);
 
@@ -494,12 +501,13 @@ QString toolDirectory(const QString& home, const LinkedToolDirectory& directory)
     return withoutTrailingSeparator(home + u'/' + QString::fromUtf16(directory.path));
 }
 
-// What the tools' skill directories reach, read once per scan: the folder each of their links
-// leads to, whatever its name, and each directory's own path with links resolved, whose real
-// entries it reaches too (a tool directory that is itself a link into the library).
+// What the tools' skill directories hold, read once per scan: each directory's own path with
+// links resolved, and by name the folder each of its links leads to. An entry that is no link
+// is found below the resolved directory under its own name.
 struct ToolDirectoryLinks {
     std::array<QString, kLinkedToolDirectories.size()> resolvedDirectories; // empty: none there
-    QHash<QString, size_t> rowByLinkedFolder; // the first directory in the table's order
+    // None: the link leads nowhere.
+    std::array<QHash<QString, std::optional<QString>>, kLinkedToolDirectories.size()> linkedFolders;
 };
 
 // True for an absolute path without empty, "." or ".." components: the form in which links
@@ -511,22 +519,20 @@ bool isStandardAbsolutePath(QByteArrayView path) {
 }
 
 // The folder the link `name` in `directory` (open as `directoryFd`) leads to, with every link
-// on the way resolved; none when the entry is no link or leads nowhere. The folder a link
-// leads into is resolved once for all its links (`resolvedFolders`) and only the last
-// component looked at, so a tool folder of links into the library costs two calls a link.
+// on the way resolved; none when it leads nowhere. The folder a link leads into is resolved
+// once for all its links (`resolvedFolders`) and only the last component looked at, so a tool
+// folder of links into the library costs two calls a link.
 std::optional<QString> linkedFolder(int directoryFd, const char* name, const QString& directory,
                                     QHash<QByteArray, QByteArray>& resolvedFolders) {
     char stored[PATH_MAX];
     const ssize_t length = ::readlinkat(directoryFd, name, stored, sizeof stored);
     if (length <= 0 || length >= ssize_t(sizeof stored))
         return std::nullopt;
-    QByteArray target(stored, length);
+    const QByteArray target(stored, length);
     if (!isStandardAbsolutePath(target)) {
-        const std::optional<QString> standard =
-            linkTarget(childPath(directory, QFile::decodeName(name)));
-        if (!standard)
-            return std::nullopt;
-        target = QFile::encodeName(*standard);
+        // A relative destination counts from wherever the directory really is.
+        const QString link = childPath(directory, QFile::decodeName(name));
+        return itemExists(link) ? std::optional(resolvedPath(link)) : std::nullopt;
     }
     const qsizetype separator = target.lastIndexOf('/');
     const QByteArray folder = separator > 0 ? target.left(separator) : QByteArray("/");
@@ -555,7 +561,8 @@ ToolDirectoryLinks readToolDirectoryLinks(const QString& home, QThreadPool* pool
     };
     struct ToolLink {
         size_t row;
-        QByteArray name;
+        QByteArray rawName;
+        QString name;
     };
     ToolDirectoryLinks links;
     std::array<ToolDirectory, kLinkedToolDirectories.size()> directories;
@@ -568,8 +575,19 @@ ToolDirectoryLinks readToolDirectoryLinks(const QString& home, QThreadPool* pool
             continue;
         links.resolvedDirectories[row] = resolvedPath(directory.path);
         while (const dirent* entry = ::readdir(directory.listing)) {
-            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
-                found.append({row, QByteArray(entry->d_name)});
+            bool isLink = entry->d_type == DT_LNK;
+            if (entry->d_type == DT_UNKNOWN) {
+                struct stat status {};
+                isLink = ::fstatat(::dirfd(directory.listing), entry->d_name, &status,
+                                   AT_SYMLINK_NOFOLLOW) == 0 &&
+                         S_ISLNK(status.st_mode);
+            }
+            if (!isLink)
+                continue;
+            const QByteArrayView rawName(entry->d_name, qsizetype(std::strlen(entry->d_name)));
+            // A name that is not UTF-8 is no skill folder's name.
+            if (std::optional<QString> name = decodedName(rawName))
+                found.append({row, rawName.toByteArray(), std::move(*name)});
         }
     }
 
@@ -584,16 +602,15 @@ ToolDirectoryLinks readToolDirectoryLinks(const QString& home, QThreadPool* pool
             folders.reserve(chunk.size());
             for (const ToolLink& link : chunk) {
                 const ToolDirectory& directory = directories[link.row];
-                folders.append(linkedFolder(::dirfd(directory.listing), link.name.constData(),
+                folders.append(linkedFolder(::dirfd(directory.listing), link.rawName.constData(),
                                             directory.path, resolvedFolders));
             }
             return folders;
         });
     for (qsizetype chunk = 0; chunk < chunks.size(); ++chunk) {
         for (qsizetype i = 0; i < chunks[chunk].size(); ++i) {
-            const std::optional<QString>& folder = linked[chunk][i];
-            if (folder && !links.rowByLinkedFolder.contains(*folder))
-                links.rowByLinkedFolder.insert(*folder, chunks[chunk][i].row);
+            const ToolLink& link = chunks[chunk][i];
+            links.linkedFolders[link.row].insert(link.name, linked[chunk][i]);
         }
     }
     for (const ToolDirectory& directory : directories) {
@@ -603,26 +620,32 @@ ToolDirectoryLinks readToolDirectoryLinks(const QString& home, QThreadPool* pool
     return links;
 }
 
-// The tool of a managed skill, from its folder with links resolved.
-std::optional<ToolKind> linkedToolOf(const ToolDirectoryLinks& links,
+// True when `path` is the entry `name` of `folder`.
+bool isEntryOf(QStringView path, QStringView folder, QStringView name) {
+    const qsizetype separator = folder.endsWith(u'/') ? folder.size() - 1 : folder.size();
+    return path.size() == separator + 1 + name.size() && path[separator] == u'/' &&
+           path.startsWith(folder.first(separator)) && path.endsWith(name);
+}
+
+// The tool of a managed skill: the first tool whose directory holds an entry of the skill
+// folder's name that leads to the folder (`resolvedFolder`, its path with links resolved).
+std::optional<ToolKind> linkedToolOf(const ToolDirectoryLinks& links, const QString& folderName,
                                      const QString& resolvedFolder) {
-    size_t row = kLinkedToolDirectories.size();
-    if (const auto linked = links.rowByLinkedFolder.constFind(resolvedFolder);
-        linked != links.rowByLinkedFolder.cend())
-        row = *linked;
-    // The folder is standardized already, so its parent is the part before the last separator.
-    const qsizetype separator = resolvedFolder.lastIndexOf(u'/');
-    const QStringView parent =
-        separator <= 0 ? QStringView(u"/") : QStringView(resolvedFolder).first(separator);
-    for (size_t earlier = 0; earlier < row; ++earlier) {
-        if (links.resolvedDirectories[earlier] == parent) {
-            row = earlier;
-            break;
-        }
+    for (size_t row = 0; row < kLinkedToolDirectories.size(); ++row) {
+        const QString& directory = links.resolvedDirectories[row];
+        if (directory.isEmpty())
+            continue;
+        const auto link = links.linkedFolders[row].constFind(folderName);
+        // No link of that name: whatever is there is itself, the folder only when the
+        // directory is where the folder lies.
+        const bool leadsToFolder =
+            link != links.linkedFolders[row].cend()
+                ? *link == resolvedFolder
+                : isEntryOf(resolvedFolder, directory, folderName) && itemExists(resolvedFolder);
+        if (leadsToFolder)
+            return kLinkedToolDirectories[row].tool;
     }
-    if (row == kLinkedToolDirectories.size())
-        return std::nullopt;
-    return kLinkedToolDirectories[row].tool;
+    return std::nullopt;
 }
 
 struct ScannedDocument {
@@ -713,7 +736,7 @@ ScannedDocument scanDocument(const RootTree& tree, const EarlierSkills* earlierS
     skill.rootKind = root.kind;
     std::optional<ToolKind> linkedTool;
     if (tree.toolLinks)
-        linkedTool = linkedToolOf(*tree.toolLinks, scanned.folderKey);
+        linkedTool = linkedToolOf(*tree.toolLinks, fallbackName, scanned.folderKey);
     skill.tool = linkedTool.value_or(toolOf(root.kind));
     if (const LocalSkill* earlier = contents.earlier) {
         // Same path, same kind and same bytes: everything read from the text is as before,
@@ -922,7 +945,8 @@ std::optional<ToolKind> SkillScanner::linkedTool(const QString& skillFolder,
                                                  SkillRootKind rootKind) const {
     if (rootKind != SkillRootKind::veskManaged)
         return std::nullopt;
-    return linkedToolOf(readToolDirectoryLinks(m_home, m_threadPool), resolvedPath(skillFolder));
+    return linkedToolOf(readToolDirectoryLinks(m_home, m_threadPool),
+                        lastPathComponent(skillFolder), resolvedPath(skillFolder));
 }
 
 QStringList SkillScanner::supportingFiles(const QString& skillFolder) {

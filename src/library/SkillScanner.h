@@ -62,7 +62,7 @@ public:
     RootScanResult scanLegacyCommands(const SkillRoot& root) const;
 
     // For a skill of the managed library: the first tool (Codex, Claude, Cursor) whose skill
-    // directory holds a link to its folder, under any name.
+    // directory holds an entry of the folder's name that leads to the folder.
     std::optional<ToolKind> linkedTool(const QString& skillFolder, SkillRootKind rootKind) const;
 
     // The other entries of a skill folder, folders included, as sorted relative paths.

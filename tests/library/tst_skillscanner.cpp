@@ -5,14 +5,19 @@
 #include "support/Fixtures.h"
 #include "support/RecordFixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/WaitLimit.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -77,6 +82,8 @@ private slots:
     void legacyCommands();
     void oneBadDocumentKeepsTheRest_data();
     void oneBadDocumentKeepsTheRest();
+    void pipeIsTheDocumentsError_data();
+    void pipeIsTheDocumentsError();
     void undecodableNameIsReported_data();
     void undecodableNameIsReported();
     void disabledAndMissingRoots();
@@ -402,6 +409,60 @@ void TestSkillScanner::oneBadDocumentKeepsTheRest() {
     QCOMPARE(result.errors.value(skillRoot.id), QDir::cleanPath(bad) + failure);
 }
 
+// A pipe where a document is expected would hold the scan for as long as nothing writes to it;
+// it is that document's error instead, wherever the scan opens it.
+void TestSkillScanner::pipeIsTheDocumentsError_data() {
+    QTest::addColumn<bool>("legacyCommands");
+    QTest::addColumn<QString>("pipe");     // below the test's folder
+    QTest::addColumn<QString>("document"); // below the root: the pipe, or a link to it
+
+    QTest::newRow("skill folder") << false << "root/bad/SKILL.md"
+                                  << "bad/SKILL.md";
+    QTest::newRow("root's own document") << false << "root/SKILL.md"
+                                         << "SKILL.md";
+    QTest::newRow("link to a pipe") << false << "pipe"
+                                    << "linked/SKILL.md";
+    QTest::newRow("command") << true << "root/bad.md"
+                             << "bad.md";
+    QTest::newRow("nested command") << true << "root/team/bad.md"
+                                    << "team/bad.md";
+    QTest::newRow("command linked to a pipe") << true << "pipe"
+                                              << "linked.md";
+}
+
+void TestSkillScanner::pipeIsTheDocumentsError() {
+    QFETCH(bool, legacyCommands);
+    QFETCH(QString, pipe);
+    QFETCH(QString, document);
+    TestEnvironment environment;
+    const QString root = environment.root() + "/root";
+    makeGoodSkill(root, legacyCommands);
+    const QString pipePath = environment.root() + u'/' + pipe;
+    const QString documentPath = root + u'/' + document;
+    QVERIFY(QDir().mkpath(QFileInfo(pipePath).path()));
+    QVERIFY(::mkfifo(QFile::encodeName(pipePath).constData(), 0644) == 0);
+    if (documentPath != pipePath)
+        Fixtures::makeLink(pipePath, documentPath);
+
+    const SkillRoot skillRoot =
+        makeRoot(root, legacyCommands ? SkillRootKind::claudeCommands : SkillRootKind::generic);
+    const SkillScanner scanner(environment.home());
+    std::future<SkillScanResult> scanning =
+        std::async(std::launch::async, [&] { return scanner.scan({skillRoot}); });
+    if (scanning.wait_for(std::chrono::milliseconds(Fixtures::kWaitLimitMs)) !=
+        std::future_status::ready) {
+        // A writer that comes and goes lets the blocked open return, so the test can end.
+        const int writer =
+            ::open(QFile::encodeName(pipePath).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0)
+            ::close(writer);
+        QFAIL("The scan waits on the pipe.");
+    }
+    const SkillScanResult result = scanning.get();
+    QCOMPARE(names(result.skills), QStringList{"good"});
+    QCOMPARE(result.errors.value(skillRoot.id), documentPath + ": Is not a regular file.");
+}
+
 void TestSkillScanner::undecodableNameIsReported_data() {
     QTest::addColumn<bool>("legacyCommands");
     QTest::addColumn<QByteArray>("badPath"); // below the root
@@ -453,12 +514,15 @@ void TestSkillScanner::linkedTool() {
     const QString home = environment.home();
     const QString library = home + "/.vesk/skills";
     for (const char* name : {"review", "both", "cursor-own", "copied", "alone", "relative",
-                             "aliased", "pdf-migrated-2", "renamed-twice"})
+                             "aliased", "pdf-migrated-2", "renamed-twice", "named-late"})
         Fixtures::makeSkill(library + u'/' + QLatin1String(name), name);
-    // A link counts under any name; the first tool in order wins.
+    // Only a link of the folder's own name counts.
     Fixtures::makeLink(library + "/pdf-migrated-2", home + "/.claude/skills/pdf");
     Fixtures::makeLink(library + "/renamed-twice", home + "/.cursor/skills/one");
     Fixtures::makeLink(library + "/renamed-twice", home + "/.codex/skills/other");
+    Fixtures::makeLink(library + "/named-late", home + "/.codex/skills/early-other-name");
+    Fixtures::makeLink(library + "/named-late", home + "/.cursor/skills/named-late");
+    Fixtures::makeLink(library + "/review", home + "/.codex/skills/alone");
     // Links that do not store the skill folder's own path still count once resolved.
     QDir().mkpath(home + "/.claude/skills");
     std::filesystem::create_directory_symlink("../../.vesk/skills/relative",
@@ -485,20 +549,22 @@ void TestSkillScanner::linkedTool() {
     QVERIFY(scanner.linkedTool(library + "/aliased", SkillRootKind::veskManaged) ==
             ToolKind::codex);
     QVERIFY(scanner.linkedTool(library + "/pdf-migrated-2", SkillRootKind::veskManaged) ==
-            ToolKind::claude);
+            std::nullopt);
     QVERIFY(scanner.linkedTool(library + "/renamed-twice", SkillRootKind::veskManaged) ==
-            ToolKind::codex);
+            std::nullopt);
+    QVERIFY(scanner.linkedTool(library + "/named-late", SkillRootKind::veskManaged) ==
+            ToolKind::cursor);
     QVERIFY(scanner.linkedTool(library + "/review", SkillRootKind::generic) == std::nullopt);
 
     // The scan reaches the same answers.
     const SkillRoot managed = makeRoot(library, SkillRootKind::veskManaged);
     const QList<LocalSkill> skills = scanner.scanDirectorySkills(managed).skills;
     const QHash<QString, ToolKind> expected{
-        {"review", ToolKind::claude},      {"both", ToolKind::codex},
-        {"cursor-own", ToolKind::cursor},  {"copied", ToolKind::generic},
-        {"alone", ToolKind::generic},      {"relative", ToolKind::claude},
-        {"aliased", ToolKind::codex},      {"pdf-migrated-2", ToolKind::claude},
-        {"renamed-twice", ToolKind::codex}};
+        {"review", ToolKind::claude},         {"both", ToolKind::codex},
+        {"cursor-own", ToolKind::cursor},     {"copied", ToolKind::generic},
+        {"alone", ToolKind::generic},         {"relative", ToolKind::claude},
+        {"aliased", ToolKind::codex},         {"pdf-migrated-2", ToolKind::generic},
+        {"renamed-twice", ToolKind::generic}, {"named-late", ToolKind::cursor}};
     QCOMPARE(skills.size(), expected.size());
     for (const LocalSkill& skill : skills)
         QCOMPARE(toString(skill.tool), toString(expected.value(skill.name)));
@@ -516,6 +582,15 @@ void TestSkillScanner::linkedToolThroughLinkedFolders() {
     const SkillScanner scanner(home);
     QVERIFY(scanner.linkedTool(library + "/a", SkillRootKind::veskManaged) == ToolKind::cursor);
     QVERIFY(scanner.linkedTool(library + "/b", SkillRootKind::veskManaged) == ToolKind::claude);
+
+    // A relative link counts from where the folder that holds it really is: from the Codex
+    // folder's real place, this one leads to no library.
+    Fixtures::makeSkill(library + "/c", "c");
+    QVERIFY(QDir().mkpath(environment.root() + "/elsewhere/codex-skills"));
+    Fixtures::makeLink(environment.root() + "/elsewhere/codex-skills", home + "/.codex/skills");
+    std::filesystem::create_directory_symlink(
+        "../../.vesk/skills/c", (environment.root() + "/elsewhere/codex-skills/c").toStdString());
+    QVERIFY(scanner.linkedTool(library + "/c", SkillRootKind::veskManaged) == ToolKind::cursor);
 
     // The library is the Codex folder under another name.
     const QString otherHome = environment.root() + "/other-home";
