@@ -48,7 +48,7 @@ GitRepositorySkill repositorySkill(const GitRepositorySource& source, LocalSkill
     result.rawContent = std::move(skill.rawContent);
     result.contentHash = std::move(skill.contentHash);
     result.lastModifiedAt = skill.lastModifiedAt;
-    result.supportingFiles = std::move(skill.supportingFiles);
+    result.supportingFiles = skill.supportingFiles.toList();
     result.appliedCommit = source.lastAppliedCommit;
     result.hasPendingSourceUpdate = !pendingChangedFilePaths.isEmpty();
     result.pendingChangedFilePaths = std::move(pendingChangedFilePaths);
@@ -66,8 +66,7 @@ QString parentPath(const QString& path) {
 GitCheckoutScanner::GitCheckoutScanner(QString homeDirectoryURL, QString repositoriesDirectory,
                                        QCollator collator)
     // No thread pool: a checkout is small, and the caller is a worker thread already.
-    : m_scanner(std::move(homeDirectoryURL), collator, nullptr, LinkedDocuments::keptInsideRoot,
-                SupportingFiles::listed)
+    : m_scanner(std::move(homeDirectoryURL), collator, nullptr, LinkedDocuments::keptInsideRoot)
     , m_repositoriesDirectory(std::move(repositoriesDirectory))
     , m_collator(std::move(collator)) {}
 

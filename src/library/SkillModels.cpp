@@ -75,6 +75,29 @@ SkillRoot SkillRoot::fromJson(const QJsonObject& object) {
     return root;
 }
 
+SupportingFileList::SupportingFileList(const QStringList& paths) {
+    for (const QString& path : paths) {
+        m_text.append(path);
+        m_text.append(QChar(u'\0'));
+    }
+}
+
+SupportingFileList SupportingFileList::fromTerminatedPaths(QString text) {
+    SupportingFileList list;
+    list.m_text = std::move(text);
+    return list;
+}
+
+QStringList SupportingFileList::toList() const {
+    QStringList paths;
+    for (qsizetype start = 0; start < m_text.size();) {
+        const qsizetype end = m_text.indexOf(QChar(u'\0'), start);
+        paths.append(m_text.sliced(start, end - start));
+        start = end + 1;
+    }
+    return paths;
+}
+
 size_t qHash(const SkillRoot& root, size_t seed) {
     seed = qHashMulti(seed, root.id, root.name, root.path, toString(root.kind), root.isAutoDetected,
                       root.isWritable, root.enabled);

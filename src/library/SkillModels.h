@@ -71,6 +71,29 @@ struct SkillRoot {
     static SkillRoot fromJson(const QJsonObject& object); // throws JsonDecodeError
 };
 
+// A skill folder's supporting files as relative paths, held in one string (each path followed
+// by a null character, which no file name holds): a scan of tens of thousands of skills keeps
+// one allocation a skill rather than one a file, and copies share it, as do identical lists
+// of one scan.
+class SupportingFileList {
+public:
+    SupportingFileList() = default;
+    explicit SupportingFileList(const QStringList& paths);
+    // From paths each followed by a null character, as toList() splits them.
+    static SupportingFileList fromTerminatedPaths(QString text);
+
+    QStringList toList() const;
+    bool isEmpty() const { return m_text.isEmpty(); }
+
+    bool operator==(const SupportingFileList&) const = default;
+    friend size_t qHash(const SupportingFileList& list, size_t seed = 0) {
+        return qHash(list.m_text, seed);
+    }
+
+private:
+    QString m_text;
+};
+
 // One skill found on disk; never stored.
 struct LocalSkill {
     QString id;
@@ -88,7 +111,7 @@ struct LocalSkill {
     QString contentHash;
     std::optional<QDateTime> lastModifiedAt;
     QStringList parseWarnings;
-    QStringList supportingFiles;
+    SupportingFileList supportingFiles;
     bool isDirectoryBased = true;
 
     bool operator==(const LocalSkill&) const = default;

@@ -35,8 +35,9 @@
 namespace {
 
 constexpr QByteArrayView kByteOrderMark("\xEF\xBB\xBF");
-// A thread keeps the buffer it reads documents into up to this size; a larger one goes.
-constexpr qsizetype kKeptReadBufferBytes = 1 << 20;
+// A thread keeps the buffers it reads documents and lists files in up to this size; a larger
+// one goes.
+constexpr qsizetype kKeptBufferBytes = 1 << 20;
 const QString kLegacyCommandWarning = QStringLiteral("Legacy Claude command");
 const QString kNotRegularFile = QStringLiteral("Is not a regular file.");
 const QString kUndecodableName =
@@ -88,11 +89,10 @@ struct EarlierDocument {
 };
 using EarlierSkills = QHash<QString, EarlierDocument>;
 
-// What a walk keeps: the folders it enters, the documents of its kind, and every other entry
-// only when supporting files are listed. Everything else is only looked at.
+// What a walk keeps: the folders it enters and the documents of its kind. Everything else is
+// only looked at, and for a walk of skill folders listed among their supporting files.
 struct WalkOptions {
     DocumentKind kind = DocumentKind::skillFolder;
-    bool keepsEveryEntry = true;
     // Documents below the walked folder are read while their folder is open, which spares
     // looking their path up again. Links are left to be read later, after their target is
     // checked.
@@ -116,7 +116,7 @@ struct DocumentRead {
 
 struct WalkEntry {
     QString path;
-    QString name;          // for an entered folder that is no document, kept only with every entry
+    QString name;          // for a document
     bool isFolder = false; // a real folder, not a link to one
     bool isLink = false;
     // The name is not valid UTF-8: `name` shows its bad bytes escaped, and the entry cannot
@@ -125,8 +125,8 @@ struct WalkEntry {
     bool holdsSkillDocument = false;    // an undecodable folder with a "SKILL.md" in it
     bool isDocument = false;            // a document of the walk's kind
     qsizetype parent = -1;              // index of the folder that holds it; -1: the walked folder
-    qsizetype end = 0;                  // index after its last descendant
     std::shared_ptr<DocumentRead> read; // for a document read during the walk
+    SupportingFileList supportingFiles; // for a folder that holds a skill document
 
     bool isEntered() const { return isFolder && !undecodable; }
 };
@@ -234,7 +234,7 @@ DocumentContents readDocument(int folderFd, const char* name, const QString& pat
     const qint64 milliseconds =
         qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
     contents.modified = QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC);
-    if (bytes.capacity() > kKeptReadBufferBytes)
+    if (bytes.capacity() > kKeptBufferBytes)
         bytes = QByteArray();
     return contents;
 }
@@ -258,11 +258,121 @@ struct ListedEntry {
     std::string rawName;
 };
 
-// The visible entries of the open folder that the walk keeps, in the file system's order.
-// Hidden names are left out. Reads the raw directory records into a buffer on the stack: a
-// scan lists tens of thousands of folders.
-void listFolder(int fd, const QString& folder, const WalkOptions& options,
+// The supporting-file lists of one walk, so that identical ones share one string: skills made
+// from one template hold the same files. Threads of the walk share it.
+class SharedLists {
+public:
+    SupportingFileList shared(SupportingFileList list) {
+        const std::lock_guard lock(m_mutex);
+        return *m_lists.insert(std::move(list));
+    }
+
+private:
+    std::mutex m_mutex;
+    QSet<SupportingFileList> m_lists;
+};
+
+// The relative paths of the entries a walk passes below the folder it started from (its base),
+// for the skill folders it is in: a skill folder's supporting files are the paths recorded
+// while its own contents are walked. Each thread records into buffers of its own, which it
+// keeps from walk to walk, so that the files of a skill cost no string until its list is made.
+class SupportingPaths {
+public:
+    // Where the recording stands, to go back to.
+    struct Mark {
+        size_t spans = 0;
+        size_t text = 0;
+    };
+
+    // This thread's recording, started afresh for a walk from `base` whose lists go through
+    // `sharedLists`.
+    static SupportingPaths& start(const QString& base, SharedLists& sharedLists) {
+        thread_local SupportingPaths paths;
+        paths.m_text.clear();
+        paths.m_spans.clear();
+        paths.m_basePrefix = base == u"/" ? 1 : base.size() + 1;
+        paths.m_sharedLists = &sharedLists;
+        return paths;
+    }
+
+    // Gives back buffers that grew past what a thread keeps.
+    void finish() {
+        if (m_text.capacity() * sizeof(char16_t) > size_t(kKeptBufferBytes)) {
+            m_text = std::u16string();
+            m_spans = std::vector<Span>();
+        }
+    }
+
+    Mark mark() const { return {m_spans.size(), m_text.size()}; }
+    void goBackTo(Mark mark) {
+        m_spans.resize(mark.spans);
+        m_text.resize(mark.text);
+    }
+
+    // The folder's path below the base; empty for the base itself.
+    QStringView belowBase(const QString& folder) const {
+        return folder.size() > m_basePrefix ? QStringView(folder).sliced(m_basePrefix)
+                                            : QStringView();
+    }
+
+    void record(QStringView folderBelowBase, QStringView name) {
+        const size_t start = m_text.size();
+        if (!folderBelowBase.isEmpty()) {
+            m_text.append(folderBelowBase.utf16(), size_t(folderBelowBase.size()));
+            m_text.push_back(u'/');
+        }
+        m_text.append(name.utf16(), size_t(name.size()));
+        m_spans.push_back({qsizetype(start), qsizetype(m_text.size() - start)});
+    }
+
+    // The paths recorded since `mark`, relative to the folder they are in, in code-point order.
+    SupportingFileList listSince(Mark mark, QStringView folderBelowBase) {
+        const auto begin = m_spans.begin() + qsizetype(mark.spans);
+        if (begin == m_spans.end())
+            return {};
+        // All of them begin with the folder's path, so they sort as their relative paths do.
+        std::sort(begin, m_spans.end(),
+                  [&](const Span& a, const Span& b) { return codePointLess(text(a), text(b)); });
+        const qsizetype prefix = folderBelowBase.isEmpty() ? 0 : folderBelowBase.size() + 1;
+        qsizetype size = 0;
+        for (auto span = begin; span != m_spans.end(); ++span)
+            size += span->length - prefix + 1;
+        QString list(size, Qt::Uninitialized);
+        QChar* next = list.data();
+        for (auto span = begin; span != m_spans.end(); ++span) {
+            const QStringView path = text(*span).sliced(prefix);
+            next = std::copy(path.begin(), path.end(), next);
+            *next++ = QChar(u'\0');
+        }
+        return m_sharedLists->shared(SupportingFileList::fromTerminatedPaths(std::move(list)));
+    }
+
+private:
+    struct Span {
+        qsizetype start;
+        qsizetype length;
+    };
+
+    QStringView text(const Span& span) const {
+        return QStringView(m_text.data() + span.start, span.length);
+    }
+
+    std::u16string m_text;
+    std::vector<Span> m_spans;
+    qsizetype m_basePrefix = 0; // the characters of a path before its part below the base
+    SharedLists* m_sharedLists = nullptr;
+};
+
+// The visible entries of the open folder that the walk keeps, in the file system's order:
+// hidden names are left out. With `paths`, records every visible entry but skill documents and
+// install markers. Returns whether the folder holds a skill document, for a walk of skill
+// folders. Reads the raw directory records into a buffer on the stack: a scan lists tens of
+// thousands of folders.
+bool listFolder(int fd, const QString& folder, const WalkOptions& options, SupportingPaths* paths,
                 std::vector<ListedEntry>& listed) {
+    const QStringView folderBelowBase = paths ? paths->belowBase(folder) : QStringView();
+    const QSet<QString>& markers = installMarkerFileNames();
+    bool holdsSkillDocument = false;
     alignas(dirent64) char buffer[16384];
     for (;;) {
         const ssize_t size = ::getdents64(fd, buffer, sizeof buffer);
@@ -282,9 +392,11 @@ void listFolder(int fd, const QString& folder, const WalkOptions& options,
             }
             const QByteArrayView rawName(record->d_name, qsizetype(std::strlen(record->d_name)));
             const bool isSkillDocumentName = rawName == kSkillDocumentBytes;
-            if (!options.keepsEveryEntry && type != DT_DIR &&
-                !(options.kind == DocumentKind::skillFolder ? isSkillDocumentName
-                                                            : mayBeMarkdownName(rawName)))
+            holdsSkillDocument = holdsSkillDocument || isSkillDocumentName;
+            const bool mayBeKept = type == DT_DIR || (options.kind == DocumentKind::skillFolder
+                                                          ? isSkillDocumentName
+                                                          : mayBeMarkdownName(rawName));
+            if (!mayBeKept && !paths)
                 continue;
             ListedEntry item;
             WalkEntry& walked = item.entry;
@@ -305,28 +417,34 @@ void listFolder(int fd, const QString& folder, const WalkOptions& options,
                         fd, (rawName.toByteArray() + '/' + kSkillDocumentName.toUtf8()).constData(),
                         &status, AT_SYMLINK_NOFOLLOW) == 0;
             }
+            if (paths && !isSkillDocumentName && !markers.contains(name))
+                paths->record(folderBelowBase, name);
+            if (!mayBeKept)
+                continue;
             walked.isDocument = options.kind == DocumentKind::legacyCommand
                                     ? isMarkdownName(name)
                                     : isSkillDocumentName || walked.holdsSkillDocument;
-            if (!options.keepsEveryEntry && !walked.isEntered() && !walked.isDocument)
+            if (!walked.isEntered() && !walked.isDocument)
                 continue;
             walked.path = childPath(folder, name);
-            if (options.keepsEveryEntry || walked.isDocument)
+            if (walked.isDocument)
                 walked.name = std::move(name);
-            if (walked.isEntered() || walked.isDocument)
-                item.rawName.assign(rawName.data(), size_t(rawName.size()));
+            item.rawName.assign(rawName.data(), size_t(rawName.size()));
             listed.push_back(std::move(item));
         }
     }
+    return options.kind == DocumentKind::skillFolder && holdsSkillDocument;
 }
 
-// Appends what the walk keeps below the open folder, each folder followed at once by its
-// contents. Hidden entries are neither listed nor entered, links to folders are not followed,
-// and folders that cannot be listed are skipped.
-void appendTree(int fd, const QString& folder, qsizetype parent, const WalkOptions& options,
-                QList<WalkEntry>& entries) {
-    std::vector<ListedEntry> listed;
-    listFolder(fd, folder, options, listed);
+SupportingFileList appendTree(int fd, const QString& folder, qsizetype parent,
+                              const WalkOptions& options, SupportingPaths* paths, bool insideSkill,
+                              QList<WalkEntry>& entries);
+
+// Appends the listed entries of the open folder, each folder followed at once by its contents.
+// `insideSkill`: the folder is a skill folder or lies in one.
+void appendListed(int fd, std::vector<ListedEntry>& listed, qsizetype parent,
+                  const WalkOptions& options, SupportingPaths* paths, bool insideSkill,
+                  QList<WalkEntry>& entries) {
     for (ListedEntry& item : listed) {
         item.entry.parent = parent;
         if (options.readsDocuments && item.entry.isDocument && !item.entry.isLink &&
@@ -349,12 +467,35 @@ void appendTree(int fd, const QString& folder, qsizetype parent, const WalkOptio
             const int child =
                 ::openat(fd, item.rawName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (child >= 0) {
-                appendTree(child, path, index, options, entries);
+                SupportingFileList files =
+                    appendTree(child, path, index, options, paths, insideSkill, entries);
+                entries[index].supportingFiles = std::move(files);
                 ::close(child);
             }
         }
-        entries[index].end = entries.size();
     }
+}
+
+// Appends what the walk keeps below the open folder, each folder followed at once by its
+// contents. Hidden entries are neither listed nor entered, links to folders are not followed,
+// and folders that cannot be listed are skipped. Returns the folder's supporting files when it
+// is a skill folder.
+SupportingFileList appendTree(int fd, const QString& folder, qsizetype parent,
+                              const WalkOptions& options, SupportingPaths* paths, bool insideSkill,
+                              QList<WalkEntry>& entries) {
+    std::vector<ListedEntry> listed;
+    const SupportingPaths::Mark start = paths ? paths->mark() : SupportingPaths::Mark();
+    const bool isSkillFolder = listFolder(fd, folder, options, paths, listed);
+    // Outside skill folders nothing recorded is any skill's.
+    if (paths && !insideSkill && !isSkillFolder)
+        paths->goBackTo(start);
+    appendListed(fd, listed, parent, options, paths, insideSkill || isSkillFolder, entries);
+    if (!paths || !isSkillFolder)
+        return {};
+    SupportingFileList files = paths->listSince(start, paths->belowBase(folder));
+    if (!insideSkill)
+        paths->goBackTo(start);
+    return files;
 }
 
 // Runs `work(index)` for every index below `count` on the calling thread and on as many idle
@@ -410,17 +551,37 @@ auto orderedMap(QThreadPool* pool, const QList<T>& items, qsizetype chunk, Funct
     return results;
 }
 
+// A walk's entries, and the walked folder's supporting files when it is a skill folder.
+struct WalkedTree {
+    QList<WalkEntry> entries;
+    SupportingFileList supportingFiles;
+};
+
 // The same entries as appendTree(folder, -1, ...), the sub-folders of `folder` walked in
-// parallel.
-QList<WalkEntry> walkTree(QThreadPool* pool, const QString& folder, const WalkOptions& options) {
+// parallel unless it is a skill folder (`isSkillFolder`, or it holds a skill document): the
+// list of a skill folder takes every entry below it, so one thread walks it all.
+WalkedTree walkTree(QThreadPool* pool, const QString& folder, const WalkOptions& options,
+                    bool isSkillFolder) {
     const int fd =
         ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return {};
+    const bool listsFiles = options.kind == DocumentKind::skillFolder;
+    WalkedTree walked;
     std::vector<ListedEntry> top;
-    listFolder(fd, folder, options, top);
+    SharedLists sharedLists;
+    SupportingPaths* paths = listsFiles ? &SupportingPaths::start(folder, sharedLists) : nullptr;
+    if (listFolder(fd, folder, options, paths, top) || (listsFiles && isSkillFolder)) {
+        appendListed(fd, top, -1, options, paths, true, walked.entries);
+        walked.supportingFiles = paths->listSince({}, {});
+        paths->finish();
+        ::close(fd);
+        return walked;
+    }
     QList<QList<WalkEntry>> below(qsizetype(top.size()));
+    QList<SupportingFileList> topFiles(qsizetype(top.size()));
     QList<WalkEntry>* const belowSlots = below.data();
+    SupportingFileList* const topFileSlots = topFiles.data();
     forEachIndex(pool, qsizetype(top.size()), 8, [&](qsizetype i) {
         const ListedEntry& item = top[size_t(i)];
         if (!item.entry.isEntered())
@@ -428,42 +589,31 @@ QList<WalkEntry> walkTree(QThreadPool* pool, const QString& folder, const WalkOp
         const int child = ::openat(fd, item.rawName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (child < 0)
             return;
-        appendTree(child, item.entry.path, -1, options, belowSlots[i]);
+        SupportingPaths* own =
+            listsFiles ? &SupportingPaths::start(item.entry.path, sharedLists) : nullptr;
+        topFileSlots[i] =
+            appendTree(child, item.entry.path, -1, options, own, false, belowSlots[i]);
+        if (own)
+            own->finish();
         ::close(child);
     });
     ::close(fd);
     qsizetype total = qsizetype(top.size());
     for (const QList<WalkEntry>& entries : std::as_const(below))
         total += entries.size();
-    QList<WalkEntry> entries;
+    QList<WalkEntry>& entries = walked.entries;
     entries.reserve(total);
     for (qsizetype i = 0; i < qsizetype(top.size()); ++i) {
         const qsizetype index = entries.size();
         const qsizetype offset = index + 1;
         entries.append(std::move(top[size_t(i)].entry));
-        entries.last().end = offset + below[i].size();
+        entries.last().supportingFiles = std::move(topFiles[i]);
         for (WalkEntry& entry : below[i]) {
             entry.parent = entry.parent < 0 ? index : entry.parent + offset;
-            entry.end += offset;
             entries.append(std::move(entry));
         }
     }
-    return entries;
-}
-
-// The supporting files of the folder whose contents are entries[begin, end).
-QStringList supportingFilesIn(const QList<WalkEntry>& entries, qsizetype begin, qsizetype end,
-                              const QString& folder) {
-    const qsizetype prefix = folder == u"/" ? 1 : folder.size() + 1;
-    const QSet<QString>& markers = installMarkerFileNames();
-    QStringList files;
-    for (qsizetype i = begin; i < end; ++i) {
-        const QString& name = entries[i].name;
-        if (name != kSkillDocumentName && !markers.contains(name))
-            files.append(entries[i].path.mid(prefix));
-    }
-    std::sort(files.begin(), files.end(), codePointLess);
-    return files;
+    return walked;
 }
 
 QString withoutExtension(const QString& name) {
@@ -661,9 +811,9 @@ struct RootTree {
     QString folder;   // the root's path without a trailing separator
     QString resolved; // the same with its links resolved
     QList<WalkEntry> entries;
+    SupportingFileList supportingFiles;          // the root's, when it is a skill folder
     std::optional<ToolDirectoryLinks> toolLinks; // for a managed library's skills
     LinkedDocuments linkedDocuments = LinkedDocuments::followed;
-    SupportingFiles supportingFiles = SupportingFiles::omitted;
 
     // Below the root the walk passes only real folders, so resolving a path there needs only
     // the root resolved.
@@ -725,11 +875,13 @@ ScannedDocument scanDocument(const RootTree& tree, const EarlierSkills* earlierS
         skill.containerPath = inRoot ? tree.folder : tree.entries[entry.parent].path;
         fallbackName = lastPathComponent(skill.containerPath);
         scanned.folderKey = tree.resolvedBelowRoot(skill.containerPath);
-        if (tree.supportingFiles == SupportingFiles::listed)
-            skill.supportingFiles =
-                inRoot ? supportingFilesIn(tree.entries, 0, tree.entries.size(), tree.folder)
-                       : supportingFilesIn(tree.entries, entry.parent + 1,
-                                           tree.entries[entry.parent].end, skill.containerPath);
+        skill.supportingFiles =
+            inRoot ? tree.supportingFiles : tree.entries[entry.parent].supportingFiles;
+        // Listed afresh, since a folder changes without its document; an unchanged list shares
+        // the earlier scan's string.
+        const LocalSkill* earlier = earlierSkill(earlierSkills, entry.path, tree.kind);
+        if (earlier && earlier->supportingFiles == skill.supportingFiles)
+            skill.supportingFiles = earlier->supportingFiles;
     }
 
     skill.rootID = root.id;
@@ -776,22 +928,21 @@ ScannedDocument scanDocument(const RootTree& tree, const EarlierSkills* earlierS
 // Every document of the root, in walk order; the walk and the documents are read in
 // parallel when there is a pool.
 QList<ScannedDocument> scanRoot(const QString& home, QThreadPool* pool,
-                                LinkedDocuments linkedDocuments, SupportingFiles supportingFiles,
-                                const SkillRoot& root, DocumentKind kind,
-                                const EarlierSkills* earlierSkills) {
+                                LinkedDocuments linkedDocuments, const SkillRoot& root,
+                                DocumentKind kind, const EarlierSkills* earlierSkills) {
     RootTree tree;
     tree.root = root;
     tree.kind = kind;
     tree.linkedDocuments = linkedDocuments;
-    tree.supportingFiles = supportingFiles;
     tree.folder = withoutTrailingSeparator(root.path);
     tree.resolved = resolvedPath(tree.folder);
     WalkOptions options;
     options.kind = kind;
-    options.keepsEveryEntry = supportingFiles == SupportingFiles::listed;
     options.readsDocuments = true;
     options.earlierSkills = earlierSkills;
-    tree.entries = walkTree(pool, tree.folder, options);
+    WalkedTree walked = walkTree(pool, tree.folder, options, false);
+    tree.entries = std::move(walked.entries);
+    tree.supportingFiles = std::move(walked.supportingFiles);
     if (root.kind == SkillRootKind::veskManaged && kind == DocumentKind::skillFolder)
         tree.toolLinks = readToolDirectoryLinks(home, pool);
 
@@ -869,12 +1020,11 @@ RootScanResult collected(QList<ScannedDocument>&& documents) {
 } // namespace
 
 SkillScanner::SkillScanner(QString homeDirectoryURL, QCollator collator, QThreadPool* threadPool,
-                           LinkedDocuments linkedDocuments, SupportingFiles supportingFiles)
+                           LinkedDocuments linkedDocuments)
     : m_home(withoutTrailingSeparator(std::move(homeDirectoryURL)))
     , m_collator(std::move(collator))
     , m_threadPool(threadPool)
-    , m_linkedDocuments(linkedDocuments)
-    , m_supportingFiles(supportingFiles) {}
+    , m_linkedDocuments(linkedDocuments) {}
 
 SkillScanResult SkillScanner::scan(const QList<SkillRoot>& roots,
                                    const QList<LocalSkill>& earlierSkills) const {
@@ -906,8 +1056,7 @@ SkillScanResult SkillScanner::scan(const QList<SkillRoot>& roots,
                                       ? DocumentKind::legacyCommand
                                       : DocumentKind::skillFolder;
         QList<ScannedDocument> documents =
-            scanRoot(m_home, m_threadPool, m_linkedDocuments, m_supportingFiles, root, kind,
-                     &earlierByDocument);
+            scanRoot(m_home, m_threadPool, m_linkedDocuments, root, kind, &earlierByDocument);
         // Room for exactly these skills: the result is held for as long as the catalog shows.
         kept.reserve(kept.size() + documents.size());
         keptByFolder.reserve(keptByFolder.size() + documents.size());
@@ -932,12 +1081,12 @@ SkillScanResult SkillScanner::scan(const QList<SkillRoot>& roots,
 }
 
 RootScanResult SkillScanner::scanDirectorySkills(const SkillRoot& root) const {
-    return collected(scanRoot(m_home, m_threadPool, m_linkedDocuments, m_supportingFiles, root,
+    return collected(scanRoot(m_home, m_threadPool, m_linkedDocuments, root,
                               DocumentKind::skillFolder, nullptr));
 }
 
 RootScanResult SkillScanner::scanLegacyCommands(const SkillRoot& root) const {
-    return collected(scanRoot(m_home, m_threadPool, m_linkedDocuments, m_supportingFiles, root,
+    return collected(scanRoot(m_home, m_threadPool, m_linkedDocuments, root,
                               DocumentKind::legacyCommand, nullptr));
 }
 
@@ -950,15 +1099,8 @@ std::optional<ToolKind> SkillScanner::linkedTool(const QString& skillFolder,
 }
 
 QStringList SkillScanner::supportingFiles(const QString& skillFolder) {
-    const QString folder = withoutTrailingSeparator(skillFolder);
-    QList<WalkEntry> entries;
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        appendTree(fd, folder, -1, {}, entries);
-        ::close(fd);
-    }
-    return supportingFilesIn(entries, 0, entries.size(), folder);
+    return walkTree(nullptr, withoutTrailingSeparator(skillFolder), WalkOptions(), true)
+        .supportingFiles.toList();
 }
 
 bool SkillScanner::shouldPrefer(const LocalSkill& candidate, const LocalSkill& existing,

@@ -31,10 +31,6 @@ struct RootScanResult {
 // make the scanner read the user's other files.
 enum class LinkedDocuments { followed, keptInsideRoot };
 
-// Whether each skill's `supportingFiles` are listed. Only a repository's skills show them, and
-// listing them costs a string for every file of every skill folder.
-enum class SupportingFiles { omitted, listed };
-
 // Turns skill roots into skills. Holds nothing between calls and shares nothing mutable, so
 // one instance may scan on any thread, several scans at once.
 class SkillScanner final {
@@ -43,15 +39,15 @@ public:
     // everything runs on the calling thread). Either way the result is the same.
     explicit SkillScanner(QString homeDirectoryURL, QCollator collator = localeCollator(),
                           QThreadPool* threadPool = QThreadPool::globalInstance(),
-                          LinkedDocuments linkedDocuments = LinkedDocuments::followed,
-                          SupportingFiles supportingFiles = SupportingFiles::omitted);
+                          LinkedDocuments linkedDocuments = LinkedDocuments::followed);
 
     const QString& homeDirectoryURL() const { return m_home; }
 
     // Scans every enabled root, keeps one skill per folder reached from several roots, and
     // sorts the skills by name. `earlierSkills`, typically the last scan's, lend their text
-    // to documents still of the same bytes: the result is the same, but shares that memory
-    // with them and skips decoding and parsing those documents again.
+    // to documents still of the same bytes, and their supporting files to folders that still
+    // hold the same: the result is the same, but shares that memory with them and skips
+    // decoding and parsing those documents again.
     SkillScanResult scan(const QList<SkillRoot>& roots,
                          const QList<LocalSkill>& earlierSkills = {}) const;
 
@@ -77,5 +73,4 @@ private:
     QCollator m_collator;
     QThreadPool* m_threadPool;
     LinkedDocuments m_linkedDocuments;
-    SupportingFiles m_supportingFiles;
 };

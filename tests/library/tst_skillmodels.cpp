@@ -16,6 +16,8 @@ private slots:
     void rootJsonRejects_data();
     void rootJsonRejects();
     void localSkillEquality();
+    void supportingFileListRoundTrips_data();
+    void supportingFileListRoundTrips();
     void strictDates_data();
     void strictDates();
 };
@@ -130,12 +132,16 @@ void TestSkillModels::rootJsonRejects() {
 void TestSkillModels::localSkillEquality() {
     LocalSkill skill;
     skill.id = "/r/a";
-    skill.supportingFiles = {"a.md", "b.md"};
+    skill.supportingFiles = SupportingFileList({"a.md", "b.md"});
     skill.lastModifiedAt = QDateTime::fromSecsSinceEpoch(1000, Qt::UTC);
 
     LocalSkill reordered = skill;
-    reordered.supportingFiles = {"b.md", "a.md"};
+    reordered.supportingFiles = SupportingFileList({"b.md", "a.md"});
     QVERIFY(!(reordered == skill));
+
+    LocalSkill joined = skill;
+    joined.supportingFiles = SupportingFileList({"a.mdb.md"});
+    QVERIFY(!(joined == skill));
 
     LocalSkill otherDate = skill;
     otherDate.lastModifiedAt = QDateTime::fromSecsSinceEpoch(1001, Qt::UTC);
@@ -148,6 +154,21 @@ void TestSkillModels::localSkillEquality() {
     const LocalSkill copy = skill;
     QCOMPARE(copy, skill);
     QCOMPARE(qHash(copy), qHash(skill));
+}
+
+void TestSkillModels::supportingFileListRoundTrips_data() {
+    QTest::addColumn<QStringList>("paths");
+    QTest::newRow("none") << QStringList();
+    QTest::newRow("one") << QStringList{"a.md"};
+    QTest::newRow("nested, and outside the BMP")
+        << QStringList{"scripts", "scripts/run.sh", QString::fromUtf8("\xF0\x9F\x98\x80.md")};
+}
+
+void TestSkillModels::supportingFileListRoundTrips() {
+    QFETCH(QStringList, paths);
+    const SupportingFileList list(paths);
+    QCOMPARE(list.toList(), paths);
+    QCOMPARE(list.isEmpty(), paths.isEmpty());
 }
 
 void TestSkillModels::strictDates_data() {

@@ -37,12 +37,6 @@ QStringList names(const QList<LocalSkill>& skills) {
     return result;
 }
 
-// A scanner that lists every skill's supporting files, as a repository's scan does.
-SkillScanner listingScanner(const QString& home) {
-    return SkillScanner(home, localeCollator(), QThreadPool::globalInstance(),
-                        LinkedDocuments::followed, SupportingFiles::listed);
-}
-
 const QByteArray kInvalidUtf8("---\nname: broken\n---\nBad byte: \xC3\x28\n");
 
 // A readable skill named "good": a command file, or a skill folder.
@@ -79,6 +73,7 @@ private slots:
     void rootThatIsASkillFolder();
     void nestedSkills();
     void supportingFiles();
+    void refreshListsSupportingFilesAgain();
     void legacyCommands();
     void oneBadDocumentKeepsTheRest_data();
     void oneBadDocumentKeepsTheRest();
@@ -93,7 +88,6 @@ private slots:
     void shouldPrefer();
     void mergeKeepsPreferredRecord();
     void sortsByNameInLocale();
-    void parallelScanEqualsSingleThreaded_data();
     void parallelScanEqualsSingleThreaded();
     void linkedDocumentsKeptInsideRoot();
     void largeParallelSortIsStable();
@@ -137,7 +131,7 @@ void TestSkillScanner::fixtureHome() {
                                       {.isAutoDetected = false, .name = "shared"});
     roots.append(shared);
 
-    const SkillScanResult result = listingScanner(home).scan(roots);
+    const SkillScanResult result = SkillScanner(home).scan(roots);
     QCOMPARE(names(result.skills),
              QStringList({"codex-only", "deploy", "good", "plain", "review", "swift"}));
 
@@ -146,7 +140,7 @@ void TestSkillScanner::fixtureHome() {
     QCOMPARE(toString(review->tool), toString(ToolKind::claude));
     QCOMPARE(review->rootID, roots[0].id);
     QCOMPARE(review->summary, QStringLiteral("Reviews code"));
-    QCOMPARE(review->supportingFiles, QStringList({"notes", "scripts", "scripts/run.sh"}));
+    QCOMPARE(review->supportingFiles.toList(), QStringList({"notes", "scripts", "scripts/run.sh"}));
     QCOMPARE(toString(findSkill(result.skills, library + "/plain")->tool),
              toString(ToolKind::generic));
     QCOMPARE(toString(findSkill(result.skills, home + "/.codex/skills/codex-only")->tool),
@@ -285,11 +279,11 @@ void TestSkillScanner::rootThatIsASkillFolder() {
     TestEnvironment environment;
     const QString root =
         Fixtures::makeSkill(environment.root() + "/solo", "solo", "d", {{"reference.md", "r"}});
-    const RootScanResult result = listingScanner(environment.home())
+    const RootScanResult result = SkillScanner(environment.home())
                                       .scanDirectorySkills(makeRoot(root, SkillRootKind::generic));
     QCOMPARE(result.skills.size(), 1);
     QCOMPARE(result.skills[0].containerPath, root);
-    QCOMPARE(result.skills[0].supportingFiles, QStringList{"reference.md"});
+    QCOMPARE(result.skills[0].supportingFiles.toList(), QStringList{"reference.md"});
 }
 
 void TestSkillScanner::nestedSkills() {
@@ -298,48 +292,87 @@ void TestSkillScanner::nestedSkills() {
     Fixtures::makeSkill(root + "/outer", "outer");
     Fixtures::makeSkill(root + "/outer/inner", "inner", "d", {{"ref.md", "r"}});
     const SkillRoot skillRoot = makeRoot(root, SkillRootKind::generic);
-    const RootScanResult result = listingScanner(environment.home()).scanDirectorySkills(skillRoot);
+    const RootScanResult result = SkillScanner(environment.home()).scanDirectorySkills(skillRoot);
     QCOMPARE(result.skills.size(), 2);
-    QCOMPARE(findSkill(result.skills, root + "/outer")->supportingFiles,
+    QCOMPARE(findSkill(result.skills, root + "/outer")->supportingFiles.toList(),
              QStringList({"inner", "inner/ref.md"}));
-    QCOMPARE(findSkill(result.skills, root + "/outer/inner")->supportingFiles,
+    QCOMPARE(findSkill(result.skills, root + "/outer/inner")->supportingFiles.toList(),
              QStringList{"ref.md"});
-
-    // By default they are left out, and the skills are otherwise the same.
-    RootScanResult omitted = SkillScanner(environment.home()).scanDirectorySkills(skillRoot);
-    QCOMPARE(omitted.skills.size(), 2);
-    for (LocalSkill& skill : omitted.skills) {
-        QVERIFY(skill.supportingFiles.isEmpty());
-        skill.supportingFiles = findSkill(result.skills, skill.id)->supportingFiles;
-        QVERIFY(skill == *findSkill(result.skills, skill.id));
-    }
 }
 
 void TestSkillScanner::supportingFiles() {
     TestEnvironment environment;
-    const QString folder = Fixtures::makeSkill(environment.root() + "/skill", "skill", "d",
+    const QString root = environment.root() + "/skills";
+    // U+FF21 sorts before U+1F600 by code point, after it by UTF-16 unit.
+    const QString fullWidth = QString::fromUtf8("\xEF\xBC\xA1.txt");
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80.txt");
+    const QString folder = Fixtures::makeSkill(root + "/skill", "skill", "d",
                                                {{".vesk-install.json", "{}"},
                                                 {".hidden", "x"},
                                                 {".git/config", "x"},
                                                 {"notes/todo.md", "t"},
+                                                {"notes/.trellik-install.json", "{}"},
                                                 {"b.txt", "b"},
                                                 {"B.txt", "B"},
                                                 {QString::fromUtf8("\xC3\x84.txt"), "A"},
-                                                {"deep/SKILL.md", "not a supporting file"}});
+                                                {emoji, "e"},
+                                                {fullWidth, "f"},
+                                                {"deep/SKILL.md", "not a supporting file"},
+                                                {"deep/more/x.sh", "x"}});
     Fixtures::writeFile(environment.root() + "/outside/file.txt", "o");
     Fixtures::makeLink(environment.root() + "/outside", folder + "/linked");
 
     const QStringList expected{"B.txt",
                                "b.txt",
                                "deep",
+                               "deep/more",
+                               "deep/more/x.sh",
                                "linked",
                                "notes",
                                "notes/todo.md",
-                               QString::fromUtf8("\xC3\x84.txt")};
+                               QString::fromUtf8("\xC3\x84.txt"),
+                               fullWidth,
+                               emoji};
     QCOMPARE(SkillScanner::supportingFiles(folder), expected);
     // Reached through a link, the folder lists the same relative paths.
     Fixtures::makeLink(folder, environment.root() + "/via-link");
     QCOMPARE(SkillScanner::supportingFiles(environment.root() + "/via-link"), expected);
+
+    // The scan gives each skill the same list, the nested skill its own.
+    const SkillScanResult result =
+        SkillScanner(environment.home()).scan({makeRoot(root, SkillRootKind::generic)});
+    QCOMPARE(names(result.skills), QStringList({"deep", "skill"}));
+    QCOMPARE(findSkill(result.skills, folder)->supportingFiles.toList(), expected);
+    QCOMPARE(findSkill(result.skills, folder + "/deep")->supportingFiles.toList(),
+             QStringList({"more", "more/x.sh"}));
+}
+
+// A refresh lists every folder again: a file added beside an unchanged document shows, and an
+// unchanged folder keeps its list.
+void TestSkillScanner::refreshListsSupportingFilesAgain() {
+    TestEnvironment environment;
+    const QString root = environment.root() + "/skills";
+    Fixtures::makeSkill(root + "/kept", "kept", "d", {{"scripts/run.sh", "r"}});
+    Fixtures::makeSkill(root + "/grown", "grown", "d", {{"a.md", "a"}});
+    Fixtures::makeSkill(root + "/shrunk", "shrunk", "d", {{"a.md", "a"}, {"b.md", "b"}});
+    const QList<SkillRoot> roots{makeRoot(root, SkillRootKind::generic)};
+    const SkillScanner scanner(environment.home(), englishCollator());
+    const SkillScanResult earlier = scanner.scan(roots);
+    QCOMPARE(names(earlier.skills), QStringList({"grown", "kept", "shrunk"}));
+
+    Fixtures::writeFile(root + "/grown/B.md", "b");
+    QVERIFY(QFile::remove(root + "/shrunk/b.md"));
+    const SkillScanResult refreshed = scanner.scan(roots, earlier.skills);
+    QCOMPARE(names(refreshed.skills), QStringList({"grown", "kept", "shrunk"}));
+    QCOMPARE(refreshed.skills[0].supportingFiles.toList(), QStringList({"B.md", "a.md"}));
+    QCOMPARE(refreshed.skills[1].supportingFiles.toList(),
+             QStringList({"scripts", "scripts/run.sh"}));
+    QCOMPARE(refreshed.skills[2].supportingFiles.toList(), QStringList{"a.md"});
+    // The documents themselves are unchanged, so their text is the earlier scan's.
+    for (qsizetype i = 0; i < refreshed.skills.size(); ++i)
+        QCOMPARE(refreshed.skills[i].rawContent.constData(),
+                 earlier.skills[i].rawContent.constData());
+    QVERIFY(refreshed.skills == scanner.scan(roots).skills);
 }
 
 void TestSkillScanner::legacyCommands() {
@@ -714,14 +747,7 @@ void TestSkillScanner::sortsByNameInLocale() {
         QStringList({"Apple", "apple pie", "banana", "Zoe", QString::fromUtf8("\xC3\x89mile")}));
 }
 
-void TestSkillScanner::parallelScanEqualsSingleThreaded_data() {
-    QTest::addColumn<SupportingFiles>("supportingFiles");
-    QTest::newRow("supporting files omitted") << SupportingFiles::omitted;
-    QTest::newRow("supporting files listed") << SupportingFiles::listed;
-}
-
 void TestSkillScanner::parallelScanEqualsSingleThreaded() {
-    QFETCH(SupportingFiles, supportingFiles);
     TestEnvironment environment;
     const QString base = environment.root();
     QList<SkillRoot> roots;
@@ -745,13 +771,13 @@ void TestSkillScanner::parallelScanEqualsSingleThreaded() {
 
     QThreadPool pool;
     pool.setMaxThreadCount(4);
-    const SkillScanResult parallel = SkillScanner(environment.home(), englishCollator(), &pool,
-                                                  LinkedDocuments::followed, supportingFiles)
-                                         .scan(roots);
-    const SkillScanResult single = SkillScanner(environment.home(), englishCollator(), nullptr,
-                                                LinkedDocuments::followed, supportingFiles)
-                                       .scan(roots);
+    const SkillScanResult parallel =
+        SkillScanner(environment.home(), englishCollator(), &pool).scan(roots);
+    const SkillScanResult single =
+        SkillScanner(environment.home(), englishCollator(), nullptr).scan(roots);
     QCOMPARE(parallel.skills.size(), 182);
+    QCOMPARE(findSkill(parallel.skills, base + "/root1/group0/skill0")->supportingFiles.toList(),
+             QStringList({"ref.md", "scripts", "scripts/run.sh"}));
     QCOMPARE(parallel.errors.size(), 4);
     QVERIFY(parallel.skills == single.skills);
     QCOMPARE(parallel.errors, single.errors);
