@@ -19,7 +19,7 @@ QCoro::Task<bool> AppModel::readyToActOnSaved(ConfirmationTarget target) {
     // The save takes the selected skill and its draft as they are now, before it waits.
     QPointer<AppModel> self(this);
     const bool saved = co_await m_editor->saveEditorDraft();
-    co_return saved&& self;
+    co_return saved && !self.isNull();
 }
 
 // Each action on a row works on the row the user confirmed, wherever the selection goes while
