@@ -49,7 +49,8 @@ GitRepositorySkill repositorySkill(const GitRepositorySource& source, LocalSkill
     result.contentHash = std::move(skill.contentHash);
     result.lastModifiedAt = skill.lastModifiedAt;
     result.supportingFiles = skill.supportingFiles.toList();
-    result.appliedCommit = source.lastAppliedCommit;
+    result.appliedCommit =
+        source.checkoutHoldsUnapprovedUpdate() ? std::nullopt : source.lastAppliedCommit;
     result.hasPendingSourceUpdate = !pendingChangedFilePaths.isEmpty();
     result.pendingChangedFilePaths = std::move(pendingChangedFilePaths);
     return result;

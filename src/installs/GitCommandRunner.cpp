@@ -343,16 +343,28 @@ QCoro::Task<> GitCommandRunner::fetch(QString branch, QString checkout) const {
                               m_options.networkTimeLimit);
 }
 
-QCoro::Task<QStringList> GitCommandRunner::changedFiles(QString from, QString to,
+QCoro::Task<QStringList> GitCommandRunner::changedFiles(std::optional<QString> from, QString to,
                                                         QString checkout) const {
     // NUL-separated names arrive unquoted, so non-ASCII paths compare equal to the checkout's.
-    const QStringList arguments = {QStringLiteral("diff"),
-                                   QStringLiteral("--name-only"),
-                                   QStringLiteral("--no-renames"),
-                                   QStringLiteral("-z"),
-                                   kEndOfOptions,
-                                   from + QStringLiteral("..") + to,
-                                   kSeparator};
+    QStringList arguments;
+    if (from) {
+        arguments = {QStringLiteral("diff"),
+                     QStringLiteral("--name-only"),
+                     QStringLiteral("--no-renames"),
+                     QStringLiteral("-z"),
+                     kEndOfOptions,
+                     *from + QStringLiteral("..") + to,
+                     kSeparator};
+    } else {
+        // ls-tree does not take --end-of-options (git 2.39), so an option-like one is refused.
+        refuseOptionLike(to);
+        arguments = {QStringLiteral("ls-tree"),
+                     QStringLiteral("-r"),
+                     QStringLiteral("--name-only"),
+                     QStringLiteral("-z"),
+                     to,
+                     kSeparator};
+    }
     const RawOutput output = co_await execute(arguments, checkout, std::nullopt);
     QStringList paths;
     for (const QByteArray& path : output.standardOutput.split('\0')) {
@@ -379,14 +391,27 @@ QCoro::Task<QString> GitCommandRunner::porcelainStatus(QString checkout) const {
     co_return decoded(output.standardOutput).trimmed();
 }
 
+QCoro::Task<bool> GitCommandRunner::hasMissingTrackedFiles(QString checkout) const {
+    const QStringList arguments = {QStringLiteral("status"), QStringLiteral("--porcelain"),
+                                   QStringLiteral("--untracked-files=no"),
+                                   QStringLiteral("--no-renames")};
+    const RawOutput output = co_await execute(arguments, checkout, std::nullopt);
+    // "XY path": a deletion from the index or from the work tree.
+    for (const QByteArray& line : output.standardOutput.split('\n')) {
+        if (line.size() >= 2 && (line[0] == 'D' || line[1] == 'D'))
+            co_return true;
+    }
+    co_return false;
+}
+
 QCoro::Task<QList<GitRepositoryCommitSummary>>
-GitCommandRunner::commitSummaries(QString from, QString to, int maximumCount,
+GitCommandRunner::commitSummaries(std::optional<QString> from, QString to, int maximumCount,
                                   QString checkout) const {
     const QStringList arguments = {QStringLiteral("log"),
                                    QStringLiteral("--format=%H%x1f%an%x1f%s"),
                                    QStringLiteral("--max-count=") + QString::number(maximumCount),
                                    kEndOfOptions,
-                                   from + QStringLiteral("..") + to,
+                                   from ? *from + QStringLiteral("..") + to : to,
                                    kSeparator};
     const RawOutput output = co_await execute(arguments, checkout, std::nullopt);
     QList<GitRepositoryCommitSummary> summaries;

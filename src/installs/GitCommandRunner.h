@@ -44,15 +44,20 @@ public:
     virtual QCoro::Task<QString> revParse(QString checkout, QString revision) const = 0;
     virtual QCoro::Task<> fetch(QString branch, QString checkout) const = 0;
     // The files that differ between the two revisions, paths exactly as stored in the
-    // repository, renames listed as a deletion and an addition.
-    virtual QCoro::Task<QStringList> changedFiles(QString from, QString to,
+    // repository, renames listed as a deletion and an addition; without `from`, every file of
+    // `to`.
+    virtual QCoro::Task<QStringList> changedFiles(std::optional<QString> from, QString to,
                                                   QString checkout) const = 0;
     virtual QCoro::Task<> resetHard(QString revision, QString checkout) const = 0;
     // Empty for a clean working tree; untracked files count as changes.
     virtual QCoro::Task<QString> porcelainStatus(QString checkout) const = 0;
-    // The newest commits reachable from `to` but not from `from`, newest first.
+    // True when a file of HEAD is missing from the index or the work tree.
+    virtual QCoro::Task<bool> hasMissingTrackedFiles(QString checkout) const = 0;
+    // The newest commits reachable from `to` but not from `from` (without `from`, all of them),
+    // newest first.
     virtual QCoro::Task<QList<GitRepositoryCommitSummary>>
-    commitSummaries(QString from, QString to, int maximumCount, QString checkout) const = 0;
+    commitSummaries(std::optional<QString> from, QString to, int maximumCount,
+                    QString checkout) const = 0;
     // The file's content at the revision, untrimmed.
     virtual QCoro::Task<QString> showFile(QString path, QString revision,
                                           QString checkout) const = 0;
@@ -93,12 +98,14 @@ public:
     QCoro::Task<> setOriginURL(QString url, QString checkout) const override;
     QCoro::Task<QString> revParse(QString checkout, QString revision) const override;
     QCoro::Task<> fetch(QString branch, QString checkout) const override;
-    QCoro::Task<QStringList> changedFiles(QString from, QString to,
+    QCoro::Task<QStringList> changedFiles(std::optional<QString> from, QString to,
                                           QString checkout) const override;
     QCoro::Task<> resetHard(QString revision, QString checkout) const override;
     QCoro::Task<QString> porcelainStatus(QString checkout) const override;
-    QCoro::Task<QList<GitRepositoryCommitSummary>>
-    commitSummaries(QString from, QString to, int maximumCount, QString checkout) const override;
+    QCoro::Task<bool> hasMissingTrackedFiles(QString checkout) const override;
+    QCoro::Task<QList<GitRepositoryCommitSummary>> commitSummaries(std::optional<QString> from,
+                                                                   QString to, int maximumCount,
+                                                                   QString checkout) const override;
     QCoro::Task<QString> showFile(QString path, QString revision, QString checkout) const override;
     void endNetworkCommands() const override;
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -54,6 +55,44 @@ QCoro::Task<> markCloneComplete(QString checkout) {
     co_await marking;
 }
 
+// Where a new clone of the checkout is made before it takes the checkout's place: hidden,
+// beside the checkout, named after it.
+QString stagedClonePath(const QString& checkout) {
+    return childPath(parentFolder(checkout),
+                     u'.' + lastPathComponent(checkout) + QStringLiteral(".clone"));
+}
+
+// Work on every index of a list, and its results, shared by the workers that go through it.
+template <typename Result> struct SharedWork {
+    std::function<QCoro::Task<Result>(qsizetype)> work;
+    QList<Result> results;
+    qsizetype next = 0;
+};
+
+template <typename Result> QCoro::Task<> workThrough(std::shared_ptr<SharedWork<Result>> shared) {
+    while (shared->next < shared->results.size()) {
+        const qsizetype index = shared->next++;
+        QCoro::Task<Result> working = shared->work(index);
+        shared->results[index] = co_await working;
+    }
+}
+
+// Runs `work` for every index, a few at a time, and gives the results in index order. Tasks
+// start at once, so the workers run side by side until each is awaited.
+template <typename Result>
+QCoro::Task<QList<Result>> severalAtOnce(qsizetype count,
+                                         std::function<QCoro::Task<Result>(qsizetype)> work) {
+    auto shared = std::make_shared<SharedWork<Result>>();
+    shared->work = std::move(work);
+    shared->results.resize(count);
+    std::vector<QCoro::Task<>> workers;
+    for (qsizetype i = 0; i < std::min<qsizetype>(kConcurrentRefreshes, count); ++i)
+        workers.push_back(workThrough(shared));
+    for (QCoro::Task<>& running : workers)
+        co_await running;
+    co_return shared->results;
+}
+
 // The text of a regular file that lies inside the checkout once every link is resolved, if
 // it is UTF-8.
 std::optional<QString> checkoutText(const QString& checkout, const QString& relativePath) {
@@ -72,15 +111,6 @@ size_t qHash(const GitRepositoryFilePreview& preview, size_t seed) {
     return qHashMulti(seed, preview.relativePath, preview.appliedBody, preview.incomingBody);
 }
 
-// The sources of one refreshSources call and their results, shared by its workers.
-struct GitRepositoryStore::Batch {
-    QList<GitRepositorySource> sources;
-    bool force = false;
-    bool autoApplyAllowed = false;
-    QList<GitRepositoryRefreshResult> results;
-    qsizetype next = 0;
-};
-
 GitRepositoryStore::GitRepositoryStore(std::shared_ptr<const GitCommandRunning> commandRunner,
                                        QString homeDirectoryURL, QString repositoriesDirectory,
                                        std::shared_ptr<const Clock> clock, QCollator collator)
@@ -95,34 +125,168 @@ void GitRepositoryStore::endNetworkCommands() const {
 
 QCoro::Task<GitRepositoryRefreshResult>
 GitRepositoryStore::refresh(GitRepositorySource source, bool force, bool autoApplyAllowed) const {
+    QCoro::Task<GitRepositoryFetchResult> fetching = fetchOrThrow(source, force);
+    const GitRepositoryFetchResult fetched = co_await fetching;
+    QCoro::Task<GitRepositoryRefreshResult> refreshing =
+        refreshCheckoutOrThrow(std::move(source), fetched, autoApplyAllowed);
+    co_return co_await refreshing;
+}
+
+QCoro::Task<QList<GitRepositoryRefreshResult>>
+GitRepositoryStore::refreshSources(QList<GitRepositorySource> sources, bool force,
+                                   bool autoApplyAllowed) const {
+    QCoro::Task<QList<GitRepositoryFetchResult>> fetching = fetchSources(sources, force);
+    const QList<GitRepositoryFetchResult> results = co_await fetching;
+    QHash<QUuid, GitRepositoryFetchResult> fetched;
+    for (qsizetype i = 0; i < sources.size(); ++i)
+        fetched.insert(sources[i].id, results[i]);
+    co_return co_await refreshCheckouts(std::move(sources), std::move(fetched), autoApplyAllowed);
+}
+
+QCoro::Task<GitRepositoryFetchResult> GitRepositoryStore::fetchSource(GitRepositorySource source,
+                                                                      bool force) const {
+    std::optional<QString> failure;
+    try {
+        co_return co_await fetchOrThrow(std::move(source), force);
+    } catch (const VeskError& error) {
+        failure = error.message();
+    } catch (const std::exception& error) {
+        failure = QString::fromLocal8Bit(error.what());
+    }
+    co_return GitRepositoryFetchResult{std::nullopt, std::nullopt, failure};
+}
+
+QCoro::Task<QList<GitRepositoryFetchResult>>
+GitRepositoryStore::fetchSources(QList<GitRepositorySource> sources, bool force) const {
+    // A named task: g++ 12 mishandles temporaries inside a co_await expression.
+    QCoro::Task<QList<GitRepositoryFetchResult>> fetching = severalAtOnce<GitRepositoryFetchResult>(
+        sources.size(),
+        [this, sources, force](qsizetype index) { return fetchSource(sources[index], force); });
+    co_return co_await fetching;
+}
+
+QCoro::Task<GitRepositoryFetchResult> GitRepositoryStore::fetchOrThrow(GitRepositorySource source,
+                                                                       bool force) const {
     ensureDirectoryExists(m_checkoutScanner.repositoriesDirectory());
+    // Only the source's own folder is ever cloned into or replaced.
     m_checkoutScanner.checkCheckoutPath(source);
     GitCheckoutScanner::checkTrackedSubpath(source);
     const QString checkout = source.checkoutPath;
-    co_await ensureCheckout(source);
+    const QDateTime now = m_clock->now();
+    bool hasCompleteClone = false;
+    if (GitCheckoutScanner::hasClone(checkout)) {
+        QCoro::Task<bool> checking = isCompleteClone(checkout);
+        hasCompleteClone = co_await checking;
+    }
+    if (!hasCompleteClone) {
+        QCoro::Task<QString> cloning = stageClone(source);
+        const QString staged = co_await cloning;
+        co_return GitRepositoryFetchResult{staged, now, std::nullopt};
+    }
     co_await ensureOriginURL(source);
+    const bool fetchIsDue = force || !source.lastFetchAt ||
+                            source.lastFetchAt->msecsTo(now) >= kFetchIntervalMilliseconds;
+    if (!fetchIsDue)
+        co_return GitRepositoryFetchResult{};
+    co_await m_commandRunner->fetch(source.branch, checkout);
+    co_return GitRepositoryFetchResult{std::nullopt, now, std::nullopt};
+}
+
+QCoro::Task<GitRepositoryRefreshResult>
+GitRepositoryStore::refreshCheckout(GitRepositorySource source,
+                                    std::optional<GitRepositoryFetchResult> fetched,
+                                    bool autoApplyAllowed) const {
+    std::optional<QString> failure = fetched ? fetched->failure : std::nullopt;
+    if (!failure) {
+        try {
+            co_return co_await refreshCheckoutOrThrow(source, std::move(fetched), autoApplyAllowed);
+        } catch (const VeskError& error) {
+            failure = error.message();
+        } catch (const std::exception& error) {
+            failure = QString::fromLocal8Bit(error.what());
+        }
+    }
+    source.scanError = failure;
+    co_return GitRepositoryRefreshResult{source, {}};
+}
+
+QCoro::Task<QList<GitRepositoryRefreshResult>>
+GitRepositoryStore::refreshCheckouts(QList<GitRepositorySource> sources,
+                                     QHash<QUuid, GitRepositoryFetchResult> fetched,
+                                     bool autoApplyAllowed) const {
+    QCoro::Task<QList<GitRepositoryRefreshResult>> refreshing =
+        severalAtOnce<GitRepositoryRefreshResult>(
+            sources.size(), [this, sources, fetched, autoApplyAllowed](qsizetype index) {
+                const GitRepositorySource& source = sources[index];
+                const auto result = fetched.constFind(source.id);
+                return refreshCheckout(source,
+                                       result == fetched.cend()
+                                           ? std::nullopt
+                                           : std::optional<GitRepositoryFetchResult>(*result),
+                                       autoApplyAllowed);
+            });
+    co_return co_await refreshing;
+}
+
+QCoro::Task<>
+GitRepositoryStore::discardStagedClones(QList<GitRepositoryFetchResult> fetched) const {
+    QStringList staged;
+    for (const GitRepositoryFetchResult& result : fetched) {
+        if (result.stagedClone)
+            staged.append(*result.stagedClone);
+    }
+    if (staged.isEmpty())
+        co_return;
+    QCoro::Task<> removing = runInBackground(checkoutThreads(), [staged] {
+        for (const QString& clone : staged)
+            removeItemIfPresent(clone);
+    });
+    co_await removing;
+}
+
+QCoro::Task<GitRepositoryRefreshResult>
+GitRepositoryStore::refreshCheckoutOrThrow(GitRepositorySource source,
+                                           std::optional<GitRepositoryFetchResult> fetched,
+                                           bool autoApplyAllowed) const {
+    m_checkoutScanner.checkCheckoutPath(source);
+    GitCheckoutScanner::checkTrackedSubpath(source);
+    const QString checkout = source.checkoutPath;
+    const bool placesClone = fetched && fetched->stagedClone;
+    if (placesClone) {
+        QCoro::Task<> placing =
+            runInBackground(checkoutThreads(), [staged = *fetched->stagedClone, checkout] {
+                swapIntoPlace(staged, checkout);
+            });
+        co_await placing;
+    }
+    // Nothing to compare until a clone is there; the next network step makes one.
+    if (!GitCheckoutScanner::hasClone(checkout))
+        co_return GitRepositoryRefreshResult{source, {}};
 
     const QString head = co_await m_commandRunner->revParse(checkout, kHead);
     if (!source.lastAppliedCommit)
         source.lastAppliedCommit = head;
+    // A fresh clone stands at the reviewed commit unless its branch no longer has that commit;
+    // it then holds the branch's tip, which nobody approved.
+    const bool holdsUnapproved = source.checkoutHoldsUnapprovedUpdate() ||
+                                 (placesClone && head != *source.lastAppliedCommit);
 
     QStringList messages;
-    const QDateTime now = m_clock->now();
-    const bool fetchIsDue = force || !source.lastFetchAt ||
-                            source.lastFetchAt->msecsTo(now) >= kFetchIntervalMilliseconds;
-    if (fetchIsDue) {
-        co_await m_commandRunner->fetch(source.branch, checkout);
+    if (fetched && fetched->fetchedAt) {
         const QString remote = co_await m_commandRunner->revParse(checkout, remoteBranch(source));
         source.lastFetchedCommit = remote;
-        source.lastFetchAt = now;
-        if (remote == head) {
+        source.lastFetchAt = *fetched->fetchedAt;
+        if (!holdsUnapproved && remote == head) {
             source.pendingUpdate.reset();
             source.lastAppliedCommit = remote;
         } else {
+            // What the checkout holds beyond the reviewed commit is part of the update too.
+            const std::optional<QString> base =
+                holdsUnapproved ? std::nullopt : std::optional<QString>(head);
             const QStringList changed =
-                co_await m_commandRunner->changedFiles(head, remote, checkout);
+                co_await m_commandRunner->changedFiles(base, remote, checkout);
             const QStringList tracked = trackedChangedFiles(changed, source);
-            if (tracked.isEmpty()) {
+            if (!holdsUnapproved && tracked.isEmpty()) {
                 // Nothing the source tracks changed: catch up silently, unless that would
                 // destroy edits made in the checkout.
                 if (!(co_await m_commandRunner->porcelainStatus(checkout)).isEmpty())
@@ -140,13 +304,13 @@ GitRepositoryStore::refresh(GitRepositorySource source, bool force, bool autoApp
                     });
                 co_await mapping;
                 GitRepositoryPendingUpdate update;
-                update.fromCommit = head;
+                update.fromCommit = base;
                 update.toCommit = remote;
                 update.changedSkillPaths = mapping.result();
                 update.changedFilePaths = tracked;
                 update.commitSummaries = co_await m_commandRunner->commitSummaries(
-                    head, remote, kCommitSummaryLimit, checkout);
-                update.fetchedAt = now;
+                    base, remote, kCommitSummaryLimit, checkout);
+                update.fetchedAt = *fetched->fetchedAt;
                 source.pendingUpdate = mergePendingUpdate(source.pendingUpdate, update);
                 messages.append(QStringLiteral("Fetched GitHub updates for ") + source.name);
             }
@@ -165,47 +329,6 @@ GitRepositoryStore::refresh(GitRepositorySource source, bool force, bool autoApp
     m_checkoutScanner.checkScanRoot(source);
     source.scanError.reset();
     co_return GitRepositoryRefreshResult{source, messages};
-}
-
-QCoro::Task<QList<GitRepositoryRefreshResult>>
-GitRepositoryStore::refreshSources(QList<GitRepositorySource> sources, bool force,
-                                   bool autoApplyAllowed) const {
-    auto batch = std::make_shared<Batch>();
-    batch->results.resize(sources.size());
-    batch->sources = std::move(sources);
-    batch->force = force;
-    batch->autoApplyAllowed = autoApplyAllowed;
-    // Tasks start at once, so the workers run side by side until each is awaited.
-    std::vector<QCoro::Task<>> workers;
-    const qsizetype count = std::min<qsizetype>(kConcurrentRefreshes, batch->sources.size());
-    for (qsizetype i = 0; i < count; ++i)
-        workers.push_back(refreshQueued(batch));
-    for (const QCoro::Task<>& worker : workers)
-        co_await worker;
-    co_return batch->results;
-}
-
-QCoro::Task<> GitRepositoryStore::refreshQueued(std::shared_ptr<Batch> batch) const {
-    while (batch->next < batch->sources.size()) {
-        const qsizetype index = batch->next++;
-        batch->results[index] = co_await refreshRecordingFailure(
-            batch->sources[index], batch->force, batch->autoApplyAllowed);
-    }
-}
-
-QCoro::Task<GitRepositoryRefreshResult>
-GitRepositoryStore::refreshRecordingFailure(GitRepositorySource source, bool force,
-                                            bool autoApplyAllowed) const {
-    std::optional<QString> failure;
-    try {
-        co_return co_await refresh(source, force, autoApplyAllowed);
-    } catch (const VeskError& error) {
-        failure = error.message();
-    } catch (const std::exception& error) {
-        failure = QString::fromLocal8Bit(error.what());
-    }
-    source.scanError = failure;
-    co_return GitRepositoryRefreshResult{source, {}};
 }
 
 QCoro::Task<GitRepositorySource>
@@ -230,36 +353,35 @@ GitRepositoryStore::approvePendingUpdate(GitRepositorySource source) const {
     co_return source;
 }
 
-QCoro::Task<> GitRepositoryStore::ensureCheckout(GitRepositorySource source) const {
-    // Only the source's own folder is ever removed or cloned into.
-    m_checkoutScanner.checkCheckoutPath(source);
-    const QString checkout = source.checkoutPath;
-    if (GitCheckoutScanner::hasClone(checkout)) {
-        QCoro::Task<bool> checking = isCompleteClone(checkout);
-        if (co_await checking)
-            co_return;
-    }
-    co_await removeItemInBackground(checkout);
-    QCoro::Task<> cloning = m_commandRunner->clone(source.remoteURL, source.branch, checkout);
+QCoro::Task<QString> GitRepositoryStore::stageClone(GitRepositorySource source) const {
+    const QString staged = stagedClonePath(source.checkoutPath);
+    // A run that ended while it cloned may have left one.
+    co_await removeItemInBackground(staged);
+    QCoro::Task<> cloning = m_commandRunner->clone(source.remoteURL, source.branch, staged);
     std::exception_ptr failure;
     QString failureText;
     try {
         co_await cloning;
+        co_await markCloneComplete(staged);
+        // Back at the commit the user reviewed last, so that a new clone never lands an
+        // update nobody approved; a branch that lost that commit keeps its tip.
+        if (source.lastAppliedCommit) {
+            QCoro::Task<bool> checking = hasCommit(staged, *source.lastAppliedCommit);
+            if (co_await checking)
+                co_await m_commandRunner->resetHard(*source.lastAppliedCommit, staged);
+        }
     } catch (const VeskError& error) {
         failure = std::current_exception();
         failureText = error.message();
     }
-    if (!failure) {
-        co_await markCloneComplete(checkout);
-        co_return;
-    }
-    // A clone stopped part-way can leave a .git behind that every later refresh would take
-    // for a clone.
-    QCoro::Task<QString> undoing = runInBackground(checkoutThreads(), [checkout, failureText] {
+    if (!failure)
+        co_return staged;
+    // A clone stopped part-way can leave a .git behind.
+    QCoro::Task<QString> undoing = runInBackground(checkoutThreads(), [staged, failureText] {
         Rollback rollback;
-        rollback.add(QStringLiteral("The checkout folder ") + checkout +
+        rollback.add(QStringLiteral("The checkout folder ") + staged +
                          QStringLiteral(" could not be removed"),
-                     [checkout] { removeItemIfPresent(checkout); });
+                     [staged] { removeItemIfPresent(staged); });
         return rollback.undo(failureText);
     });
     const QString text = co_await undoing;
@@ -274,11 +396,15 @@ QCoro::Task<bool> GitRepositoryStore::isCompleteClone(QString checkout) const {
         co_return false;
     if (QFileInfo(cloneCompleteMarker(checkout)).isFile())
         co_return true;
-    // A clone made before the marker was: complete unless it was stopped part-way, which leaves
-    // a work tree unlike HEAD. A clean one is marked, so it is checked only once.
-    QCoro::Task<QString> status = m_commandRunner->porcelainStatus(checkout);
+    // A clone made before the marker was: complete unless it demonstrably stopped part-way,
+    // which leaves no index or tracked files missing. Files the user added or changed do not
+    // count: cloning again would delete them. A complete one is marked, so it is checked once.
+    if (!QFileInfo(childPath(childPath(checkout, QStringLiteral(".git")), QStringLiteral("index")))
+             .isFile())
+        co_return false;
+    QCoro::Task<bool> missing = m_commandRunner->hasMissingTrackedFiles(checkout);
     try {
-        if (!(co_await status).isEmpty())
+        if (co_await missing)
             co_return false;
     } catch (const GitCommandRunnerError&) {
         co_return false;
@@ -294,6 +420,17 @@ QCoro::Task<bool> GitRepositoryStore::isCompleteClone(QString checkout) const {
 QCoro::Task<bool> GitRepositoryStore::hasHead(QString checkout) const {
     // A clone that was stopped, or broken since, has a .git but no commit at HEAD.
     QCoro::Task<QString> resolving = m_commandRunner->revParse(checkout, kHead);
+    try {
+        co_await resolving;
+    } catch (const GitCommandRunnerError&) {
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> GitRepositoryStore::hasCommit(QString checkout, QString commit) const {
+    QCoro::Task<QString> resolving =
+        m_commandRunner->revParse(checkout, commit + QStringLiteral("^{commit}"));
     try {
         co_await resolving;
     } catch (const GitCommandRunnerError&) {

@@ -10,6 +10,8 @@
 #include "library/LocaleCollation.h"
 
 #include <QCollator>
+#include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -27,6 +29,18 @@ struct GitRepositoryRefreshResult {
     bool operator==(const GitRepositoryRefreshResult&) const = default;
 };
 
+// What the network half of a source's refresh brought, for the local half to take in.
+struct GitRepositoryFetchResult {
+    // A complete clone beside the checkout, waiting to take the checkout's place.
+    std::optional<QString> stagedClone;
+    // When the branch was fetched (or cloned); none when no fetch was due.
+    std::optional<QDateTime> fetchedAt;
+    // Why cloning or fetching failed: the source then keeps what it had.
+    std::optional<QString> failure;
+
+    bool operator==(const GitRepositoryFetchResult&) const = default;
+};
+
 // The current and the incoming text of one changed file of a pending update.
 struct GitRepositoryFilePreview {
     QString relativePath;
@@ -41,6 +55,17 @@ size_t qHash(const GitRepositoryFilePreview& preview, size_t seed = 0);
 // Keeps each GitHub source's private checkout among the app-managed checkouts up to date:
 // clones it, fetches its branch at most once per 300 seconds unless forced, turns incoming
 // changes into a pending update for review, and applies an approved update with a hard reset.
+//
+// A refresh has two halves. The network half (fetchSource) clones and fetches: it changes no
+// checkout's files, only a fetch's refs and objects, and a clone is made in a folder beside the
+// checkout, so it may run while other work reads the checkouts. The local half
+// (refreshCheckout) puts a new clone in place and compares, resets and applies: whatever reads
+// the checkouts waits for it.
+//
+// The checkout holds the commit the user reviewed last (the source's lastAppliedCommit). A
+// fresh clone is put back at it; when the branch no longer has it, the checkout holds the
+// branch's tip as an update nobody approved (a pending update without fromCommit), whose text
+// reaches no installed copy before the user approves it.
 //
 // Value in, value out: every operation takes the source it works on and returns the changed
 // copy; the store keeps nothing about sources itself. Git runs asynchronously, so refreshes
@@ -59,26 +84,41 @@ public:
     // Lists the checkouts' skills; its calls read the disk and belong on a worker thread.
     const GitCheckoutScanner& checkoutScanner() const { return m_checkoutScanner; }
 
-    // Clones a missing checkout, fetches unless throttled, and builds, merges or applies the
-    // pending update. Any error discards the whole update of the source and propagates; what
-    // git already did on disk stays.
+    // Both halves of a refresh, one after the other. Any error discards the whole update of the
+    // source and propagates; what git already did on disk stays.
     QCoro::Task<GitRepositoryRefreshResult> refresh(GitRepositorySource source, bool force,
                                                     bool autoApplyAllowed) const;
-
     // Refreshes every source, several at a time; the results keep the sources' order. A source
     // whose refresh fails comes back unchanged but for `scanError`, the failure's text.
     QCoro::Task<QList<GitRepositoryRefreshResult>>
     refreshSources(QList<GitRepositorySource> sources, bool force, bool autoApplyAllowed) const;
 
+    // The network half: clones a missing checkout, or one a clone left part-made, into a folder
+    // beside it, put back at the reviewed commit when the clone has it; fetches an existing one
+    // unless throttled. Failures come back in the result.
+    QCoro::Task<GitRepositoryFetchResult> fetchSource(GitRepositorySource source, bool force) const;
+    // The same for every source, several at a time, in the sources' order.
+    QCoro::Task<QList<GitRepositoryFetchResult>> fetchSources(QList<GitRepositorySource> sources,
+                                                              bool force) const;
+
+    // The local half: puts a staged clone in place of the checkout, then builds, merges or
+    // applies the pending update from what was fetched. Without a fetch it only applies a stored
+    // update when allowed. A source whose fetch failed, or whose step fails here, comes back
+    // unchanged but for `scanError`; a source without a checkout yet comes back unchanged.
+    QCoro::Task<GitRepositoryRefreshResult>
+    refreshCheckout(GitRepositorySource source, std::optional<GitRepositoryFetchResult> fetched,
+                    bool autoApplyAllowed) const;
+    // The same for every source, several at a time, in the sources' order; each takes its own
+    // fetch result by its id, if there is one.
+    QCoro::Task<QList<GitRepositoryRefreshResult>>
+    refreshCheckouts(QList<GitRepositorySource> sources,
+                     QHash<QUuid, GitRepositoryFetchResult> fetched, bool autoApplyAllowed) const;
+    // Removes the clones staged for sources that will not take them in (removed meanwhile, or
+    // the refresh ended before its local half).
+    QCoro::Task<> discardStagedClones(QList<GitRepositoryFetchResult> fetched) const;
+
     // Resets a clean checkout to the pending update's commit, the one the user reviewed.
     QCoro::Task<GitRepositorySource> approvePendingUpdate(GitRepositorySource source) const;
-
-    // Clones the source's branch unless its checkout holds a complete clone with a commit at
-    // HEAD; anything else at the checkout's place is removed first, and whatever a clone that
-    // fails or is stopped leaves there is removed after it. A clone counts as complete once git
-    // clone has succeeded: a clone Vesk made is marked then; one from before the mark counts when
-    // its work tree matches HEAD.
-    QCoro::Task<> ensureCheckout(GitRepositorySource source) const;
 
     // Points the checkout's origin at the source's address when it points elsewhere.
     QCoro::Task<> ensureOriginURL(GitRepositorySource source) const;
@@ -122,13 +162,19 @@ public:
     filePreview(GitRepositorySkill skill, QString relativePath, GitRepositorySource source) const;
 
 private:
-    struct Batch;
     // False when git finds no commit at the checkout's HEAD (or no repository there at all).
     QCoro::Task<bool> hasHead(QString checkout) const;
+    QCoro::Task<bool> hasCommit(QString checkout, QString commit) const;
     QCoro::Task<bool> isCompleteClone(QString checkout) const;
-    QCoro::Task<> refreshQueued(std::shared_ptr<Batch> batch) const;
+    // Clones the source's branch into a folder beside its checkout and returns that folder;
+    // whatever a clone that fails leaves there is removed.
+    QCoro::Task<QString> stageClone(GitRepositorySource source) const;
+    QCoro::Task<GitRepositoryFetchResult> fetchOrThrow(GitRepositorySource source,
+                                                       bool force) const;
     QCoro::Task<GitRepositoryRefreshResult>
-    refreshRecordingFailure(GitRepositorySource source, bool force, bool autoApplyAllowed) const;
+    refreshCheckoutOrThrow(GitRepositorySource source,
+                           std::optional<GitRepositoryFetchResult> fetched,
+                           bool autoApplyAllowed) const;
 
     std::shared_ptr<const GitCommandRunning> m_commandRunner;
     GitCheckoutScanner m_checkoutScanner;

@@ -541,6 +541,9 @@ RepositoryInstallBinding RepositoryInstallStore::synced(RepositoryInstallBinding
         binding.conflictSummary = sourceNotIndexedSummary();
         return binding;
     }
+    // The checkout holds an update nobody approved: the copy keeps the approved text.
+    if (!repositorySkill->appliedCommit)
+        return binding;
     // An update replaces the copy: never a folder outside the library, which an edited state
     // file or a link put in the copy's place may name, nor another copy a link leads to.
     if (isSymbolicLink(standardizedPath(binding.localPath)) ||

@@ -39,6 +39,8 @@ struct GitRepositoryCommitSummary {
 
 // A fetched update waiting for the user's approval; stored inside its source.
 struct GitRepositoryPendingUpdate {
+    // The commit the checkout holds; none when the checkout holds the update itself (see
+    // GitRepositorySource::checkoutHoldsUnapprovedUpdate).
     std::optional<QString> fromCommit;
     QString toCommit;
     QStringList changedSkillPaths;
@@ -75,6 +77,11 @@ struct GitRepositorySource {
     std::optional<QString> scanError;
 
     bool hasPendingUpdate() const { return pendingUpdate.has_value(); }
+    // True when the checkout holds the pending update already, because the branch lost the
+    // commit the user approved last: nothing of it may reach an installed copy before approval.
+    bool checkoutHoldsUnapprovedUpdate() const {
+        return pendingUpdate && !pendingUpdate->fromCommit;
+    }
     // The tracked subpath without leading and trailing "/"; none when nothing is left.
     std::optional<QString> normalizedTrackedSubpath() const;
     // The folder whose skills are tracked: the checkout, or the tracked subpath inside it.

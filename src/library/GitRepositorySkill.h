@@ -29,6 +29,8 @@ struct GitRepositorySkill {
     QString contentHash;
     std::optional<QDateTime> lastModifiedAt;
     QStringList supportingFiles;
+    // The approved commit whose text the checkout holds; none while it holds an update nobody
+    // approved.
     std::optional<QString> appliedCommit;
     bool hasPendingSourceUpdate = false;
     QStringList pendingChangedFilePaths;

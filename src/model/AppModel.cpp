@@ -38,14 +38,21 @@ QThreadPool* AppModel::workerThreads() {
     return modelWorkerThreads();
 }
 
-QCoro::Task<ModelOperation> AppModel::beginOperation() {
+QCoro::Task<ModelOperation> AppModel::beginOperation(WaitsForFetches waits) {
     QPointer<AppModel> self(this);
+    TurnQueue::Turn fetchTurn;
+    if (waits == WaitsForFetches::yes) {
+        fetchTurn = co_await m_fetchTurns.take();
+        if (!fetchTurn)
+            co_return ModelOperation();
+    }
+    // Without a turn the model is gone. A model that is ending still runs what the user asked
+    // for: it waits for every operation queued here.
     TurnQueue::Turn turn = co_await m_refreshTurns.take();
-    // Without a turn the model is gone; once it is ending, nothing new begins.
-    if (!turn || m_isEnding)
+    if (!turn)
         co_return ModelOperation();
     setErrorMessage(std::nullopt);
-    co_return ModelOperation(self, std::move(turn));
+    co_return ModelOperation(self, std::move(turn), std::move(fetchTurn));
 }
 
 AppModel::AppModel(AppModelServices services, ProductSurfacePolicy surfacePolicy,
@@ -108,15 +115,16 @@ AppModelServices AppModel::withInstallStore(AppModelServices services) {
 
 // Quitting, a termination signal and the window's owner all end here. Whatever holds the turn
 // (an operation with its closing refresh, a refresh, the first-launch migration) finishes first,
-// so no copy, move or delete is left on disk without its record: the worker step would finish
-// anyway, while the rest of the operation would never run. The wait is bounded by the holder's
-// own steps, since clones and fetches end at once and nothing new begins; refreshes and
-// operations still waiting for their turn end as soon as they get it.
+// and so does every operation the user asked for that still waits for its turn (a save pressed
+// during a stall), so no copy, move or delete is left on disk without its record and nothing
+// asked for is dropped. Refreshes that have not begun their steps end without them. The wait is
+// bounded by the operations' own disk steps: clones and fetches end at once, a closing refresh
+// starts no git, and nothing new is queued once the window is gone.
 AppModel::~AppModel() {
     m_isEnding = true;
     m_backgroundRefreshTimer.stop();
     m_services.gitRepositoryStore->endNetworkCommands();
-    while (m_refreshTurns.isHeld())
+    while (m_refreshTurns.isHeld() || m_fetchTurns.isHeld())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
@@ -199,11 +207,51 @@ QCoro::Task<> AppModel::runBackgroundRefresh() {
 }
 
 QCoro::Task<> AppModel::refresh(std::optional<QString> activityMessage, bool preserveDraft,
-                                bool refreshGitSources) {
+                                bool forceGitFetch) {
+    QPointer<AppModel> self(this);
+    const TurnQueue::Turn fetchTurn = co_await m_fetchTurns.take();
+    if (!fetchTurn || m_isEnding)
+        co_return;
+    // Sources may take minutes to fetch: the first refresh shows the user's own skills before
+    // waiting for them.
+    if (!m_hasPublishedCatalog && m_gitHub->hasSourcesToRefresh()) {
+        QCoro::Task<> publishing = publishLocalCatalog();
+        co_await publishing;
+        if (!self || m_isEnding)
+            co_return;
+    }
+    // Clones and fetches change no checkout's files: saves and the other operations go on
+    // meanwhile.
+    beginStep(RefreshStep::fetchGitSources);
+    QCoro::Task<> fetching = m_gitHub->fetchGitSources(forceGitFetch);
+    co_await fetching;
+    if (!self)
+        co_return;
     const TurnQueue::Turn turn = co_await m_refreshTurns.take();
     if (!turn || m_isEnding)
         co_return;
-    co_await runRefreshSteps(std::move(activityMessage), preserveDraft, refreshGitSources);
+    co_await runRefreshSteps(std::move(activityMessage), preserveDraft);
+}
+
+QCoro::Task<> AppModel::publishLocalCatalog() {
+    QPointer<AppModel> self(this);
+    const TurnQueue::Turn turn = co_await m_refreshTurns.take();
+    if (!turn || m_isEnding)
+        co_return;
+    m_installs->reconcileRoots();
+    QCoro::Task<QHash<QUuid, QString>> scanning = m_catalog->scanRoots();
+    co_await scanning;
+    if (!self)
+        co_return;
+    QCoro::Task<> showing = m_catalog->rebuildCatalogInBackground();
+    co_await showing;
+    if (!self)
+        co_return;
+    // The restored selection shows its own text rather than a new model's empty draft; edits
+    // typed meanwhile stay.
+    if (!m_editor->hasTypedEdits())
+        m_catalog->applySelection();
+    publish(*this, m_hasPublishedCatalog, true, &AppModel::hasPublishedCatalogChanged);
 }
 
 void AppModel::beginStep(RefreshStep step) {
@@ -211,8 +259,8 @@ void AppModel::beginStep(RefreshStep step) {
         m_environment.refreshStepHook(step);
 }
 
-QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, bool preserveDraft,
-                                        bool refreshGitSources) {
+QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage,
+                                        bool preserveDraft) {
     QPointer<AppModel> self(this);
     setRefreshing(true);
     const auto endRefreshing = qScopeGuard([self] {
@@ -220,8 +268,7 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
             self->setRefreshing(false);
     });
 
-    RefreshStart start{m_persistedState.bindings, m_catalog->selectedEntryID(),
-                       m_editor->editorDraft(), preserveDraft && m_editor->hasUnsavedChanges()};
+    const RefreshStart start{m_persistedState.bindings, m_editor->editorDraft()};
 
     beginStep(RefreshStep::reconcileRoots);
     m_installs->reconcileRoots();
@@ -248,28 +295,12 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
             co_return;
     }
 
-    // Sources may take minutes to fetch: the first refresh shows the user's own skills before
-    // waiting for them.
-    if (!m_hasCompletedInitialRefresh && m_gitHub->hasSourcesToRefresh()) {
-        QCoro::Task<> showing = m_catalog->rebuildCatalogInBackground();
-        co_await showing;
-        if (!self)
-            co_return;
-        // The restored selection shows its own text, not a new model's empty draft; the draft
-        // loaded here is what the end of the refresh compares edits against.
-        if (m_editor->editorDraft() == start.draft) {
-            m_catalog->applySelection();
-            start.draft = m_editor->editorDraft();
-        }
-        publish(*this, m_hasPublishedCatalog, true, &AppModel::hasPublishedCatalogChanged);
-    }
-
     // An operation's closing refresh still runs while the model ends, but starts no git: the
     // sources keep what they showed.
     beginStep(RefreshStep::refreshGitSources);
     if (!m_isEnding) {
-        QCoro::Task<> fetching = m_gitHub->refreshGitSources(refreshGitSources);
-        co_await fetching;
+        QCoro::Task<> applying = m_gitHub->refreshGitSources();
+        co_await applying;
         if (!self)
             co_return;
     }
@@ -305,7 +336,7 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage, 
     m_catalog->keepSelection();
 
     beginStep(RefreshStep::loadEditorDraft);
-    m_editor->loadEditorDraft(start.selection, start.draft, start.hadUnsavedChanges);
+    m_editor->loadEditorDraft(start.draft, preserveDraft);
 
     // An operation's closing refresh ends with its state on disk.
     beginStep(RefreshStep::persistState);

@@ -45,6 +45,9 @@ class SkillExtras;
 class WorkspaceSession;
 class SkillInstalls;
 
+// Whether an operation waits for the clones and fetches under way before it begins.
+enum class WaitsForFetches { no, yes };
+
 // Where the settings screen scrolls to when it opens.
 enum class SettingsScrollTarget { codexUsage };
 
@@ -69,8 +72,10 @@ struct ActivityItem {
     bool operator==(const ActivityItem&) const = default;
 };
 
-// The steps of a refresh, in the order they run.
+// The steps of a refresh, in the order they run. The first, which clones and fetches the GitHub
+// sources, runs without the refresh turn; an operation's closing refresh starts with the second.
 enum class RefreshStep {
+    fetchGitSources,
     reconcileRoots,
     scanRoots,
     loadCollaborationState,
@@ -140,8 +145,10 @@ public:
     // The pool of the model's background work.
     static QThreadPool* workerThreads();
     // Every operation that changes the disk runs as a ModelOperation: it waits for the refresh
-    // turn, clears errorMessage and holds the turn until its closing refresh has ended.
-    QCoro::Task<ModelOperation> beginOperation();
+    // turn, clears errorMessage and holds the turn until its closing refresh has ended. One that
+    // removes a checkout also waits for the clones and fetches under way. An operation the user
+    // asked for still runs while the model ends.
+    QCoro::Task<ModelOperation> beginOperation(WaitsForFetches waits = WaitsForFetches::no);
     // The one value state.json holds; what the parts keep between runs is read from it.
     const PersistedAppState& persistedState() const { return m_persistedState; }
     // The one way to change that value: stores `value` in `field` and, on a real change, writes
@@ -199,11 +206,12 @@ public:
     std::shared_ptr<const Clock> sharedClock() const { return m_environment.clock; }
 
     QCoro::Task<> start();
-    // Waits for any running refresh (or migration) to end, then runs every step of the
-    // pipeline in order. An exception from a step ends this refresh and reaches the caller;
-    // the next refresh still gets its turn.
+    // Clones and fetches the GitHub sources while operations go on (forcing every fetch when
+    // asked), then waits for the turn and runs the rest of the pipeline in order. An exception
+    // from a step ends this refresh and reaches the caller; the next refresh still gets its
+    // turn. Nothing runs once the model is ending.
     QCoro::Task<> refresh(std::optional<QString> activityMessage, bool preserveDraft,
-                          bool refreshGitSources);
+                          bool forceGitFetch);
     QCoro::Task<> refreshAll();
 
     // Whether the first-launch welcome was finished (or skipped); kept in state.json.
@@ -253,9 +261,7 @@ private:
     // bindings afterwards.
     struct RefreshStart {
         QList<SkillBinding> bindings;
-        std::optional<QString> selection;
         SkillEditorDraft draft;
-        bool hadUnsavedChanges = false;
     };
 
     static AppModelServices withInstallStore(AppModelServices services);
@@ -265,9 +271,11 @@ private:
     // Tests wait for the state file through it.
     friend class ModelTestAccess;
 
-    // The refresh pipeline, run while holding the refresh turn.
-    QCoro::Task<> runRefreshSteps(std::optional<QString> activityMessage, bool preserveDraft,
-                                  bool refreshGitSources);
+    // The refresh pipeline, run while holding the refresh turn; the GitHub step takes in what
+    // the last fetch brought.
+    QCoro::Task<> runRefreshSteps(std::optional<QString> activityMessage, bool preserveDraft);
+    // Before the first fetch: the user's own skills, shown while the sources are fetched.
+    QCoro::Task<> publishLocalCatalog();
     void beginStep(RefreshStep step);
     // True while the row the confirmation was asked about is selected as the user saw it.
     bool isStillSelected(const ConfirmationTarget& target) const;
@@ -317,6 +325,10 @@ private:
     bool m_isEnding = false;
 
     QTimer m_backgroundRefreshTimer;
-    // Refreshes and the first-launch migration take turns through it.
+    // Refreshes, operations and the first-launch migration take turns through it.
     TurnQueue m_refreshTurns;
+    // Clones and fetches take turns through it: a refresh holds it from its fetch until its
+    // GitHub step has taken in what the fetch brought, and an operation that removes a checkout
+    // waits for it. It is always taken before the refresh turn, never while holding that.
+    TurnQueue m_fetchTurns;
 };

@@ -103,14 +103,18 @@ QCoro::Task<bool> GitHubSources::addGitHubSource(QString name, QString remoteURL
     sources.append(source);
     setGitSources(sources);
     QCoro::Task<bool> finishing =
-        operation.finish(QStringLiteral("Added GitHub source ") + source.name, true, true);
-    co_await finishing;
+        operation.finish(QStringLiteral("Added GitHub source ") + source.name, true);
+    if (!co_await finishing)
+        co_return false;
+    // The clone runs without the turn, like every clone and fetch.
+    operation = ModelOperation();
+    co_await m_model.refresh(std::nullopt, true, true);
     co_return true;
 }
 
 QCoro::Task<> GitHubSources::removeGitHubSource(GitRepositorySource source) {
     // No refresh may be fetching into the checkout while it goes.
-    QCoro::Task<ModelOperation> beginning = m_model.beginOperation();
+    QCoro::Task<ModelOperation> beginning = m_model.beginOperation(WaitsForFetches::yes);
     ModelOperation operation = co_await beginning;
     if (!operation)
         co_return;
@@ -205,23 +209,53 @@ bool GitHubSources::hasSourcesToRefresh() const {
     return m_model.isExperimentEnabled(ExperimentFlag::githubSources) && !gitSources().isEmpty();
 }
 
-QCoro::Task<> GitHubSources::refreshGitSources(bool forceFetch) {
-    if (!hasSourcesToRefresh()) {
-        setGitRepositorySkills({});
+QCoro::Task<> GitHubSources::fetchGitSources(bool forceFetch) {
+    if (!hasSourcesToRefresh())
         co_return;
-    }
     QPointer<GitHubSources> self(this);
     setRefreshingSources(true);
+    const std::shared_ptr<GitRepositoryStore> store = m_model.services().gitRepositoryStore;
+    const QList<GitRepositorySource> sources = gitSources();
+    // Git works in processes of its own, several sources at once; the window stays responsive.
+    QCoro::Task<QList<GitRepositoryFetchResult>> fetching =
+        store->fetchSources(sources, forceFetch);
+    const QList<GitRepositoryFetchResult> results = co_await fetching;
+    // A clone left staged by a model that went away is cleared by the next clone of its source.
+    if (!self)
+        co_return;
+    for (qsizetype i = 0; i < sources.size(); ++i)
+        m_fetched.insert(sources[i].id, results[i]);
+}
+
+QCoro::Task<> GitHubSources::refreshGitSources() {
+    QPointer<GitHubSources> self(this);
+    const std::shared_ptr<GitRepositoryStore> store = m_model.services().gitRepositoryStore;
+    QHash<QUuid, GitRepositoryFetchResult> fetched = std::exchange(m_fetched, {});
     // Cleared also when git throws or the task is dropped midway.
     const auto endRefreshing = qScopeGuard([self] {
         if (self)
             self->setRefreshingSources(false);
     });
-    const std::shared_ptr<GitRepositoryStore> store = m_model.services().gitRepositoryStore;
+    if (!hasSourcesToRefresh()) {
+        setGitRepositorySkills({});
+        QCoro::Task<> discarding = store->discardStagedClones(fetched.values());
+        co_await discarding;
+        co_return;
+    }
     const QList<GitRepositorySource> previous = gitSources();
-    // Git works in processes of its own, several sources at once; the window stays responsive.
-    QList<GitRepositoryRefreshResult> results = co_await store->refreshSources(
-        previous, forceFetch, m_model.isExperimentEnabled(ExperimentFlag::githubAutoApply));
+    // A source removed since its fetch takes nothing in.
+    QList<GitRepositoryFetchResult> orphaned;
+    for (auto result = fetched.cbegin(); result != fetched.cend(); ++result) {
+        if (!sourceWithID(previous, result.key()))
+            orphaned.append(result.value());
+    }
+    QCoro::Task<> discarding = store->discardStagedClones(orphaned);
+    co_await discarding;
+    if (!self)
+        co_return;
+    QCoro::Task<QList<GitRepositoryRefreshResult>> refreshing = store->refreshCheckouts(
+        previous, fetched, m_model.isExperimentEnabled(ExperimentFlag::githubAutoApply));
+    QList<GitRepositoryRefreshResult> results = co_await refreshing;
     if (!self)
         co_return;
     // Git stopped because the model is ending tells nothing of a source: it keeps what it

@@ -6,6 +6,7 @@
 #include "library/GitRepositorySkill.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -75,12 +76,18 @@ public:
     // incoming change, or else the sources screen.
     void reviewGitHubUpdateNow(const QUuid& sourceID);
 
-    // The GitHub step of the model's refresh: fetches and scans the sources' checkouts and
-    // raises the review prompt.
-    QCoro::Task<> refreshGitSources(bool forceFetch);
+    // The network half of the model's GitHub step: clones and fetches the sources while local
+    // operations go on, then keeps what it brought for the next GitHub step. Nothing it does
+    // changes what a checkout holds.
+    QCoro::Task<> fetchGitSources(bool forceFetch);
+    // The GitHub step of the model's refresh, run while the refresh holds the turn: takes in
+    // what the last fetch brought (else only applies stored updates where allowed), scans the
+    // checkouts and raises the review prompt.
+    QCoro::Task<> refreshGitSources();
     // Whether that step runs git: sources are on and there are some.
     bool hasSourcesToRefresh() const;
-    // True while that step fetches and scans the sources, so each source can show it.
+    // True from the moment the sources are fetched until the step has listed what came of it,
+    // so each source can show it.
     bool isRefreshingSources() const { return m_isRefreshingSources; }
 
 Q_SIGNALS:
@@ -106,6 +113,8 @@ private:
                                                         ReviewMarking marking);
 
     AppModel& m_model;
+    // What the last fetch brought, by source, until a GitHub step takes it in.
+    QHash<QUuid, GitRepositoryFetchResult> m_fetched;
     QList<GitRepositorySkill> m_gitRepositorySkills;
     std::optional<GitReviewPrompt> m_pendingGitReviewPrompt;
     bool m_isRefreshingSources = false;

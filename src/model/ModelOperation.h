@@ -37,8 +37,10 @@ using StepResult = std::optional<std::conditional_t<std::is_void_v<T>, Done, T>>
 class ModelOperation {
 public:
     ModelOperation() = default;
-    ModelOperation(QPointer<AppModel> model, TurnQueue::Turn turn)
+    ModelOperation(QPointer<AppModel> model, TurnQueue::Turn turn,
+                   TurnQueue::Turn fetchTurn = TurnQueue::Turn())
         : m_model(std::move(model))
+        , m_fetchTurn(std::move(fetchTurn))
         , m_turn(std::move(turn)) {}
 
     // False when the model went away.
@@ -84,19 +86,21 @@ public:
     }
 
     // The closing refresh, run within this operation's turn; it records the activity line at
-    // its end. False when the model went away meanwhile.
-    QCoro::Task<bool> finish(std::optional<QString> activityMessage, bool preserveDraft,
-                             bool refreshGitSources = false) {
+    // its end. It clones and fetches nothing, but takes in what a fetch brought meanwhile. False
+    // when the model went away meanwhile.
+    QCoro::Task<bool> finish(std::optional<QString> activityMessage, bool preserveDraft) {
         const QPointer<AppModel> model = m_model;
         if (!model)
             co_return false;
         QCoro::Task<> refreshing =
-            model->runRefreshSteps(std::move(activityMessage), preserveDraft, refreshGitSources);
+            model->runRefreshSteps(std::move(activityMessage), preserveDraft);
         co_await refreshing;
         co_return !model.isNull();
     }
 
 private:
     QPointer<AppModel> m_model;
+    // Let go after the refresh turn, which was taken after it.
+    TurnQueue::Turn m_fetchTurn;
     TurnQueue::Turn m_turn;
 };

@@ -371,8 +371,9 @@ void SkillCatalog::revealEntry(const CatalogEntry& entry) {
 void SkillCatalog::applySelection() {
     const std::optional<CatalogEntry> entry = catalogEntry(selectedEntryID());
     if (entry && entry->localSkill)
-        m_model.editor().setEditorDraft(SkillEditorDraft{
-            entry->localSkill->name, entry->localSkill->summary, entry->localSkill->body});
+        m_model.editor().loadDraft(entry->id, SkillEditorDraft{entry->localSkill->name,
+                                                               entry->localSkill->summary,
+                                                               entry->localSkill->body});
     else
-        m_model.editor().setEditorDraft(SkillEditorDraft{});
+        m_model.editor().loadDraft(selectedEntryID(), SkillEditorDraft{});
 }

@@ -21,11 +21,22 @@
 #include "model/SkillExtras.h"
 #include "model/SkillInstalls.h"
 
+#include <QPointer>
+#include <QScopeGuard>
+
+#include <algorithm>
+
 SkillEditor::SkillEditor(AppModel& model)
     : m_model(model) {}
 
 void SkillEditor::setEditorDraft(const SkillEditorDraft& draft) {
     publish(*this, m_editorDraft, draft, &SkillEditor::editorDraftChanged);
+}
+
+void SkillEditor::loadDraft(const std::optional<QString>& entryID, const SkillEditorDraft& draft) {
+    m_draftEntryID = entryID;
+    m_loadedDraft = draft;
+    setEditorDraft(draft);
 }
 
 std::optional<CatalogEntry> SkillEditor::selectedLocalEntry() const {
@@ -45,6 +56,16 @@ std::optional<LocalSkill> SkillEditor::selectedLocalSkill() const {
 bool SkillEditor::hasUnsavedChanges() const {
     const std::optional<LocalSkill> skill = selectedLocalSkill();
     return ::hasUnsavedChanges(m_editorDraft, skill ? &*skill : nullptr);
+}
+
+bool SkillEditor::hasUnsavedChangesNotBeingSaved() const {
+    if (!hasUnsavedChanges())
+        return false;
+    const QString skillID = selectedLocalSkill()->id;
+    return std::none_of(m_draftsBeingSaved.cbegin(), m_draftsBeingSaved.cend(),
+                        [&](const std::pair<QString, SkillEditorDraft>& saving) {
+                            return saving.first == skillID && saving.second == m_editorDraft;
+                        });
 }
 
 std::optional<QString> SkillEditor::draftValidationMessage() const {
@@ -150,6 +171,13 @@ QCoro::Task<bool> SkillEditor::saveEditorDraft() {
         co_return false;
     const LocalSkill skill = *entry->localSkill;
     const SkillEditorDraft draft = m_editorDraft;
+    // Asked for, so quitting runs it rather than count its text as unsaved.
+    m_draftsBeingSaved.append({skill.id, draft});
+    QPointer<SkillEditor> self(this);
+    const auto endSaving = qScopeGuard([self, id = skill.id, draft] {
+        if (self)
+            self->m_draftsBeingSaved.removeOne(std::pair(id, draft));
+    });
     QCoro::Task<ModelOperation> beginning = m_model.beginOperation();
     ModelOperation operation = co_await beginning;
     if (!operation)
@@ -349,12 +377,12 @@ void SkillEditor::revealSelectedSkillInFinder() {
                                 entry->path() + u'.');
 }
 
-void SkillEditor::loadEditorDraft(const std::optional<QString>& selectionBefore,
-                                  const SkillEditorDraft& draftBefore, bool hadUnsavedChanges) {
+void SkillEditor::loadEditorDraft(const SkillEditorDraft& draftBefore, bool keepsEarlierEdits) {
+    const bool isDraftOfSelection = m_draftEntryID &&
+                                    m_draftEntryID == m_model.catalog().selectedEntryID() &&
+                                    selectedLocalSkill();
     const bool editedMeanwhile = m_editorDraft != draftBefore;
-    const bool keepsDraft = hadUnsavedChanges || editedMeanwhile;
-    if (keepsDraft && m_model.catalog().selectedEntryID() == selectionBefore &&
-        selectedLocalSkill())
+    if (isDraftOfSelection && hasTypedEdits() && (keepsEarlierEdits || editedMeanwhile))
         return;
     m_model.catalog().applySelection();
 }

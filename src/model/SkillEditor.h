@@ -26,10 +26,18 @@ public:
     explicit SkillEditor(AppModel& model);
 
     const SkillEditorDraft& editorDraft() const { return m_editorDraft; }
+    // Typing, or anything else that changes the draft as the user would.
     void setEditorDraft(const SkillEditorDraft& draft);
+    // Shows the row's skill (none: an empty draft); edits count from here.
+    void loadDraft(const std::optional<QString>& entryID, const SkillEditorDraft& draft);
+    // True when the draft holds edits made since it was loaded.
+    bool hasTypedEdits() const { return m_editorDraft != m_loadedDraft; }
 
     std::optional<LocalSkill> selectedLocalSkill() const;
     bool hasUnsavedChanges() const;
+    // What quitting would lose: the unsaved changes, unless they are what a save the user
+    // asked for is writing.
+    bool hasUnsavedChangesNotBeingSaved() const;
     std::optional<QString> draftValidationMessage() const;
     std::optional<QString> renameValidationMessage() const;
     std::optional<QString> renameTargetPath() const;
@@ -60,13 +68,12 @@ public:
     // Shows the selected entry in the file manager; says so in errorMessage when nothing could.
     void revealSelectedSkillInFinder();
 
-    // The editor's step of the model's refresh, given the selection and the draft as the refresh
-    // found them and whether it keeps the unsaved edits it found. Unsaved edits survive when the
-    // same local skill is still selected; otherwise the editor shows the selection. Edits made
-    // while the refresh ran (typing goes on meanwhile) count as unsaved even when the refresh
-    // was not asked to keep the draft.
-    void loadEditorDraft(const std::optional<QString>& selectionBefore,
-                         const SkillEditorDraft& draftBefore, bool hadUnsavedChanges);
+    // The editor's step of the model's refresh, given the draft as the refresh found it and
+    // whether it keeps edits made before it. Typing goes on while a refresh runs, and so does
+    // choosing another row: edits in the draft of the row selected now survive, with their
+    // unsaved mark, whichever row that is; edits made while the refresh ran survive even when
+    // the refresh was not asked to keep the draft. Otherwise the editor shows the selection.
+    void loadEditorDraft(const SkillEditorDraft& draftBefore, bool keepsEarlierEdits);
 
 Q_SIGNALS:
     void editorDraftChanged();
@@ -84,4 +91,9 @@ private:
 
     AppModel& m_model;
     SkillEditorDraft m_editorDraft;
+    // The row the draft was loaded for, and the text it was loaded with.
+    std::optional<QString> m_draftEntryID;
+    SkillEditorDraft m_loadedDraft;
+    // The drafts that saves the user asked for are writing, with their skills' ids.
+    QList<std::pair<QString, SkillEditorDraft>> m_draftsBeingSaved;
 };

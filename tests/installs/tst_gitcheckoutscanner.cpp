@@ -81,6 +81,7 @@ void TestGitCheckoutScanner::fillsRepositorySkills() {
     GitRepositorySource source = makeSource("team", "skills");
     source.lastAppliedCommit = "abc123";
     GitRepositoryPendingUpdate update;
+    update.fromCommit = "abc123";
     update.toCommit = "def456";
     update.changedFilePaths = {"skills/review/SKILL.md", "skills/review/notes.md",
                                "skills/other/SKILL.md"};

@@ -189,10 +189,10 @@ void TestAppModel::refreshesTakeTurns() {
     awaitTask(std::move(second));
 
     QCOMPARE(transitions, QList<bool>({true, false, true, false}));
-    QCOMPARE(steps.size(), 26);
-    QCOMPARE(steps.mid(0, 13), steps.mid(13));
-    QCOMPARE(steps.first(), RefreshStep::reconcileRoots);
-    QCOMPARE(steps.at(12), RefreshStep::recordActivity);
+    QCOMPARE(steps.size(), 28);
+    QCOMPARE(steps.mid(0, 14), steps.mid(14));
+    QCOMPARE(steps.first(), RefreshStep::fetchGitSources);
+    QCOMPARE(steps.at(13), RefreshStep::recordActivity);
     QCOMPARE(model->activity().first().message, QString("second"));
     QCOMPARE(model->activity().at(1).message, QString("first"));
 }

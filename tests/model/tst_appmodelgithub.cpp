@@ -603,7 +603,7 @@ void TestAppModelGitHub::firstRefreshShowsLocalSkillsBeforeTheSources() {
     bool unsavedBeforeGit = true;
     AppModel* starting = nullptr;
     auto restarted = makeModel(std::chrono::seconds(300), false, [&](RefreshStep step) {
-        if (step == RefreshStep::refreshGitSources && !starting->hasCompletedInitialRefresh()) {
+        if (step == RefreshStep::fetchGitSources && !starting->hasCompletedInitialRefresh()) {
             QVERIFY(starting->hasPublishedCatalog());
             for (const CatalogEntry& entry : starting->catalog().catalogEntries())
                 shownBeforeGit.append(entry.displayName());

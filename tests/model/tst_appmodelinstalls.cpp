@@ -169,8 +169,8 @@ void TestAppModelInstalls::requestNeedsARepositoryRow() {
 void TestAppModelInstalls::secondInstallWhileOneRunsIsIgnored() {
     startWithSource();
     const QString reviewID = repositoryEntry(*model, "review")->id;
-    // A refresh that fetches holds the refresh turn until git answers, which needs the event
-    // loop: the install waits for it, its guard set.
+    // The install copies on a worker thread while a refresh fetches: its guard stays set until
+    // the copy and its closing refresh have run.
     QCoro::Task<> fetching = model->gitHub().refreshGitHubSource(source);
     QCoro::Task<> first = model->installs().installSelectedRepositorySkill({ToolKind::codex});
     QCOMPARE(model->installs().installingRepositorySkillID(), reviewID);
@@ -185,7 +185,7 @@ void TestAppModelInstalls::secondInstallWhileOneRunsIsIgnored() {
     QCOMPARE(model->installs().repositoryBindings().size(), 1);
     QCOMPARE(model->installs().repositoryBindings().first().repositorySkillID, reviewID);
     QVERIFY(!QFileInfo::exists(home(".vesk/skills/writing")));
-    QCOMPARE(activityMessages(*model).first(), QString("Installed review across Codex"));
+    QVERIFY(activityMessages(*model).contains("Installed review across Codex"));
 }
 
 void TestAppModelInstalls::installFailures_data() {

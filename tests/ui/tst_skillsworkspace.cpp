@@ -109,9 +109,9 @@ void TestSkillsWorkspace::ownSkillsShowWhileSourcesFetch() {
     bool progressWhileFetching = false;
     QStringList unshownWhileFetching;
     model = makeModel(std::chrono::seconds(300), false, [&](RefreshStep step) {
-        if (step != RefreshStep::refreshGitSources || model->hasCompletedInitialRefresh())
+        if (step != RefreshStep::fetchGitSources || model->hasCompletedInitialRefresh())
             return;
-        // The GitHub step is held here: git has not run yet.
+        // The fetch is held here: git has not run yet.
         reachedGit = true;
         WidgetTest::saveShot(view.get(),
                              QStringLiteral("skills-while-sources-fetch-") +

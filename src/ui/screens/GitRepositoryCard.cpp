@@ -63,6 +63,9 @@ GitRepositoryCard::GitRepositoryCard(QWidget* parent)
     , m_pendingBox(tintedBox(QStringLiteral("sourcePendingBox"), Theme::NamedColor::orange, this))
     , m_summary(captionLabel(QStringLiteral("sourceReviewSummary"), Theme::TextStyle::caption,
                              TextTone::secondary, m_pendingBox))
+    , m_unapprovedCheckout(captionLabel(QStringLiteral("sourceUnapprovedCheckout"),
+                                        Theme::TextStyle::caption, TextTone::secondary,
+                                        m_pendingBox))
     , m_notReviewed(captionLabel(QStringLiteral("sourceNotReviewed"), Theme::TextStyle::caption2,
                                  TextTone::blue, m_pendingBox))
     , m_lastReviewed(captionLabel(QStringLiteral("sourceLastReviewed"), Theme::TextStyle::caption2,
@@ -157,6 +160,7 @@ GitRepositoryCard::GitRepositoryCard(QWidget* parent)
 
     auto* pendingLayout = static_cast<QVBoxLayout*>(m_pendingBox->layout());
     pendingLayout->addWidget(m_summary);
+    pendingLayout->addWidget(m_unapprovedCheckout);
     auto* reviewLines = Layout::column(Spacing::xs);
     m_notReviewed->setText(QStringLiteral("This update has not been reviewed yet."));
     reviewLines->addWidget(m_notReviewed);
@@ -241,6 +245,14 @@ void GitRepositoryCard::display(const GitRepositorySource& source, bool sourcesE
     const bool showsPending = !source.scanError && pending;
     m_pendingBox->setVisible(showsPending);
     m_summary->setText(reviewSummary);
+    const bool unapprovedCheckout = showsPending && source.checkoutHoldsUnapprovedUpdate();
+    m_unapprovedCheckout->setText(
+        unapprovedCheckout
+            ? QStringLiteral("The commit approved last is no longer on branch ") + source.branch +
+                  QStringLiteral(", so the checkout already holds this update. Installed skills "
+                                 "keep the approved text until you approve it.")
+            : QString());
+    m_unapprovedCheckout->setVisible(unapprovedCheckout);
     const bool reviewLines = showsPending && reviewQueueEnabled;
     m_notReviewed->setVisible(reviewLines && !pending->lastViewedAt);
     const bool viewed = reviewLines && pending->lastViewedAt;

@@ -66,6 +66,7 @@ private:
     DataLabel* m_error;
     CardFrame* m_pendingBox;
     DataLabel* m_summary;
+    DataLabel* m_unapprovedCheckout;
     DataLabel* m_notReviewed;
     DataLabel* m_lastReviewed;
     DataLabel* m_deferred;

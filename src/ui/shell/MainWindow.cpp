@@ -78,7 +78,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     // Closing the last window ends the run: unsaved edits go only when the user says so.
-    if (m_model.editor().hasUnsavedChanges() && !m_discardConfirmed) {
+    if (m_model.editor().hasUnsavedChangesNotBeingSaved() && !m_discardConfirmed) {
         event->ignore();
         confirmDiscardingUnsavedEdits([this] {
             m_discardConfirmed = true;

@@ -171,7 +171,7 @@ void VeskApp::showMenuBarPanel() {
 void VeskApp::quit() {
     if (m_model) {
         const SkillEditor& editor = m_model->editor();
-        if (editor.hasUnsavedChanges()) {
+        if (editor.hasUnsavedChangesNotBeingSaved()) {
             showMainWindow();
             mainWindow().confirmDiscardingUnsavedEdits([this] { quitWithoutAsking(); });
             return;
