@@ -301,11 +301,8 @@ QCoro::Task<> SkillEditor::renameSkill(ConfirmationTarget target, QString newNam
     if (*moved != skill.containerPath) {
         m_model.setBindings(movedBindings);
         m_model.installs().setRepositoryBindings(movedInstalls);
-        const QString oldKey = entry.featureKey();
-        const QString newKey = CatalogEntry::localFeatureKey(*moved);
-        m_model.extras().updateSkillFeatureState(std::nullopt, [&](SkillFeatureState& state) {
-            moveSkillFeatures(state, oldKey, newKey);
-        });
+        m_model.extras().followRenamedSkill(entry.featureKey(),
+                                            CatalogEntry::localFeatureKey(*moved));
         // A skill of its own is listed under its path: the row moves with it.
         if (m_model.catalog().selectedEntryID() == skill.id)
             m_model.catalog().setSelectedEntryID(*moved);

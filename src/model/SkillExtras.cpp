@@ -67,7 +67,32 @@ template <> struct FeatureList<SkillTemplateVariable> {
 } // namespace
 
 SkillExtras::SkillExtras(AppModel& model)
-    : m_model(model) {}
+    : m_model(model) {
+    connect(&m_model.catalog(), &SkillCatalog::catalogEntriesChanged, this,
+            &SkillExtras::forgetSettledRenames);
+}
+
+void SkillExtras::followRenamedSkill(const QString& oldKey, const QString& newKey) {
+    updateSkillFeatureState(
+        std::nullopt, [&](SkillFeatureState& state) { moveSkillFeatures(state, oldKey, newKey); });
+    m_renamedKeys.insert(oldKey, newKey);
+}
+
+QString SkillExtras::keyOf(const CatalogEntry& entry) const {
+    const QString key = entry.featureKey();
+    return m_renamedKeys.value(key, key);
+}
+
+void SkillExtras::forgetSettledRenames() {
+    if (m_renamedKeys.isEmpty())
+        return;
+    QSet<QString> shown;
+    for (const CatalogEntry& entry : std::as_const(m_model.catalog().catalogEntries()))
+        shown.insert(entry.featureKey());
+    m_renamedKeys.removeIf([&](const QHash<QString, QString>::iterator renamed) {
+        return !shown.contains(renamed.key());
+    });
+}
 
 void SkillExtras::setSkillFeatureState(const SkillFeatureState& state) {
     publish(*this, m_skillFeatureState, state, &SkillExtras::skillFeatureStateChanged);
@@ -112,7 +137,7 @@ void SkillExtras::clearSkillFeatures(const QString& featureKey) {
 std::optional<SkillNote> SkillExtras::privateNote(const std::optional<CatalogEntry>& entry) const {
     if (!entry)
         return std::nullopt;
-    const auto note = m_skillFeatureState.notesBySkill.constFind(entry->featureKey());
+    const auto note = m_skillFeatureState.notesBySkill.constFind(keyOf(*entry));
     if (note == m_skillFeatureState.notesBySkill.cend())
         return std::nullopt;
     return *note;
@@ -121,7 +146,7 @@ std::optional<SkillNote> SkillExtras::privateNote(const std::optional<CatalogEnt
 void SkillExtras::updatePrivateNote(const QString& text, const std::optional<CatalogEntry>& entry) {
     if (!entry)
         return;
-    const QString key = entry->featureKey();
+    const QString key = keyOf(*entry);
     const QDateTime now = m_model.clock().now();
     const QString line = trimmedWhitespaceAndNewlines(text).isEmpty()
                              ? activityLine(u"Cleared the private note for ", *entry)
@@ -135,7 +160,7 @@ void SkillExtras::updatePrivateNote(const QString& text, const std::optional<Cat
 
 template <SkillFeatureListItem Item>
 QList<Item> SkillExtras::items(const std::optional<CatalogEntry>& entry) const {
-    return entry ? (m_skillFeatureState.*FeatureList<Item>::lists).value(entry->featureKey())
+    return entry ? (m_skillFeatureState.*FeatureList<Item>::lists).value(keyOf(*entry))
                  : QList<Item>();
 }
 
@@ -143,7 +168,7 @@ template <SkillFeatureListItem Item>
 void SkillExtras::addItem(const std::optional<CatalogEntry>& entry) {
     if (!entry)
         return;
-    const QString key = entry->featureKey();
+    const QString key = keyOf(*entry);
     const QDateTime now = m_model.clock().now();
     updateSkillFeatureState(activityLine(FeatureList<Item>::addedLine, *entry),
                             [&](SkillFeatureState& state) {
@@ -155,7 +180,7 @@ template <SkillFeatureListItem Item>
 void SkillExtras::updateItem(const Item& item, const std::optional<CatalogEntry>& entry) {
     if (!entry)
         return;
-    const QString key = entry->featureKey();
+    const QString key = keyOf(*entry);
     updateSkillFeatureState(std::nullopt, [&](SkillFeatureState& state) {
         replaceItem(state.*FeatureList<Item>::lists, key, item);
     });
@@ -165,7 +190,7 @@ template <SkillFeatureListItem Item>
 void SkillExtras::removeItem(const QUuid& id, const std::optional<CatalogEntry>& entry) {
     if (!entry)
         return;
-    const QString key = entry->featureKey();
+    const QString key = keyOf(*entry);
     updateSkillFeatureState(
         activityLine(FeatureList<Item>::removedLine, *entry),
         [&](SkillFeatureState& state) { removeItems(state.*FeatureList<Item>::lists, key, id); });
@@ -210,7 +235,7 @@ void SkillExtras::toggleRunbookItem(const SkillRunbookItem& item,
                                     const std::optional<CatalogEntry>& entry) {
     if (!entry)
         return;
-    const QString key = entry->featureKey();
+    const QString key = keyOf(*entry);
     const QDateTime now = m_model.clock().now();
     updateSkillFeatureState(std::nullopt, [&](SkillFeatureState& state) {
         toggleStoredRunbookItem(state.runbookItemsBySkill, key, item.id, now);
@@ -220,7 +245,7 @@ void SkillExtras::toggleRunbookItem(const SkillRunbookItem& item,
 void SkillExtras::resetRunbook(const std::optional<CatalogEntry>& entry) {
     if (!entry)
         return;
-    const QString key = entry->featureKey();
+    const QString key = keyOf(*entry);
     const QDateTime now = m_model.clock().now();
     updateSkillFeatureState(activityLine(u"Reset the runbook checklist for ", *entry),
                             [&](SkillFeatureState& state) {
@@ -232,7 +257,7 @@ void SkillExtras::addTemplateVariable(const std::optional<CatalogEntry>& entry,
                                       const QString& placeholder) {
     if (!entry)
         return;
-    const QString key = entry->featureKey();
+    const QString key = keyOf(*entry);
     const QString trimmed = templateVariablePlaceholder(placeholder);
     updateSkillFeatureState(
         activityLine(u"Added a template variable for ", *entry), [&](SkillFeatureState& state) {
@@ -250,14 +275,14 @@ void SkillExtras::addDetectedTemplateVariables(const std::optional<CatalogEntry>
 // Snapshots.
 
 QList<SkillSnapshot> SkillExtras::snapshots(const std::optional<CatalogEntry>& entry) const {
-    return entry ? m_skillFeatureState.snapshotsBySkill.value(entry->featureKey())
+    return entry ? m_skillFeatureState.snapshotsBySkill.value(keyOf(*entry))
                  : QList<SkillSnapshot>();
 }
 
 void SkillExtras::saveSnapshot(const std::optional<CatalogEntry>& entry) {
     if (!entry)
         return;
-    const QString key = entry->featureKey();
+    const QString key = keyOf(*entry);
     const SkillSnapshot snapshot = makeSnapshot(effectiveContent(*entry), m_model.clock().now());
     updateSkillFeatureState(activityLine(u"Saved a snapshot for ", *entry),
                             [&](SkillFeatureState& state) { addSnapshot(state, key, snapshot); });
@@ -266,7 +291,7 @@ void SkillExtras::saveSnapshot(const std::optional<CatalogEntry>& entry) {
 void SkillExtras::restoreSnapshot(const QUuid& id, const std::optional<CatalogEntry>& entry) {
     if (!entry)
         return;
-    const QString key = entry->featureKey();
+    const QString key = keyOf(*entry);
     const QDateTime now = m_model.clock().now();
     const std::optional<SnapshotRestore> restore = restoringSnapshot(
         m_skillFeatureState.snapshotsBySkill.value(key), id, m_model.editor().editorDraft(), now);
@@ -286,7 +311,7 @@ void SkillExtras::restoreSnapshot(const QUuid& id, const std::optional<CatalogEn
 void SkillExtras::removeSnapshot(const QUuid& id, const std::optional<CatalogEntry>& entry) {
     if (!entry)
         return;
-    const QString key = entry->featureKey();
+    const QString key = keyOf(*entry);
     updateSkillFeatureState(
         activityLine(u"Removed a snapshot from ", *entry),
         [&](SkillFeatureState& state) { removeItems(state.snapshotsBySkill, key, id); });
@@ -306,7 +331,7 @@ std::optional<SkillCollection> SkillExtras::selectedCollection() const {
 }
 
 QSet<QUuid> SkillExtras::entryCollectionIDs(const std::optional<CatalogEntry>& entry) const {
-    return entry ? collectionIDsOf(m_skillFeatureState.collectionMemberships, entry->featureKey())
+    return entry ? collectionIDsOf(m_skillFeatureState.collectionMemberships, keyOf(*entry))
                  : QSet<QUuid>();
 }
 
@@ -334,7 +359,7 @@ void SkillExtras::createCollection(const QString& name, const std::optional<Cata
     if (entry)
         line += QStringLiteral(" for ") + entry->displayName();
     const std::optional<QString> memberKey =
-        entry ? std::optional<QString>(entry->featureKey()) : std::nullopt;
+        entry ? std::optional<QString>(keyOf(*entry)) : std::nullopt;
     updateSkillFeatureState(
         line, [&](SkillFeatureState& state) { addCollection(state, *collection, memberKey); });
 }
@@ -351,7 +376,7 @@ void SkillExtras::setCollectionMembership(const QUuid& collectionID, bool member
                                       QStringLiteral(" to ") + collection->name
                                 : QStringLiteral("Removed ") + entry->displayName() +
                                       QStringLiteral(" from ") + collection->name;
-    const QString key = entry->featureKey();
+    const QString key = keyOf(*entry);
     updateSkillFeatureState(line, [&](SkillFeatureState& state) {
         state.collectionMemberships =
             updatingCollectionMembership(state.collectionMemberships, key, collectionID, member);
@@ -361,12 +386,12 @@ void SkillExtras::setCollectionMembership(const QUuid& collectionID, bool member
 // Review marks and the judgments of a skill.
 
 SkillReviewMetadata SkillExtras::reviewMetadata(const std::optional<CatalogEntry>& entry) const {
-    return entry ? m_skillFeatureState.reviewMetadataBySkill.value(entry->featureKey())
+    return entry ? m_skillFeatureState.reviewMetadataBySkill.value(keyOf(*entry))
                  : SkillReviewMetadata();
 }
 
 void SkillExtras::markReviewed(const CatalogEntry& entry) {
-    const QString key = entry.featureKey();
+    const QString key = keyOf(entry);
     const QDateTime now = m_model.clock().now();
     updateSkillFeatureState(
         QStringLiteral("Marked ") + entry.displayName() + QStringLiteral(" as reviewed"),

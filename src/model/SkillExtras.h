@@ -7,6 +7,7 @@
 #include "library/CatalogEntry.h"
 #include "library/SkillEditorDraft.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -50,6 +51,9 @@ public:
                                  const std::function<void(SkillFeatureState&)>& mutation);
     SkillEditorDraft effectiveContent(const CatalogEntry& entry) const;
     void clearSkillFeatures(const QString& featureKey);
+    // Moves a renamed skill's extras to its new key. Until the catalog shows no row under the
+    // old key, what is read or changed through such a row reaches the new key too.
+    void followRenamedSkill(const QString& oldKey, const QString& newKey);
 
     std::optional<SkillNote> privateNote(const std::optional<CatalogEntry>& entry) const;
     void updatePrivateNote(const QString& text, const std::optional<CatalogEntry>& entry);
@@ -101,7 +105,12 @@ Q_SIGNALS:
 
 private:
     void setSkillFeatureState(const SkillFeatureState& state);
+    // The entry's extras key, or the key a rename moved its extras to.
+    QString keyOf(const CatalogEntry& entry) const;
+    void forgetSettledRenames();
 
     AppModel& m_model;
     SkillFeatureState m_skillFeatureState;
+    // The keys renamed skills had, with their new keys, while rows under the old ones show.
+    QHash<QString, QString> m_renamedKeys;
 };

@@ -45,6 +45,7 @@ private slots:
     void managedInstallDirectory();
     void upsertReplacesTheBindingOfTheSameFolder();
     void installDestinationsLeaveOutDisabledRoots();
+    void extrasFollowARenamedSharedSkill();
 
 private:
     struct Member {
@@ -59,7 +60,7 @@ private:
     };
 
     // A member whose Codex folder exists; not started.
-    Member makeMember(const QString& name);
+    Member makeMember(const QString& name, std::function<void(RefreshStep)> refreshStepHook = {});
     void start(Member& member);
     // The member chooses the shared folder as the workspace.
     void chooseSharedWorkspace(Member& member, const QString& folder);
@@ -102,7 +103,9 @@ void TestAppModelWorkspaceSharing::cleanup() {
     tearDownFixture();
 }
 
-TestAppModelWorkspaceSharing::Member TestAppModelWorkspaceSharing::makeMember(const QString& name) {
+TestAppModelWorkspaceSharing::Member
+TestAppModelWorkspaceSharing::makeMember(const QString& name,
+                                         std::function<void(RefreshStep)> refreshStepHook) {
     Member member;
     member.root = env->path(name);
     member.desktop = std::make_shared<RecordingDesktopServices>();
@@ -111,6 +114,7 @@ TestAppModelWorkspaceSharing::Member TestAppModelWorkspaceSharing::makeMember(co
     AppModelEnvironment environment;
     environment.clock = clock;
     environment.collationLocale = collator.locale();
+    environment.refreshStepHook = std::move(refreshStepHook);
     const QString data = member.root + "/data";
     member.model = std::make_unique<AppModel>(
         makeAppModelServices(member.root + "/home", {data + "/Vesk", data + "/Trellik"}, clock,
@@ -563,6 +567,48 @@ void TestAppModelWorkspaceSharing::installDestinationsLeaveOutDisabledRoots() {
         root.enabled = false;
     ModelTestAccess::setRoots(ben->installs(), roots);
     QVERIFY(ben->installs().installDestinations(offered).isEmpty());
+}
+
+// A shared skill's row keeps its id through a rename and shows the old folder until the
+// rename's refresh publishes the new one: a note written meanwhile reaches the renamed skill.
+void TestAppModelWorkspaceSharing::extrasFollowARenamedSharedSkill() {
+    bool armed = false;
+    std::optional<QString> noteWrittenOn;
+    ana = makeMember(QStringLiteral("ana"), [&](RefreshStep step) {
+        if (!armed || step != RefreshStep::scanRoots)
+            return;
+        armed = false;
+        const std::optional<CatalogEntry> shown =
+            ana->catalog().catalogEntry(ana->catalog().selectedEntryID());
+        noteWrittenOn = shown ? std::optional(shown->localSkill->containerPath) : std::nullopt;
+        ana->extras().updatePrivateNote(QStringLiteral("Written during the rename"), shown);
+    });
+    Fixtures::makeSkill(anaLint, "Lint", "Check the style.");
+    start(ana);
+    chooseSharedWorkspace(ana, shared);
+    select(ana, installedEntry(ana));
+    ana.session().requestPublishSelectedSkill();
+    confirm(ana);
+    select(ana, installedEntry(ana));
+    const QString rowID = *ana->catalog().selectedEntryID();
+    SkillEditorDraft draft = ana->editor().editorDraft();
+    draft.name = QStringLiteral("Style");
+    ana->editor().setEditorDraft(draft);
+
+    armed = true;
+    Fixtures::awaitTask(ana->editor().renameSelectedSkill());
+
+    QVERIFY2(!ana->errorMessage(), qPrintable(ana->errorMessage().value_or(QString())));
+    QCOMPARE(noteWrittenOn, std::optional(anaLint));
+    const QString renamed = ana.home(".codex/skills/style");
+    const std::optional<CatalogEntry> row = localEntry(*ana, renamed);
+    QVERIFY(row);
+    QCOMPARE(row->id, rowID);
+    QCOMPARE(ana->catalog().selectedEntryID(), std::optional(rowID));
+    QCOMPARE(ana->extras().privateNote(row).value_or(SkillNote()).body,
+             QStringLiteral("Written during the rename"));
+    QCOMPARE(ana->extras().skillFeatureState().notesBySkill.keys(),
+             QStringList{CatalogEntry::localFeatureKey(renamed)});
 }
 
 QTEST_GUILESS_MAIN(TestAppModelWorkspaceSharing)
