@@ -25,7 +25,8 @@ using StepResult = std::optional<std::conditional_t<std::is_void_v<T>, Done, T>>
 // closing refresh. While it holds the turn no refresh scans, copies or repairs what it changes,
 // and no other operation runs. Its steps turn a VeskError into the model's errorMessage; once
 // the model is gone they give nothing and touch nothing. A model that is ending waits for the
-// operation holding the turn, so the operation's records follow its disk step.
+// operation holding the turn and for those queued behind it, so the operation's records follow
+// its disk step and nothing the user asked for is dropped.
 //
 // An operation acts on what the user asked for, never on what happens to be current when it
 // runs: it captures its target (entry id, path, confirmed name) before its first suspension,

@@ -115,6 +115,7 @@ private slots:
     void narrowCardStacksItsButtons();
     void buttonsRunTheModelOperations();
     void cardSaysWhileItsSourceRefreshes();
+    void cardSaysWhenTheCheckoutHoldsTheUpdate();
     void reviewOpensTheChangedSkill();
     void uploadFromComputer();
     void quickAddIgnoresBlankInput_data();
@@ -686,6 +687,46 @@ void TestGitHubSourcesView::buttonsRunTheModelOperations() {
                               QStringLiteral("Removed GitHub source skills"),
                               Fixtures::kWaitLimitMs);
     QVERIFY(!model->errorMessage());
+}
+
+// A branch that lost the approved commit leaves the update in the checkout: the card says why
+// the installed skills keep their text.
+void TestGitHubSourcesView::cardSaysWhenTheCheckoutHoldsTheUpdate() {
+    GitRepositorySource held = source("team");
+    held.lastAppliedCommit = QStringLiteral("aaaaaaa1111111111111111111111111111111111");
+    held.pendingUpdate = pending({"skills/review"}, {"skills/review/SKILL.md"});
+    held.pendingUpdate->fromCommit.reset();
+    GitRepositorySource reviewed = held;
+    reviewed.id = QUuid::createUuid();
+    reviewed.name = QStringLiteral("docs");
+    reviewed.pendingUpdate = pending({"skills/review"}, {"skills/review/SKILL.md"});
+    model->setExperiment(ExperimentFlag::githubSources, true);
+    model->setExperiment(ExperimentFlag::githubReviewQueue, true);
+    ModelTestAccess::setGitSources(model->gitHub(), {held, reviewed});
+    auto view = shownView(1120, 700);
+
+    const QList<GitRepositoryCard*> cards = view->cards();
+    QCOMPARE(cards.size(), 2);
+    QVERIFY(shows(cards[0], "sourceUnapprovedCheckout"));
+    QCOMPARE(WidgetTest::labelText(cards[0], "sourceUnapprovedCheckout"),
+             QStringLiteral("The commit approved last is no longer on branch main, so the "
+                            "checkout already holds this update. Installed skills keep the "
+                            "approved text until you approve it."));
+    QVERIFY(!shows(cards[1], "sourceUnapprovedCheckout"));
+    QCOMPARE(shownButtons(cards[0]),
+             (QStringList{"Refresh", "Review", "Later", "Approve", "Remove"}));
+    WidgetTest::saveShot(view.get(), QStringLiteral("sources-checkout-holds-update-light"));
+    QCOMPARE(WidgetTest::faintTexts(view.get()), QStringList());
+    WidgetTest::usePalette(WidgetTest::darkPalette());
+    WidgetTest::saveShot(view.get(), QStringLiteral("sources-checkout-holds-update-dark"));
+    QCOMPARE(WidgetTest::faintTexts(view.get()), QStringList());
+    WidgetTest::usePalette(WidgetTest::lightPalette());
+
+    // Once approved, the line goes.
+    held.pendingUpdate.reset();
+    ModelTestAccess::setGitSources(model->gitHub(), {held, reviewed});
+    QCOMPARE(view->cards().constFirst(), cards[0]);
+    QVERIFY(!shows(cards[0], "sourceUnapprovedCheckout"));
 }
 
 void TestGitHubSourcesView::cardSaysWhileItsSourceRefreshes() {

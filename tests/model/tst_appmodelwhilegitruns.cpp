@@ -1,0 +1,334 @@
+#include "model/AppModel.h"
+#include "model/GitHubSources.h"
+#include "model/SkillCatalog.h"
+#include "model/SkillEditor.h"
+#include "model/SkillInstalls.h"
+
+#include "library/FileHelpers.h"
+#include "support/Fixtures.h"
+#include "support/GitFixtures.h"
+#include "support/ModelFixture.h"
+#include "support/TaskSupport.h"
+#include "support/TestEnvironment.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <QTimer>
+
+#include <optional>
+#include <stdexcept>
+
+using namespace Fixtures;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A git first on PATH that holds every fetch until the test lets it go; every other command is
+// the real git's.
+class HeldFetches {
+public:
+    explicit HeldFetches(const TestEnvironment& env)
+        : m_started(env.path("fetch.started"))
+        , m_letGo(env.path("fetch.let-go"))
+        , m_path(qgetenv("PATH")) {
+        const QString fakeGit = env.path("bin/git");
+        writeFile(fakeGit, QStringLiteral("#!/bin/sh\n"
+                                          "if [ \"$1\" = fetch ]; then\n"
+                                          "  touch '%1'\n"
+                                          "  while [ ! -e '%2' ]; do sleep 0.05; done\n"
+                                          "fi\n"
+                                          "exec /usr/bin/git \"$@\"\n")
+                               .arg(m_started, m_letGo)
+                               .toUtf8());
+        QFile::setPermissions(fakeGit, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", QFile::encodeName(env.path("bin")) + ':' + m_path);
+    }
+    ~HeldFetches() {
+        letGo();
+        qputenv("PATH", m_path);
+    }
+    HeldFetches(const HeldFetches&) = delete;
+    HeldFetches& operator=(const HeldFetches&) = delete;
+
+    bool isHolding() const { return QFileInfo::exists(m_started) && !QFileInfo::exists(m_letGo); }
+    void letGo() const {
+        if (!QFileInfo::exists(m_letGo))
+            writeFile(m_letGo, QByteArray());
+    }
+
+private:
+    QString m_started;
+    QString m_letGo;
+    QByteArray m_path;
+};
+
+} // namespace
+
+// While git clones or fetches (a slow remote, an offline laptop), the user goes on working:
+// what they save, install, type and ask for is kept, and review is never bypassed.
+class TestAppModelWhileGitRuns : public QObject, public ModelFixture {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void saveDuringAHeldFetchIsWrittenAtOnce();
+    void repositoryInstallDuringAHeldFetchRunsAtOnce();
+    void typingIntoAnotherSkillDuringTheFirstFetchIsKept();
+    void editsAfterAFailedFirstRefreshAreKept();
+    void saveAskedForWhileTheTurnIsHeldIsWrittenAtQuit();
+    void reviewedTextStaysInstalledWhenTheCheckoutIsClonedAgain_data();
+    void reviewedTextStaysInstalledWhenTheCheckoutIsClonedAgain();
+
+private:
+    // A started model with the remote's "skills" folder as a manually reviewed source.
+    void startWithSource(std::function<void(RefreshStep)> hook = {});
+    GitRepositorySource listed() const { return model->gitHub().gitSources().constFirst(); }
+    // Replaces the remote's branch with a history of its own, without the commits before.
+    QString rewriteRemoteBranch(const QByteArray& reviewDocument);
+    void type(const QString& body) {
+        SkillEditorDraft draft = model->editor().editorDraft();
+        draft.body = body;
+        model->editor().setEditorDraft(draft);
+    }
+
+    std::unique_ptr<GitRemote> remote;
+};
+
+void TestAppModelWhileGitRuns::init() {
+    setUpFixture();
+    remote = std::make_unique<GitRemote>(*env, "tools");
+    remote->writeSkill("skills/review", "review");
+    remote->writeSkill("skills/writing", "writing");
+    remote->commit("First");
+}
+
+void TestAppModelWhileGitRuns::cleanup() {
+    model.reset();
+    remote.reset();
+    tearDownFixture();
+}
+
+void TestAppModelWhileGitRuns::startWithSource(std::function<void(RefreshStep)> hook) {
+    PersistedAppState state;
+    state.completedFirstLaunchOnboarding = true;
+    for (const char* experiment : {"githubSources", "githubReviewQueue"})
+        state.experimentOverrides.insert(experiment, true);
+    writeStateFile(*env, state);
+    startNewModel(300s, false, std::move(hook));
+    QVERIFY(awaitTask(
+        model->gitHub().addGitHubSource("", remote->githubURL().chopped(4) + "/tree/main/skills",
+                                        "main", GitRepositorySyncPolicy::manualApproval)));
+    QCOMPARE(model->gitHub().gitRepositorySkills().size(), 2);
+}
+
+QString TestAppModelWhileGitRuns::rewriteRemoteBranch(const QByteArray& reviewDocument) {
+    const QString work = env->path("rewrite");
+    git({"clone", "--quiet", remote->barePath(), work}, env->root());
+    git({"checkout", "--quiet", "--orphan", "rewritten"}, work);
+    writeFile(work + "/skills/review/SKILL.md", reviewDocument);
+    git({"add", "--all"}, work);
+    git({"commit", "--quiet", "--message", "Start over"}, work);
+    git({"push", "--quiet", "--force", "origin", "HEAD:main"}, work);
+    // Nothing of the old history is left for a clone to find.
+    git({"gc", "--quiet", "--prune=now"}, remote->barePath());
+    return git({"rev-parse", "HEAD"}, work);
+}
+
+void TestAppModelWhileGitRuns::saveDuringAHeldFetchIsWrittenAtOnce() {
+    const QString notes = makeSkill(home(".codex/skills/notes"), "notes");
+    startWithSource();
+    HeldFetches held(*env);
+    QCoro::Task<> refreshing = model->gitHub().refreshGitHubSource(listed());
+    QTRY_VERIFY_WITH_TIMEOUT(held.isHolding(), kWaitLimitMs);
+    model->catalog().selectEntry(localEntry(*model, notes));
+    type("Saved while git fetched\n");
+
+    QVERIFY(awaitTask(model->editor().saveEditorDraft()));
+
+    QVERIFY(held.isHolding());
+    QVERIFY(readFile(notes + "/SKILL.md").endsWith("Saved while git fetched\n"));
+    QVERIFY(!model->editor().hasUnsavedChanges());
+    QVERIFY(!model->errorMessage());
+    held.letGo();
+    awaitTask(std::move(refreshing));
+    QCOMPARE(model->editor().editorDraft().body, QString("Saved while git fetched\n"));
+    QVERIFY(!model->editor().hasUnsavedChanges());
+    QVERIFY(!listed().scanError);
+}
+
+void TestAppModelWhileGitRuns::repositoryInstallDuringAHeldFetchRunsAtOnce() {
+    startWithSource();
+    HeldFetches held(*env);
+    QCoro::Task<> refreshing = model->gitHub().refreshGitHubSource(listed());
+    QTRY_VERIFY_WITH_TIMEOUT(held.isHolding(), kWaitLimitMs);
+    model->catalog().selectEntry(repositoryEntry(*model, "review"));
+
+    awaitTask(model->installs().installSelectedRepositorySkill({ToolKind::codex}));
+
+    QVERIFY(held.isHolding());
+    QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
+    QCOMPARE(model->installs().repositoryBindings().size(), 1);
+    QCOMPARE(readFile(home(".vesk/skills/review/SKILL.md")),
+             skillDocument("review", "review skill"));
+    held.letGo();
+    awaitTask(std::move(refreshing));
+    QCOMPARE(model->installs().repositoryBindings().size(), 1);
+}
+
+// The first refresh publishes the user's own skills before it fetches; the user picks another
+// skill and types while the fetch stalls, and keeps what they typed.
+void TestAppModelWhileGitRuns::typingIntoAnotherSkillDuringTheFirstFetchIsKept() {
+    const QString alpha = makeSkill(home(".codex/skills/alpha"), "alpha");
+    const QString beta = makeSkill(home(".codex/skills/beta"), "beta");
+    startWithSource();
+    model->catalog().selectEntry(localEntry(*model, alpha));
+    model.reset();
+
+    HeldFetches held(*env);
+    model = makeModel();
+    QCoro::Task<> starting = model->start();
+    QTRY_VERIFY_WITH_TIMEOUT(held.isHolding(), kWaitLimitMs);
+    QVERIFY(model->hasPublishedCatalog());
+    model->catalog().selectEntry(localEntry(*model, beta));
+    QCOMPARE(model->editor().editorDraft().name, QString("beta"));
+    type("Typed while the sources were fetched\n");
+    const SkillEditorDraft typed = model->editor().editorDraft();
+    held.letGo();
+    awaitTask(std::move(starting));
+
+    QCOMPARE(model->catalog().selectedEntryID(), localEntry(*model, beta)->id);
+    QCOMPARE(model->editor().editorDraft(), typed);
+    QVERIFY(model->editor().hasUnsavedChanges());
+}
+
+// A first refresh that failed leaves the catalog published: later refreshes neither publish
+// it again nor load the selection over edits made since.
+void TestAppModelWhileGitRuns::editsAfterAFailedFirstRefreshAreKept() {
+    const QString alpha = makeSkill(home(".codex/skills/alpha"), "alpha");
+    startWithSource();
+    model->catalog().selectEntry(localEntry(*model, alpha));
+    model.reset();
+
+    bool failNext = true;
+    model = makeModel(300s, false, [&](RefreshStep step) {
+        if (step == RefreshStep::stampRoots && std::exchange(failNext, false))
+            throw std::runtime_error("stamping failed");
+    });
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, awaitTask(model->start()));
+    QVERIFY(!model->hasCompletedInitialRefresh());
+    QCOMPARE(model->editor().editorDraft().name, QString("alpha"));
+    type("Typed after the failure\n");
+    const SkillEditorDraft typed = model->editor().editorDraft();
+
+    awaitTask(model->refresh(std::nullopt, true, false));
+
+    QVERIFY(model->hasCompletedInitialRefresh());
+    QCOMPARE(model->editor().editorDraft(), typed);
+    QVERIFY(model->editor().hasUnsavedChanges());
+}
+
+// The user presses Save while a refresh holds the turn, then quits: the save still runs before
+// the model ends, and the quit question does not count its text as unsaved.
+void TestAppModelWhileGitRuns::saveAskedForWhileTheTurnIsHeldIsWrittenAtQuit() {
+    const QString alpha = makeSkill(home(".codex/skills/alpha"), "alpha");
+    bool armed = false;
+    std::optional<QCoro::Task<bool>> saving;
+    std::optional<bool> unsavedAtQuit;
+    std::optional<bool> quitWouldDiscard;
+    startNewModel(300s, false, [&](RefreshStep step) {
+        if (!armed || step != RefreshStep::scanRoots)
+            return;
+        armed = false;
+        saving = model->editor().saveEditorDraft();
+        unsavedAtQuit = model->editor().hasUnsavedChanges();
+        quitWouldDiscard = model->editor().hasUnsavedChangesNotBeingSaved();
+        QTimer::singleShot(0, this, [this] { model.reset(); });
+    });
+    model->catalog().selectEntry(localEntry(*model, alpha));
+    type("Saved as Vesk quit\n");
+    QVERIFY(model->editor().hasUnsavedChangesNotBeingSaved());
+
+    armed = true;
+    awaitTask(model->refresh(std::nullopt, true, false));
+
+    QVERIFY(!model);
+    QVERIFY(saving);
+    QVERIFY(awaitTask(std::move(*saving)));
+    QCOMPARE(unsavedAtQuit, std::optional(true));
+    QCOMPARE(quitWouldDiscard, std::optional(false));
+    QVERIFY(readFile(alpha + "/SKILL.md").endsWith("Saved as Vesk quit\n"));
+    startNewModel();
+    model->catalog().selectEntry(localEntry(*model, alpha));
+    QCOMPARE(model->editor().editorDraft().body, QString("Saved as Vesk quit\n"));
+}
+
+void TestAppModelWhileGitRuns::reviewedTextStaysInstalledWhenTheCheckoutIsClonedAgain_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("checkout deleted") << "deleted";
+    QTest::newRow("checkout deleted, branch rewritten") << "rewritten";
+    QTest::newRow("older clone holding a file of the user's") << "untracked";
+}
+
+// An update waits for review; then the checkout has to be cloned again (the user deleted it),
+// or an older clone holds a file of the user's. Installed copies keep the reviewed text, the
+// update stays pending through later fetches, and only approving it brings it in.
+void TestAppModelWhileGitRuns::reviewedTextStaysInstalledWhenTheCheckoutIsClonedAgain() {
+    QFETCH(QString, change);
+    startWithSource();
+    model->catalog().selectEntry(repositoryEntry(*model, "review"));
+    awaitTask(model->installs().installSelectedRepositorySkill({ToolKind::codex}));
+    const QString copy = home(".vesk/skills/review/SKILL.md");
+    const QByteArray reviewedText = readFile(copy);
+    const std::optional<QString> reviewed = listed().lastAppliedCommit;
+    QVERIFY(reviewed);
+
+    QByteArray incomingText = skillDocument("review", "review skill", "Not reviewed yet\n");
+    remote->write("skills/review/SKILL.md", incomingText);
+    QString incoming = remote->commit("Change review");
+    awaitTask(model->gitHub().refreshGitHubSource(listed()));
+    QVERIFY(listed().pendingUpdate);
+    QCOMPARE(readFile(copy), reviewedText);
+
+    const QString checkout = listed().checkoutPath;
+    const QString usersFile = checkout + "/notes-of-mine.txt";
+    if (change == "untracked") {
+        // Cloned before clones were marked complete.
+        QVERIFY(QFile::remove(checkout + "/.git/vesk-clone-complete"));
+        writeFile(usersFile, "mine");
+    } else {
+        removeItemIfPresent(checkout);
+    }
+    if (change == "rewritten") {
+        incomingText = skillDocument("review", "review skill", "History started over\n");
+        incoming = rewriteRemoteBranch(incomingText);
+    }
+
+    for (int fetch = 0; fetch < 2; ++fetch) {
+        awaitTask(model->gitHub().refreshGitHubSource(listed()));
+        QVERIFY2(!listed().scanError, qPrintable(listed().scanError.value_or("")));
+        QCOMPARE(readFile(copy), reviewedText);
+        QVERIFY(listed().pendingUpdate);
+        QCOMPARE(listed().pendingUpdate->toCommit, incoming);
+        QCOMPARE(listed().lastAppliedCommit, reviewed);
+        QCOMPARE(listed().checkoutHoldsUnapprovedUpdate(), change == "rewritten");
+        if (change != "rewritten")
+            QCOMPARE(git({"rev-parse", "HEAD"}, checkout), *reviewed);
+    }
+    if (change == "untracked") {
+        QCOMPARE(readFile(usersFile), QByteArray("mine"));
+        // Approval resets the checkout, which would take the file along.
+        QVERIFY(QFile::remove(usersFile));
+    }
+
+    awaitTask(model->gitHub().approveGitHubUpdate(listed()));
+    QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
+    QVERIFY(!listed().pendingUpdate);
+    QCOMPARE(listed().lastAppliedCommit, std::optional(incoming));
+    QCOMPARE(readFile(copy), incomingText);
+}
+
+QTEST_GUILESS_MAIN(TestAppModelWhileGitRuns)
+#include "tst_appmodelwhilegitruns.moc"
