@@ -22,17 +22,18 @@ void upsertBinding(QList<SkillBinding>& bindings, const SkillBinding& binding);
 
 // A background reconciliation's bindings taken over into `current`, the list as it stands when
 // the reconciliation ends; `before` is the list it started from, in the order of `reconciled`.
-// Each binding is matched as upsertBinding matches. A field the user changed meanwhile keeps
-// the user's value, unless the reconciliation found a new shared revision to review; every
-// other field takes the reconciled value. Bindings added meanwhile stay, and bindings removed
-// meanwhile stay removed.
+// Each binding's result goes to that same binding, also when another one shares its workspace
+// skill or local folder; only a binding changed and moved meanwhile is found by one of those
+// alone. A field the user changed meanwhile keeps the user's value, unless the reconciliation
+// found a new shared revision to review; every other field takes the reconciled value. Bindings
+// added meanwhile stay, and bindings removed meanwhile stay removed.
 QList<SkillBinding> bindingsAfterSync(const QList<SkillBinding>& before,
                                       const QList<SkillBinding>& reconciled,
                                       const QList<SkillBinding>& current);
 
-// The same for the repository installs' step: each refreshed binding (matched by repository
-// skill or local folder) taken over into `current`, a field the user changed meanwhile keeping
-// the user's value.
+// The same for the repository installs' step: each refreshed binding taken over into the same
+// binding of `current` (the key of one that moved is its repository skill or local folder), a
+// field the user changed meanwhile keeping the user's value.
 QList<RepositoryInstallBinding>
 repositoryBindingsAfterRefresh(const QList<RepositoryInstallBinding>& before,
                                const QList<RepositoryInstallBinding>& refreshed,
