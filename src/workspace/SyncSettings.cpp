@@ -44,12 +44,12 @@ SkillBinding mergedBinding(const SkillBinding& before, const SkillBinding& recon
     keepUserChange(merged.conflictSummary, before.conflictSummary, current.conflictSummary);
     keepUserChange(merged.dismissedConflictSummary, before.dismissedConflictSummary,
                    current.dismissedConflictSummary);
-    // A mark the user put on a review stays with that review; a newer revision asks again.
-    const bool newRevision =
-        reconciled.pendingWorkspaceReview &&
+    // A mark the user put on a review stays with that review. A newer revision asks again, and
+    // a review the step cleared stays cleared, marked or not: what it asked about is settled.
+    const bool reviewReplaced =
         reconciled.pendingWorkspaceReview != before.pendingWorkspaceReview &&
         !isSameRevision(reconciled.pendingWorkspaceReview, current.pendingWorkspaceReview);
-    if (!newRevision)
+    if (!reviewReplaced)
         keepUserChange(merged.pendingWorkspaceReview, before.pendingWorkspaceReview,
                        current.pendingWorkspaceReview);
     keepUserChange(merged.lastSyncAt, before.lastSyncAt, current.lastSyncAt);

@@ -1,4 +1,5 @@
 #include "workspace/SyncSettings.h"
+#include "workspace/WorkspaceReview.h"
 
 #include "support/Fixtures.h"
 #include "support/RecordFixtures.h"
@@ -81,6 +82,10 @@ QList<Binding> afterStep(const QStringList& before, const QStringList& current, 
         return repositoryBindingsAfterRefresh(beforeBindings, steppedBindings, currentBindings);
 }
 
+// What a row's sync step does to the pending review, and what the user does to it meanwhile.
+enum class StepOnReview { keeps, clears, findsNewerRevision };
+enum class UserOnReview { marksViewed, defers };
+
 } // namespace
 
 class TestSyncSettings : public QObject {
@@ -89,6 +94,8 @@ class TestSyncSettings : public QObject {
 private slots:
     void eachBindingKeepsItsOwnResult_data();
     void eachBindingKeepsItsOwnResult();
+    void reviewMarkStaysWithItsReview_data();
+    void reviewMarkStaysWithItsReview();
 };
 
 // Two bindings share a key, as a hand-edited state.json or an older version may have stored
@@ -151,6 +158,49 @@ void TestSyncSettings::eachBindingKeepsItsOwnResult() {
     else
         QCOMPARE(stored(afterStep<SkillBinding>(before, current, sharedKey)),
                  stored(bindingsNamed<SkillBinding>(expected, sharedKey)));
+}
+
+// The user marks a pending review while a sync step works on it. The mark stays while the step
+// keeps that review; a review the step settled stays settled, and a newer revision asks again.
+void TestSyncSettings::reviewMarkStaysWithItsReview_data() {
+    QTest::addColumn<StepOnReview>("step");
+    QTest::addColumn<UserOnReview>("user");
+
+    QTest::newRow("kept, viewed meanwhile") << StepOnReview::keeps << UserOnReview::marksViewed;
+    QTest::newRow("kept, deferred meanwhile") << StepOnReview::keeps << UserOnReview::defers;
+    QTest::newRow("settled, viewed meanwhile") << StepOnReview::clears << UserOnReview::marksViewed;
+    QTest::newRow("settled, deferred meanwhile") << StepOnReview::clears << UserOnReview::defers;
+    QTest::newRow("newer revision, the old one viewed meanwhile")
+        << StepOnReview::findsNewerRevision << UserOnReview::marksViewed;
+}
+
+void TestSyncSettings::reviewMarkStaysWithItsReview() {
+    QFETCH(StepOnReview, step);
+    QFETCH(UserOnReview, user);
+
+    SkillBinding before = Fixtures::skillBinding("review-skill", "/skills/review");
+    before.installedFromWorkspace = true;
+    before.lastSyncedHash = QStringLiteral("a");
+    before.pendingWorkspaceReview = WorkspacePendingReview{
+        3, QStringLiteral("c"), Fixtures::utc("2026-03-01T09:00:00Z"), true, {}, {}};
+
+    SkillBinding stepped = before;
+    if (step == StepOnReview::clears) {
+        stepped.lastSyncedHash = QStringLiteral("c");
+        stepped.pendingWorkspaceReview.reset();
+    } else if (step == StepOnReview::findsNewerRevision) {
+        stepped.pendingWorkspaceReview = WorkspacePendingReview{
+            4, QStringLiteral("d"), Fixtures::utc("2026-03-01T10:00:00Z"), true, {}, {}};
+    }
+    const QDateTime markedAt = Fixtures::utc("2026-03-01T09:30:00Z");
+    const SkillBinding marked = user == UserOnReview::marksViewed
+                                    ? *reviewMarkedViewed(before, markedAt)
+                                    : *reviewDeferred(before, markedAt);
+
+    SkillBinding expected = stepped;
+    if (step == StepOnReview::keeps)
+        expected.pendingWorkspaceReview = marked.pendingWorkspaceReview;
+    QCOMPARE(stored(bindingsAfterSync({before}, {stepped}, {marked})), stored(QList{expected}));
 }
 
 QTEST_GUILESS_MAIN(TestSyncSettings)
