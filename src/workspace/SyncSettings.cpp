@@ -147,11 +147,11 @@ std::optional<SkillBinding> acknowledgingConflict(SkillBinding binding) {
 }
 
 void upsertBinding(QList<SkillBinding>& bindings, const SkillBinding& binding) {
-    const auto stored =
-        std::find_if(bindings.begin(), bindings.end(), [&](const SkillBinding& each) {
-            return each.workspaceSkillID == binding.workspaceSkillID ||
-                   each.localPath == binding.localPath;
-        });
+    auto stored = std::find_if(bindings.begin(), bindings.end(),
+                               [&](const SkillBinding& each) { return each.id() == binding.id(); });
+    if (stored == bindings.end())
+        stored = std::find_if(bindings.begin(), bindings.end(),
+                              [&](const SkillBinding& each) { return sharesKey(each, binding); });
     if (stored == bindings.end())
         bindings.append(binding);
     else

@@ -16,8 +16,8 @@ SkillBinding withSyncEnabled(SkillBinding binding, bool enabled);
 // conflict changes; none when it has no conflict to acknowledge.
 std::optional<SkillBinding> acknowledgingConflict(SkillBinding binding);
 
-// Replaces the first binding of the same workspace skill or the same local folder, else
-// appends the binding.
+// Replaces the binding of the same workspace skill at the same local folder, else the first of
+// the same workspace skill or the same local folder, else appends the binding.
 void upsertBinding(QList<SkillBinding>& bindings, const SkillBinding& binding);
 
 // A background reconciliation's bindings taken over into `current`, the list as it stands when

@@ -96,6 +96,8 @@ private slots:
     void eachBindingKeepsItsOwnResult();
     void reviewMarkStaysWithItsReview_data();
     void reviewMarkStaysWithItsReview();
+    void userChangeReplacesTheBindingItWasMadeOn_data();
+    void userChangeReplacesTheBindingItWasMadeOn();
 };
 
 // Two bindings share a key, as a hand-edited state.json or an older version may have stored
@@ -201,6 +203,24 @@ void TestSyncSettings::reviewMarkStaysWithItsReview() {
     if (step == StepOnReview::keeps)
         expected.pendingWorkspaceReview = marked.pendingWorkspaceReview;
     QCOMPARE(stored(bindingsAfterSync({before}, {stepped}, {marked})), stored(QList{expected}));
+}
+
+// The user changes the second of two bindings of a key, reached through the entry that shows
+// it: the change replaces that binding, never the first.
+void TestSyncSettings::userChangeReplacesTheBindingItWasMadeOn_data() {
+    QTest::addColumn<SharedKey>("sharedKey");
+
+    QTest::newRow("one folder") << SharedKey::folder;
+    QTest::newRow("one workspace skill") << SharedKey::skill;
+}
+
+void TestSyncSettings::userChangeReplacesTheBindingItWasMadeOn() {
+    QFETCH(SharedKey, sharedKey);
+
+    QList<SkillBinding> bindings = bindingsNamed<SkillBinding>({"first", "second"}, sharedKey);
+    upsertBinding(bindings, bindingNamed<SkillBinding>("second*", sharedKey));
+    QCOMPARE(stored(bindings),
+             stored(bindingsNamed<SkillBinding>({"first", "second*"}, sharedKey)));
 }
 
 QTEST_GUILESS_MAIN(TestSyncSettings)
