@@ -1,27 +1,19 @@
 #include "workspace/SyncSettings.h"
 
 #include <algorithm>
+#include <functional>
+#include <numeric>
 
 namespace {
 
-// The position of the first binding of the same workspace skill or the same local folder.
-qsizetype sameBindingIndex(const QList<SkillBinding>& bindings, const SkillBinding& binding) {
-    const auto found =
-        std::find_if(bindings.cbegin(), bindings.cend(), [&](const SkillBinding& each) {
-            return each.workspaceSkillID == binding.workspaceSkillID ||
-                   each.localPath == binding.localPath;
-        });
-    return found == bindings.cend() ? -1 : found - bindings.cbegin();
+// The same workspace skill or the same local folder: the key a binding is found by.
+bool sharesKey(const SkillBinding& a, const SkillBinding& b) {
+    return a.workspaceSkillID == b.workspaceSkillID || a.localPath == b.localPath;
 }
 
-qsizetype sameBindingIndex(const QList<RepositoryInstallBinding>& bindings,
-                           const RepositoryInstallBinding& binding) {
-    const auto found =
-        std::find_if(bindings.cbegin(), bindings.cend(), [&](const RepositoryInstallBinding& each) {
-            return each.repositorySkillID == binding.repositorySkillID ||
-                   each.localPath == binding.localPath;
-        });
-    return found == bindings.cend() ? -1 : found - bindings.cbegin();
+// The same repository skill or the same local folder.
+bool sharesKey(const RepositoryInstallBinding& a, const RepositoryInstallBinding& b) {
+    return a.repositorySkillID == b.repositorySkillID || a.localPath == b.localPath;
 }
 
 template <typename T> void keepUserChange(T& merged, const T& before, const T& current) {
@@ -52,12 +44,12 @@ SkillBinding mergedBinding(const SkillBinding& before, const SkillBinding& recon
     keepUserChange(merged.conflictSummary, before.conflictSummary, current.conflictSummary);
     keepUserChange(merged.dismissedConflictSummary, before.dismissedConflictSummary,
                    current.dismissedConflictSummary);
-    // A mark the user put on a review stays with that review; a newer revision asks again.
-    const bool newRevision =
-        reconciled.pendingWorkspaceReview &&
+    // A mark the user put on a review stays with that review. A newer revision asks again, and
+    // a review the step cleared stays cleared, marked or not: what it asked about is settled.
+    const bool reviewReplaced =
         reconciled.pendingWorkspaceReview != before.pendingWorkspaceReview &&
         !isSameRevision(reconciled.pendingWorkspaceReview, current.pendingWorkspaceReview);
-    if (!newRevision)
+    if (!reviewReplaced)
         keepUserChange(merged.pendingWorkspaceReview, before.pendingWorkspaceReview,
                        current.pendingWorkspaceReview);
     keepUserChange(merged.lastSyncAt, before.lastSyncAt, current.lastSyncAt);
@@ -84,16 +76,47 @@ RepositoryInstallBinding mergedBinding(const RepositoryInstallBinding& before,
     return merged.syncEnabled ? merged : withSyncEnabled(merged, false);
 }
 
+// Where each binding of `before` stands in `current`; -1 for one removed meanwhile. A stored
+// list may hold two bindings of one key, so each binding is looked for as itself first: at its
+// own position while the list kept its shape, else as an equal record, else as the same skill
+// at the same folder. Only one changed and moved meanwhile is found by its key alone. No binding
+// of `current` is found twice.
+template <typename Binding>
+QList<qsizetype> positionsInCurrent(const QList<Binding>& before, const QList<Binding>& current) {
+    const auto sameID = [](const Binding& a, const Binding& b) { return a.id() == b.id(); };
+    QList<qsizetype> positions(before.size(), -1);
+    if (before.size() == current.size() &&
+        std::equal(before.cbegin(), before.cend(), current.cbegin(), sameID)) {
+        std::iota(positions.begin(), positions.end(), 0);
+        return positions;
+    }
+    QList<bool> found(current.size(), false);
+    const auto findEach = [&](const auto& isSame) {
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            for (qsizetype now = 0; positions[i] < 0 && now < current.size(); ++now) {
+                if (!found[now] && isSame(before[i], current[now])) {
+                    positions[i] = now;
+                    found[now] = true;
+                }
+            }
+        }
+    };
+    findEach(std::equal_to<Binding>());
+    findEach(sameID);
+    findEach([](const Binding& a, const Binding& b) { return sharesKey(a, b); });
+    return positions;
+}
+
 // Each binding of `before` merged into its match in `current`; the lists of `before` and
 // `after` correspond position by position.
 template <typename Binding>
 QList<Binding> mergedIntoCurrent(const QList<Binding>& before, const QList<Binding>& after,
                                  const QList<Binding>& current) {
+    const QList<qsizetype> positions = positionsInCurrent(before, current);
     QList<Binding> merged = current;
     for (qsizetype i = 0; i < before.size() && i < after.size(); ++i) {
-        const qsizetype now = sameBindingIndex(merged, before[i]);
-        if (now >= 0)
-            merged[now] = mergedBinding(before[i], after[i], merged[now]);
+        if (const qsizetype now = positions[i]; now >= 0)
+            merged[now] = mergedBinding(before[i], after[i], current[now]);
     }
     return merged;
 }
@@ -124,11 +147,11 @@ std::optional<SkillBinding> acknowledgingConflict(SkillBinding binding) {
 }
 
 void upsertBinding(QList<SkillBinding>& bindings, const SkillBinding& binding) {
-    const auto stored =
-        std::find_if(bindings.begin(), bindings.end(), [&](const SkillBinding& each) {
-            return each.workspaceSkillID == binding.workspaceSkillID ||
-                   each.localPath == binding.localPath;
-        });
+    auto stored = std::find_if(bindings.begin(), bindings.end(),
+                               [&](const SkillBinding& each) { return each.id() == binding.id(); });
+    if (stored == bindings.end())
+        stored = std::find_if(bindings.begin(), bindings.end(),
+                              [&](const SkillBinding& each) { return sharesKey(each, binding); });
     if (stored == bindings.end())
         bindings.append(binding);
     else

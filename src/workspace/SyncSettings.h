@@ -16,23 +16,24 @@ SkillBinding withSyncEnabled(SkillBinding binding, bool enabled);
 // conflict changes; none when it has no conflict to acknowledge.
 std::optional<SkillBinding> acknowledgingConflict(SkillBinding binding);
 
-// Replaces the first binding of the same workspace skill or the same local folder, else
-// appends the binding.
+// Replaces the binding of the same workspace skill at the same local folder, else the first of
+// the same workspace skill or the same local folder, else appends the binding.
 void upsertBinding(QList<SkillBinding>& bindings, const SkillBinding& binding);
 
 // A background reconciliation's bindings taken over into `current`, the list as it stands when
 // the reconciliation ends; `before` is the list it started from, in the order of `reconciled`.
-// Each binding is matched as upsertBinding matches. A field the user changed meanwhile keeps
-// the user's value, unless the reconciliation found a new shared revision to review; every
-// other field takes the reconciled value. Bindings added meanwhile stay, and bindings removed
-// meanwhile stay removed.
+// Each binding's result goes to that same binding, also when another one shares its workspace
+// skill or local folder; only a binding changed and moved meanwhile is found by one of those
+// alone. A field the user changed meanwhile keeps the user's value, except a mark on a review
+// the reconciliation cleared or replaced by a newer revision; every other field takes the
+// reconciled value. Bindings added meanwhile stay, and bindings removed meanwhile stay removed.
 QList<SkillBinding> bindingsAfterSync(const QList<SkillBinding>& before,
                                       const QList<SkillBinding>& reconciled,
                                       const QList<SkillBinding>& current);
 
-// The same for the repository installs' step: each refreshed binding (matched by repository
-// skill or local folder) taken over into `current`, a field the user changed meanwhile keeping
-// the user's value.
+// The same for the repository installs' step: each refreshed binding taken over into the same
+// binding of `current` (the key of one that moved is its repository skill or local folder), a
+// field the user changed meanwhile keeping the user's value.
 QList<RepositoryInstallBinding>
 repositoryBindingsAfterRefresh(const QList<RepositoryInstallBinding>& before,
                                const QList<RepositoryInstallBinding>& refreshed,
