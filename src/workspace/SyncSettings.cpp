@@ -44,12 +44,13 @@ SkillBinding mergedBinding(const SkillBinding& before, const SkillBinding& recon
     keepUserChange(merged.conflictSummary, before.conflictSummary, current.conflictSummary);
     keepUserChange(merged.dismissedConflictSummary, before.dismissedConflictSummary,
                    current.dismissedConflictSummary);
-    // A mark the user put on a review stays with that review. A newer revision asks again, and
-    // a review the step cleared stays cleared, marked or not: what it asked about is settled.
-    const bool reviewReplaced =
+    // A mark the user put on a review stays with that review, also when the step cleared the
+    // review meanwhile; a newer revision asks again.
+    const bool newRevision =
+        reconciled.pendingWorkspaceReview &&
         reconciled.pendingWorkspaceReview != before.pendingWorkspaceReview &&
         !isSameRevision(reconciled.pendingWorkspaceReview, current.pendingWorkspaceReview);
-    if (!reviewReplaced)
+    if (!newRevision)
         keepUserChange(merged.pendingWorkspaceReview, before.pendingWorkspaceReview,
                        current.pendingWorkspaceReview);
     keepUserChange(merged.lastSyncAt, before.lastSyncAt, current.lastSyncAt);

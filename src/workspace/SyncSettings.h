@@ -24,9 +24,9 @@ void upsertBinding(QList<SkillBinding>& bindings, const SkillBinding& binding);
 // the reconciliation ends; `before` is the list it started from, in the order of `reconciled`.
 // Each binding's result goes to that same binding, also when another one shares its workspace
 // skill or local folder; only a binding changed and moved meanwhile is found by one of those
-// alone. A field the user changed meanwhile keeps the user's value, except a mark on a review
-// the reconciliation cleared or replaced by a newer revision; every other field takes the
-// reconciled value. Bindings added meanwhile stay, and bindings removed meanwhile stay removed.
+// alone. A field the user changed meanwhile keeps the user's value, unless the reconciliation
+// found a new shared revision to review; every other field takes the reconciled value. Bindings
+// added meanwhile stay, and bindings removed meanwhile stay removed.
 QList<SkillBinding> bindingsAfterSync(const QList<SkillBinding>& before,
                                       const QList<SkillBinding>& reconciled,
                                       const QList<SkillBinding>& current);

@@ -162,16 +162,16 @@ void TestSyncSettings::eachBindingKeepsItsOwnResult() {
                  stored(bindingsNamed<SkillBinding>(expected, sharedKey)));
 }
 
-// The user marks a pending review while a sync step works on it. The mark stays while the step
-// keeps that review; a review the step settled stays settled, and a newer revision asks again.
+// The user marks a pending review while a sync step works on it. The mark stays, also when the
+// step cleared that review meanwhile; a newer revision asks again.
 void TestSyncSettings::reviewMarkStaysWithItsReview_data() {
     QTest::addColumn<StepOnReview>("step");
     QTest::addColumn<UserOnReview>("user");
 
     QTest::newRow("kept, viewed meanwhile") << StepOnReview::keeps << UserOnReview::marksViewed;
     QTest::newRow("kept, deferred meanwhile") << StepOnReview::keeps << UserOnReview::defers;
-    QTest::newRow("settled, viewed meanwhile") << StepOnReview::clears << UserOnReview::marksViewed;
-    QTest::newRow("settled, deferred meanwhile") << StepOnReview::clears << UserOnReview::defers;
+    QTest::newRow("cleared, viewed meanwhile") << StepOnReview::clears << UserOnReview::marksViewed;
+    QTest::newRow("cleared, deferred meanwhile") << StepOnReview::clears << UserOnReview::defers;
     QTest::newRow("newer revision, the old one viewed meanwhile")
         << StepOnReview::findsNewerRevision << UserOnReview::marksViewed;
 }
@@ -200,7 +200,7 @@ void TestSyncSettings::reviewMarkStaysWithItsReview() {
                                     : *reviewDeferred(before, markedAt);
 
     SkillBinding expected = stepped;
-    if (step == StepOnReview::keeps)
+    if (step != StepOnReview::findsNewerRevision)
         expected.pendingWorkspaceReview = marked.pendingWorkspaceReview;
     QCOMPARE(stored(bindingsAfterSync({before}, {stepped}, {marked})), stored(QList{expected}));
 }
