@@ -168,11 +168,17 @@ QCoro::Task<> SkillInstalls::installSelectedRepositorySkill(QList<ToolKind> tool
 
 void SkillInstalls::upsertRepositoryBinding(const RepositoryInstallBinding& binding) {
     QList<RepositoryInstallBinding> bindings = repositoryBindings();
-    const auto recorded =
+    // The record the change was made on, even when another one shares its skill or its copy.
+    auto recorded =
         std::find_if(bindings.begin(), bindings.end(), [&](const RepositoryInstallBinding& each) {
-            return each.repositorySkillID == binding.repositorySkillID ||
-                   each.localPath == binding.localPath;
+            return each.id() == binding.id();
         });
+    if (recorded == bindings.end())
+        recorded = std::find_if(bindings.begin(), bindings.end(),
+                                [&](const RepositoryInstallBinding& each) {
+                                    return each.repositorySkillID == binding.repositorySkillID ||
+                                           each.localPath == binding.localPath;
+                                });
     if (recorded == bindings.end())
         bindings.append(binding);
     else

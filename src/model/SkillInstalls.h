@@ -54,7 +54,8 @@ public:
     // install. One install at a time: another one asked for meanwhile is ignored. It takes the
     // refresh turn, so no refresh works on the checkout or the installs meanwhile.
     QCoro::Task<> installSelectedRepositorySkill(QList<ToolKind> tools);
-    // Replaces the record of the same repository skill or the same copy, else appends it.
+    // Replaces the record of the same repository skill and copy, else the first of the same
+    // repository skill or the same copy, else appends it.
     void upsertRepositoryBinding(const RepositoryInstallBinding& binding);
 
     // The skill directories.

@@ -48,6 +48,8 @@ private slots:
     void unreadableCopyKeepsOtherInstallsUpdating();
     void installRunningWhenTheModelEndsKeepsItsRecord();
     void syncTurnedOffWhileAnUpdateIsCopiedKeepsBoth();
+    void changeOnOneOfTwoRecordsOfACopyStaysOnIt_data();
+    void changeOnOneOfTwoRecordsOfACopyStaysOnIt();
 
 private:
     // Starts a model with GitHub sources on and the remote's "skills" folder added.
@@ -471,6 +473,31 @@ void TestAppModelInstalls::syncTurnedOffWhileAnUpdateIsCopiedKeepsBoth() {
     refresh();
     QCOMPARE(binding().conflictSummary, std::nullopt);
     QCOMPARE(readFile(copy() + "/SKILL.md"), upstream);
+}
+
+void TestAppModelInstalls::changeOnOneOfTwoRecordsOfACopyStaysOnIt_data() {
+    QTest::addColumn<bool>("sameSkill");
+    QTest::newRow("two records of one copy") << false;
+    QTest::newRow("two records of one repository skill") << true;
+}
+
+// A stored list may hold two records of one copy or of one repository skill: a change made on
+// the second is stored over the second, and the first stays as it was.
+void TestAppModelInstalls::changeOnOneOfTwoRecordsOfACopyStaysOnIt() {
+    QFETCH(bool, sameSkill);
+    startNewModel();
+    const RepositoryInstallBinding first =
+        repositoryBinding("github:A:/checkout/skills/review", home(".vesk/skills/review"));
+    const RepositoryInstallBinding second =
+        sameSkill ? repositoryBinding(first.repositorySkillID, home(".vesk/skills/review-2"))
+                  : repositoryBinding("github:B:/checkout/skills/review", first.localPath);
+    model->installs().setRepositoryBindings({first, second});
+    RepositoryInstallBinding changed = second;
+    changed.syncEnabled = !second.syncEnabled;
+
+    model->installs().upsertRepositoryBinding(changed);
+
+    QCOMPARE(model->installs().repositoryBindings(), (QList{first, changed}));
 }
 
 QTEST_GUILESS_MAIN(TestAppModelInstalls)
