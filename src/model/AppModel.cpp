@@ -110,12 +110,13 @@ AppModelServices AppModel::withInstallStore(AppModelServices services) {
 // (an operation with its closing refresh, a refresh, the first-launch migration) finishes first,
 // so no copy, move or delete is left on disk without its record: the worker step would finish
 // anyway, while the rest of the operation would never run. The wait is bounded by the holder's
-// own steps, since clones and fetches end at once and nothing new begins; refreshes and
-// operations still waiting for their turn end as soon as they get it.
+// own steps, whatever git does: git that reads or fetches ends at once, git that writes a
+// checkout within its time limit, and no git starts; refreshes and operations still waiting for
+// their turn end as soon as they get it.
 AppModel::~AppModel() {
     m_isEnding = true;
     m_backgroundRefreshTimer.stop();
-    m_services.gitRepositoryStore->endNetworkCommands();
+    m_services.gitRepositoryStore->endCommandsForQuit();
     while (m_refreshTurns.isHeld())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
