@@ -25,8 +25,6 @@ namespace {
 const QString kEndOfOptions = QStringLiteral("--end-of-options");
 const QString kSeparator = QStringLiteral("--");
 const QString kOrigin = QStringLiteral("origin");
-const QString kStoppedAtQuit = QStringLiteral("Vesk is quitting, so git was stopped.");
-const QString kRefusedAtQuit = QStringLiteral("Vesk is quitting, so git was not started.");
 
 // The command as a user would type it: the separators that guard the arguments are left out.
 QString commandText(const QStringList& arguments) {
@@ -121,7 +119,7 @@ void checkRemoteURL(const QString& url) {
 struct GitCommandRunner::Processes {
     struct Running {
         pid_t processGroup = 0;
-        bool isNetworkCommand = false;
+        bool endsAtQuit = false;
         // The command's own flag, read once git has been reaped and unregistered.
         bool* endedAtQuit = nullptr;
     };
@@ -138,18 +136,19 @@ struct GitCommandRunner::Processes {
         running.remove(process);
     }
 
-    bool refusesNetworkCommands() const {
+    void refuseOnceQuitting(const QString& command) const {
         const QMutexLocker locked(&mutex);
-        return networkCommandsRefused;
+        if (quitting)
+            throw GitQuitError::notStarted(command);
     }
 
-    // Ends the process group of every running command, or of the network commands only, and
-    // refuses network commands from then on.
-    void end(bool networkCommandsOnly) {
+    // Ends the process group of every running command, or only of those that end at quit, and
+    // refuses every command from then on.
+    void end(bool allCommands) {
         const QMutexLocker locked(&mutex);
-        networkCommandsRefused = true;
+        quitting = true;
         for (const Running& command : std::as_const(running)) {
-            if (networkCommandsOnly && !command.isNetworkCommand)
+            if (!allCommands && !command.endsAtQuit)
                 continue;
             *command.endedAtQuit = true;
             ::kill(-command.processGroup, SIGKILL);
@@ -158,7 +157,7 @@ struct GitCommandRunner::Processes {
 
     mutable QMutex mutex;
     QHash<const QProcess*, Running> running;
-    bool networkCommandsRefused = false;
+    bool quitting = false;
 };
 
 GitCommandRunner::GitCommandRunner(GitCommandRunnerOptions options)
@@ -166,31 +165,32 @@ GitCommandRunner::GitCommandRunner(GitCommandRunnerOptions options)
     , m_processes(std::make_shared<Processes>()) {}
 
 GitCommandRunner::~GitCommandRunner() {
-    m_processes->end(false);
+    m_processes->end(true);
 }
 
-void GitCommandRunner::endNetworkCommands() const {
-    m_processes->end(true);
+void GitCommandRunner::endCommandsForQuit() const {
+    m_processes->end(false);
 }
 
 QCoro::Task<GitCommandOutput> GitCommandRunner::run(QStringList arguments,
                                                     std::optional<QString> workingDirectory) const {
-    const RawOutput output =
-        co_await execute(std::move(arguments), std::move(workingDirectory), std::nullopt);
+    const RawOutput output = co_await execute(std::move(arguments), std::move(workingDirectory),
+                                              CommandKind::checkoutWrite);
     co_return GitCommandOutput{decoded(output.standardOutput), decoded(output.standardError)};
 }
 
 QCoro::Task<GitCommandRunner::RawOutput>
 GitCommandRunner::execute(QStringList arguments, std::optional<QString> workingDirectory,
-                          std::optional<std::chrono::milliseconds> timeLimit,
-                          std::optional<QStringList> shownArguments) const {
+                          CommandKind kind, std::optional<QStringList> shownArguments) const {
     const QString command = commandText(shownArguments.value_or(arguments));
     // Taken before the first wait: the runner may be gone when git ends.
     const std::shared_ptr<Processes> processes = m_processes;
     const QString program = m_options.program;
-    const bool isNetworkCommand = timeLimit.has_value();
-    if (isNetworkCommand && processes->refusesNetworkCommands())
-        throw GitCommandRunnerError::commandFailed(command, kRefusedAtQuit);
+    processes->refuseOnceQuitting(command);
+    const std::optional<std::chrono::milliseconds> timeLimit =
+        kind == CommandKind::network         ? std::optional(m_options.networkTimeLimit)
+        : kind == CommandKind::checkoutWrite ? std::optional(m_options.checkoutWriteTimeLimit)
+                                             : std::nullopt;
     // Said plainly, rather than as the platform's failure to change into the folder.
     if (workingDirectory && !QFileInfo(*workingDirectory).isDir())
         throw GitCommandRunnerError::commandFailed(command, QStringLiteral("The folder ") +
@@ -239,7 +239,8 @@ GitCommandRunner::execute(QStringList arguments, std::optional<QString> workingD
     process.setChildProcessModifier([] { ::setsid(); });
     process.start();
     if (process.state() != QProcess::NotRunning)
-        processes->add(&process, {pid_t(process.processId()), isNetworkCommand, &endedAtQuit});
+        processes->add(&process, {pid_t(process.processId()), kind != CommandKind::checkoutWrite,
+                                  &endedAtQuit});
     if (timeLimit)
         limit.start(*timeLimit);
     // QProcess reads both pipes from the event loop while git runs, so a large output never
@@ -252,14 +253,17 @@ GitCommandRunner::execute(QStringList arguments, std::optional<QString> workingD
         qCWarning(lcInstalls).noquote() << error.message();
         throw error;
     }
+    if (endedAtQuit) {
+        const GitQuitError error = GitQuitError::stopped(command);
+        qCWarning(lcInstalls).noquote() << error.message();
+        throw error;
+    }
     RawOutput output{process.readAllStandardOutput(), process.readAllStandardError()};
-    if (endedAtQuit || timedOut || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
+    if (timedOut || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         const GitCommandRunnerError error = GitCommandRunnerError::commandFailed(
-            command, endedAtQuit ? kStoppedAtQuit
-                     : timedOut  ? QStringLiteral("Git did not finish within %1 and was stopped.")
-                                      .arg(durationText(*timeLimit))
-                                : decoded(output.standardError));
+            command, timedOut ? QStringLiteral("Git did not finish within %1 and was stopped.")
+                                    .arg(durationText(*timeLimit))
+                              : decoded(output.standardError));
         qCWarning(lcInstalls).noquote() << error.message();
         throw error;
     }
@@ -274,7 +278,7 @@ QCoro::Task<> GitCommandRunner::checkBranchName(QString branch) const {
     try {
         const QStringList arguments = {QStringLiteral("check-ref-format"),
                                        QStringLiteral("--branch"), branch};
-        const RawOutput output = co_await execute(arguments, QDir::rootPath(), std::nullopt);
+        const RawOutput output = co_await execute(arguments, QDir::rootPath(), CommandKind::read);
         normalized = decoded(output.standardOutput).trimmed();
     } catch (const GitCommandRunnerError&) {
     }
@@ -294,53 +298,55 @@ QCoro::Task<> GitCommandRunner::clone(QString remoteURL, QString branch,
                                         QStringLiteral("--single-branch"),
                                         kSeparator,
                                         remoteURL};
+    const QString command = commandText(shownArguments);
     const std::shared_ptr<Processes> processes = m_processes;
+    // Refused here too, so that the message names the clone rather than its branch check.
+    processes->refuseOnceQuitting(command);
     co_await checkBranchName(branch);
-    // The runner ends by refusing network commands, so one that is gone is never used below.
-    if (processes->refusesNetworkCommands())
-        throw GitCommandRunnerError::commandFailed(commandText(shownArguments), kRefusedAtQuit);
+    // The runner ends by refusing every command, so one that is gone is never used below.
+    processes->refuseOnceQuitting(command);
     QStringList arguments = shownArguments;
     arguments.append(destination);
-    co_await execute(arguments, std::nullopt, m_options.networkTimeLimit, shownArguments);
+    co_await execute(arguments, std::nullopt, CommandKind::network, shownArguments);
 }
 
 QCoro::Task<QString> GitCommandRunner::originURL(QString checkout) const {
     const QStringList arguments = {QStringLiteral("remote"), QStringLiteral("get-url"), kSeparator,
                                    kOrigin};
-    const RawOutput output = co_await execute(arguments, checkout, std::nullopt);
+    const RawOutput output = co_await execute(arguments, checkout, CommandKind::read);
     co_return decoded(output.standardOutput).trimmed();
 }
 
 QCoro::Task<> GitCommandRunner::setOriginURL(QString url, QString checkout) const {
     checkRemoteURL(url);
     co_await runOriginCommand(QStringLiteral("remote"), QStringLiteral("set-url"), url, checkout,
-                              std::nullopt);
+                              CommandKind::checkoutWrite);
 }
 
-QCoro::Task<>
-GitCommandRunner::runOriginCommand(QString verb, QString option, QString value, QString checkout,
-                                   std::optional<std::chrono::milliseconds> timeLimit) const {
+QCoro::Task<> GitCommandRunner::runOriginCommand(QString verb, QString option, QString value,
+                                                 QString checkout, CommandKind kind) const {
     const QStringList arguments = {verb, option, kSeparator, kOrigin, value};
-    co_await execute(arguments, checkout, timeLimit);
+    co_await execute(arguments, checkout, kind);
 }
 
 QCoro::Task<QString> GitCommandRunner::revParse(QString checkout, QString revision) const {
     const QStringList arguments = {QStringLiteral("rev-parse"), QStringLiteral("--verify"),
                                    kEndOfOptions, revision};
-    const RawOutput output = co_await execute(arguments, checkout, std::nullopt);
+    const RawOutput output = co_await execute(arguments, checkout, CommandKind::read);
     co_return decoded(output.standardOutput).trimmed();
 }
 
 QCoro::Task<> GitCommandRunner::fetch(QString branch, QString checkout) const {
+    const QString command =
+        commandText({QStringLiteral("fetch"), QStringLiteral("--prune"), kOrigin, branch});
     const std::shared_ptr<Processes> processes = m_processes;
+    // Refused here too, so that the message names the fetch rather than its branch check.
+    processes->refuseOnceQuitting(command);
     co_await checkBranchName(branch);
-    // The runner ends by refusing network commands, so one that is gone is never used below.
-    if (processes->refusesNetworkCommands())
-        throw GitCommandRunnerError::commandFailed(
-            commandText({QStringLiteral("fetch"), QStringLiteral("--prune"), kOrigin, branch}),
-            kRefusedAtQuit);
+    // The runner ends by refusing every command, so one that is gone is never used below.
+    processes->refuseOnceQuitting(command);
     co_await runOriginCommand(QStringLiteral("fetch"), QStringLiteral("--prune"), branch, checkout,
-                              m_options.networkTimeLimit);
+                              CommandKind::network);
 }
 
 QCoro::Task<QStringList> GitCommandRunner::changedFiles(std::optional<QString> from, QString to,
@@ -365,7 +371,7 @@ QCoro::Task<QStringList> GitCommandRunner::changedFiles(std::optional<QString> f
                      to,
                      kSeparator};
     }
-    const RawOutput output = co_await execute(arguments, checkout, std::nullopt);
+    const RawOutput output = co_await execute(arguments, checkout, CommandKind::read);
     QStringList paths;
     for (const QByteArray& path : output.standardOutput.split('\0')) {
         // A name that is not UTF-8 still counts as a change, so it cannot slip past review.
@@ -380,14 +386,14 @@ QCoro::Task<> GitCommandRunner::resetHard(QString revision, QString checkout) co
     refuseOptionLike(revision);
     const QStringList arguments = {QStringLiteral("reset"), QStringLiteral("--hard"), revision,
                                    kSeparator};
-    co_await execute(arguments, checkout, std::nullopt);
+    co_await execute(arguments, checkout, CommandKind::checkoutWrite);
 }
 
 QCoro::Task<QString> GitCommandRunner::porcelainStatus(QString checkout) const {
     // Untracked files count whatever the user's status.showUntrackedFiles says.
     const QStringList arguments = {QStringLiteral("status"), QStringLiteral("--porcelain"),
                                    QStringLiteral("--untracked-files=normal")};
-    const RawOutput output = co_await execute(arguments, checkout, std::nullopt);
+    const RawOutput output = co_await execute(arguments, checkout, CommandKind::read);
     co_return decoded(output.standardOutput).trimmed();
 }
 
@@ -395,7 +401,7 @@ QCoro::Task<bool> GitCommandRunner::hasMissingTrackedFiles(QString checkout) con
     const QStringList arguments = {QStringLiteral("status"), QStringLiteral("--porcelain"),
                                    QStringLiteral("--untracked-files=no"),
                                    QStringLiteral("--no-renames")};
-    const RawOutput output = co_await execute(arguments, checkout, std::nullopt);
+    const RawOutput output = co_await execute(arguments, checkout, CommandKind::read);
     // "XY path": a deletion from the index or from the work tree.
     for (const QByteArray& line : output.standardOutput.split('\n')) {
         if (line.size() >= 2 && (line[0] == 'D' || line[1] == 'D'))
@@ -413,7 +419,7 @@ GitCommandRunner::commitSummaries(std::optional<QString> from, QString to, int m
                                    kEndOfOptions,
                                    from ? *from + QStringLiteral("..") + to : to,
                                    kSeparator};
-    const RawOutput output = co_await execute(arguments, checkout, std::nullopt);
+    const RawOutput output = co_await execute(arguments, checkout, CommandKind::read);
     QList<GitRepositoryCommitSummary> summaries;
     for (const QString& line : decoded(output.standardOutput).split(u'\n', Qt::SkipEmptyParts)) {
         const QStringList fields = line.split(QChar(0x1F), Qt::KeepEmptyParts);
@@ -427,6 +433,6 @@ QCoro::Task<QString> GitCommandRunner::showFile(QString path, QString revision,
                                                 QString checkout) const {
     const QStringList arguments = {QStringLiteral("show"), kEndOfOptions, revision + u':' + path,
                                    kSeparator};
-    const RawOutput output = co_await execute(arguments, checkout, std::nullopt);
+    const RawOutput output = co_await execute(arguments, checkout, CommandKind::read);
     co_return decoded(output.standardOutput);
 }

@@ -21,8 +21,18 @@ struct GitCommandOutput {
 
 // Every git command the GitHub sources need. Each operation is handed the checkout it works in
 // and keeps nothing between calls. The operations run asynchronously: the caller's thread keeps
-// serving its event loop while git works. Failures throw GitCommandRunnerError, or
-// GitLaunchError when git cannot be started at all.
+// serving its event loop while git works. Failures throw GitCommandRunnerError, GitLaunchError
+// when git cannot be started at all, or GitQuitError once the application is quitting.
+//
+// Each command is one of three kinds, which decide how it ends when it runs too long or the
+// application quits:
+// - reads (rev-parse, status, diff, log, show, remote get-url, check-ref-format): no time limit,
+//   ended at quit, since stopping one loses nothing;
+// - checkout writes (reset --hard, remote set-url, and run(), which may be handed any command):
+//   never ended at quit, which could leave a checkout half written, but stopped at their own
+//   time limit;
+// - network commands (clone, fetch): stopped at their time limit and ended at quit.
+// Once the application is quitting no command of any kind starts.
 //
 // Text from outside (addresses, branches, revisions, paths) never becomes an option: options
 // end with "--" or "--end-of-options", and the operations that take an address or a branch
@@ -31,7 +41,8 @@ class GitCommandRunning {
 public:
     virtual ~GitCommandRunning() = default;
 
-    // Runs git with the arguments unchanged, in the folder (none: the application's own).
+    // Runs git with the arguments unchanged, in the folder (none: the application's own). Counts
+    // as a checkout write, since the arguments may name any command.
     virtual QCoro::Task<GitCommandOutput> run(QStringList arguments,
                                               std::optional<QString> workingDirectory) const = 0;
 
@@ -62,10 +73,10 @@ public:
     virtual QCoro::Task<QString> showFile(QString path, QString revision,
                                           QString checkout) const = 0;
 
-    // For quitting: ends every clone and fetch still running, which then fail as stopped
-    // commands, and refuses to start another from then on. Local commands go on: an operation
-    // let finish at quit may still need them.
-    virtual void endNetworkCommands() const = 0;
+    // For quitting: ends every read, clone and fetch still running, which then fail as stopped
+    // commands, and refuses to start any command from then on. A checkout write still running
+    // goes on until it ends or reaches its time limit.
+    virtual void endCommandsForQuit() const = 0;
 };
 
 struct GitCommandRunnerOptions {
@@ -73,9 +84,12 @@ struct GitCommandRunnerOptions {
     // looked up on the application's PATH.
     QString program = QStringLiteral("/usr/bin/env");
     QStringList programArguments = {QStringLiteral("git")};
-    // A clone or fetch still running after this long is stopped and reported as failed; the
-    // other commands work on local data only and have no limit.
+    // A clone or fetch still running after this long is stopped and reported as failed.
     std::chrono::milliseconds networkTimeLimit = std::chrono::minutes(10);
+    // The same for a checkout write, which quitting waits for. A reset of a large checkout on a
+    // slow disk takes seconds; one still running after minutes hangs (a stalled network file
+    // system, a hook), and quitting should not wait much longer than that.
+    std::chrono::milliseconds checkoutWriteTimeLimit = std::chrono::minutes(2);
 };
 
 // Runs the real git program. Git never asks for anything on a terminal: its standard input
@@ -107,9 +121,10 @@ public:
                                                                    QString to, int maximumCount,
                                                                    QString checkout) const override;
     QCoro::Task<QString> showFile(QString path, QString revision, QString checkout) const override;
-    void endNetworkCommands() const override;
+    void endCommandsForQuit() const override;
 
 private:
+    enum class CommandKind { read, checkoutWrite, network };
     struct Processes;
     struct RawOutput {
         QByteArray standardOutput;
@@ -117,15 +132,14 @@ private:
     };
 
     // Runs git and collects both streams; throws on a launch failure, a failed command or one
-    // stopped at the time limit or at quit. A failure names the shown arguments, by default all
-    // of them. A command with a time limit is a network command (clone, fetch): it is ended by
-    // endNetworkCommands and refused after it.
+    // stopped at its kind's time limit or at quit. A failure names the shown arguments, by
+    // default all of them.
     QCoro::Task<RawOutput> execute(QStringList arguments, std::optional<QString> workingDirectory,
-                                   std::optional<std::chrono::milliseconds> timeLimit,
+                                   CommandKind kind,
                                    std::optional<QStringList> shownArguments = std::nullopt) const;
     // "remote set-url" and "fetch --prune": verb, option, "--", "origin", value.
     QCoro::Task<> runOriginCommand(QString verb, QString option, QString value, QString checkout,
-                                   std::optional<std::chrono::milliseconds> timeLimit) const;
+                                   CommandKind kind) const;
 
     GitCommandRunnerOptions m_options;
     // Shared with each running command, which may outlive the runner.

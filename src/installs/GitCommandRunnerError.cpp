@@ -31,6 +31,21 @@ GitCommandRunnerError GitCommandRunnerError::invalidRevision(const QString& revi
             u'"' + revision + QStringLiteral("\" is not a valid git revision.")};
 }
 
+GitQuitError::GitQuitError(const QString& message)
+    : VeskError(message) {}
+
+GitQuitError GitQuitError::stopped(const QString& command) {
+    return GitQuitError(GitCommandRunnerError::commandFailed(
+                            command, QStringLiteral("Vesk is quitting, so git was stopped."))
+                            .message());
+}
+
+GitQuitError GitQuitError::notStarted(const QString& command) {
+    return GitQuitError(GitCommandRunnerError::commandFailed(
+                            command, QStringLiteral("Vesk is quitting, so git was not started."))
+                            .message());
+}
+
 GitLaunchError::GitLaunchError(const QString& program, const QString& description)
     : VeskError(program + QStringLiteral(": ") + description) {}
 

@@ -25,6 +25,20 @@ private:
     Kind m_kind;
 };
 
+// A git command ended, or never started, because the application is quitting. Kept apart from
+// GitCommandRunnerError: a caller that reads a failed command as a missing commit or a broken
+// clone must not act on a command that git was not let finish.
+class GitQuitError : public VeskError {
+public:
+    // "Git command failed (" + command + "): Vesk is quitting, so git was stopped."
+    static GitQuitError stopped(const QString& command);
+    // The same, ending "so git was not started."
+    static GitQuitError notStarted(const QString& command);
+
+private:
+    explicit GitQuitError(const QString& message);
+};
+
 // The git program could not be started at all; carries the platform's description.
 class GitLaunchError : public VeskError {
 public:

@@ -119,8 +119,8 @@ GitRepositoryStore::GitRepositoryStore(std::shared_ptr<const GitCommandRunning> 
                         std::move(collator))
     , m_clock(std::move(clock)) {}
 
-void GitRepositoryStore::endNetworkCommands() const {
-    m_commandRunner->endNetworkCommands();
+void GitRepositoryStore::endCommandsForQuit() const {
+    m_commandRunner->endCommandsForQuit();
 }
 
 QCoro::Task<GitRepositoryRefreshResult>

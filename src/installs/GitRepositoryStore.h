@@ -78,9 +78,9 @@ public:
                        QCollator collator = localeCollator());
 
     const GitCommandRunning& commandRunner() const { return *m_commandRunner; }
-    // For quitting: stops the clones and fetches still running and starts no more (see
-    // GitCommandRunning::endNetworkCommands).
-    void endNetworkCommands() const;
+    // For quitting: stops the git commands still running that only read or use the network,
+    // and starts no more (see GitCommandRunning::endCommandsForQuit).
+    void endCommandsForQuit() const;
     // Lists the checkouts' skills; its calls read the disk and belong on a worker thread.
     const GitCheckoutScanner& checkoutScanner() const { return m_checkoutScanner; }
 

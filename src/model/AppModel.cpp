@@ -118,12 +118,13 @@ AppModelServices AppModel::withInstallStore(AppModelServices services) {
 // and so does every operation the user asked for that still waits for its turn (a save pressed
 // during a stall), so no copy, move or delete is left on disk without its record and nothing
 // asked for is dropped. Refreshes that have not begun their steps end without them. The wait is
-// bounded by the operations' own disk steps: clones and fetches end at once, a closing refresh
-// starts no git, and nothing new is queued once the window is gone.
+// bounded by the operations' own disk steps, whatever git does: git that reads or fetches ends
+// at once, git that writes a checkout within its time limit, and no git starts; a closing
+// refresh starts none anyway, and nothing new is queued once the window is gone.
 AppModel::~AppModel() {
     m_isEnding = true;
     m_backgroundRefreshTimer.stop();
-    m_services.gitRepositoryStore->endNetworkCommands();
+    m_services.gitRepositoryStore->endCommandsForQuit();
     while (m_refreshTurns.isHeld() || m_fetchTurns.isHeld())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }

@@ -11,7 +11,9 @@
 #include <QTest>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <tuple>
 
 using namespace Fixtures;
 using namespace std::chrono_literals;
@@ -40,8 +42,10 @@ private slots:
     void missingProgramIsALaunchError();
     void gitMissingFromPath();
     void slowNetworkCommandIsStopped();
-    void quittingEndsNetworkCommandsOnly_data();
-    void quittingEndsNetworkCommandsOnly();
+    void quittingEndsAllButCheckoutWrites_data();
+    void quittingEndsAllButCheckoutWrites();
+    void slowCheckoutWriteIsStopped_data();
+    void slowCheckoutWriteIsStopped();
     void destroyedRunnerEndsItsCommands();
     void injectionsRunNothing_data();
     void injectionsRunNothing();
@@ -58,11 +62,13 @@ private:
                                            std::chrono::milliseconds timeLimit);
     GitCommandRunner fakeGit(const QString& body,
                              std::chrono::milliseconds timeLimit = std::chrono::minutes(10));
-    // A stand-in for git that accepts the branch check; its "status" waits for the file
-    // "release" and reports one change, and any other command names itself in "leader", starts
-    // a helper in its process group that names itself in "helper" and would make the file
-    // "helper-ended" after a few seconds, and waits for it.
-    QString lingeringGit() const;
+    // A stand-in for git that accepts the branch check unless told to linger in it too; any
+    // other command names itself in "leader", starts a helper in its process group that names
+    // itself in "helper", and waits for it. The helper ends once the file "release" appears, or
+    // after some twenty seconds by making the file "helper-ended".
+    QString lingeringGit(bool answersBranchCheck = true) const;
+    // Starts the runner's operation of that name (a row of the kinds table) on the test's root.
+    QCoro::Task<> startCommand(const GitCommandRunner& runner, const QString& operation) const;
 
     std::unique_ptr<TestEnvironment> env;
     std::unique_ptr<GitRemote> remote;
@@ -105,19 +111,17 @@ GitCommandRunner TestGitCommandRunner::fakeGit(const QString& body,
     return GitCommandRunner(fakeGitOptions(body, timeLimit));
 }
 
-QString TestGitCommandRunner::lingeringGit() const {
+QString TestGitCommandRunner::lingeringGit(bool answersBranchCheck) const {
     return QString("cd '%1'\n"
-                   "case \"$1\" in\n"
-                   "check-ref-format) echo \"$3\"; exit 0 ;;\n"
-                   "status)\n"
-                   "    touch status-started\n"
-                   "    for i in $(seq 200); do [ -e release ] && break; sleep 0.05; done\n"
-                   "    echo ' M changed.txt'; exit 0 ;;\n"
-                   "esac\n"
+                   "%2"
                    "echo $$ > leader.new && mv leader.new leader\n"
-                   "(sleep 5; touch helper-ended) & echo $! > helper.new && mv helper.new helper\n"
+                   "(for i in $(seq 400); do [ -e release ] && exit 0; sleep 0.05; done\n"
+                   " touch helper-ended) &\n"
+                   "echo $! > helper.new && mv helper.new helper\n"
                    "wait")
-        .arg(env->root());
+        .arg(env->root(), answersBranchCheck
+                              ? "if [ \"$1\" = check-ref-format ]; then echo \"$3\"; exit 0; fi\n"
+                              : "");
 }
 
 namespace {
@@ -128,7 +132,35 @@ bool processIsGone(const QByteArray& pid) {
            readFile("/proc/" + pid + "/stat").contains(") Z ");
 }
 
+QCoro::Task<> discardingResult(auto task) {
+    co_await task;
+}
+
 } // namespace
+
+QCoro::Task<> TestGitCommandRunner::startCommand(const GitCommandRunner& fake,
+                                                 const QString& operation) const {
+    const QString root = env->root();
+    const std::map<QString, std::function<QCoro::Task<>()>> operations = {
+        {"rev-parse", [&] { return discardingResult(fake.revParse(root, "HEAD")); }},
+        {"status", [&] { return discardingResult(fake.porcelainStatus(root)); }},
+        {"diff", [&] { return discardingResult(fake.changedFiles("HEAD", "origin/main", root)); }},
+        {"log",
+         [&] { return discardingResult(fake.commitSummaries("HEAD", "origin/main", 6, root)); }},
+        {"show", [&] { return discardingResult(fake.showFile("a.txt", "HEAD", root)); }},
+        {"get-url", [&] { return discardingResult(fake.originURL(root)); }},
+        {"branch check", [&] { return fake.checkBranchName("main"); }},
+        {"reset", [&] { return fake.resetHard("HEAD", root); }},
+        {"set-url", [&] { return fake.setOriginURL("https://github.com/o/r.git", root); }},
+        {"run",
+         [&] {
+             return discardingResult(fake.run({"config", "--get", "user.name"}, root));
+         }},
+        {"fetch", [&] { return fake.fetch("main", root); }},
+        {"clone", [&] { return fake.clone(remote->githubURL(), "main", env->path("clone")); }},
+    };
+    return operations.at(operation)();
+}
 
 void TestGitCommandRunner::clonesFromAGitHubAddress() {
     const QString checkout = checkoutWithClone();
@@ -352,64 +384,102 @@ void TestGitCommandRunner::slowNetworkCommandIsStopped() {
                              kWaitLimitMs);
 }
 
-void TestGitCommandRunner::quittingEndsNetworkCommandsOnly_data() {
+namespace {
+
+// Every command the runner runs, by the kind that decides how it ends at quit.
+void commandKinds(bool checkoutWritesOnly) {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("command");
-    QTest::newRow("fetch") << "fetch"
-                           << "git fetch --prune origin main";
-    QTest::newRow("clone") << "clone"
-                           << "git clone --quiet --branch main --single-branch "
-                              "https://github.com/vesk-tests/skills.git";
+    QTest::addColumn<bool>("endsAtQuit");
+    const QList<std::tuple<const char*, QString, bool>> rows = {
+        {"rev-parse", "git rev-parse --verify HEAD", true},
+        {"status", "git status --porcelain --untracked-files=normal", true},
+        {"diff", "git diff --name-only --no-renames -z HEAD..origin/main", true},
+        {"log", "git log --format=%H%x1f%an%x1f%s --max-count=6 HEAD..origin/main", true},
+        {"show", "git show HEAD:a.txt", true},
+        {"get-url", "git remote get-url origin", true},
+        {"branch check", "git check-ref-format --branch main", true},
+        {"fetch", "git fetch --prune origin main", true},
+        {"clone",
+         "git clone --quiet --branch main --single-branch "
+         "https://github.com/vesk-tests/skills.git",
+         true},
+        {"reset", "git reset --hard HEAD", false},
+        {"set-url", "git remote set-url origin https://github.com/o/r.git", false},
+        // Handed any command, so taken for one that may write.
+        {"run", "git config --get user.name", false},
+    };
+    for (const auto& [operation, command, endsAtQuit] : rows) {
+        if (!checkoutWritesOnly || !endsAtQuit)
+            QTest::newRow(operation) << operation << command << endsAtQuit;
+    }
 }
 
-void TestGitCommandRunner::quittingEndsNetworkCommandsOnly() {
+} // namespace
+
+void TestGitCommandRunner::quittingEndsAllButCheckoutWrites_data() {
+    commandKinds(false);
+}
+
+// Stopping a read or a transfer loses nothing, so quitting ends them with their process group at
+// once; a checkout write could be left half done, so it finishes. Nothing starts afterwards.
+void TestGitCommandRunner::quittingEndsAllButCheckoutWrites() {
     QFETCH(QString, operation);
     QFETCH(QString, command);
-    const GitCommandRunner fake = fakeGit(lingeringGit());
-    const auto start = [&]() -> QCoro::Task<> {
-        if (operation == "fetch")
-            return fake.fetch("main", env->root());
-        return fake.clone(remote->githubURL(), "main", env->path("clone"));
-    };
-    QCoro::Task<> network = start();
-    QCoro::Task<QString> local = fake.porcelainStatus(env->root());
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(env->path("helper")) &&
-                                 QFileInfo::exists(env->path("status-started")),
-                             kWaitLimitMs);
+    QFETCH(bool, endsAtQuit);
+    const GitCommandRunner fake = fakeGit(lingeringGit(operation != "branch check"));
+    QCoro::Task<> running = startCommand(fake, operation);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(env->path("helper")), kWaitLimitMs);
     const QByteArray leader = readFile(env->path("leader")).trimmed();
     const QByteArray helper = readFile(env->path("helper")).trimmed();
 
-    fake.endNetworkCommands();
-    QCOMPARE(failureText(std::move(network)),
-             "Git command failed (" + command + "): Vesk is quitting, so git was stopped.");
-    // The whole process group went, the helper long before it would have ended.
-    QTRY_VERIFY_WITH_TIMEOUT(processIsGone(leader) && processIsGone(helper), kWaitLimitMs);
-    QVERIFY(!QFileInfo::exists(env->path("helper-ended")));
+    fake.endCommandsForQuit();
+    if (endsAtQuit) {
+        QCOMPARE(failureText(std::move(running)),
+                 "Git command failed (" + command + "): Vesk is quitting, so git was stopped.");
+        // The whole process group went, the helper long before it would have ended.
+        QTRY_VERIFY_WITH_TIMEOUT(processIsGone(leader) && processIsGone(helper), kWaitLimitMs);
+        QVERIFY(!QFileInfo::exists(env->path("helper-ended")));
+    } else {
+        writeFile(env->path("release"), "");
+        QCOMPARE(failureText(std::move(running)), std::nullopt);
+        // Released while it ran, after the quit, rather than ended on its own before.
+        QVERIFY(!QFileInfo::exists(env->path("helper-ended")));
+    }
 
-    // No other clone or fetch starts.
     QVERIFY(QFile::remove(env->path("leader")));
-    QCOMPARE(failureText(start()),
+    QCOMPARE(failureText(startCommand(fake, operation)),
              "Git command failed (" + command + "): Vesk is quitting, so git was not started.");
     QVERIFY(!QFileInfo::exists(env->path("leader")));
+}
 
-    // The local command was left to finish, and others still run.
-    writeFile(env->path("release"), "");
-    QCOMPARE(awaitTask(std::move(local)), QString("M changed.txt"));
-    QCOMPARE(awaitTask(fake.porcelainStatus(env->root())), QString("M changed.txt"));
+void TestGitCommandRunner::slowCheckoutWriteIsStopped_data() {
+    commandKinds(true);
+}
+
+void TestGitCommandRunner::slowCheckoutWriteIsStopped() {
+    QFETCH(QString, operation);
+    QFETCH(QString, command);
+    GitCommandRunnerOptions options = fakeGitOptions("sleep 30", 10min);
+    options.checkoutWriteTimeLimit = 1s;
+    const GitCommandRunner slow(options);
+    QCOMPARE(failureText(startCommand(slow, operation)),
+             "Git command failed (" + command +
+                 "): Git did not finish within 1 second and was stopped.");
 }
 
 void TestGitCommandRunner::destroyedRunnerEndsItsCommands() {
     auto fake = std::make_unique<GitCommandRunner>(fakeGitOptions(lingeringGit(), 10min));
-    // A local command, which quitting alone would leave to finish.
-    QCoro::Task<QString> running = fake->revParse(env->root(), "HEAD");
+    // A checkout write, which quitting alone would leave to finish.
+    QCoro::Task<> running = fake->resetHard("HEAD", env->root());
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(env->path("helper")), kWaitLimitMs);
     const QByteArray leader = readFile(env->path("leader")).trimmed();
     const QByteArray helper = readFile(env->path("helper")).trimmed();
 
     fake.reset();
     QCOMPARE(failureText(std::move(running)),
-             QString("Git command failed (git rev-parse --verify HEAD): Vesk is quitting, so git "
-                     "was stopped."));
+             QString("Git command failed (git reset --hard HEAD): Vesk is quitting, so git was "
+                     "stopped."));
     QTRY_VERIFY_WITH_TIMEOUT(processIsGone(leader) && processIsGone(helper), kWaitLimitMs);
     QVERIFY(!QFileInfo::exists(env->path("helper-ended")));
 }

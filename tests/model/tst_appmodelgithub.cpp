@@ -52,6 +52,8 @@ private slots:
     void refreshingEndsWhenASourceFails();
     void noSourcesNeverRefresh();
     void endingTheModelStopsAStalledFetch();
+    void endingTheModelStopsAHungLocalCommand_data();
+    void endingTheModelStopsAHungLocalCommand();
 
 private:
     // A model over the test's home with the given experiments on, started.
@@ -729,6 +731,70 @@ void TestAppModelGitHub::endingTheModelStopsAStalledFetch() {
         QJsonDocument::fromJson(readFile(stateFile())).object()["gitSources"].toArray();
     QCOMPARE(stored.size(), 1);
     QVERIFY(!stored.first().toObject().contains("scanError"));
+}
+
+void TestAppModelGitHub::endingTheModelStopsAHungLocalCommand_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("refresh checking the checkout") << "refresh"
+                                                   << "rev-parse";
+    QTest::newRow("approval checking for edits") << "approval"
+                                                 << "status";
+}
+
+// Quit while git hangs on local data (a stalled network file system, a slow hook): the model's
+// end stops it rather than waiting, and the checkout it read stays as it was.
+void TestAppModelGitHub::endingTheModelStopsAHungLocalCommand() {
+    QFETCH(QString, operation);
+    QFETCH(QString, command);
+    start();
+    const GitRepositorySource source = add(*remote);
+    if (operation == "approval") {
+        remote->writeSkill("skills/review", "review two");
+        remote->commit("Change");
+        awaitTask(model->gitHub().refreshGitHubSource(source));
+        QVERIFY(listed(source.id).pendingUpdate);
+    }
+    const QString head = headOf(source);
+    // A git that hangs in the command, names itself and its child, and leaves a mark if it ever
+    // ends on its own.
+    const QString pidsFile = env->path("hung.pids");
+    const QString endedOnItsOwn = env->path("hung.ended");
+    const QString fakeGit = env->path("bin/git");
+    writeFile(fakeGit, QStringLiteral("#!/bin/sh\n"
+                                      "if [ \"$1\" = %1 ]; then\n"
+                                      "  sleep 60 &\n"
+                                      "  echo $$ $! > '%2.new' && mv '%2.new' '%2'\n"
+                                      "  wait\n"
+                                      "  touch '%3'\n"
+                                      "  exit 1\n"
+                                      "fi\n"
+                                      "exec /usr/bin/git \"$@\"\n")
+                           .arg(command, pidsFile, endedOnItsOwn)
+                           .toUtf8());
+    QVERIFY(QFile::setPermissions(fakeGit, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(env->path("bin")) + ':' + path);
+    auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+
+    QCoro::Task<> running = operation == "refresh"
+                                ? model->gitHub().refreshGitHubSource(listed(source.id))
+                                : model->gitHub().approveGitHubUpdate(listed(source.id));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pidsFile), kWaitLimitMs);
+    const QList<QByteArray> pids = readFile(pidsFile).trimmed().split(' ');
+    QCOMPARE(pids.size(), 2);
+
+    model.reset();
+    // The model was gone long before the hung git would have ended.
+    QVERIFY(!QFileInfo::exists(endedOnItsOwn));
+    awaitTask(std::move(running));
+    for (const QByteArray& pid : pids)
+        QTRY_VERIFY_WITH_TIMEOUT(!isRunning(pid), kWaitLimitMs);
+    QVERIFY(!QFileInfo::exists(endedOnItsOwn));
+
+    restorePath.dismiss();
+    qputenv("PATH", path);
+    QCOMPARE(headOf(source), head);
 }
 
 QTEST_GUILESS_MAIN(TestAppModelGitHub)
