@@ -114,7 +114,7 @@ public:
     refreshCheckouts(QList<GitRepositorySource> sources,
                      QHash<QUuid, GitRepositoryFetchResult> fetched, bool autoApplyAllowed) const;
     // Removes the clones staged for sources that will not take them in (removed meanwhile, or
-    // the refresh ended before its local half).
+    // turned off). One a refresh left behind is removed by the source's next clone.
     QCoro::Task<> discardStagedClones(QList<GitRepositoryFetchResult> fetched) const;
 
     // Resets a clean checkout to the pending update's commit, the one the user reviewed.
