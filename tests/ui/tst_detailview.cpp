@@ -1692,9 +1692,13 @@ void TestDetailView::screenshots() {
     QVERIFY(!find<QWidget>(*view, "noQualityScore")->isVisible());
     QVERIFY(!find<QWidget>(*view, "noSnapshots")->isVisible());
 
+    QCOMPARE(WidgetTest::faintTexts(view.get()), QStringList());
     WidgetTest::usePalette(WidgetTest::darkPalette());
     checked(view.get(), QStringLiteral("detail-quality-dark"));
+    WidgetTest::saveShot(find<QWidget>(*view, "detail.slot.02.actions"),
+                         QStringLiteral("detail-actions-dark"));
     QVERIFY(WidgetTest::paintsOnPalette(view.get(), WidgetTest::darkPalette()));
+    QCOMPARE(WidgetTest::faintTexts(view.get()), QStringList());
     WidgetTest::usePalette(WidgetTest::lightPalette());
 
     for (ExperimentFlag flag :
