@@ -355,6 +355,14 @@ double contrastRatio(const QColor& first, const QColor& second) {
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
+double textContrast(QWidget* root, const QWidget* widget, QPalette::ColorRole role, int inset) {
+    QCoreApplication::processEvents();
+    const QImage picture = root->grab().toImage();
+    const std::optional<PaintedText> painted =
+        paintedText(picture, root, widget, paintedColor(widget, role), inset);
+    return painted ? painted->contrast : 0;
+}
+
 QStringList faintTexts(QWidget* root) {
     QCoreApplication::processEvents();
     const QImage picture = root->grab().toImage();
