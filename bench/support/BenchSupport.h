@@ -67,7 +67,7 @@ private:
 // The benchmarks never reach the desktop.
 class NoDesktop final : public DesktopServices {
 public:
-    bool revealInFileManager(const QString&) override { return false; }
+    bool revealInFileManager(const QString&, std::function<void()>) override { return false; }
     void copyToClipboard(const QString&) override {}
     bool openUrl(const QUrl&) override { return false; }
     std::optional<QString> chooseDirectory(const QString&, const QString&) override {

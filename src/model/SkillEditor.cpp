@@ -369,9 +369,16 @@ QCoro::Task<> SkillEditor::deleteSkill(ConfirmationTarget target) {
 void SkillEditor::revealSelectedSkillInFinder() {
     const std::optional<CatalogEntry> entry =
         m_model.catalog().catalogEntry(m_model.catalog().selectedEntryID());
-    if (entry && !m_model.services().desktopServices->revealInFileManager(entry->path()))
-        m_model.setErrorMessage(QStringLiteral("Vesk could not open a file manager to show ") +
-                                entry->path() + u'.');
+    if (!entry)
+        return;
+    // The file manager may answer after the model is gone.
+    const auto sayFailed = [editor = QPointer<SkillEditor>(this), path = entry->path()] {
+        if (editor)
+            editor->m_model.setErrorMessage(
+                QStringLiteral("Vesk could not open a file manager to show ") + path + u'.');
+    };
+    if (!m_model.services().desktopServices->revealInFileManager(entry->path(), sayFailed))
+        sayFailed();
 }
 
 void SkillEditor::loadEditorDraft(const SkillEditorDraft& draftBefore, bool keepsEarlierEdits) {

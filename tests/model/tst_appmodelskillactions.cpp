@@ -69,6 +69,7 @@ private slots:
     void deleteActsOnlyOnTheRowTheUserSaw();
     void refusedDeletesRemoveNothing();
     void revealShowsTheSelectedEntrysFolder();
+    void revealThatFailsLateSaysSo();
 
 private:
     QString library(const QString& name) const { return home(".vesk/skills/" + name); }
@@ -576,6 +577,29 @@ void TestAppModelSkillActions::revealShowsTheSelectedEntrysFolder() {
     QCOMPARE(model->errorMessage(),
              std::optional<QString>(
                  "Vesk could not open a file manager to show /workspace/skills/lint."));
+}
+
+// A file manager that answers late that it could not show the skill, with no folder opener
+// either, puts the text of an immediate failure in the banner, for the path it was asked to show;
+// once the model is gone, its answer changes nothing.
+void TestAppModelSkillActions::revealThatFailsLateSaysSo() {
+    const QString alpha = makeSkill(home(".codex/skills/alpha"), "alpha");
+    const QString beta = makeSkill(home(".codex/skills/beta"), "beta");
+    startWithSelected(alpha);
+    model->editor().revealSelectedSkillInFinder();
+    QCOMPARE(desktop->revealedPaths, QStringList({alpha}));
+    QVERIFY(!model->errorMessage());
+
+    model->catalog().selectEntry(localEntry(*model, beta));
+    desktop->lateRevealFailures.constFirst()();
+    QCOMPARE(model->errorMessage(),
+             std::optional<QString>("Vesk could not open a file manager to show " + alpha + "."));
+
+    model->setErrorMessage(std::nullopt);
+    model->editor().revealSelectedSkillInFinder();
+    QCOMPARE(desktop->lateRevealFailures.size(), 2);
+    model.reset();
+    desktop->lateRevealFailures.constLast()();
 }
 
 QTEST_GUILESS_MAIN(TestAppModelSkillActions)

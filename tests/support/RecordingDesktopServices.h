@@ -13,8 +13,9 @@
 // Records what the code under test asks of the desktop and answers from what the test set.
 class RecordingDesktopServices final : public DesktopServices {
 public:
-    bool revealInFileManager(const QString& path) override {
+    bool revealInFileManager(const QString& path, std::function<void()> failedLater) override {
         revealedPaths.append(path);
+        lateRevealFailures.append(std::move(failedLater));
         return revealsPaths;
     }
     void copyToClipboard(const QString& text) override { copiedTexts.append(text); }
@@ -36,6 +37,8 @@ public:
     };
 
     QStringList revealedPaths;
+    // For each reveal, what the file manager's late answer that it could not show the path runs.
+    QList<std::function<void()>> lateRevealFailures;
     QStringList copiedTexts;
     QList<QUrl> openedUrls;
     QList<ChooserRequest> chooserRequests;

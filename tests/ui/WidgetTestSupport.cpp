@@ -5,10 +5,12 @@
 #include "support/Fixtures.h"
 #include "support/ModelTestAccess.h"
 #include "support/TaskSupport.h"
+#include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/FitRow.h"
 #include "ui/kit/TextTone.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace WidgetTest {
 
@@ -301,6 +304,42 @@ QColor edgeColor(const QImage& picture, const QRect& area) {
     return edge.at(edge.size() / 2);
 }
 
+// How far in from a push button's edge its face shows, past the frame the style draws.
+constexpr int kButtonFrame = 3;
+
+// The colour the widget paints `role` in: the palette's colour for the state it is in.
+QColor paintedColor(const QWidget* widget, QPalette::ColorRole role) {
+    const QPalette::ColorGroup group = !widget->isEnabled()       ? QPalette::Disabled
+                                       : widget->isActiveWindow() ? QPalette::Active
+                                                                  : QPalette::Inactive;
+    return widget->palette().color(group, role);
+}
+
+struct PaintedText {
+    QColor text;
+    QColor background;
+    double contrast;
+};
+
+// `color` laid over what the widget is painted on, and its contrast against that: the edge
+// colour of the widget's part that `picture` of `root` shows, `inset` pixels in from its edge.
+// None when none of it shows.
+std::optional<PaintedText> paintedText(const QImage& picture, const QWidget* root,
+                                       const QWidget* widget, const QColor& color, int inset) {
+    const QRect part = partInSight(widget, root);
+    if (part.isEmpty())
+        return std::nullopt;
+    const qreal scale = picture.devicePixelRatio();
+    const QRect area =
+        QRect(part.topLeft() * scale, part.size() * scale).adjusted(inset, inset, -inset, -inset) &
+        picture.rect();
+    if (area.isEmpty())
+        return std::nullopt;
+    const QColor background = edgeColor(picture, area);
+    const QColor text = composited(color, background);
+    return PaintedText{text, background, contrastRatio(text, background)};
+}
+
 } // namespace
 
 QColor composited(const QColor& top, const QColor& bottom) {
@@ -316,33 +355,43 @@ double contrastRatio(const QColor& first, const QColor& second) {
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
+double textContrast(QWidget* root, const QWidget* widget, QPalette::ColorRole role, int inset) {
+    QCoreApplication::processEvents();
+    const QImage picture = root->grab().toImage();
+    const std::optional<PaintedText> painted =
+        paintedText(picture, root, widget, paintedColor(widget, role), inset);
+    return painted ? painted->contrast : 0;
+}
+
 QStringList faintTexts(QWidget* root) {
     QCoreApplication::processEvents();
     const QImage picture = root->grab().toImage();
-    const qreal scale = picture.devicePixelRatio();
     QStringList faint;
+    const auto check = [&](const QWidget* widget, const QString& text, QPalette::ColorRole role,
+                           int inset) {
+        const std::optional<PaintedText> painted =
+            paintedText(picture, root, widget, paintedColor(widget, role), inset);
+        if (painted && painted->contrast < 4.5) {
+            faint.append(QStringLiteral("%1 (%2:1)").arg(text).arg(painted->contrast, 0, 'f', 2));
+            // A list's comparison shows only its size.
+            qWarning("Faint: %s, %s on %s", qPrintable(faint.constLast()),
+                     qPrintable(painted->text.name()), qPrintable(painted->background.name()));
+        }
+    };
     for (const QLabel* label : root->findChildren<const QLabel*>()) {
         const QString text = plainLabelText(*label);
         const TextTone tone = textTone(label);
-        const QRect part = partInSight(label, root);
-        if (part.isEmpty() || !label->isEnabled() || text.trimmed().isEmpty() ||
+        if (!label->isEnabled() || text.trimmed().isEmpty() ||
             (tone != TextTone::primary && tone != TextTone::secondary))
             continue;
-        const QRect area = QRect(part.topLeft() * scale, part.size() * scale) & picture.rect();
-        if (area.isEmpty())
-            continue;
-        const QColor background = edgeColor(picture, area);
-        const QPalette::ColorGroup group =
-            label->isActiveWindow() ? QPalette::Active : QPalette::Inactive;
-        const QColor color =
-            composited(label->palette().color(group, label->foregroundRole()), background);
-        const double ratio = contrastRatio(color, background);
-        if (ratio < 4.5) {
-            faint.append(QStringLiteral("%1 (%2:1)").arg(text).arg(ratio, 0, 'f', 2));
-            // A list's comparison shows only its size.
-            qWarning("Faint: %s, %s on %s", qPrintable(faint.constLast()), qPrintable(color.name()),
-                     qPrintable(background.name()));
-        }
+        check(label, text, label->foregroundRole(), 0);
+    }
+    // A button's text against its face, inside the frame the style draws around it. A prominent
+    // button's text is the palette's highlighted text on its accent, which this does not judge.
+    for (const QAbstractButton* button : root->findChildren<const QAbstractButton*>()) {
+        if (button->isEnabled() && !button->text().trimmed().isEmpty() &&
+            buttonRole(button) != ButtonRole::prominent)
+            check(button, button->text(), QPalette::ButtonText, kButtonFrame);
     }
     return faint;
 }

@@ -47,9 +47,14 @@ QColor composited(const QColor& top, const QColor& bottom);
 // The contrast of two opaque colours as the web's accessibility guidelines measure it, from 1
 // (the same) to 21 (black on white).
 double contrastRatio(const QColor& first, const QColor& second);
-// The primary and secondary texts of the shown, enabled labels below `root` that are hard to read:
-// their text colour has less than 4.5:1 contrast against what the label is painted on, as the
-// picture shows it along the label's edge. Each comes with its contrast; empty when every such
+// The contrast of the widget's `role` colour for the state it is in (disabled, active or
+// inactive) against what the picture of `root` shows along the inside of the widget's edge,
+// `inset` pixels in: past a field's frame, and clear of its text. 0 when none of it shows.
+double textContrast(QWidget* root, const QWidget* widget, QPalette::ColorRole role, int inset);
+// The texts below `root` that are hard to read: those of the shown, enabled primary and secondary
+// labels, and of the shown, enabled buttons but prominent ones, whose text colour has less
+// than 4.5:1 contrast against what the label is painted on, as the picture shows it along the
+// label's edge, or against the button's face. Each comes with its contrast; empty when every such
 // text reads.
 QStringList faintTexts(QWidget* root);
 

@@ -51,13 +51,15 @@ void TestDesktopServices::revealChoosesTheWay_data() {
     QTest::addColumn<bool>("folderOpens");
     QTest::addColumn<bool>("folderTried");
     QTest::addColumn<bool>("revealed");
-    QTest::newRow("the file manager shows it") << true << false << true << false << true;
-    QTest::newRow("no file manager to ask") << false << false << true << true << true;
-    QTest::newRow("the file manager cannot show it") << true << true << true << true << true;
-    QTest::newRow("nothing shows it") << false << false << false << true << false;
-    // Asked, the file manager answers only later: its failure can no longer be reported.
+    QTest::addColumn<bool>("failedLater");
+    QTest::newRow("the file manager shows it") << true << false << true << false << true << false;
+    QTest::newRow("no file manager to ask") << false << false << true << true << true << false;
+    QTest::newRow("the file manager cannot show it")
+        << true << true << true << true << true << false;
+    QTest::newRow("nothing shows it") << false << false << false << true << false << false;
+    // Asked, the file manager answers only after the return: the failure is reported then.
     QTest::newRow("the file manager cannot, nothing opens the folder")
-        << true << true << false << true << true;
+        << true << true << false << true << true << true;
 }
 
 void TestDesktopServices::revealChoosesTheWay() {
@@ -66,6 +68,7 @@ void TestDesktopServices::revealChoosesTheWay() {
     QFETCH(bool, folderOpens);
     QFETCH(bool, folderTried);
     QFETCH(bool, revealed);
+    QFETCH(bool, failedLater);
     const QString path = QStringLiteral("/home/ada/.codex/skills/release notes");
     QStringList asked;
     std::function<void()> answerLater;
@@ -81,15 +84,18 @@ void TestDesktopServices::revealChoosesTheWay() {
             return folderOpens;
         });
 
-    QCOMPARE(desktop.revealInFileManager(path), revealed);
+    int failures = 0;
+    QCOMPARE(desktop.revealInFileManager(path, [&failures] { ++failures; }), revealed);
     QCOMPARE(asked, QStringList{path});
     if (fileManagerAsked) {
         QVERIFY(folders.isEmpty());
+        QCOMPARE(failures, 0);
         if (fileManagerCannot)
             answerLater();
     }
     QCOMPARE(folders, folderTried ? QList<QUrl>{QUrl::fromLocalFile("/home/ada/.codex/skills")}
                                   : QList<QUrl>());
+    QCOMPARE(failures, failedLater ? 1 : 0);
 }
 
 // Against a bus of the test's own, with no file manager on it and then a fake one.
@@ -157,6 +163,17 @@ void TestDesktopServices::fileManagerOnTheBusShowsTheItem() {
     QVERIFY(QtDesktopServices::showItemOverDBus(client, item, countUnanswered));
     QTRY_COMPARE_WITH_TIMEOUT(unanswered, 1, Fixtures::kWaitLimitMs);
     QCOMPARE(fileManager.shownItems.size(), 1);
+
+    // With no folder opener either, the reveal reports the failure once the answer is in.
+    QtDesktopServices desktop(
+        [&client](const QString& path, std::function<void()> cannotShow) {
+            return QtDesktopServices::showItemOverDBus(client, path, std::move(cannotShow));
+        },
+        [](const QUrl&) { return false; });
+    int failures = 0;
+    QVERIFY(desktop.revealInFileManager(item, [&failures] { ++failures; }));
+    QCOMPARE(failures, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(failures, 1, Fixtures::kWaitLimitMs);
 }
 
 QTEST_GUILESS_MAIN(TestDesktopServices)

@@ -36,6 +36,7 @@
 #include "workspace/WorkspaceStore.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QLayout>
@@ -43,8 +44,10 @@
 #include <QMap>
 #include <QMenu>
 #include <QMetaMethod>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -110,6 +113,58 @@ template <typename T> QList<T*> shown(const QWidget& parent) {
         return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y();
     });
     return visible;
+}
+
+// A body of numbered lines, far more than the editor shows.
+QString longBody() {
+    QStringList lines{QStringLiteral("# Review"), QString()};
+    for (int i = 1; i <= 80; ++i)
+        lines.append(
+            QStringLiteral("%1. Read part %1 of the diff and note what it changes.").arg(i));
+    lines.append(QStringLiteral("Last line of the review."));
+    return lines.join(u'\n') + u'\n';
+}
+
+// What an editor field shows.
+QString fieldText(const QWidget* field) {
+    if (const auto* body = qobject_cast<const QPlainTextEdit*>(field))
+        return body->toPlainText();
+    return qobject_cast<const QLineEdit*>(field)->text();
+}
+
+// The widget that takes the mouse and drops for an editor field.
+QWidget* pointerTarget(QWidget* field) {
+    if (auto* body = qobject_cast<QPlainTextEdit*>(field))
+        return body->viewport();
+    return field;
+}
+
+enum class Input { typed, pasted, dropped };
+
+// Gives the focused field the text as the user would: typed, pasted, or dropped onto it.
+void give(QWidget* field, Input input, const QString& text) {
+    switch (input) {
+    case Input::typed:
+        QTest::keyClicks(field, text);
+        break;
+    case Input::pasted:
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        break;
+    case Input::dropped: {
+        QWidget* target = pointerTarget(field);
+        const QPoint at = target->rect().center();
+        QMimeData data;
+        data.setText(text);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        break;
+    }
+    }
 }
 
 QList<ExperimentFlag> flagsNamed(const QStringList& names) {
@@ -186,6 +241,8 @@ private:
 
 } // namespace
 
+Q_DECLARE_METATYPE(Input)
+
 class TestDetailView : public QObject, public ModelFixture {
     Q_OBJECT
 
@@ -202,6 +259,12 @@ private slots:
     void visibleSlots();
     void experimentShowsItsSectionAtOnce();
     void repositoryOnlyEntryIsReadOnly();
+    void readOnlyFieldsTakeNoInput_data();
+    void readOnlyFieldsTakeNoInput();
+    void readOnlyBodyScrolls_data();
+    void readOnlyBodyScrolls();
+    void readOnlyTextsRead_data();
+    void readOnlyTextsRead();
     void actionsOfALocalSkill();
     void typingKeepsFocusAndFollowsTheDraft();
     void keystrokePublishesOnlyTheDraft_data();
@@ -250,7 +313,9 @@ private:
     // them (the file reader turns CR LF into LF), and selects it again, so the editor loads them.
     void loadTexts(AppModel& model, const QString& description, const QString& body);
     // A repository-only entry with its own name, description and body, selected.
-    GitRepositorySkill selectRepositorySkill(AppModel& model);
+    GitRepositorySkill selectRepositorySkill(
+        AppModel& model,
+        const QString& body = QStringLiteral("# Review\n\nRead the diff first.\n"));
     void enable(AppModel& model, const QList<ExperimentFlag>& flags);
     std::unique_ptr<DetailView> shownView(AppModel& model, int width = 1200);
     // Starts a model with the collaboration surface on over `roots` and a shared folder as its
@@ -295,11 +360,11 @@ void TestDetailView::loadTexts(AppModel& model, const QString& description, cons
     selectLocal(model, alpha);
 }
 
-GitRepositorySkill TestDetailView::selectRepositorySkill(AppModel& model) {
+GitRepositorySkill TestDetailView::selectRepositorySkill(AppModel& model, const QString& body) {
     GitRepositorySkill skill = CatalogFixtures::repository(
         QStringLiteral("review"), QStringLiteral("Review Helper"), QStringLiteral("hash-r"));
     skill.summary = QStringLiteral("Reviews pull requests");
-    skill.body = QStringLiteral("# Review\n\nRead the diff first.\n");
+    skill.body = body;
     ModelTestAccess::setGitRepositorySkills(model.gitHub(), {skill});
     model.catalog().rebuildCatalog();
     model.catalog().selectEntry(model.catalog().catalogEntry(skill.id));
@@ -514,9 +579,9 @@ void TestDetailView::repositoryOnlyEntryIsReadOnly() {
     QCOMPARE(name->text(), QStringLiteral("Review Helper"));
     QCOMPARE(description->text(), QStringLiteral("Reviews pull requests"));
     QCOMPARE(body->toPlainText(), QStringLiteral("# Review\n\nRead the diff first.\n"));
-    QVERIFY(!name->isEnabled());
-    QVERIFY(!description->isEnabled());
-    QVERIFY(!body->isEnabled());
+    QVERIFY(name->isReadOnly());
+    QVERIFY(description->isReadOnly());
+    QVERIFY(body->isReadOnly());
     QCOMPARE(model->editor().editorDraft(), SkillEditorDraft());
     QVERIFY(!model->editor().hasUnsavedChanges());
     QCOMPARE(labelText(*view, "editorSaveState"), QStringLiteral("Read-only"));
@@ -557,6 +622,139 @@ void TestDetailView::repositoryOnlyEntryIsReadOnly() {
     QVERIFY(std::holds_alternative<PendingConfirmation::InstallSelectedRepositorySkill>(
         model->pendingConfirmation()->action));
     QCOMPARE(model->pendingConfirmation()->confirmTitle, QStringLiteral("Install"));
+}
+
+void TestDetailView::readOnlyFieldsTakeNoInput_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<Input>("input");
+    for (const char* field : {"skillNameField", "descriptionField", "bodyEditor"}) {
+        const QString name = QString::fromLatin1(field);
+        QTest::addRow("%s, typed", field) << name << Input::typed;
+        QTest::addRow("%s, pasted", field) << name << Input::pasted;
+        QTest::addRow("%s, dropped", field) << name << Input::dropped;
+    }
+}
+
+// A field of a skill that cannot be edited takes the focus and gives its text to copy, but
+// nothing typed, pasted or dropped; the same field of an editable skill after it takes all.
+void TestDetailView::readOnlyFieldsTakeNoInput() {
+    QFETCH(QString, field);
+    QFETCH(Input, input);
+    startModel();
+    selectRepositorySkill(*model);
+    auto view = shownView(*model);
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view.get(), Fixtures::kWaitLimitMs));
+    auto* edited = find<QWidget>(*view, field.toLatin1().constData());
+    const QString shown = fieldText(edited);
+
+    QTest::mouseClick(pointerTarget(edited), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), edited);
+    give(edited, input, QStringLiteral("Added"));
+    QCOMPARE(fieldText(edited), shown);
+    QCOMPARE(model->editor().editorDraft(), SkillEditorDraft());
+    QVERIFY(!model->editor().hasUnsavedChanges());
+    QTest::keyClick(edited, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edited, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), shown);
+    QCOMPARE(labelText(*view, "editorSaveState"), QStringLiteral("Read-only"));
+
+    selectLocal(*model, alpha);
+    QTest::mouseClick(pointerTarget(edited), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), edited);
+    give(edited, input, QStringLiteral("Added"));
+    QVERIFY2(fieldText(edited).contains(u"Added"), qPrintable(fieldText(edited)));
+    QVERIFY(model->editor().hasUnsavedChanges());
+    QCOMPARE(labelText(*view, "editorSaveState"), QStringLiteral("Unsaved changes"));
+}
+
+void TestDetailView::readOnlyBodyScrolls_data() {
+    QTest::addColumn<QString>("way");
+    for (const char* way :
+         {"wheel", "wheel with Ctrl", "Down", "Page Down", "Space", "End", "scroll bar"})
+        QTest::newRow(way) << QString::fromLatin1(way);
+}
+
+// The body of a skill that cannot be edited scrolls as an editable one does: by wheel once the
+// user works in it, by keys, and by its scroll bar; its font stays as it is.
+void TestDetailView::readOnlyBodyScrolls() {
+    QFETCH(QString, way);
+    startModel();
+    selectRepositorySkill(*model, longBody());
+    auto view = shownView(*model);
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view.get(), Fixtures::kWaitLimitMs));
+    settleLayouts();
+    auto* body = find<QPlainTextEdit>(*view, "bodyEditor");
+    QScrollBar* bar = body->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    const QFont font = body->font();
+    QTest::mouseClick(body->viewport(), Qt::LeftButton);
+    QVERIFY(body->hasFocus());
+    QCOMPARE(bar->value(), 0);
+
+    const auto wheelDown = [body](Qt::KeyboardModifiers modifiers) {
+        const QPoint inside = body->viewport()->rect().center();
+        QWheelEvent wheel(inside, body->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(body->viewport(), &wheel);
+    };
+    if (way == u"wheel")
+        wheelDown(Qt::NoModifier);
+    else if (way == u"wheel with Ctrl")
+        wheelDown(Qt::ControlModifier);
+    else if (way == u"Down")
+        QTest::keyClick(body, Qt::Key_Down);
+    else if (way == u"Page Down")
+        QTest::keyClick(body, Qt::Key_PageDown);
+    else if (way == u"Space")
+        QTest::keyClick(body, Qt::Key_Space);
+    else if (way == u"End")
+        QTest::keyClick(body, Qt::Key_End);
+    else
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(bar->width() / 2, bar->height() * 3 / 4));
+
+    QVERIFY(bar->value() > 0);
+    if (way == u"End")
+        QCOMPARE(bar->value(), bar->maximum());
+    QCOMPARE(body->font(), font);
+    QCOMPARE(body->toPlainText(), longBody());
+}
+
+void TestDetailView::readOnlyTextsRead_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// A skill that cannot be edited shows its texts in the text colour, which reads on the field;
+// the dark palette leaves the placeholder role unset, as Qt's KDE theme does.
+void TestDetailView::readOnlyTextsRead() {
+    QFETCH(bool, dark);
+    WidgetTest::usePalette(dark ? WidgetTest::darkPalette() : WidgetTest::lightPalette());
+    const auto restore = qScopeGuard([] { WidgetTest::usePalette(WidgetTest::lightPalette()); });
+    startModel();
+    selectRepositorySkill(*model, longBody());
+    auto view = shownView(*model);
+    settleLayouts();
+    auto* body = find<QPlainTextEdit>(*view, "bodyEditor");
+    body->verticalScrollBar()->setValue(body->verticalScrollBar()->maximum());
+    WidgetTest::saveShot(view.get(), dark ? QStringLiteral("detail-readonly-github-dark")
+                                          : QStringLiteral("detail-readonly-github-light"));
+
+    // Inside a line field's frame; the body's box keeps its text off the body's edge.
+    const QList<std::pair<const char*, int>> fields{
+        {"skillNameField", 3}, {"descriptionField", 3}, {"bodyEditor", 0}};
+    for (const auto& [name, inset] : fields) {
+        const double contrast =
+            WidgetTest::textContrast(view.get(), find<QWidget>(*view, name), QPalette::Text, inset);
+        QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("%1: %2:1").arg(name).arg(contrast)));
+    }
+    QCOMPARE(labelText(*view, "editorSaveState"), QStringLiteral("Read-only"));
+    QCOMPARE(labelText(*view, "editorMessage"),
+             QStringLiteral("Install this GitHub skill into your local app directories before "
+                            "editing it."));
 }
 
 void TestDetailView::actionsOfALocalSkill() {
@@ -1692,9 +1890,13 @@ void TestDetailView::screenshots() {
     QVERIFY(!find<QWidget>(*view, "noQualityScore")->isVisible());
     QVERIFY(!find<QWidget>(*view, "noSnapshots")->isVisible());
 
+    QCOMPARE(WidgetTest::faintTexts(view.get()), QStringList());
     WidgetTest::usePalette(WidgetTest::darkPalette());
     checked(view.get(), QStringLiteral("detail-quality-dark"));
+    WidgetTest::saveShot(find<QWidget>(*view, "detail.slot.02.actions"),
+                         QStringLiteral("detail-actions-dark"));
     QVERIFY(WidgetTest::paintsOnPalette(view.get(), WidgetTest::darkPalette()));
+    QCOMPARE(WidgetTest::faintTexts(view.get()), QStringList());
     WidgetTest::usePalette(WidgetTest::lightPalette());
 
     for (ExperimentFlag flag :

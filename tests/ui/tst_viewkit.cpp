@@ -59,6 +59,8 @@ private slots:
     void monospacedFontHasFixedAdvances();
     void proportionalFaceGivesWayToAFixedPitchOne();
     void buttonRoleIsReadable();
+    void destructiveLabelsRead_data();
+    void destructiveLabelsRead();
     void textToneFollowsThePalette();
     void placeholderRoleIsFaintOnADarkPalette();
     void kitSecondaryTextsRead_data();
@@ -366,6 +368,41 @@ void TestViewKit::buttonRoleIsReadable() {
     QCOMPARE(button.palette().color(QPalette::ButtonText),
              WidgetTest::lightPalette().color(QPalette::ButtonText));
     QVERIFY(!button.isFlat());
+}
+
+void TestViewKit::destructiveLabelsRead_data() {
+    QTest::addColumn<QPalette>("palette");
+    QTest::newRow("light") << WidgetTest::lightPalette();
+    QTest::newRow("dark") << WidgetTest::darkPalette();
+    QPalette bluish = WidgetTest::darkPalette();
+    bluish.setColor(QPalette::Button, QColor(0x31, 0x36, 0x3b));
+    QTest::newRow("dark with bluish buttons") << bluish;
+}
+
+// A destructive label reads on its button's face in every palette, in the same red; where the
+// palette's own red already reads, it stays.
+void TestViewKit::destructiveLabelsRead() {
+    QFETCH(QPalette, palette);
+    WidgetTest::usePalette(palette);
+    const auto restore = qScopeGuard([] { WidgetTest::usePalette(WidgetTest::lightPalette()); });
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* remove = new QPushButton(QStringLiteral("Delete Skill"), &window);
+    setButtonRole(remove, ButtonRole::destructive);
+    layout->addWidget(remove);
+    layout->addWidget(new QPushButton(QStringLiteral("Show in Folder"), &window));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    WidgetTest::saveShot(&window,
+                         QStringLiteral("kit-destructive-") +
+                             QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+
+    QCOMPARE(WidgetTest::faintTexts(&window), QStringList());
+    const QColor red = Theme::namedText(Theme::NamedColor::red, palette);
+    const QColor shown = remove->palette().color(QPalette::ButtonText);
+    QCOMPARE(shown.hslHue(), red.hslHue());
+    if (!Theme::isDark(palette))
+        QCOMPARE(shown, red);
 }
 
 void TestViewKit::textToneFollowsThePalette() {

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -132,14 +133,23 @@ SkillEditorCard::SkillEditorCard(SkillEditor& editor, qreal visibleLineCount, QW
 // The wheel scrolls the body once the user works in it; until then a wheel that passes over
 // the body keeps scrolling the page around it.
 bool SkillEditorCard::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != m_body->viewport() || event->type() != QEvent::Wheel || m_body->hasFocus())
+    if (watched != m_body->viewport() || event->type() != QEvent::Wheel)
         return DetailSection::eventFilter(watched, event);
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    if (m_body->hasFocus()) {
+        // A read-only editor zooms its font on Ctrl+wheel, a size the editable skills after it
+        // would keep: the wheel pages through the body as it does in an editable one.
+        if (m_body->isReadOnly() && wheel->modifiers().testFlag(Qt::ControlModifier)) {
+            QCoreApplication::sendEvent(m_body->verticalScrollBar(), event);
+            return true;
+        }
+        return DetailSection::eventFilter(watched, event);
+    }
     QAbstractScrollArea* page = nullptr;
     for (QWidget* outer = m_bodyBox->parentWidget(); outer && !page; outer = outer->parentWidget())
         page = qobject_cast<QAbstractScrollArea*>(outer);
     if (!page)
         return DetailSection::eventFilter(watched, event);
-    const auto* wheel = static_cast<QWheelEvent*>(event);
     QWheelEvent passed(page->viewport()->mapFromGlobal(wheel->globalPosition()),
                        wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
                        wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
@@ -171,9 +181,11 @@ void SkillEditorCard::syncWidgets(const SelectedSkill& selected) {
     showText(m_name, shown.name);
     showText(m_description, shown.description);
     m_bodyText->show(shown.body);
-    m_name->setEnabled(state.editable);
-    m_description->setEnabled(state.editable);
-    m_body->setEnabled(state.editable);
+    // Read-only rather than disabled: the texts stay in the text colours, and the user can
+    // still scroll, select and copy them.
+    m_name->setReadOnly(!state.editable);
+    m_description->setReadOnly(!state.editable);
+    m_body->setReadOnly(!state.editable);
 
     const ToneText saveState = editorSaveState(state);
     m_saveState->setText(saveState.text);

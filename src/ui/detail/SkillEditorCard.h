@@ -42,7 +42,7 @@ int editorHeight(const QFont& font, qreal lineCount);
 // The editor card: the selected skill's name, description and body, written through to the
 // model's draft at every keystroke, with the draft's save state, a message and the rename target.
 // Every character the user did not touch reaches the draft as it was loaded. An entry without a
-// local skill shows its own texts in disabled fields.
+// local skill shows its own texts in read-only fields.
 class SkillEditorCard : public DetailSection {
     Q_OBJECT
 

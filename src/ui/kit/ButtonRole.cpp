@@ -12,6 +12,15 @@ namespace {
 constexpr const char* kRoleProperty = "role";
 constexpr const char* kSymbolProperty = "symbol";
 
+// The least contrast a role's text keeps against the button's face.
+constexpr qreal kReadableContrast = 4.5;
+
+// The lightest a style paints a button's face around its text: Fusion lightens the palette's
+// button colour into a gradient, about 1.3 times its value there, 1.4 under the pointer.
+QColor buttonFace(const QPalette& palette) {
+    return palette.color(QPalette::Button).lighter(140);
+}
+
 // The colours a role sets on its button, from the active colours of the palette it inherits.
 // They are set for the active and inactive states only, so a disabled button keeps the
 // palette's disabled colours and looks disabled.
@@ -31,7 +40,9 @@ QPalette roleColors(ButtonRole role, const QPalette& inherited) {
         set(QPalette::ButtonText, inherited.color(QPalette::HighlightedText));
         break;
     case ButtonRole::destructive:
-        set(QPalette::ButtonText, Theme::namedText(Theme::NamedColor::red, inherited));
+        set(QPalette::ButtonText,
+            Theme::readableOn(Theme::namedText(Theme::NamedColor::red, inherited),
+                              buttonFace(inherited), kReadableContrast));
         break;
     case ButtonRole::link:
         set(QPalette::ButtonText, Theme::color(Theme::ColorRole::link, inherited));

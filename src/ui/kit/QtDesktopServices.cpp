@@ -76,7 +76,8 @@ bool QtDesktopServices::showItemOverDBus(const QDBusConnection& bus, const QStri
     return true;
 }
 
-bool QtDesktopServices::revealInFileManager(const QString& path) {
+bool QtDesktopServices::revealInFileManager(const QString& path,
+                                            std::function<void()> failedLater) {
     const QUrl folder = QUrl::fromLocalFile(QFileInfo(path).absolutePath());
     const auto openFolder = [openFolder = m_openFolder, folder] {
         if (openFolder(folder))
@@ -85,7 +86,11 @@ bool QtDesktopServices::revealInFileManager(const QString& path) {
                   qPrintable(folder.toLocalFile()));
         return false;
     };
-    if (m_showItem(path, [openFolder] { openFolder(); }))
+    const auto openFolderInstead = [openFolder, failedLater = std::move(failedLater)] {
+        if (!openFolder())
+            failedLater();
+    };
+    if (m_showItem(path, openFolderInstead))
         return true;
     return openFolder();
 }

@@ -22,7 +22,7 @@ public:
 
     // Asks the file manager to show the path selected; where none offers that, or the one asked
     // cannot, opens the containing folder.
-    bool revealInFileManager(const QString& path) override;
+    bool revealInFileManager(const QString& path, std::function<void()> failedLater) override;
     void copyToClipboard(const QString& text) override;
     bool openUrl(const QUrl& url) override;
     std::optional<QString> chooseDirectory(const QString& title, const QString& prompt) override;

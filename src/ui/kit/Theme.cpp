@@ -82,6 +82,20 @@ NamedPair namedPair(NamedColor color) {
     return {Qt::gray, Qt::gray};
 }
 
+// The contrast of two opaque colours, from 1 (the same) to 21 (black on white).
+qreal contrast(const QColor& first, const QColor& second) {
+    const auto luminance = [](const QColor& color) {
+        const auto linear = [](qreal channel) {
+            return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) +
+               0.0722 * linear(color.blueF());
+    };
+    const qreal a = luminance(first);
+    const qreal b = luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
 } // namespace
 
 QFont fontOfSize(qreal designPoints, QFont::Weight weight) {
@@ -161,6 +175,26 @@ bool isDark(const QPalette& palette) {
 QColor withAlpha(QColor color, qreal alpha) {
     color.setAlphaF(float(std::clamp(alpha, 0.0, 1.0) * color.alphaF()));
     return color;
+}
+
+QColor readableOn(const QColor& color, const QColor& background, qreal ratio) {
+    if (contrast(color, background) >= ratio)
+        return color;
+    // Towards whichever of white and black stands further from the background; between the
+    // colour and that end, the contrast only grows once it starts to grow, so halving finds
+    // the nearest lightness that reads.
+    const QColor hsl = color.toHsl();
+    const auto withLightness = [&hsl](qreal lightness) {
+        return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), float(lightness), hsl.alphaF())
+            .toRgb();
+    };
+    qreal unreadable = hsl.lightnessF();
+    qreal readable = contrast(Qt::white, background) >= contrast(Qt::black, background) ? 1 : 0;
+    for (int step = 0; step < 16; ++step) {
+        const qreal middle = (unreadable + readable) / 2;
+        (contrast(withLightness(middle), background) >= ratio ? readable : unreadable) = middle;
+    }
+    return withLightness(readable);
 }
 
 QColor color(ColorRole role, const QPalette& palette) {

@@ -64,6 +64,10 @@ QColor named(NamedColor color, const QPalette& palette);
 // window background and on its own light tint.
 QColor namedText(NamedColor color, const QPalette& palette);
 QColor withAlpha(QColor color, qreal alpha);
+// `color`, or where it has less than `ratio` contrast against `background` (as the web's
+// accessibility guidelines measure it), the same hue and saturation made lighter on a dark
+// background or darker on a light one, just far enough to reach it.
+QColor readableOn(const QColor& color, const QColor& background, qreal ratio);
 
 // A colour given by name or by role, as the views tint texts, symbols and pills.
 using Tint = std::variant<NamedColor, ColorRole>;
