@@ -2,6 +2,7 @@
 
 #include "codex/CodexAppServerClientError.h"
 #include "codex/CodexExecutableConfiguration.h"
+#include "codex/CodexLineBuffer.h"
 #include "codex/CodexThreadHop.h"
 #include "codex/CodexWireMessages.h"
 #include "library/JsonSupport.h"
@@ -107,8 +108,8 @@ private:
     std::function<void()> m_helperStoppedHandler;
 
     QProcess* m_process = nullptr;
-    QByteArray m_stdoutBuffer;
-    QByteArray m_stderrBuffer;
+    CodexLineBuffer m_stdoutLines;
+    CodexLineBuffer m_stderrLines;
     bool m_isInitialized = false;
     qint64 m_nextRequestID = 1;
     std::map<qint64, CodexThreadHop::PendingOutcome<QJsonValue>> m_pendingResponses;
