@@ -83,8 +83,7 @@ void TestCodexLineBuffer::clearingDropsThePartialLine() {
     const auto collect = [&handed](const QByteArray& line) { handed.append(line); };
     buffer.append("done\n" + QByteArray(1000, 'x'), collect);
     buffer.clear();
-    buffer.append("{}", collect);
-    buffer.append("\n", collect);
+    buffer.append("{}\n", collect);
     QCOMPARE(handed, (Lines{"done", "{}"}));
 }
 
