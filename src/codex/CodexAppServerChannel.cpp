@@ -253,7 +253,9 @@ void CodexAppServerChannel::reportHelperStopped() {
 
 // --- Requests ---
 
-QCoro::Task<QJsonValue> CodexAppServerChannel::requestResult(QString method, QJsonObject params) {
+QCoro::Task<QJsonValue>
+CodexAppServerChannel::requestResult(QString method, QJsonObject params,
+                                     std::optional<CodexThreadHop::Cancellation> cancellation) {
     const qint64 id = m_nextRequestID++;
     const QByteArray bytes = encodeRequest(method, id, params);
     if (!m_process)
@@ -262,7 +264,13 @@ QCoro::Task<QJsonValue> CodexAppServerChannel::requestResult(QString method, QJs
     const QFuture<CodexThreadHop::Outcome<QJsonValue>> answered = answer.future();
     m_pendingResponses.emplace(id, std::move(answer));
     writeLine(bytes);
-    co_return co_await awaitOutcome(answered);
+    try {
+        co_return co_await awaitOutcome(answered, std::move(cancellation));
+    } catch (const CodexAppServerClientError& error) {
+        if (error.kind() == CodexAppServerClientError::Kind::cancelled)
+            m_pendingResponses.erase(id);
+        throw;
+    }
 }
 
 void CodexAppServerChannel::sendNotification(const QString& method) {

@@ -59,9 +59,14 @@ public:
     QCoro::Task<void> ensureReady();
 
     // Sends one request and decodes its result; a result that does not fit fails with the
-    // decoder's text.
-    template <typename Result> QCoro::Task<Result> request(QString method, QJsonObject params) {
-        const QJsonValue result = co_await requestResult(std::move(method), std::move(params));
+    // decoder's text. A cancelled request waits no longer, and its answer, when it comes, is
+    // dropped.
+    template <typename Result>
+    QCoro::Task<Result>
+    request(QString method, QJsonObject params,
+            std::optional<CodexThreadHop::Cancellation> cancellation = std::nullopt) {
+        const QJsonValue result =
+            co_await requestResult(std::move(method), std::move(params), std::move(cancellation));
         try {
             co_return Result::fromJson(result);
         } catch (const JsonDecodeError& error) {
@@ -82,7 +87,8 @@ private:
     bool isReady() const;
     QCoro::Task<void> ensureStarted();
     void launch(const CodexExecutableConfiguration& configuration);
-    QCoro::Task<QJsonValue> requestResult(QString method, QJsonObject params);
+    QCoro::Task<QJsonValue> requestResult(QString method, QJsonObject params,
+                                          std::optional<CodexThreadHop::Cancellation> cancellation);
     void sendNotification(const QString& method);
     void writeLine(const QByteArray& json);
 
