@@ -28,23 +28,6 @@ constexpr int kLaunchTimeoutMilliseconds = 30'000;
 // How long a helper that is asked to stop may take to exit on its own before it is killed.
 constexpr std::chrono::milliseconds kStopGraceLimit = std::chrono::seconds(3);
 
-// Cuts every complete line off the front of the buffer and hands it on without its line feed
-// and without one carriage return before it; empty lines are skipped. A partial last line
-// stays for the next chunk.
-template <typename HandleLine> void drainLines(QByteArray& buffer, HandleLine handleLine) {
-    qsizetype start = 0;
-    qsizetype end = 0;
-    while ((end = buffer.indexOf('\n', start)) >= 0) {
-        qsizetype length = end - start;
-        if (length > 0 && buffer.at(end - 1) == '\r')
-            --length;
-        if (length > 0)
-            handleLine(buffer.mid(start, length));
-        start = end + 1;
-    }
-    buffer.remove(0, start);
-}
-
 // The helper's standard error may carry colour codes and other terminal controls; the log
 // gets the plain text.
 QString withoutControlCharacters(QString text) {
@@ -196,8 +179,8 @@ void CodexAppServerChannel::stop() {
     const bool wasInitialized = m_isInitialized;
     if (QProcess* process = std::exchange(m_process, nullptr))
         retire(process);
-    m_stdoutBuffer.clear();
-    m_stderrBuffer.clear();
+    m_stdoutLines.clear();
+    m_stderrLines.clear();
     failAllPending(CodexAppServerClientError::processUnavailable());
     m_isInitialized = false;
     if (wasInitialized)
@@ -242,8 +225,8 @@ void CodexAppServerChannel::handleTermination(int exitCode) {
     QProcess* process = std::exchange(m_process, nullptr);
     disconnect(process, nullptr, this, nullptr);
     process->deleteLater();
-    m_stdoutBuffer.clear();
-    m_stderrBuffer.clear();
+    m_stdoutLines.clear();
+    m_stderrLines.clear();
     if (wasInitialized)
         reportHelperStopped();
 }
@@ -270,7 +253,9 @@ void CodexAppServerChannel::reportHelperStopped() {
 
 // --- Requests ---
 
-QCoro::Task<QJsonValue> CodexAppServerChannel::requestResult(QString method, QJsonObject params) {
+QCoro::Task<QJsonValue>
+CodexAppServerChannel::requestResult(QString method, QJsonObject params,
+                                     std::optional<CodexThreadHop::Cancellation> cancellation) {
     const qint64 id = m_nextRequestID++;
     const QByteArray bytes = encodeRequest(method, id, params);
     if (!m_process)
@@ -279,7 +264,13 @@ QCoro::Task<QJsonValue> CodexAppServerChannel::requestResult(QString method, QJs
     const QFuture<CodexThreadHop::Outcome<QJsonValue>> answered = answer.future();
     m_pendingResponses.emplace(id, std::move(answer));
     writeLine(bytes);
-    co_return co_await awaitOutcome(answered);
+    try {
+        co_return co_await awaitOutcome(answered, std::move(cancellation));
+    } catch (const CodexAppServerClientError& error) {
+        if (error.kind() == CodexAppServerClientError::Kind::cancelled)
+            m_pendingResponses.erase(id);
+        throw;
+    }
 }
 
 void CodexAppServerChannel::sendNotification(const QString& method) {
@@ -298,14 +289,13 @@ void CodexAppServerChannel::writeLine(const QByteArray& json) {
 // --- Reading the helper's output ---
 
 void CodexAppServerChannel::readStandardOutput() {
-    m_stdoutBuffer.append(m_process->readAllStandardOutput());
     // Lines carry account data, so they are handled but never logged.
-    drainLines(m_stdoutBuffer, [this](const QByteArray& line) { handleMessage(line); });
+    m_stdoutLines.append(m_process->readAllStandardOutput(),
+                         [this](const QByteArray& line) { handleMessage(line); });
 }
 
 void CodexAppServerChannel::readStandardError() {
-    m_stderrBuffer.append(m_process->readAllStandardError());
-    drainLines(m_stderrBuffer, [](const QByteArray& line) {
+    m_stderrLines.append(m_process->readAllStandardError(), [](const QByteArray& line) {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = decoder.decode(line);
         if (decoder.hasError())

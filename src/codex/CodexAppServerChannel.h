@@ -2,6 +2,7 @@
 
 #include "codex/CodexAppServerClientError.h"
 #include "codex/CodexExecutableConfiguration.h"
+#include "codex/CodexLineBuffer.h"
 #include "codex/CodexThreadHop.h"
 #include "codex/CodexWireMessages.h"
 #include "library/JsonSupport.h"
@@ -58,9 +59,14 @@ public:
     QCoro::Task<void> ensureReady();
 
     // Sends one request and decodes its result; a result that does not fit fails with the
-    // decoder's text.
-    template <typename Result> QCoro::Task<Result> request(QString method, QJsonObject params) {
-        const QJsonValue result = co_await requestResult(std::move(method), std::move(params));
+    // decoder's text. A cancelled request waits no longer, and its answer, when it comes, is
+    // dropped.
+    template <typename Result>
+    QCoro::Task<Result>
+    request(QString method, QJsonObject params,
+            std::optional<CodexThreadHop::Cancellation> cancellation = std::nullopt) {
+        const QJsonValue result =
+            co_await requestResult(std::move(method), std::move(params), std::move(cancellation));
         try {
             co_return Result::fromJson(result);
         } catch (const JsonDecodeError& error) {
@@ -81,7 +87,8 @@ private:
     bool isReady() const;
     QCoro::Task<void> ensureStarted();
     void launch(const CodexExecutableConfiguration& configuration);
-    QCoro::Task<QJsonValue> requestResult(QString method, QJsonObject params);
+    QCoro::Task<QJsonValue> requestResult(QString method, QJsonObject params,
+                                          std::optional<CodexThreadHop::Cancellation> cancellation);
     void sendNotification(const QString& method);
     void writeLine(const QByteArray& json);
 
@@ -107,8 +114,8 @@ private:
     std::function<void()> m_helperStoppedHandler;
 
     QProcess* m_process = nullptr;
-    QByteArray m_stdoutBuffer;
-    QByteArray m_stderrBuffer;
+    CodexLineBuffer m_stdoutLines;
+    CodexLineBuffer m_stderrLines;
     bool m_isInitialized = false;
     qint64 m_nextRequestID = 1;
     std::map<qint64, CodexThreadHop::PendingOutcome<QJsonValue>> m_pendingResponses;

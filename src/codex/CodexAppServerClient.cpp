@@ -159,6 +159,12 @@ QCoro::Task<QString> CodexAppServerClient::generateSkillDraft(QString prompt,
     });
 }
 
+// Queued behind the drafts asked for before it, and ahead of those asked for after it.
+void CodexAppServerClient::cancelSkillDrafts() {
+    QMetaObject::invokeMethod(
+        this, [this] { m_drafting.cancelDrafts(); }, Qt::QueuedConnection);
+}
+
 // --- Account notifications ---
 
 void CodexAppServerClient::handleAccountNotification(const QString& method,

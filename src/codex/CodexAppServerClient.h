@@ -106,6 +106,10 @@ public:
     // text. A turn that shows no progress for the inactivity limit fails.
     QCoro::Task<QString> generateSkillDraft(QString prompt, QString baseInstructions,
                                             QString developerInstructions);
+    // Ends every draft asked for before this call with `cancelled`, at once, whatever it waits
+    // for; a preparation that has not answered is dropped, so that the next draft starts a thread
+    // of its own. Call it from the creating thread.
+    void cancelSkillDrafts();
 
 private:
     // Hands the operation to the client's thread and waits for its result on the caller's.

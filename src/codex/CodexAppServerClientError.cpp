@@ -69,6 +69,10 @@ CodexAppServerClientError CodexAppServerClientError::timedOut() {
     return {Kind::timedOut, QStringLiteral("The Codex helper did not answer in time. Try again.")};
 }
 
+CodexAppServerClientError CodexAppServerClientError::cancelled() {
+    return {Kind::cancelled, QStringLiteral("The skill draft was cancelled.")};
+}
+
 QString toString(CodexAppServerClientError::Kind kind) {
     using Kind = CodexAppServerClientError::Kind;
     switch (kind) {
@@ -90,6 +94,8 @@ QString toString(CodexAppServerClientError::Kind kind) {
         return QStringLiteral("decodingFailed");
     case Kind::timedOut:
         return QStringLiteral("timedOut");
+    case Kind::cancelled:
+        return QStringLiteral("cancelled");
     }
     Q_UNREACHABLE();
 }

@@ -21,6 +21,7 @@ public:
         launchFailed,
         decodingFailed,
         timedOut,
+        cancelled,
     };
 
     // "The Codex helper stopped unexpectedly. " followed by the detail ("Exit code N.").
@@ -33,6 +34,8 @@ public:
     static CodexAppServerClientError launchFailed(const QString& platformText);
     static CodexAppServerClientError decodingFailed(const QString& decoderText);
     static CodexAppServerClientError timedOut();
+    // Its owner stopped waiting for the operation.
+    static CodexAppServerClientError cancelled();
 
     Kind kind() const noexcept { return m_kind; }
 

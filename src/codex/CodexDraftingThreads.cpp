@@ -6,6 +6,7 @@
 #include <QTimer>
 
 using CodexThreadHop::awaitOutcome;
+using CodexThreadHop::Cancellation;
 using CodexThreadHop::Done;
 using CodexThreadHop::LiveOperations;
 using CodexThreadHop::Outcome;
@@ -53,7 +54,8 @@ QCoro::Task<Done> CodexDraftingThreads::prewarm(ThreadConfiguration configuratio
     co_return Done();
 }
 
-QCoro::Task<QString> CodexDraftingThreads::startThread(ThreadConfiguration configuration) {
+QCoro::Task<QString> CodexDraftingThreads::startThread(ThreadConfiguration configuration,
+                                                       std::optional<Cancellation> cancellation) {
     ThreadStartParams params;
     params.baseInstructions = configuration.baseInstructions;
     params.developerInstructions = configuration.developerInstructions;
@@ -63,7 +65,7 @@ QCoro::Task<QString> CodexDraftingThreads::startThread(ThreadConfiguration confi
     params.approvalPolicy = QStringLiteral("never");
     params.serviceName = QStringLiteral("vesk");
     const ThreadStartResponse response = co_await m_channel.request<ThreadStartResponse>(
-        QStringLiteral("thread/start"), params.toJson());
+        QStringLiteral("thread/start"), params.toJson(), std::move(cancellation));
     co_return response.thread.id;
 }
 
@@ -103,13 +105,14 @@ QCoro::Task<void> CodexDraftingThreads::runPreparation(PendingOutcome<QString> p
 
 // Stores the thread, or empties the prepared thread on a failure, but only while the preparation
 // is still the current one: the token and the configuration are compared after the wait.
-QCoro::Task<void> CodexDraftingThreads::awaitPreparedThreadTask(Preparation preparation,
-                                                                ThreadConfiguration configuration,
-                                                                qint64 token) {
+QCoro::Task<void>
+CodexDraftingThreads::awaitPreparedThreadTask(Preparation preparation,
+                                              ThreadConfiguration configuration, qint64 token,
+                                              std::optional<Cancellation> cancellation) {
     std::optional<CodexAppServerClientError> failure;
     std::optional<QString> thread;
     try {
-        thread = co_await awaitOutcome(preparation);
+        thread = co_await awaitOutcome(preparation, std::move(cancellation));
     } catch (const CodexAppServerClientError& error) {
         failure = error;
     }
@@ -129,14 +132,15 @@ QCoro::Task<void> CodexDraftingThreads::awaitPreparedThreadTask(Preparation prep
 // A prepared thread serves exactly one draft: when several wait for one preparation, only the
 // first to resume while it is still stored takes it.
 QCoro::Task<std::optional<QString>>
-CodexDraftingThreads::takePreparedSkillDraftThread(ThreadConfiguration configuration) {
+CodexDraftingThreads::takePreparedSkillDraftThread(ThreadConfiguration configuration,
+                                                   Cancellation cancellation) {
     if (m_preparedSkillDraftThreadConfiguration != configuration) {
         resetPreparedSkillDraftThread();
         co_return std::nullopt;
     }
     if (!m_preparedSkillDraftThread && m_preparedSkillDraftThreadTask) {
         co_await awaitPreparedThreadTask(*m_preparedSkillDraftThreadTask, configuration,
-                                         m_preparedSkillDraftThreadToken);
+                                         m_preparedSkillDraftThreadToken, std::move(cancellation));
     }
     if (!m_preparedSkillDraftThread || m_preparedSkillDraftThreadConfiguration != configuration)
         co_return std::nullopt;
@@ -145,32 +149,51 @@ CodexDraftingThreads::takePreparedSkillDraftThread(ThreadConfiguration configura
     co_return thread;
 }
 
-QCoro::Task<QString> CodexDraftingThreads::threadIDForDraft(ThreadConfiguration configuration) {
+QCoro::Task<QString> CodexDraftingThreads::threadIDForDraft(ThreadConfiguration configuration,
+                                                            Cancellation cancellation) {
     std::optional<QString> prepared;
     try {
-        prepared = co_await takePreparedSkillDraftThread(configuration);
-    } catch (const CodexAppServerClientError&) {
-        // The preparation failed; waiting for it already emptied the prepared thread.
+        prepared = co_await takePreparedSkillDraftThread(configuration, cancellation);
+    } catch (const CodexAppServerClientError& error) {
+        // A failed preparation, which the wait has already emptied, leaves the draft a thread of
+        // its own to start; a cancelled draft starts nothing.
+        if (error.kind() == CodexAppServerClientError::Kind::cancelled)
+            throw;
     }
     if (prepared)
         co_return *prepared;
-    co_return co_await startThread(std::move(configuration));
+    co_return co_await startThread(std::move(configuration), std::move(cancellation));
 }
 
 // --- Drafting turns ---
 
 QCoro::Task<QString> CodexDraftingThreads::draft(QString prompt,
                                                  ThreadConfiguration configuration) {
+    const Cancellation cancellation = m_draftCancellation;
     co_await m_channel.ensureReady();
-    const QString threadId = co_await threadIDForDraft(std::move(configuration));
+    if (cancellation.isCancelled())
+        throw CodexAppServerClientError::cancelled();
+    const QString threadId = co_await threadIDForDraft(std::move(configuration), cancellation);
     TurnStartParams params{threadId, {TurnInputItem::textItem(prompt)}, skillDraftOutputSchema()};
     PendingOutcome<QString> turn;
     const QFuture<Outcome<QString>> ended = turn.future();
     // The turn is registered before "turn/start" is written, so none of its notifications can
     // arrive unseen.
     if (registerPendingGeneration(std::move(turn), threadId))
-        startTurn(threadId, std::move(params));
+        startTurn(threadId, std::move(params), cancellation);
     co_return co_await awaitOutcome(ended);
+}
+
+// The preparation goes at once, not when a cancelled draft that waited for it resumes: a draft
+// that starts before then must not wait for it either. Every turn under way belongs to a draft
+// started before this call; the helper goes on with them, and what it sends for them later finds
+// no turn.
+void CodexDraftingThreads::cancelDrafts() {
+    std::exchange(m_draftCancellation, Cancellation()).cancel();
+    if (m_preparedSkillDraftThreadTask)
+        resetPreparedSkillDraftThread();
+    for (auto& [threadId, generation] : std::exchange(m_pendingGenerations, {}))
+        generation.outcome.deliver(CodexAppServerClientError::cancelled());
 }
 
 // Thread ids are unique, so a second turn on one thread would be the helper's fault; it is
@@ -196,11 +219,12 @@ bool CodexDraftingThreads::registerPendingGeneration(PendingOutcome<QString> out
     return true;
 }
 
-QCoro::Task<void> CodexDraftingThreads::startTurn(QString threadId, TurnStartParams params) {
+QCoro::Task<void> CodexDraftingThreads::startTurn(QString threadId, TurnStartParams params,
+                                                  Cancellation cancellation) {
     const LiveOperations::Token live(m_liveOperations);
     try {
-        co_await m_channel.request<TurnStartResponseEnvelope>(QStringLiteral("turn/start"),
-                                                              params.toJson());
+        co_await m_channel.request<TurnStartResponseEnvelope>(
+            QStringLiteral("turn/start"), params.toJson(), std::move(cancellation));
         if (PendingGeneration* generation = pendingGeneration(threadId))
             generation->inactivityTimer->start();
     } catch (const CodexAppServerClientError& error) {

@@ -21,8 +21,9 @@ class QTimer;
 // The drafting protocol over the channel: a skill draft is one turn on a thread started with
 // the drafting instructions, and its text comes from the turn's notifications. At most one
 // thread is kept prepared: a prewarm starts it ahead of time, and the next draft with the same
-// instructions takes it, so that each prepared thread serves exactly one draft. It lives on the
-// client's thread and is used only there.
+// instructions takes it, so that each prepared thread serves exactly one draft. No time limit
+// covers a request that the helper leaves unanswered: a draft that waits for one ends when it is
+// cancelled. It lives on the client's thread and is used only there.
 class CodexDraftingThreads final : public QObject {
     Q_OBJECT
 
@@ -45,6 +46,9 @@ public:
     // Runs one drafting turn with the prompt as its only input and gives the assistant's final
     // text.
     QCoro::Task<QString> draft(QString prompt, ThreadConfiguration configuration);
+    // Ends every draft under way with `cancelled`, whatever it waits for. A preparation that has
+    // not answered is dropped, so that the next draft starts a thread of its own.
+    void cancelDrafts();
 
 private:
     struct StopAndDeleteLater {
@@ -62,20 +66,26 @@ private:
     // this outcome, the thread's id.
     using Preparation = QFuture<CodexThreadHop::Outcome<QString>>;
 
-    QCoro::Task<QString> startThread(ThreadConfiguration configuration);
+    using Cancellation = CodexThreadHop::Cancellation;
+
+    QCoro::Task<QString> startThread(ThreadConfiguration configuration,
+                                     std::optional<Cancellation> cancellation = std::nullopt);
     void resetPreparedSkillDraftThread();
     QCoro::Task<void> prepareSkillDraftThread(ThreadConfiguration configuration);
     QCoro::Task<void> runPreparation(CodexThreadHop::PendingOutcome<QString> preparation,
                                      ThreadConfiguration configuration);
-    QCoro::Task<void> awaitPreparedThreadTask(Preparation preparation,
-                                              ThreadConfiguration configuration, qint64 token);
+    QCoro::Task<void>
+    awaitPreparedThreadTask(Preparation preparation, ThreadConfiguration configuration,
+                            qint64 token, std::optional<Cancellation> cancellation = std::nullopt);
     QCoro::Task<std::optional<QString>>
-    takePreparedSkillDraftThread(ThreadConfiguration configuration);
-    QCoro::Task<QString> threadIDForDraft(ThreadConfiguration configuration);
+    takePreparedSkillDraftThread(ThreadConfiguration configuration, Cancellation cancellation);
+    QCoro::Task<QString> threadIDForDraft(ThreadConfiguration configuration,
+                                          Cancellation cancellation);
 
     bool registerPendingGeneration(CodexThreadHop::PendingOutcome<QString> outcome,
                                    const QString& threadId);
-    QCoro::Task<void> startTurn(QString threadId, TurnStartParams params);
+    QCoro::Task<void> startTurn(QString threadId, TurnStartParams params,
+                                Cancellation cancellation);
     void failGeneration(const QString& threadId, const CodexAppServerClientError& error);
     void failAll(const CodexAppServerClientError& error);
     PendingGeneration* pendingGeneration(const QString& threadId);
@@ -99,4 +109,6 @@ private:
     std::optional<Preparation> m_preparedSkillDraftThreadTask;
     std::optional<ThreadConfiguration> m_preparedSkillDraftThreadConfiguration;
     qint64 m_preparedSkillDraftThreadToken = 0;
+    // Shared by the drafts started since the last cancelDrafts.
+    Cancellation m_draftCancellation;
 };

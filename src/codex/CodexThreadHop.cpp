@@ -6,6 +6,17 @@
 
 namespace CodexThreadHop {
 
+Cancellation::Cancellation()
+    : m_promise(std::make_shared<QPromise<void>>())
+    , m_cancelled(m_promise->future()) {
+    m_promise->start();
+}
+
+void Cancellation::cancel() const {
+    if (!isCancelled())
+        m_promise->finish();
+}
+
 LiveOperations::Token::Token(LiveOperations& operations, std::function<void()> abandon)
     : m_operations(operations)
     , m_entry(operations.m_abandonFunctions.insert(operations.m_abandonFunctions.end(),

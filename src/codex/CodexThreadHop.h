@@ -64,6 +64,40 @@ template <typename T> QCoro::Task<T> awaitOutcome(QFuture<Outcome<T>> future) {
     co_return std::get<T>(std::move(outcome));
 }
 
+// Lets whoever started an operation end its waits: every wait given the cancellation fails with
+// `cancelled` once it is cancelled. Copies share one state; it is used on one thread only.
+class Cancellation {
+public:
+    Cancellation();
+    void cancel() const;
+    bool isCancelled() const { return m_cancelled.isFinished(); }
+    QFuture<void> future() const { return m_cancelled; }
+
+private:
+    std::shared_ptr<QPromise<void>> m_promise;
+    QFuture<void> m_cancelled;
+};
+
+// The same wait, unless the cancellation comes first; a cancellation that has come by the time
+// the waiter resumes wins over the outcome.
+template <typename T>
+QCoro::Task<T> awaitOutcome(QFuture<Outcome<T>> future, std::optional<Cancellation> cancellation) {
+    if (cancellation && !cancellation->isCancelled() && !future.isFinished()) {
+        PendingOutcome<Done> woken;
+        QFutureWatcher<Outcome<T>> answered;
+        QFutureWatcher<void> cancelled;
+        const auto wake = [&woken] { woken.deliver(Done()); };
+        QObject::connect(&answered, &QFutureWatcherBase::finished, wake);
+        QObject::connect(&cancelled, &QFutureWatcherBase::finished, wake);
+        answered.setFuture(future);
+        cancelled.setFuture(cancellation->future());
+        co_await woken.future();
+    }
+    if (cancellation && cancellation->isCancelled())
+        throw CodexAppServerClientError::cancelled();
+    co_return co_await awaitOutcome(std::move(future));
+}
+
 // Keeps the operations that run detached on the client's thread for as long as each runs,
 // however it ends, so that shutting down waits only for those still running.
 class LiveOperations {

@@ -394,6 +394,10 @@ void SkillDraftingService::applyGeneratedDraft(const GeneratedSkillDraft& draft)
 }
 
 void SkillDraftingService::resetDraft(bool clearBrief) {
+    // The generation under way may wait for an answer the helper never gives: it ends now, and
+    // the next one does not wait for that answer.
+    if (m_activeGenerationID && m_client)
+        m_client->cancelSkillDrafts();
     m_activeGenerationID.reset();
     setGenerating(false);
     if (clearBrief)

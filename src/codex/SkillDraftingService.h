@@ -104,7 +104,7 @@ public:
     // The fields as the user left them, untrimmed; none before a draft was applied.
     std::optional<SkillEditorDraft> currentDraft() const;
     // Drafts a skill from the brief, or refines the applied draft. Only the latest generation
-    // may change the draft: one that was reset meanwhile is dropped when its answer comes.
+    // may change the draft: a reset ends the one under way, whatever it waits for.
     QCoro::Task<> generateDraft(QList<ExistingSkillSummary> existingSkills,
                                 std::optional<QString> refinement);
     void resetDraft(bool clearBrief);

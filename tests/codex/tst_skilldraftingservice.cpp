@@ -49,6 +49,13 @@ QString draftAnswer(const QString& name, const QString& description, const QStri
                                                    {"purpose", "House style."}}});
 }
 
+QJsonObject threadAnswer(const QString& id) {
+    return {{"thread", QJsonObject{{"id", id}}}};
+}
+
+// The answer that the helper keeps back while a draft waits for it.
+enum class Withheld { prewarmThread, draftThread, turnStart };
+
 QStringList methods(const QList<QByteArray>& transcript) {
     QStringList list;
     for (const QByteArray& line : transcript)
@@ -57,6 +64,8 @@ QStringList methods(const QList<QByteArray>& transcript) {
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Withheld)
 
 class TestSkillDraftingService : public QObject {
     Q_OBJECT
@@ -94,6 +103,8 @@ private slots:
     void failedGenerationKeepsTheEarlierDraft_data();
     void failedGenerationKeepsTheEarlierDraft();
     void resetDuringAGenerationDropsTheLateAnswer();
+    void resetEndsADraftThatTheHelperLeavesWaiting_data();
+    void resetEndsADraftThatTheHelperLeavesWaiting();
     void silentDraftEndsWithinTheLimit();
 
 private:
@@ -716,6 +727,66 @@ void TestSkillDraftingService::resetDuringAGenerationDropsTheLateAnswer() {
     QVERIFY(!service->lastErrorMessage());
     QCOMPARE(generating.count(), 2);
     QCOMPARE(names.count(), 0);
+}
+
+void TestSkillDraftingService::resetEndsADraftThatTheHelperLeavesWaiting_data() {
+    QTest::addColumn<Withheld>("withheld");
+    QTest::newRow("the prewarm's thread/start") << Withheld::prewarmThread;
+    QTest::newRow("the draft's own thread/start") << Withheld::draftThread;
+    QTest::newRow("turn/start") << Withheld::turnStart;
+}
+
+// The helper answers everything else. The withheld answer comes only once the reset draft has
+// ended and the next one has asked for a thread of its own; by then nothing may take it.
+void TestSkillDraftingService::resetEndsADraftThatTheHelperLeavesWaiting() {
+    QFETCH(Withheld, withheld);
+    const QString brief("Write release notes.");
+    const QString prompt = makeDraftingPrompt({}, brief, std::nullopt, std::nullopt);
+    FakeAppServer server = fake();
+    server.answerStateRefresh(m_nextID, apiKeyAccount, {}, QString());
+    const qint64 prewarmID = m_nextID++;
+    server.expectRequest("thread/start", prewarmID);
+    qint64 withheldID = prewarmID;
+    QJsonObject lateAnswer = threadAnswer("T-late");
+    if (withheld == Withheld::draftThread) {
+        server.sendLine({{"id", prewarmID}, {"error", QJsonObject{{"message", "Not now"}}}});
+        withheldID = m_nextID++;
+        server.expectRequest("thread/start", withheldID);
+    } else if (withheld == Withheld::turnStart) {
+        server.reply(prewarmID, threadAnswer("T1"));
+        withheldID = m_nextID++;
+        server.expectRequest("turn/start", withheldID);
+        lateAnswer = {{"turn", QJsonObject{{"id", "turn-1"}, {"status", "inProgress"}}}};
+    }
+    const qint64 ownThreadID = m_nextID++;
+    server.expectRequest("thread/start", ownThreadID)
+        .waitForRelease("late")
+        .reply(withheldID, lateAnswer)
+        .answerTurn("T1", draftAnswer("late", "", "Late body"))
+        .reply(ownThreadID, threadAnswer("T2"))
+        .startTurn(m_nextID++, "T2", prompt)
+        .answerTurn("T2", draftAnswer("release-notes", "Writes notes.", "Body"));
+    auto service = makeService(server);
+    run(service->refreshState());
+    service->setBrief(brief);
+    QCoro::Task<> stuck = service->generateDraft({}, std::nullopt);
+    QTRY_COMPARE_WITH_TIMEOUT(server.transcript().size(),
+                              withheld == Withheld::prewarmThread ? 4 : 5, Fixtures::kWaitLimitMs);
+
+    service->resetDraft(true);
+    QVERIFY(!service->isGenerating());
+    service->setBrief(brief);
+    QVERIFY(service->canGenerate());
+    QCoro::Task<> next = service->generateDraft({}, std::nullopt);
+    QTRY_VERIFY_WITH_TIMEOUT(stuck.isReady(), Fixtures::kWaitLimitMs);
+    run(std::move(stuck));
+
+    server.release("late");
+    run(std::move(next));
+    QVERIFY(!service->lastErrorMessage());
+    QVERIFY(!service->isGenerating());
+    QCOMPARE(service->draftName(), QString("release-notes"));
+    QCOMPARE(service->draftBody(), QString("Body"));
 }
 
 void TestSkillDraftingService::silentDraftEndsWithinTheLimit() {
