@@ -1,12 +1,15 @@
 // The Vesk application: one main window over the user's skill folders, and a tray panel.
 
+#include "library/StorageLocations.h"
 #include "library/VeskError.h"
 #include "ui/kit/QtDesktopServices.h"
+#include "ui/shell/SingleInstanceGuard.h"
 #include "ui/shell/VeskApp.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <cstdio>
 
@@ -33,6 +36,25 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Vesk"));
     QApplication::setApplicationVersion(QStringLiteral(VESK_VERSION));
 
+    // Taken before the model reads the state files that it will write whole.
+    SingleInstanceGuard guard(applicationSupportDirectory(),
+                              QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    switch (guard.claim()) {
+    case SingleInstanceGuard::Claim::held:
+    case SingleInstanceGuard::Claim::unguarded:
+        break;
+    case SingleInstanceGuard::Claim::forwarded:
+        return 0;
+    case SingleInstanceGuard::Claim::unanswered: {
+        const QString message =
+            QStringLiteral("Another Vesk runs on this home and does not answer; quit it and "
+                           "start Vesk again.");
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+        QMessageBox::critical(nullptr, QStringLiteral("Vesk"), message);
+        return 1;
+    }
+    }
+
     // The window's stored settings, such as the catalog column's width.
     QSettings sceneStorage;
     const auto desktopServices = std::make_shared<QtDesktopServices>();
@@ -41,6 +63,7 @@ int main(int argc, char** argv) {
                      [desktopServices] { return VeskApp::makeDraftingService(desktopServices); },
                      sceneStorage);
         vesk.quitOnTerminationSignals();
+        vesk.answerLaterStarts(guard);
         vesk.showMainWindow();
         return application.exec();
     } catch (const VeskError& error) {

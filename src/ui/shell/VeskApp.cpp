@@ -12,6 +12,7 @@
 #include "ui/shell/ContentView.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MenuBarView.h"
+#include "ui/shell/SingleInstanceGuard.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -153,6 +154,10 @@ MenuBarView& VeskApp::menuBarPanel() {
 
 void VeskApp::showMainWindow() {
     mainWindow().showAndRaise();
+}
+
+void VeskApp::answerLaterStarts(SingleInstanceGuard& guard) {
+    connect(&guard, &SingleInstanceGuard::windowRequested, this, &VeskApp::showMainWindow);
 }
 
 void VeskApp::showMenuBarPanel() {

@@ -17,6 +17,7 @@ class QMenu;
 class QMenuBar;
 class QSettings;
 class QSystemTrayIcon;
+class SingleInstanceGuard;
 
 // The application: it owns the one model, the one drafting service, the main window and the
 // tray panel for the whole run, builds the menus and wires them to the model. The model and the
@@ -48,6 +49,9 @@ public:
     bool hasTrayIcon() const { return m_tray != nullptr; }
 
     void showMainWindow();
+    // A later start on this home brings the main window forward instead of running a model of
+    // its own.
+    void answerLaterStarts(SingleInstanceGuard& guard);
     // Opens the tray panel under the tray icon, or where the pointer is.
     void showMenuBarPanel();
     // Ends the run, tray or not: File > Quit and the tray's Quit. Unsaved edits go only when
