@@ -31,7 +31,9 @@ public:
 
     // Stops at the first file system error; what was moved and linked before it stays. A
     // folder whose link cannot be made is moved back first, so no tool loses a skill. A link
-    // into the library counts as linked and stays, so a second run moves nothing.
+    // into the library counts as linked and stays, so a second run moves nothing. A moved link,
+    // and a link inside a moved folder, that stores a relative destination leading out of what
+    // moved is made again from where it led, so every tool reads what it read before.
     SkillMigrationResult migrateExistingSkills() const;
 
     // The library folder for a child: its own name, unless another item already holds that
