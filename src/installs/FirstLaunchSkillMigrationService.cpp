@@ -160,6 +160,22 @@ SkillMigrationResult FirstLaunchSkillMigrationService::migrateExistingSkills() c
     return result;
 }
 
+std::optional<QString>
+FirstLaunchSkillMigrationService::migratedLocation(const QString& path) const {
+    const QString library = managedLibraryDirectory(m_homeDirectoryURL);
+    const QString item = standardizedPath(path);
+    if (isSameOrInside(item, library))
+        return std::nullopt;
+    for (QString place = item; place != u"/"; place = parentFolder(place)) {
+        if (!isSymbolicLink(place))
+            continue;
+        const std::optional<QString> target = linkTarget(place);
+        if (target && isSameOrInside(*target, library))
+            return *target + item.sliced(place.size());
+    }
+    return std::nullopt;
+}
+
 QString FirstLaunchSkillMigrationService::uniqueDestination(const QString& child,
                                                             const QString& library) {
     const QString name = QFileInfo(standardizedPath(child)).fileName();

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 struct SkillMigrationResult {
     int migrated = 0; // folders moved into the managed library
@@ -35,6 +36,11 @@ public:
     // and a link inside a moved folder, that stores a relative destination leading out of what
     // moved is made again from where it led, so every tool reads what it read before.
     SkillMigrationResult migrateExistingSkills() const;
+
+    // Where an item once at `path` is after a migration: below the library folder that the
+    // nearest link on the path into the library leads to, as the link left at a moved child's
+    // place does. None for a path in the library and for one with no such link on it.
+    std::optional<QString> migratedLocation(const QString& path) const;
 
     // The library folder for a child: its own name, unless another item already holds that
     // name, then name-migrated-2, -3, ...
