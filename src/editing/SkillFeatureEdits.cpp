@@ -69,6 +69,23 @@ bool hasSkillFeatures(const SkillFeatureState& state, const QString& key) {
            state.reviewMetadataBySkill.contains(key) || state.collectionMemberships.contains(key);
 }
 
+QSet<QString> skillFeatureKeys(const SkillFeatureState& state) {
+    QSet<QString> keys;
+    const auto add = [&](const auto& map) {
+        for (auto key = map.keyBegin(); key != map.keyEnd(); ++key)
+            keys.insert(*key);
+    };
+    add(state.notesBySkill);
+    add(state.examplePromptsBySkill);
+    add(state.runbookItemsBySkill);
+    add(state.dependenciesBySkill);
+    add(state.snapshotsBySkill);
+    add(state.templateVariablesBySkill);
+    add(state.reviewMetadataBySkill);
+    add(state.collectionMemberships);
+    return keys;
+}
+
 void removeSkillFeatures(SkillFeatureState& state, const QString& key) {
     state.notesBySkill.remove(key);
     state.examplePromptsBySkill.remove(key);

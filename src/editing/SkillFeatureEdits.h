@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -73,6 +74,9 @@ void clearRunbookCompletion(QMap<QString, QList<SkillRunbookItem>>& runbooks, co
 
 // True when anything is stored under the key.
 bool hasSkillFeatures(const SkillFeatureState& state, const QString& key);
+
+// Every key something is stored under.
+QSet<QString> skillFeatureKeys(const SkillFeatureState& state);
 
 // Everything stored under the key goes; the collections themselves stay.
 void removeSkillFeatures(SkillFeatureState& state, const QString& key);

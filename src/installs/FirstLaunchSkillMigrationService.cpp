@@ -32,6 +32,67 @@ bool isFolder(const QString& path) {
     return QFileInfo(path).isDir();
 }
 
+// A link that a move would send elsewhere: it stores a relative destination, which at the new
+// place is read from another folder.
+struct LinkToRestore {
+    QString relative; // its path below the moved item; empty for the item itself
+    QString target;   // where it leads before the move, every link on the way resolved
+};
+
+bool storesRelativeDestination(const fs::path& link) {
+    std::error_code ec;
+    const fs::path stored = fs::read_symlink(link, ec);
+    return !ec && stored.is_relative();
+}
+
+// The live links of the item, the item itself or any entry below it (hidden ones included),
+// whose stored destination would lead elsewhere once the item moves. A relative link that stays
+// inside the item keeps leading where it led, and so does an absolute one: the link left at the
+// item's old place still leads to whatever lay below it.
+QList<LinkToRestore> linksAMoveWouldSendElsewhere(const QString& item) {
+    QList<LinkToRestore> links;
+    const auto add = [&](const QString& link, const QString& relative) {
+        if (itemExists(link))
+            links.append({relative, resolvedPath(link)});
+    };
+    const fs::path root = QFile::encodeName(item).toStdString();
+    if (isSymbolicLink(item)) {
+        if (storesRelativeDestination(root))
+            add(item, QString());
+        return links;
+    }
+    std::error_code ec;
+    fs::recursive_directory_iterator entries(root, fs::directory_options::skip_permission_denied,
+                                             ec);
+    for (; !ec && entries != fs::recursive_directory_iterator(); entries.increment(ec)) {
+        const fs::path& path = entries->path();
+        if (!entries->is_symlink(ec) || !storesRelativeDestination(path))
+            continue;
+        const QString link = QFile::decodeName(QByteArray::fromStdString(path.string()));
+        if (!linkStaysInside(link, item))
+            add(link, link.mid(item.size() + 1));
+    }
+    if (ec)
+        throw FileSystemError(item, ec);
+    return links;
+}
+
+// Makes the links at the moved item lead where they led before the move, each replaced in one
+// step, so none is ever missing.
+void restoreLinks(const QString& moved, const QList<LinkToRestore>& links) {
+    for (const LinkToRestore& link : links) {
+        const QString path = link.relative.isEmpty() ? moved : moved + u'/' + link.relative;
+        const QString staged = unusedHiddenSibling(path, QStringLiteral("link"));
+        createSymbolicLink(staged, link.target);
+        try {
+            swapIntoPlace(staged, path);
+        } catch (const VeskError&) {
+            removeSymbolicLinkIfPresent(staged);
+            throw;
+        }
+    }
+}
+
 } // namespace
 
 FirstLaunchSkillMigrationService::FirstLaunchSkillMigrationService(QString homeDirectoryURL,
@@ -76,14 +137,17 @@ SkillMigrationResult FirstLaunchSkillMigrationService::migrateExistingSkills() c
             if (itemExists(destination) && !isSymbolicLink(destination))
                 continue;
 
+            const QList<LinkToRestore> links = linksAMoveWouldSendElsewhere(child);
             ensureDirectoryExists(QFileInfo(destination).path());
             removeItemIfPresent(destination);
             moveItem(child, destination);
             ++result.migrated;
             try {
+                restoreLinks(destination, links);
                 m_makeLink(child, standardizedPath(destination));
             } catch (const VeskError& error) {
-                // Without its link the tool would lose the skill: put the folder back.
+                // Without its links the tool would lose the skill: put the folder back. Links
+                // already restored lead where they led from the old place too.
                 Rollback rollback;
                 rollback.add(QStringLiteral("The skill could not be moved back to ") + child +
                                  QStringLiteral(" and stays at ") + destination,
@@ -94,6 +158,22 @@ SkillMigrationResult FirstLaunchSkillMigrationService::migrateExistingSkills() c
         }
     }
     return result;
+}
+
+std::optional<QString>
+FirstLaunchSkillMigrationService::migratedLocation(const QString& path) const {
+    const QString library = managedLibraryDirectory(m_homeDirectoryURL);
+    const QString item = standardizedPath(path);
+    if (isSameOrInside(item, library))
+        return std::nullopt;
+    for (QString place = item; place != u"/"; place = parentFolder(place)) {
+        if (!isSymbolicLink(place))
+            continue;
+        const std::optional<QString> target = linkTarget(place);
+        if (target && isSameOrInside(*target, library))
+            return *target + item.sliced(place.size());
+    }
+    return std::nullopt;
 }
 
 QString FirstLaunchSkillMigrationService::uniqueDestination(const QString& child,

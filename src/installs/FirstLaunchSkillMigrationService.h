@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 struct SkillMigrationResult {
     int migrated = 0; // folders moved into the managed library
@@ -31,8 +32,15 @@ public:
 
     // Stops at the first file system error; what was moved and linked before it stays. A
     // folder whose link cannot be made is moved back first, so no tool loses a skill. A link
-    // into the library counts as linked and stays, so a second run moves nothing.
+    // into the library counts as linked and stays, so a second run moves nothing. A moved link,
+    // and a link inside a moved folder, that stores a relative destination leading out of what
+    // moved is made again from where it led, so every tool reads what it read before.
     SkillMigrationResult migrateExistingSkills() const;
+
+    // Where an item once at `path` is after a migration: below the library folder that the
+    // nearest link on the path into the library leads to, as the link left at a moved child's
+    // place does. None for a path in the library and for one with no such link on it.
+    std::optional<QString> migratedLocation(const QString& path) const;
 
     // The library folder for a child: its own name, unless another item already holds that
     // name, then name-migrated-2, -3, ...

@@ -460,8 +460,13 @@ LinkRepair RepositoryInstallStore::repairLinks(const RepositoryInstallBinding& b
         repair.linkedPaths.append(standardizedPath(path));
         if (isLink(path, copy))
             continue;
-        if (!isSymbolicLink(path) && itemExists(path)) {
-            // Someone's own file or folder: never replaced by a link.
+        if (itemExists(path)) {
+            // A link of the user's that reads the copy all the same needs nothing.
+            if (isSymbolicLink(path) && resolvedPath(path) == resolvedPath(copy))
+                continue;
+            // Someone's own file or folder, or a link leading to another version of the skill
+            // (as the sync leaves at the place of a folder of the user's): the tool reads what
+            // the user put there, never the copy instead.
             if (!repair.blockedPath)
                 repair.blockedPath = path;
             continue;

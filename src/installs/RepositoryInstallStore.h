@@ -62,7 +62,8 @@ struct LinkedInstallRefresh {
 };
 
 // What the link repair of one install found: the recorded link paths (standardized), whether it
-// re-created a link, and the first recorded path where a real file or folder stands.
+// re-created a link, and the first recorded path where a real file or folder, or a link leading
+// elsewhere, stands.
 struct LinkRepair {
     QStringList linkedPaths;
     bool repaired = false;
@@ -119,8 +120,10 @@ public:
     // the managed library.
     void uninstall(const RepositoryInstallBinding& binding);
 
-    // Re-creates the binding's recorded links to the copy that are missing or lead elsewhere,
-    // where their folder still exists; a real file or folder at a recorded place is left alone.
+    // Re-creates the binding's recorded links to the copy that are missing or dangle, where
+    // their folder still exists. Whatever the tool reads at a recorded place, a real file or
+    // folder or a link leading to anything but the copy, is left alone: repair only restores
+    // what the install made.
     LinkRepair repairLinks(const RepositoryInstallBinding& binding, const QString& copy) const;
 
     // Repairs each binding's links and, while its sync is on, brings its copy up to date with

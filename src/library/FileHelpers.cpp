@@ -620,6 +620,10 @@ std::optional<QString> linkTarget(const QString& path) {
     return standardizedPath(parentOf(standardizedPath(path)) + u'/' + destination);
 }
 
+bool linkStaysInside(const QString& link, const QString& folder) {
+    return linksInside(toFs(link), toFs(folder));
+}
+
 void createSymbolicLink(const QString& link, const QString& destination) {
     std::error_code ec;
     fs::create_directory_symlink(toFs(destination), toFs(link), ec);

@@ -143,6 +143,11 @@ bool isSymbolicLink(const QString& path);
 // the link cannot be read.
 std::optional<QString> linkTarget(const QString& path);
 
+// True when the symbolic link, which lies inside `folder`, stores a relative destination that
+// stays inside the folder both as written and once resolved: moved or copied with the folder,
+// it still leads to the same item.
+bool linkStaysInside(const QString& link, const QString& folder);
+
 // Creates a symbolic link at `link` storing `destination` as given. Fails when anything is
 // already at `link`, a dangling link included.
 void createSymbolicLink(const QString& link, const QString& destination);

@@ -78,6 +78,27 @@ void SkillExtras::followRenamedSkill(const QString& oldKey, const QString& newKe
     m_renamedKeys.insert(oldKey, newKey);
 }
 
+void SkillExtras::followMovedSkills(
+    const std::function<std::optional<QString>(const QString&)>& movedTo) {
+    QSet<QString> shown;
+    for (const CatalogEntry& entry : std::as_const(m_model.catalog().catalogEntries()))
+        shown.insert(entry.featureKey());
+    const QString localPrefix = CatalogEntry::localFeatureKey(QString());
+    QList<std::pair<QString, QString>> moves;
+    for (const QString& key : skillFeatureKeys(m_skillFeatureState)) {
+        if (!key.startsWith(localPrefix) || shown.contains(key))
+            continue;
+        if (const std::optional<QString> moved = movedTo(key.sliced(localPrefix.size())))
+            moves.append({key, CatalogEntry::localFeatureKey(*moved)});
+    }
+    updateSkillFeatureState(std::nullopt, [&](SkillFeatureState& state) {
+        for (const auto& [from, to] : std::as_const(moves)) {
+            if (!hasSkillFeatures(state, to))
+                moveSkillFeatures(state, from, to);
+        }
+    });
+}
+
 QString SkillExtras::keyOf(const CatalogEntry& entry) const {
     const QString key = entry.featureKey();
     return m_renamedKeys.value(key, key);

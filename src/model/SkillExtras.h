@@ -55,6 +55,11 @@ public:
     // old key, what is read or changed through such a row reaches the new key too.
     void followRenamedSkill(const QString& oldKey, const QString& newKey);
 
+    // Moves the extras of local skills that no row shows any more to where `movedTo` says
+    // their folder went, given the old folder's path; where extras are filed already, both
+    // stay as they are.
+    void followMovedSkills(const std::function<std::optional<QString>(const QString&)>& movedTo);
+
     std::optional<SkillNote> privateNote(const std::optional<CatalogEntry>& entry) const;
     void updatePrivateNote(const QString& text, const std::optional<CatalogEntry>& entry);
 

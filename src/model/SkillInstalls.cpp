@@ -377,6 +377,13 @@ QCoro::Task<> SkillInstalls::runFirstLaunchMigration() {
     QCoro::Task<bool> finishing = operation.finish(QStringLiteral("First-launch migration"), true);
     if (!co_await finishing)
         co_return;
+    // The extras follow the skills to their rows in the library once the folders have moved and
+    // before the onboarding is stored as done: should Vesk stop in between, the welcome comes
+    // back and the next sync finds the extras under the old places, which lead into the library.
+    m_model.extras().followMovedSkills(
+        [service = m_model.services().firstLaunchSkillMigrationService](const QString& path) {
+            return service->migratedLocation(path);
+        });
     m_model.recordActivity(QStringLiteral("Migrated %1 skills into Vesk managed storage and "
                                           "linked %2 tool directories.")
                                .arg(result->migrated)

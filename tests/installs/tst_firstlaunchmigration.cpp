@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -26,7 +27,32 @@ QStringList entriesOf(const QString& folder) {
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// What a tool reads at the path, links followed: a folder's SKILL.md, a file's bytes; none where
+// nothing can be read.
+std::optional<QByteArray> readAt(const QString& path) {
+    QFile file(QFileInfo(path).isDir() ? path + QStringLiteral("/SKILL.md") : path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+// The links below the folder, never followed, that lead nowhere, as relative paths.
+QStringList danglingLinks(const QString& folder) {
+    QStringList dangling;
+    const std::filesystem::path root = QFile::encodeName(folder).toStdString();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.is_symlink() && !std::filesystem::exists(entry.path()))
+            dangling.append(QString::fromStdString(entry.path().lexically_relative(root)));
+    }
+    dangling.sort();
+    return dangling;
+}
+
 } // namespace
+
+// Paths below the home folder and what to make there: "skill:NAME" a skill folder, "file:TEXT"
+// a file, "link:TEXT" a link storing TEXT ("~" standing for the home folder), "folder" a folder.
+using Layout = QMap<QString, QString>;
 
 Q_DECLARE_METATYPE(SkillMigrationResult)
 
@@ -58,6 +84,8 @@ private slots:
     void toolFolderLinkedToTheLibraryOnlyCountsLinks();
     void libraryLinkPointingBackIsReplacedByTheFolder();
     void childLinkMovesAsALink();
+    void everyToolPathReadsWhatItReadBefore_data();
+    void everyToolPathReadsWhatItReadBefore();
     void folderMovesBackWhenItsLinkCannotBeMade();
     void folderThatCannotMoveBackIsReported();
     void libraryReachedThroughAToolFolderKeepsTheSkills();
@@ -242,6 +270,81 @@ void TestFirstLaunchMigration::childLinkMovesAsALink() {
     QCOMPARE(storedLink(m_library + QStringLiteral("/a")), outside);
     QCOMPARE(storedLink(m_codex + QStringLiteral("/a")), m_library + QStringLiteral("/a"));
     QCOMPARE(skillText(outside), Fixtures::skillDocument("A", "A test skill"));
+}
+
+void TestFirstLaunchMigration::everyToolPathReadsWhatItReadBefore_data() {
+    QTest::addColumn<Layout>("layout");
+    QTest::newRow("a real folder") << Layout{{".codex/skills/a", "skill:A"}};
+    QTest::newRow("a file") << Layout{{".codex/skills/notes.md", "file:notes"}};
+    QTest::newRow("an absolute link")
+        << Layout{{".codex/skills/a", "link:~/projects/a"}, {"projects/a", "skill:A"}};
+    QTest::newRow("a relative link leading out of the tool folder") << Layout{
+        {".claude/skills/pdf", "link:../shared/pdf"}, {".claude/shared/pdf", "skill:Pdf"}};
+    QTest::newRow("a relative link inside the tool folder, another tool holding the name")
+        << Layout{{".codex/skills/pdf", "skill:Codex pdf"},
+                  {".claude/skills/pdf", "skill:Claude pdf"},
+                  {".claude/skills/pdf-latest", "link:pdf"}};
+    QTest::newRow("a link into the library")
+        << Layout{{".vesk/skills/review", "skill:Review"},
+                  {".cursor/skills/check", "link:../../.vesk/skills/review"}};
+    QTest::newRow("a library entry leading back to the tool's folder")
+        << Layout{{".codex/skills/a", "skill:A"}, {".vesk/skills/a", "link:../../.codex/skills/a"}};
+    QTest::newRow("a tool folder that is a link")
+        << Layout{{".claude/skills", "link:../dotfiles/claude/skills"},
+                  {"dotfiles/claude/skills/pdf", "link:../../../projects/pdf"},
+                  {"dotfiles/claude/skills/own", "skill:Own"},
+                  {"projects/pdf", "skill:Pdf"}};
+    QTest::newRow("the library behind a link")
+        << Layout{{".vesk", "link:store/deep/vesk"},
+                  {"store/deep/vesk/skills", "folder"},
+                  {".codex/skills/a", "link:../../projects/a"},
+                  {"projects/a", "skill:A"}};
+    QTest::newRow("a dangling link") << Layout{{".codex/skills/gone", "link:../../nowhere"}};
+    QTest::newRow("a folder whose SKILL.md leads out of it")
+        << Layout{{".claude/skills/pdf/SKILL.md", "link:../../shared/pdf.md"},
+                  {".claude/shared/pdf.md", "file:---\nname: Shared\n---\n"}};
+    QTest::newRow("a folder whose links stay inside it")
+        << Layout{{".claude/skills/pdf/SKILL.md", "link:docs/../pdf.md"},
+                  {".claude/skills/pdf/pdf.md", "file:---\nname: Inside\n---\n"},
+                  {".claude/skills/pdf/docs", "folder"}};
+}
+
+// After the sync every tool path reads what it read before, or nothing where it read nothing,
+// no link leads nowhere that led somewhere, and every real folder of a tool moved into the
+// library.
+void TestFirstLaunchMigration::everyToolPathReadsWhatItReadBefore() {
+    QFETCH(Layout, layout);
+    for (auto item = layout.cbegin(); item != layout.cend(); ++item) {
+        const QString path = m_home + u'/' + item.key();
+        const QString& spec = item.value();
+        if (spec.startsWith(u"skill:"))
+            Fixtures::makeSkill(path, spec.sliced(6));
+        else if (spec.startsWith(u"file:"))
+            Fixtures::writeFile(path, spec.sliced(5).toUtf8());
+        else if (spec.startsWith(u"link:"))
+            Fixtures::makeLink(spec.sliced(5).replace(u'~', m_home), path);
+        else
+            QVERIFY(QDir().mkpath(path));
+    }
+    QMap<QString, std::optional<QByteArray>> reads;
+    QStringList realFolders;
+    for (const QString& relative : FirstLaunchSkillMigrationService::toolSkillDirectories()) {
+        for (const QString& name : entriesOf(tool(relative))) {
+            const QString path = tool(relative) + u'/' + name;
+            reads.insert(path, readAt(path));
+            if (!isSymbolicLink(path) && QFileInfo(path).isDir())
+                realFolders.append(path);
+        }
+    }
+    const QStringList danglingBefore = danglingLinks(m_home);
+
+    migrate();
+
+    for (auto read = reads.cbegin(); read != reads.cend(); ++read)
+        QVERIFY2(readAt(read.key()) == read.value(), qPrintable(read.key()));
+    QCOMPARE(danglingLinks(m_home), danglingBefore);
+    for (const QString& folder : std::as_const(realFolders))
+        QVERIFY2(isSameOrInside(storedLink(folder), m_library), qPrintable(folder));
 }
 
 void TestFirstLaunchMigration::folderMovesBackWhenItsLinkCannotBeMade() {

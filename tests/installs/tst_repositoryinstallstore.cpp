@@ -121,7 +121,8 @@ private slots:
     void danglingLinkAtADestination();
     void installLeavesOutLinksThatLeaveTheSkill();
     void refreshRepairsLinksWhereTheirFolderStays();
-    void refreshLeavesARealFolderWithAConflict();
+    void refreshLeavesWhatTheUserPutAtALinkPlace_data();
+    void refreshLeavesWhatTheUserPutAtALinkPlace();
     void refreshOfAMissingCopyTouchesNothing();
     void refreshWithoutSyncOrSource_data();
     void refreshWithoutSyncOrSource();
@@ -818,37 +819,66 @@ void TestRepositoryInstallStore::refreshRepairsLinksWhereTheirFolderStays() {
     QVERIFY(!store().refreshLinkedInstalls(refreshed.bindings, {row}, {m_skill}, {}).changed);
 }
 
-void TestRepositoryInstallStore::refreshLeavesARealFolderWithAConflict() {
+void TestRepositoryInstallStore::refreshLeavesWhatTheUserPutAtALinkPlace_data() {
+    // What stands at Cursor's recorded place, and whether the install shows it as a conflict.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("blocked");
+    QTest::newRow("a real folder") << "folder" << true;
+    QTest::newRow("a link to another version of the skill") << "other" << true;
+    QTest::newRow("a link reaching the copy another way") << "copy" << false;
+}
+
+void TestRepositoryInstallStore::refreshLeavesWhatTheUserPutAtALinkPlace() {
+    QFETCH(QString, kind);
+    QFETCH(bool, blocked);
     const RepositoryInstallBinding binding =
         store().installRepositorySkill(m_skill, standardRoots());
     const QString recorded = m_cursor + QStringLiteral("/alpha");
+    const QString mine = m_home + QStringLiteral("/mine/alpha");
     QVERIFY(QFile::remove(recorded));
-    makeRealFolder(recorded);
+    if (kind == u"folder") {
+        makeRealFolder(recorded);
+    } else if (kind == u"other") {
+        makeRealFolder(mine);
+        Fixtures::makeLink(mine, recorded);
+    } else {
+        Fixtures::makeLink(m_home + QStringLiteral("/.vesk"), m_home + QStringLiteral("/vesk"));
+        Fixtures::makeLink(QStringLiteral("../../vesk/skills/alpha"), recorded);
+    }
+    const QString stored = storedLink(recorded);
     LocalSkill row = copyRow(m_skill.contentHash);
 
     LinkedInstallRefresh refreshed = store().refreshLinkedInstalls({binding}, {row}, {m_skill}, {});
-    QVERIFY(realFolderSurvived(recorded));
     QVERIFY(!refreshed.changed);
     QCOMPARE(refreshed.bindings[0].linkedPaths, binding.linkedPaths);
-    const QString blocked =
+    QCOMPARE(storedLink(recorded), stored);
+    if (kind == u"folder")
+        QVERIFY(realFolderSurvived(recorded));
+    if (!blocked) {
+        QCOMPARE(refreshed.bindings[0].conflictSummary, std::nullopt);
+        return;
+    }
+    const QString conflict =
         QStringLiteral("A file or folder that is not a link to the installed copy stands at ") +
         recorded +
         QStringLiteral(", so Vesk left it alone. Move it away to link the copy there "
                        "again.");
-    QCOMPARE(refreshed.bindings[0].conflictSummary, blocked);
+    QCOMPARE(refreshed.bindings[0].conflictSummary, conflict);
 
     // Sync off clears the sync conflicts, not this one.
     RepositoryInstallBinding unsynced = binding;
     unsynced.syncEnabled = false;
     refreshed = store().refreshLinkedInstalls({unsynced}, {row}, {m_skill}, {});
-    QCOMPARE(refreshed.bindings[0].conflictSummary, blocked);
+    QCOMPARE(refreshed.bindings[0].conflictSummary, conflict);
 
-    // Once the folder is gone the link comes back and the conflict goes.
-    QVERIFY(QDir(recorded).removeRecursively());
+    // Once it is gone the link comes back and the conflict goes.
+    removeItemIfPresent(recorded);
     refreshed = store().refreshLinkedInstalls(refreshed.bindings, {row}, {m_skill}, {});
     QVERIFY(refreshed.changed);
     QCOMPARE(storedLink(recorded), binding.localPath);
     QCOMPARE(refreshed.bindings[0].conflictSummary, std::nullopt);
+    if (kind == u"other")
+        QVERIFY(realFolderSurvived(mine));
 }
 
 void TestRepositoryInstallStore::refreshOfAMissingCopyTouchesNothing() {

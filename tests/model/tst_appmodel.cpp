@@ -1,8 +1,11 @@
+#include "editing/SkillFeatureEdits.h"
+#include "installs/FirstLaunchSkillMigrationService.h"
 #include "library/JsonSupport.h"
 #include "model/AppModel.h"
 #include "model/CatalogFiltering.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
+#include "model/SkillExtras.h"
 #include "model/WorkspaceSession.h"
 
 #include "model/SkillInstalls.h"
@@ -57,6 +60,8 @@ private slots:
     void unreadableStateIsReported();
     void firstLaunchMigration();
     void failedFirstLaunchMigrationKeepsTheWelcome();
+    void extrasFollowTheMigratedSkill_data();
+    void extrasFollowTheMigratedSkill();
     void destroyingTheModelStopsTheBackgroundRefresh();
     void failingStepLeavesTheTurnToTheNextRefresh();
     void refreshDuringMigrationWaitsForIt();
@@ -547,6 +552,53 @@ void TestAppModel::failedFirstLaunchMigrationKeepsTheWelcome() {
     QVERIFY(!model->installs().isRunningFirstLaunchMigration());
     QVERIFY(QFileInfo(home(".codex/skills/alpha/SKILL.md")).isFile());
     QCOMPARE(storedState(*model).value("completedFirstLaunchOnboarding").toBool(), false);
+}
+
+void TestAppModel::extrasFollowTheMigratedSkill_data() {
+    // The skill's folder below Claude's, and whether an earlier sync moved it and Vesk stopped
+    // before it had written the extras.
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("stoppedEarlier");
+    QTest::newRow("a skill folder") << "pdf" << false;
+    QTest::newRow("a skill in a folder of skills") << "team/pdf" << false;
+    QTest::newRow("moved by a sync that stopped before the extras") << "pdf" << true;
+}
+
+void TestAppModel::extrasFollowTheMigratedSkill() {
+    QFETCH(QString, folder);
+    QFETCH(bool, stoppedEarlier);
+    const QString toolFolder = home(".claude/skills/" + folder);
+    const QString libraryFolder = home(".vesk/skills/" + folder);
+    makeSkill(toolFolder, "pdf");
+    auto model = makeModel();
+    awaitTask(model->start());
+    const std::optional<CatalogEntry> row = localEntry(*model, toolFolder);
+    QVERIFY(row);
+    model->extras().updatePrivateNote("Mind the fonts", row);
+    model->extras().saveSnapshot(row);
+    model->extras().createCollection("Documents", row);
+    if (stoppedEarlier) {
+        FirstLaunchSkillMigrationService(env->home()).migrateExistingSkills();
+        awaitTask(model->refresh(std::nullopt, true, false));
+        QVERIFY(!localEntry(*model, toolFolder));
+    }
+
+    awaitTask(model->installs().runFirstLaunchMigration());
+    QVERIFY(!model->errorMessage());
+    model.reset();
+
+    // Started again, Vesk shows them from its file on the skill's row in the library.
+    model = makeModel();
+    awaitTask(model->start());
+    const std::optional<CatalogEntry> moved = localEntry(*model, libraryFolder);
+    QVERIFY(moved);
+    const std::optional<SkillNote> note = model->extras().privateNote(moved);
+    QVERIFY(note);
+    QCOMPARE(note->body, QString("Mind the fonts"));
+    QCOMPARE(model->extras().snapshots(moved).size(), 1);
+    QCOMPARE(model->extras().entryCollections(moved).size(), 1);
+    QCOMPARE(model->extras().entryCollections(moved).first().name, QString("Documents"));
+    QVERIFY(!hasSkillFeatures(model->extras().skillFeatureState(), row->featureKey()));
 }
 
 void TestAppModel::destroyingTheModelStopsTheBackgroundRefresh() {

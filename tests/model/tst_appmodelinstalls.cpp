@@ -42,6 +42,7 @@ private slots:
     void extrasFollowTheInstall();
     void deletedToolLinkComesBack();
     void realFolderAtALinkSurvivesWithAConflict();
+    void syncKeepsTheUsersFolderAtALinkPlace();
     void bothChangedUntilSyncIsTurnedOff();
     void vanishedSourceIsNoLongerIndexed();
     void approvedUpdateKeepsWhatTheUserAdded();
@@ -306,6 +307,30 @@ void TestAppModelInstalls::realFolderAtALinkSurvivesWithAConflict() {
                  ", so Vesk left it alone. Move it away to link the copy there again.");
     QCOMPARE(toString(model->catalog().catalogEntry(model->catalog().selectedEntryID())->status),
              toString(CatalogStatus::conflict));
+}
+
+// The sync moves the user's folder into the library and leaves a link to it; the refresh after it
+// keeps that link, so Claude still reads the user's version, not the install's.
+void TestAppModelInstalls::syncKeepsTheUsersFolderAtALinkPlace() {
+    startWithSource();
+    installSkill();
+    const QString recorded = home(".claude/skills/review");
+    QVERIFY(QFile::remove(recorded));
+    makeSkill(recorded, "My review");
+    refresh();
+    const QString conflict =
+        "A file or folder that is not a link to the installed copy stands at " + recorded +
+        ", so Vesk left it alone. Move it away to link the copy there again.";
+    QCOMPARE(binding().conflictSummary, conflict);
+
+    awaitTask(model->installs().runFirstLaunchMigration());
+
+    QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
+    QCOMPARE(readFile(recorded + "/SKILL.md"), skillDocument("My review", "A test skill"));
+    QCOMPARE(storedLink(recorded), copy("review-migrated-2"));
+    QCOMPARE(storedLink(home(".codex/skills/review")), copy());
+    QCOMPARE(binding().conflictSummary, conflict);
+    QVERIFY(localEntry(*model, copy("review-migrated-2")));
 }
 
 void TestAppModelInstalls::bothChangedUntilSyncIsTurnedOff() {
