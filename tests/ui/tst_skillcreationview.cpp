@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -57,6 +58,31 @@ void type(QWidget* widget, const QString& text) {
     QTest::keyClicks(widget, text);
 }
 
+// What a line or text editor shows, and what of it is selected.
+QString shownText(const QWidget* field) {
+    if (const auto* edit = qobject_cast<const QLineEdit*>(field))
+        return edit->text();
+    return qobject_cast<const QPlainTextEdit*>(field)->toPlainText();
+}
+
+QString selectedText(const QWidget* field) {
+    if (const auto* edit = qobject_cast<const QLineEdit*>(field))
+        return edit->selectedText();
+    return qobject_cast<const QPlainTextEdit*>(field)->textCursor().selectedText().replace(
+        QChar::ParagraphSeparator, u'\n');
+}
+
+// Shoots the widget in the light and the dark palette, and checks that its texts read in both.
+void shootLightAndDark(QWidget* widget, const QString& name) {
+    const auto light = qScopeGuard([] { WidgetTest::usePalette(WidgetTest::lightPalette()); });
+    WidgetTest::saveShot(widget, name + QStringLiteral("-light"));
+    QCOMPARE(WidgetTest::faintTexts(widget), QStringList());
+    WidgetTest::usePalette(WidgetTest::darkPalette());
+    WidgetTest::saveShot(widget, name + QStringLiteral("-dark"));
+    QCOMPARE(WidgetTest::faintTexts(widget), QStringList());
+    QVERIFY(WidgetTest::paintsOnPalette(widget, WidgetTest::darkPalette()));
+}
+
 } // namespace
 
 class TestSkillCreationView : public QObject, public ModelFixture {
@@ -74,6 +100,8 @@ private slots:
     void controlReturnInTheRequestDrafts();
     void failedDraftShowsWhy();
     void refineSendsTheTrimmedPromptAndClearsIt();
+    void typingWhileRefiningIsRefusedNotDropped_data();
+    void typingWhileRefiningIsRefusedNotDropped();
     void escapeAsksBeforeDiscardingTheDraft();
     void cancelWithoutADraftClosesAndForgets();
     void savingCreatesSelectsAndCloses();
@@ -360,6 +388,78 @@ void TestSkillCreationView::refineSendsTheTrimmedPromptAndClearsIt() {
     QCOMPARE(view->refineEditor()->text(), QString());
     QVERIFY(!view->refineSpinner()->isVisible());
     QCOMPARE(view->refineButton()->text(), QStringLiteral("Refine"));
+}
+
+void TestSkillCreationView::typingWhileRefiningIsRefusedNotDropped_data() {
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("refinement answered") << true;
+    QTest::newRow("refinement failed") << false;
+}
+
+// The answer of a refinement replaces the name, description and instructions and empties the
+// refine prompt. While it is awaited those fields take no typing, so nothing typed meanwhile is
+// silently dropped when it comes; they stay readable and selectable, and take typing again once
+// the refinement has ended, whichever way.
+void TestSkillCreationView::typingWhileRefiningIsRefusedNotDropped() {
+    QFETCH(bool, answered);
+    const SkillEditorDraft refined{"short-release-notes", "Short release notes.",
+                                   "# Steps\n\nKeep it short."};
+    FakeAppServer server = fake();
+    scriptFirstDraft(server);
+    server.startThread(nextID++, "T2", SkillDraftingService::draftingBaseInstructions(),
+                       SkillDraftingService::draftingDeveloperInstructions());
+    server
+        .startTurn(nextID++, "T2",
+                   makeDraftingPrompt({}, brief, drafted, QStringLiteral("Make it shorter.")))
+        .waitForRelease("refine");
+    if (answered) {
+        server.answerTurn("T2", answer(refined));
+    } else {
+        server.send(R"({"method":"turn/completed","params":{"threadId":"T2",)"
+                    R"("turn":{"id":"t","status":"failed","error":{"message":"Quota reached"}}}})"
+                    "\n");
+    }
+    auto sheet = sheetWithRequest(server);
+    SkillCreationView* view = sheet->creationView();
+    draft(*sheet);
+    type(view->refineEditor()->editor(), QStringLiteral("Make it shorter."));
+    QTest::mouseClick(view->refineButton(), Qt::LeftButton);
+    QVERIFY(drafting->isGenerating());
+    if (answered)
+        shootLightAndDark(sheet.get(), QStringLiteral("skill-creation-refining"));
+
+    const QList<std::pair<QWidget*, QString>> fields{
+        {view->nameField()->lineEdit(), drafted.name},
+        {view->descriptionField()->lineEdit(), drafted.description},
+        {view->instructionsEditor()->editor(), drafted.body},
+        {view->refineEditor()->editor(), QStringLiteral("Make it shorter.")}};
+    for (const auto& [field, text] : fields) {
+        type(field, QStringLiteral("Typed meanwhile"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(shownText(field), text);
+        // Read-only, not disabled: the text can still be selected and copied.
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(selectedText(field), text);
+    }
+    QCOMPARE(drafting->currentDraft(), std::optional(drafted));
+    QCOMPARE(view->refinementPrompt(), QStringLiteral("Make it shorter."));
+    server.release("refine");
+
+    QTRY_VERIFY_WITH_TIMEOUT(!drafting->isGenerating(), Fixtures::kWaitLimitMs);
+    const SkillEditorDraft shown = answered ? refined : drafted;
+    QCOMPARE(view->nameField()->text(), shown.name);
+    QCOMPARE(view->descriptionField()->text(), shown.description);
+    QCOMPARE(view->instructionsEditor()->text(), shown.body);
+    for (const auto& [field, text] : fields) {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(field, QStringLiteral(" again"));
+        QVERIFY2(shownText(field).endsWith(QStringLiteral(" again")), qPrintable(shownText(field)));
+    }
+    QCOMPARE(drafting->currentDraft(),
+             std::optional(SkillEditorDraft{shown.name + " again", shown.description + " again",
+                                            shown.body + " again"}));
+    QCOMPARE(view->refinementPrompt(), QStringLiteral(" again"));
 }
 
 void TestSkillCreationView::escapeAsksBeforeDiscardingTheDraft() {

@@ -19,6 +19,7 @@
 #include "ui/screens/SkillCreationStepRow.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -539,6 +540,14 @@ void SkillCreationView::refreshFromService() {
     refreshSupportingFiles();
 
     const bool generating = service.isGenerating();
+    // A draft's answer replaces these texts and empties the refine prompt: meanwhile they take
+    // no typing, which would be lost, yet stay readable and selectable.
+    m_nameField->lineEdit()->setReadOnly(generating);
+    m_descriptionField->lineEdit()->setReadOnly(generating);
+    for (QPlainTextEdit* editor : {m_instructionsEditor->editor(), m_refineEditor->editor()}) {
+        if (editor->isReadOnly() != generating)
+            editor->setReadOnly(generating);
+    }
     m_draft->setText(generating ? QStringLiteral("Drafting...") : QStringLiteral("Draft Skill"));
     m_draft->setEnabled(service.canGenerate());
     m_draft->setVisible(!hasDraft);
