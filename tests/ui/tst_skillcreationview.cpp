@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "codex/DraftingPrompt.h"
+#include "model/ModelOperation.h"
 #include "model/SkillCatalog.h"
 #include "support/Fixtures.h"
 #include "support/ModelFixture.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -105,6 +107,7 @@ private slots:
     void escapeAsksBeforeDiscardingTheDraft();
     void cancelWithoutADraftClosesAndForgets();
     void savingCreatesSelectsAndCloses();
+    void saveWaitingForTheTurnKeepsItsWindowAndSparesALaterOne();
     void failedSaveKeepsTheDraft();
     void existingSkillsFollowTheCatalog();
     void formComponents();
@@ -555,6 +558,78 @@ void TestSkillCreationView::savingCreatesSelectsAndCloses() {
     QCOMPARE(drafting->brief(), QString());
 }
 
+// Save pressed while an install holds the model's turn: the window shows the save under way and
+// offers no way to drop the draft until it has ended, so what gets created is what the window
+// still shows. Should the window go meanwhile all the same (the app closes it), the save still
+// runs and, once it ends, leaves a window opened since as the user left it.
+void TestSkillCreationView::saveWaitingForTheTurnKeepsItsWindowAndSparesALaterOne() {
+    WidgetTest::completeOnboarding(*env);
+    startNewModel();
+    model->setExperiment(ExperimentFlag::skillDraftingAssistant, true);
+    FakeAppServer server = fake();
+    scriptFirstDraft(server);
+    // The second window's check of the account.
+    server.answerStateRefresh(nextID, apiKeyAccount, {}, "T2");
+    drafting = WidgetTest::draftingService(server, clock, desktop);
+    auto settings = WidgetTest::sceneStorage(*env);
+    MainWindow window(*model, *drafting, *settings);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    model->setShowingSkillCreationModal(true);
+    QPointer<SkillCreationModalView> first = window.content()->skillCreationSheet();
+    QVERIFY(first);
+    SkillCreationView* view = first->creationView();
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isCheckingAvailability(), Fixtures::kWaitLimitMs);
+    drafting->setBrief(brief);
+    draft(*first);
+
+    std::optional<ModelOperation> install = Fixtures::awaitTask(model->beginOperation());
+    QTest::mouseClick(view->saveButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QVERIFY(!view->cancelButton()->isEnabled());
+    QCOMPARE(view->saveButton()->text(), QStringLiteral("Saving..."));
+    QVERIFY(!view->saveButton()->isEnabled());
+    QVERIFY(view->actionSpinner()->isVisible());
+    QCOMPARE(view->savingNote()->fullText(),
+             QStringLiteral("Saving the skill. Cancel is available again if the save fails."));
+    QCOMPARE(WidgetTest::unshownTexts(first, {view->savingNote()->fullText()}), QStringList());
+    // Neither Escape nor the window's close button drops the draft meanwhile, and the fields
+    // keep what is being saved.
+    QTest::keyClick(view->nameField()->lineEdit(), Qt::Key_Escape);
+    QVERIFY(!first->close());
+    QVERIFY(!view->discardConfirmation());
+    QVERIFY(first->isVisible());
+    type(view->instructionsEditor()->editor(), QStringLiteral("Typed while saving"));
+    QCOMPARE(drafting->currentDraft(), std::optional(drafted));
+    QVERIFY(!view->refineButton()->isEnabled());
+    shootLightAndDark(first, QStringLiteral("skill-creation-saving"));
+
+    model->setShowingSkillCreationModal(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!first, Fixtures::kWaitLimitMs);
+    model->setShowingSkillCreationModal(true);
+    QPointer<SkillCreationModalView> second = window.content()->skillCreationSheet();
+    QVERIFY(second);
+    QPointer<SkillCreationView> secondView = second->creationView();
+    QTRY_VERIFY_WITH_TIMEOUT(!secondView->isCheckingAvailability(), Fixtures::kWaitLimitMs);
+    type(secondView->requestEditor()->editor(), QStringLiteral("Summarise a pull request."));
+
+    install.reset();
+    // The activity line is the closing refresh's last step; what follows it runs straight on.
+    QTRY_COMPARE_WITH_TIMEOUT(activityMessages(*model).constFirst(),
+                              QStringLiteral("Created new skill release-notes"),
+                              Fixtures::kWaitLimitMs);
+    QCOMPARE(model->catalog().catalogEntry(model->catalog().selectedEntryID())->displayName(),
+             drafted.name);
+    QVERIFY(Fixtures::readFile(env->home() + "/.vesk/skills/release-notes/SKILL.md")
+                .contains("1. Read the changelog."));
+    QCoreApplication::processEvents();
+    QVERIFY(model->isShowingSkillCreationModal());
+    QVERIFY(second && second->isVisible());
+    QVERIFY(window.content()->skillCreationSheet() == second);
+    QCOMPARE(drafting->brief(), QStringLiteral("Summarise a pull request."));
+    QCOMPARE(secondView->requestEditor()->text(), QStringLiteral("Summarise a pull request."));
+}
+
 void TestSkillCreationView::failedSaveKeepsTheDraft() {
     Fixtures::makeSkill(env->home() + "/.vesk/skills/release-notes", "release-notes");
     FakeAppServer server = fake();
@@ -570,9 +645,15 @@ void TestSkillCreationView::failedSaveKeepsTheDraft() {
         QStringLiteral("Another skill in this directory already uses the slug "
                        "\"release-notes\". Choose another name, or rename the other skill first."));
     QTRY_VERIFY_WITH_TIMEOUT(view->saveButton()->isEnabled(), Fixtures::kWaitLimitMs);
+    QCOMPARE(view->saveButton()->text(), QStringLiteral("Save Skill"));
+    QVERIFY(!view->savingNote()->isVisible());
+    QVERIFY(view->cancelButton()->isEnabled());
     QVERIFY(sheet->isVisible());
     QVERIFY(drafting->hasGeneratedDraft());
     QCOMPARE(view->nameField()->text(), drafted.name);
+    // The name can be corrected and saved again.
+    type(view->nameField()->lineEdit(), QStringLiteral("-2"));
+    QCOMPARE(drafting->draftName(), drafted.name + "-2");
 }
 
 void TestSkillCreationView::existingSkillsFollowTheCatalog() {
