@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "codex/DraftingPrompt.h"
+#include "model/ModelOperation.h"
 #include "model/SkillCatalog.h"
 #include "support/Fixtures.h"
 #include "support/ModelFixture.h"
@@ -24,7 +25,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -57,6 +60,31 @@ void type(QWidget* widget, const QString& text) {
     QTest::keyClicks(widget, text);
 }
 
+// What a line or text editor shows, and what of it is selected.
+QString shownText(const QWidget* field) {
+    if (const auto* edit = qobject_cast<const QLineEdit*>(field))
+        return edit->text();
+    return qobject_cast<const QPlainTextEdit*>(field)->toPlainText();
+}
+
+QString selectedText(const QWidget* field) {
+    if (const auto* edit = qobject_cast<const QLineEdit*>(field))
+        return edit->selectedText();
+    return qobject_cast<const QPlainTextEdit*>(field)->textCursor().selectedText().replace(
+        QChar::ParagraphSeparator, u'\n');
+}
+
+// Shoots the widget in the light and the dark palette, and checks that its texts read in both.
+void shootLightAndDark(QWidget* widget, const QString& name) {
+    const auto light = qScopeGuard([] { WidgetTest::usePalette(WidgetTest::lightPalette()); });
+    WidgetTest::saveShot(widget, name + QStringLiteral("-light"));
+    QCOMPARE(WidgetTest::faintTexts(widget), QStringList());
+    WidgetTest::usePalette(WidgetTest::darkPalette());
+    WidgetTest::saveShot(widget, name + QStringLiteral("-dark"));
+    QCOMPARE(WidgetTest::faintTexts(widget), QStringList());
+    QVERIFY(WidgetTest::paintsOnPalette(widget, WidgetTest::darkPalette()));
+}
+
 } // namespace
 
 class TestSkillCreationView : public QObject, public ModelFixture {
@@ -74,9 +102,12 @@ private slots:
     void controlReturnInTheRequestDrafts();
     void failedDraftShowsWhy();
     void refineSendsTheTrimmedPromptAndClearsIt();
+    void typingWhileRefiningIsRefusedNotDropped_data();
+    void typingWhileRefiningIsRefusedNotDropped();
     void escapeAsksBeforeDiscardingTheDraft();
     void cancelWithoutADraftClosesAndForgets();
     void savingCreatesSelectsAndCloses();
+    void saveWaitingForTheTurnKeepsItsWindowAndSparesALaterOne();
     void failedSaveKeepsTheDraft();
     void existingSkillsFollowTheCatalog();
     void formComponents();
@@ -362,6 +393,78 @@ void TestSkillCreationView::refineSendsTheTrimmedPromptAndClearsIt() {
     QCOMPARE(view->refineButton()->text(), QStringLiteral("Refine"));
 }
 
+void TestSkillCreationView::typingWhileRefiningIsRefusedNotDropped_data() {
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("refinement answered") << true;
+    QTest::newRow("refinement failed") << false;
+}
+
+// The answer of a refinement replaces the name, description and instructions and empties the
+// refine prompt. While it is awaited those fields take no typing, so nothing typed meanwhile is
+// silently dropped when it comes; they stay readable and selectable, and take typing again once
+// the refinement has ended, whichever way.
+void TestSkillCreationView::typingWhileRefiningIsRefusedNotDropped() {
+    QFETCH(bool, answered);
+    const SkillEditorDraft refined{"short-release-notes", "Short release notes.",
+                                   "# Steps\n\nKeep it short."};
+    FakeAppServer server = fake();
+    scriptFirstDraft(server);
+    server.startThread(nextID++, "T2", SkillDraftingService::draftingBaseInstructions(),
+                       SkillDraftingService::draftingDeveloperInstructions());
+    server
+        .startTurn(nextID++, "T2",
+                   makeDraftingPrompt({}, brief, drafted, QStringLiteral("Make it shorter.")))
+        .waitForRelease("refine");
+    if (answered) {
+        server.answerTurn("T2", answer(refined));
+    } else {
+        server.send(R"({"method":"turn/completed","params":{"threadId":"T2",)"
+                    R"("turn":{"id":"t","status":"failed","error":{"message":"Quota reached"}}}})"
+                    "\n");
+    }
+    auto sheet = sheetWithRequest(server);
+    SkillCreationView* view = sheet->creationView();
+    draft(*sheet);
+    type(view->refineEditor()->editor(), QStringLiteral("Make it shorter."));
+    QTest::mouseClick(view->refineButton(), Qt::LeftButton);
+    QVERIFY(drafting->isGenerating());
+    if (answered)
+        shootLightAndDark(sheet.get(), QStringLiteral("skill-creation-refining"));
+
+    const QList<std::pair<QWidget*, QString>> fields{
+        {view->nameField()->lineEdit(), drafted.name},
+        {view->descriptionField()->lineEdit(), drafted.description},
+        {view->instructionsEditor()->editor(), drafted.body},
+        {view->refineEditor()->editor(), QStringLiteral("Make it shorter.")}};
+    for (const auto& [field, text] : fields) {
+        type(field, QStringLiteral("Typed meanwhile"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(shownText(field), text);
+        // Read-only, not disabled: the text can still be selected and copied.
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(selectedText(field), text);
+    }
+    QCOMPARE(drafting->currentDraft(), std::optional(drafted));
+    QCOMPARE(view->refinementPrompt(), QStringLiteral("Make it shorter."));
+    server.release("refine");
+
+    QTRY_VERIFY_WITH_TIMEOUT(!drafting->isGenerating(), Fixtures::kWaitLimitMs);
+    const SkillEditorDraft shown = answered ? refined : drafted;
+    QCOMPARE(view->nameField()->text(), shown.name);
+    QCOMPARE(view->descriptionField()->text(), shown.description);
+    QCOMPARE(view->instructionsEditor()->text(), shown.body);
+    for (const auto& [field, text] : fields) {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(field, QStringLiteral(" again"));
+        QVERIFY2(shownText(field).endsWith(QStringLiteral(" again")), qPrintable(shownText(field)));
+    }
+    QCOMPARE(drafting->currentDraft(),
+             std::optional(SkillEditorDraft{shown.name + " again", shown.description + " again",
+                                            shown.body + " again"}));
+    QCOMPARE(view->refinementPrompt(), QStringLiteral(" again"));
+}
+
 void TestSkillCreationView::escapeAsksBeforeDiscardingTheDraft() {
     FakeAppServer server = fake();
     scriptFirstDraft(server);
@@ -455,6 +558,78 @@ void TestSkillCreationView::savingCreatesSelectsAndCloses() {
     QCOMPARE(drafting->brief(), QString());
 }
 
+// Save pressed while an install holds the model's turn: the window shows the save under way and
+// offers no way to drop the draft until it has ended, so what gets created is what the window
+// still shows. Should the window go meanwhile all the same (the app closes it), the save still
+// runs and, once it ends, leaves a window opened since as the user left it.
+void TestSkillCreationView::saveWaitingForTheTurnKeepsItsWindowAndSparesALaterOne() {
+    WidgetTest::completeOnboarding(*env);
+    startNewModel();
+    model->setExperiment(ExperimentFlag::skillDraftingAssistant, true);
+    FakeAppServer server = fake();
+    scriptFirstDraft(server);
+    // The second window's check of the account.
+    server.answerStateRefresh(nextID, apiKeyAccount, {}, "T2");
+    drafting = WidgetTest::draftingService(server, clock, desktop);
+    auto settings = WidgetTest::sceneStorage(*env);
+    MainWindow window(*model, *drafting, *settings);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    model->setShowingSkillCreationModal(true);
+    QPointer<SkillCreationModalView> first = window.content()->skillCreationSheet();
+    QVERIFY(first);
+    SkillCreationView* view = first->creationView();
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isCheckingAvailability(), Fixtures::kWaitLimitMs);
+    drafting->setBrief(brief);
+    draft(*first);
+
+    std::optional<ModelOperation> install = Fixtures::awaitTask(model->beginOperation());
+    QTest::mouseClick(view->saveButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QVERIFY(!view->cancelButton()->isEnabled());
+    QCOMPARE(view->saveButton()->text(), QStringLiteral("Saving..."));
+    QVERIFY(!view->saveButton()->isEnabled());
+    QVERIFY(view->actionSpinner()->isVisible());
+    QCOMPARE(view->savingNote()->fullText(),
+             QStringLiteral("Saving the skill. Cancel is available again if the save fails."));
+    QCOMPARE(WidgetTest::unshownTexts(first, {view->savingNote()->fullText()}), QStringList());
+    // Neither Escape nor the window's close button drops the draft meanwhile, and the fields
+    // keep what is being saved.
+    QTest::keyClick(view->nameField()->lineEdit(), Qt::Key_Escape);
+    QVERIFY(!first->close());
+    QVERIFY(!view->discardConfirmation());
+    QVERIFY(first->isVisible());
+    type(view->instructionsEditor()->editor(), QStringLiteral("Typed while saving"));
+    QCOMPARE(drafting->currentDraft(), std::optional(drafted));
+    QVERIFY(!view->refineButton()->isEnabled());
+    shootLightAndDark(first, QStringLiteral("skill-creation-saving"));
+
+    model->setShowingSkillCreationModal(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!first, Fixtures::kWaitLimitMs);
+    model->setShowingSkillCreationModal(true);
+    QPointer<SkillCreationModalView> second = window.content()->skillCreationSheet();
+    QVERIFY(second);
+    QPointer<SkillCreationView> secondView = second->creationView();
+    QTRY_VERIFY_WITH_TIMEOUT(!secondView->isCheckingAvailability(), Fixtures::kWaitLimitMs);
+    type(secondView->requestEditor()->editor(), QStringLiteral("Summarise a pull request."));
+
+    install.reset();
+    // The activity line is the closing refresh's last step; what follows it runs straight on.
+    QTRY_COMPARE_WITH_TIMEOUT(activityMessages(*model).constFirst(),
+                              QStringLiteral("Created new skill release-notes"),
+                              Fixtures::kWaitLimitMs);
+    QCOMPARE(model->catalog().catalogEntry(model->catalog().selectedEntryID())->displayName(),
+             drafted.name);
+    QVERIFY(Fixtures::readFile(env->home() + "/.vesk/skills/release-notes/SKILL.md")
+                .contains("1. Read the changelog."));
+    QCoreApplication::processEvents();
+    QVERIFY(model->isShowingSkillCreationModal());
+    QVERIFY(second && second->isVisible());
+    QVERIFY(window.content()->skillCreationSheet() == second);
+    QCOMPARE(drafting->brief(), QStringLiteral("Summarise a pull request."));
+    QCOMPARE(secondView->requestEditor()->text(), QStringLiteral("Summarise a pull request."));
+}
+
 void TestSkillCreationView::failedSaveKeepsTheDraft() {
     Fixtures::makeSkill(env->home() + "/.vesk/skills/release-notes", "release-notes");
     FakeAppServer server = fake();
@@ -470,9 +645,15 @@ void TestSkillCreationView::failedSaveKeepsTheDraft() {
         QStringLiteral("Another skill in this directory already uses the slug "
                        "\"release-notes\". Choose another name, or rename the other skill first."));
     QTRY_VERIFY_WITH_TIMEOUT(view->saveButton()->isEnabled(), Fixtures::kWaitLimitMs);
+    QCOMPARE(view->saveButton()->text(), QStringLiteral("Save Skill"));
+    QVERIFY(!view->savingNote()->isVisible());
+    QVERIFY(view->cancelButton()->isEnabled());
     QVERIFY(sheet->isVisible());
     QVERIFY(drafting->hasGeneratedDraft());
     QCOMPARE(view->nameField()->text(), drafted.name);
+    // The name can be corrected and saved again.
+    type(view->nameField()->lineEdit(), QStringLiteral("-2"));
+    QCOMPARE(drafting->draftName(), drafted.name + "-2");
 }
 
 void TestSkillCreationView::existingSkillsFollowTheCatalog() {

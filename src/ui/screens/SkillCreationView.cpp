@@ -19,6 +19,7 @@
 #include "ui/screens/SkillCreationStepRow.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -27,6 +28,8 @@
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -74,8 +77,9 @@ QPushButton* actionButton(const QString& text, const QString& objectName, Button
     return button;
 }
 
-// The drafting and saving outlive the window: they hold the window, the model and the service
-// weakly and act on whichever of them is still there when the answer comes.
+// The drafting and saving outlive the window. A draft holds the window and the service weakly
+// and acts on whichever of them is still there when the answer comes; a save reports to its
+// window only, and only while that window is still there.
 QCoro::Task<> runGeneration(QPointer<SkillCreationView> view,
                             QPointer<SkillDraftingService> service,
                             QList<ExistingSkillSummary> existingSkills,
@@ -86,20 +90,9 @@ QCoro::Task<> runGeneration(QPointer<SkillCreationView> view,
         clearRefinementPrompt();
 }
 
-QCoro::Task<> runSave(QPointer<SkillCreationView> view, QPointer<AppModel> model,
-                      QPointer<SkillEditor> editor, QPointer<SkillDraftingService> service,
-                      SkillEditorDraft draft, std::function<void(bool)> finished) {
-    const bool created = co_await editor->createSkill(std::move(draft));
-    if (view)
-        finished(created);
-    if (!created || !model)
-        co_return;
-    if (service)
-        service->resetDraft(true);
-    model->setSelectedSidebarDestination(SidebarDestination::skills);
-    model->setShowingSkillCreationModal(false);
-    if (view)
-        Q_EMIT view->dismissRequested();
+QCoro::Task<> runSave(QPointer<SkillEditor> editor, SkillEditorDraft draft,
+                      std::shared_ptr<bool> created) {
+    *created = co_await editor->createSkill(std::move(draft));
 }
 
 } // namespace
@@ -353,6 +346,13 @@ QWidget* SkillCreationView::makeActionBar() {
     auto* layout = Layout::column(Spacing::m, bar);
     layout->addWidget(new SeparatorLine(Qt::Horizontal, bar));
     auto* row = Layout::row(Spacing::m);
+    m_savingNote = new DataLabel(
+        QStringLiteral("Saving the skill. Cancel is available again if the save fails."), bar);
+    m_savingNote->setObjectName(QStringLiteral("savingNote"));
+    m_savingNote->setFont(Theme::font(Theme::TextStyle::callout));
+    setTextTone(m_savingNote, TextTone::secondary);
+    m_savingNote->setElideMode(Qt::ElideRight);
+    row->addWidget(m_savingNote);
     row->addStretch(1);
     m_actionSpinner = new BusyIndicator(16, bar);
     m_actionSpinner->setObjectName(QStringLiteral("actionSpinner"));
@@ -449,18 +449,29 @@ void SkillCreationView::saveDraft() {
     if (!draft || m_isSaving)
         return;
     setSaving(true);
-    runModelTask(m_model,
-                 runSave(this, &m_model, &m_editor, &m_service, *draft, [this](bool created) {
-                     setSaving(false);
-                     if (created) {
-                         if (m_discardConfirmation)
-                             m_discardConfirmation->done(0);
-                         setRefinementPrompt(QString());
-                     }
-                 }));
+    auto created = std::make_shared<bool>(false);
+    runModelTask(m_model, runSave(&m_editor, *draft, created), this,
+                 [this, session = m_session, created] { finishSaving(session, *created); });
+}
+
+void SkillCreationView::finishSaving(quint64 session, bool created) {
+    // The window this save began in was closed meanwhile; the one shown now is another's.
+    if (session != m_session)
+        return;
+    setSaving(false);
+    if (!created)
+        return;
+    resetForm();
+    m_model.setSelectedSidebarDestination(SidebarDestination::skills);
+    m_model.setShowingSkillCreationModal(false);
+    Q_EMIT dismissRequested();
 }
 
 void SkillCreationView::cancel() {
+    // The save writes the draft the user asked it to; dropping that draft meanwhile would
+    // either lose it or create a skill the user discarded.
+    if (m_isSaving)
+        return;
     if (m_service.hasGeneratedDraft())
         showDiscardConfirmation();
     else
@@ -501,19 +512,18 @@ void SkillCreationView::showDiscardConfirmation() {
 }
 
 void SkillCreationView::discardAndClose() {
-    if (m_discardConfirmation)
-        m_discardConfirmation->done(0);
-    setRefinementPrompt(QString());
-    m_service.resetDraft(true);
+    resetForm();
     m_model.setShowingSkillCreationModal(false);
     Q_EMIT dismissRequested();
 }
 
 void SkillCreationView::resetForm() {
+    ++m_session;
     if (m_discardConfirmation)
         m_discardConfirmation->done(0);
     setRefinementPrompt(QString());
     m_service.resetDraft(true);
+    setSaving(false);
 }
 
 void SkillCreationView::refreshFromService() {
@@ -539,14 +549,27 @@ void SkillCreationView::refreshFromService() {
     refreshSupportingFiles();
 
     const bool generating = service.isGenerating();
+    // A draft's answer replaces these texts and empties the refine prompt, and a save writes
+    // them as they were when it was asked for: meanwhile they take no typing, which would be
+    // lost, yet stay readable and selectable.
+    const bool fixed = generating || m_isSaving;
+    m_nameField->lineEdit()->setReadOnly(fixed);
+    m_descriptionField->lineEdit()->setReadOnly(fixed);
+    for (QPlainTextEdit* editor : {m_instructionsEditor->editor(), m_refineEditor->editor()}) {
+        if (editor->isReadOnly() != fixed)
+            editor->setReadOnly(fixed);
+    }
     m_draft->setText(generating ? QStringLiteral("Drafting...") : QStringLiteral("Draft Skill"));
     m_draft->setEnabled(service.canGenerate());
     m_draft->setVisible(!hasDraft);
     m_refine->setText(generating ? QStringLiteral("Refining...") : QStringLiteral("Refine"));
-    m_refine->setEnabled(service.canGenerate());
+    m_refine->setEnabled(service.canGenerate() && !m_isSaving);
+    m_save->setText(m_isSaving ? QStringLiteral("Saving...") : QStringLiteral("Save Skill"));
     m_save->setEnabled(service.canSave() && !m_isSaving);
     m_save->setVisible(hasDraft);
-    m_actionSpinner->setVisible(generating);
+    m_cancel->setEnabled(!m_isSaving);
+    m_savingNote->setVisible(m_isSaving);
+    m_actionSpinner->setVisible(generating || m_isSaving);
     m_refineSpinner->setVisible(generating && hasDraft);
 }
 

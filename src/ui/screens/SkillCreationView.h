@@ -26,6 +26,10 @@ class SymbolView;
 // refines the draft and saves it into the managed library. Step 1 is the request, step 2 the
 // draft; the draft itself lives in the drafting service, the window keeps only the refine
 // prompt. It asks to close through `dismissRequested`.
+//
+// A save may wait for another operation to let go of the model's turn. Meanwhile the window
+// shows it, keeps the draft it is saving, and cannot be cancelled; a save whose window was
+// closed meanwhile still runs, and does nothing to a window opened since.
 class SkillCreationView : public QWidget {
     Q_OBJECT
 
@@ -56,6 +60,7 @@ public:
     void generateDraft();
     void refineDraft();
     void saveDraft();
+    // Does nothing while a save is under way.
     void cancel();
     void discardAndClose();
     // Clears the request, the draft and the refine prompt; every closing ends with it.
@@ -79,6 +84,7 @@ public:
     QPushButton* cancelButton() const { return m_cancel; }
     QPushButton* draftButton() const { return m_draft; }
     QPushButton* saveButton() const { return m_save; }
+    DataLabel* savingNote() const { return m_savingNote; }
     BusyIndicator* actionSpinner() const { return m_actionSpinner; }
     BusyIndicator* refineSpinner() const { return m_refineSpinner; }
 
@@ -97,6 +103,7 @@ private:
     void setCheckingAvailability(bool checking);
     void setRefinementPrompt(const QString& prompt);
     void setSaving(bool saving);
+    void finishSaving(quint64 session, bool created);
     void showDiscardConfirmation();
     void refreshFromService();
     void refreshSupportingFiles();
@@ -108,6 +115,8 @@ private:
     bool m_isCheckingAvailability = true;
     bool m_startedAvailabilityCheck = false;
     bool m_isSaving = false;
+    // Counts the window's openings: every closing ends with resetForm, which starts the next.
+    quint64 m_session = 0;
     QString m_refinementPrompt;
     QPointer<QMessageBox> m_discardConfirmation;
 
@@ -131,6 +140,7 @@ private:
     QWidget* m_supportingFiles;
     QVBoxLayout* m_supportingFileRows;
     QList<SuggestedSkillSupportingFile> m_shownSupportingFiles;
+    DataLabel* m_savingNote;
     BusyIndicator* m_actionSpinner;
     QPushButton* m_cancel;
     QPushButton* m_draft;
