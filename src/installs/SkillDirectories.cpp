@@ -1,6 +1,7 @@
 #include "installs/SkillDirectories.h"
 
 #include "library/FileHelpers.h"
+#include "library/StorageLocations.h"
 
 #include <QFileInfo>
 
@@ -56,6 +57,38 @@ SkillRoot manuallyAddedRoot(const QString& path) {
     if (root.kind == SkillRootKind::generic)
         root.note = QStringLiteral("Manually added");
     return root;
+}
+
+std::optional<QString> skillDirectoryRefusal(const QString& folder, const QString& home,
+                                             const QStringList& dataFolders) {
+    const auto refusal = [](const QString& relation, const QString& reserved) {
+        return QStringLiteral("That folder ") + relation + u' ' + reserved +
+               QStringLiteral(", so it cannot be added as a skill directory.");
+    };
+    const QString chosen = resolvedPath(folder);
+    const QString homeFolder = resolvedPath(home);
+    if (chosen == homeFolder)
+        return refusal(QStringLiteral("is"), QStringLiteral("your home folder"));
+    if (isSameOrInside(homeFolder, chosen))
+        return refusal(QStringLiteral("holds"), QStringLiteral("your home folder"));
+
+    const QList<std::pair<QString, QStringList>> ownFolders{
+        {QStringLiteral("Vesk's data folder"), dataFolders},
+        {QStringLiteral("Vesk's managed skill library"),
+         {currentManagedLibraryDirectory(home), legacyManagedLibraryDirectory(home)}},
+    };
+    for (const auto& [name, paths] : ownFolders) {
+        for (const QString& path : paths) {
+            const QString reserved = resolvedPath(path);
+            if (chosen == reserved)
+                return refusal(QStringLiteral("is"), name);
+            if (isSameOrInside(chosen, reserved))
+                return refusal(QStringLiteral("is inside"), name);
+            if (isSameOrInside(reserved, chosen))
+                return refusal(QStringLiteral("holds"), name);
+        }
+    }
+    return std::nullopt;
 }
 
 QList<SkillRoot> rootsAfterRemoving(const QList<SkillRoot>& roots, const QUuid& rootID) {

@@ -5,7 +5,10 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
+
+#include <optional>
 
 // The name a location is shown under for the kind of root that holds it.
 QString locationLabel(SkillRootKind kind);
@@ -23,6 +26,15 @@ QList<SkillRoot> managedSkillLinkRoots(const QList<SkillRoot>& roots,
 
 // A new root for a folder the user chose, its writability tested now.
 SkillRoot manuallyAddedRoot(const QString& path);
+
+// Why the folder cannot become a skill directory, as the message the user reads; none when it
+// can. Managed skills are linked into every directory the user adds, and a scan reads all of it,
+// so the home folder is refused, with every folder that holds it, and so are Vesk's own folders
+// (`dataFolders`, and the managed library in `home` under its current and legacy names) with
+// every folder inside them or holding them. Paths are compared with their links, "." and ".."
+// resolved.
+std::optional<QString> skillDirectoryRefusal(const QString& folder, const QString& home,
+                                             const QStringList& dataFolders);
 
 // The roots once the user removed the root `rootID`: a root the user added goes; an
 // auto-detected one, which discovery would bring back, stays listed and turned off.

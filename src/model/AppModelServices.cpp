@@ -48,5 +48,6 @@ AppModelServices makeAppModelServices(const QString& home, const StorageDirector
         std::make_shared<WorkspaceStore>(childPath(folders.current, kLocalMemberProfileFileName),
                                          clock, UserInfo::current(), collator);
     services.desktopServices = std::move(desktopServices);
+    services.storageFolders = folders;
     return services;
 }

@@ -39,6 +39,8 @@ struct AppModelServices {
     std::shared_ptr<WorkspaceStore> workspaceStore;
     // Reveals folders, opens addresses and asks for folders; the views supply it.
     std::shared_ptr<DesktopServices> desktopServices;
+    // The application's storage folders, which no skill directory may touch.
+    StorageDirectories storageFolders;
 };
 
 // The services of one run over a home folder and the application's storage folders (the state

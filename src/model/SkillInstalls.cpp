@@ -26,6 +26,17 @@
 
 #include <algorithm>
 
+namespace {
+
+// Why the folder cannot become one of the model's skill directories; none when it can.
+std::optional<QString> directoryRefusal(const AppModel& model, const QString& folder) {
+    const AppModelServices& services = model.services();
+    return skillDirectoryRefusal(folder, services.rootDiscovery->homeDirectoryURL(),
+                                 {services.storageFolders.current, services.storageFolders.legacy});
+}
+
+} // namespace
+
 SkillInstalls::SkillInstalls(AppModel& model)
     : m_model(model) {}
 
@@ -290,6 +301,10 @@ QCoro::Task<> SkillInstalls::addRoot() {
     ModelOperation operation = co_await beginning;
     if (!operation)
         co_return;
+    if (const std::optional<QString> refusal = directoryRefusal(m_model, *chosen)) {
+        operation.fail(*refusal);
+        co_return;
+    }
     for (const SkillRoot& root : std::as_const(roots())) {
         if (root.path == *chosen) {
             operation.fail(QStringLiteral("That directory is already being tracked."));
@@ -308,6 +323,10 @@ QCoro::Task<> SkillInstalls::addManagedInstallDirectory(QString folder, ToolKind
     ModelOperation operation = co_await beginning;
     if (!operation)
         co_return;
+    if (const std::optional<QString> refusal = directoryRefusal(m_model, folder)) {
+        operation.fail(*refusal);
+        co_return;
+    }
     const SkillRoot added = managedInstallDirectory(folder, tool);
     QList<SkillRoot> roots = this->roots();
     roots.append(added);

@@ -60,7 +60,9 @@ public:
 
     // The skill directories.
     QString locationDescription(const QString& path) const;
-    // Asks for a folder and tracks it as a new root.
+    // Asks for a folder and tracks it as a new root. Both ways of adding a directory refuse,
+    // with a message and changing nothing, what skillDirectoryRefusal refuses: the home folder
+    // and Vesk's own folders.
     QCoro::Task<> addRoot();
     // Tracks the folder as a new install directory the user owns for the tool, then refreshes.
     QCoro::Task<> addManagedInstallDirectory(QString folder, ToolKind tool);

@@ -32,6 +32,8 @@ private slots:
     void manuallyAddedRoot_data();
     void manuallyAddedRoot();
     void removingTurnsOffWhatDiscoveryWouldBringBack();
+    void refusedSkillDirectories_data();
+    void refusedSkillDirectories();
 };
 
 void TestSkillDirectories::locationDescription_data() {
@@ -146,6 +148,46 @@ void TestSkillDirectories::removingTurnsOffWhatDiscoveryWouldBringBack() {
     QCOMPARE(rootsAfterRemoving(roots, detected.id), QList<SkillRoot>({disabled, added, other}));
     QCOMPARE(rootsAfterRemoving(roots, added.id), QList<SkillRoot>({detected, other}));
     QCOMPARE(rootsAfterRemoving(roots, QUuid::createUuid()), roots);
+}
+
+void TestSkillDirectories::refusedSkillDirectories_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("refusal"); // empty: the folder may be added
+
+    const auto refusal = [](const char* relation) {
+        return QStringLiteral("That folder %1, so it cannot be added as a skill directory.")
+            .arg(QLatin1StringView(relation));
+    };
+    QTest::newRow("a folder in home") << "/u/notes" << QString();
+    QTest::newRow("a folder elsewhere") << "/srv/skills" << QString();
+    QTest::newRow("a sibling sharing home's name") << "/u2" << QString();
+    QTest::newRow("beside the managed library") << "/u/.vesk/notes" << QString();
+    QTest::newRow("a sibling sharing the library's name") << "/u/.vesk-skills" << QString();
+    QTest::newRow("another application's data") << "/u/.local/share/Other" << QString();
+    QTest::newRow("a sibling sharing the data folder's name")
+        << "/u/.local/share/Vesk-old" << QString();
+
+    QTest::newRow("home") << "/u" << refusal("is your home folder");
+    QTest::newRow("the file system's root") << "/" << refusal("holds your home folder");
+    QTest::newRow("data folder") << "/u/.local/share/Vesk" << refusal("is Vesk's data folder");
+    QTest::newRow("inside the legacy data folder")
+        << "/u/.local/share/Trellik/GitRepositories" << refusal("is inside Vesk's data folder");
+    QTest::newRow("above the data folder") << "/u/.local" << refusal("holds Vesk's data folder");
+    QTest::newRow("managed library")
+        << "/u/.vesk/skills" << refusal("is Vesk's managed skill library");
+    QTest::newRow("inside the legacy managed library")
+        << "/u/.trellik/skills/pdf" << refusal("is inside Vesk's managed skill library");
+    QTest::newRow("above the legacy managed library")
+        << "/u/.trellik" << refusal("holds Vesk's managed skill library");
+}
+
+void TestSkillDirectories::refusedSkillDirectories() {
+    QFETCH(QString, folder);
+    QFETCH(QString, refusal);
+    QCOMPARE(
+        skillDirectoryRefusal(folder, "/u", {"/u/.local/share/Vesk", "/u/.local/share/Trellik"})
+            .value_or(QString()),
+        refusal);
 }
 
 QTEST_GUILESS_MAIN(TestSkillDirectories)

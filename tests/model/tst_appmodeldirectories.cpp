@@ -43,6 +43,8 @@ private slots:
     void locationsAreDescribedByTheirRoot();
     void addRootTracksTheChosenFolder();
     void addRootRefusesATrackedFolderAndHonoursCancel();
+    void addingRefusesTheHomeFolderAndVesksOwnFolders_data();
+    void addingRefusesTheHomeFolderAndVesksOwnFolders();
     void removeRootAsksFirst();
     void removingAUserRootAndTurningOffAnAutoDetectedOne();
     void modelGoneWhileTheChooserIsOpen_data();
@@ -121,6 +123,74 @@ void TestAppModelDirectories::addRootRefusesATrackedFolderAndHonoursCancel() {
 
     QCOMPARE(model->installs().roots(), roots);
     QCOMPARE(refreshing.count(), 0);
+}
+
+void TestAppModelDirectories::addingRefusesTheHomeFolderAndVesksOwnFolders_data() {
+    // The chosen folder, relative to the test's root folder, which holds "home" and "data".
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("message");
+
+    const auto message = [](const char* relation) {
+        return QStringLiteral("That folder %1, so it cannot be added as a skill directory.")
+            .arg(QLatin1StringView(relation));
+    };
+    const QString home = message("is your home folder");
+    QTest::newRow("home") << "home" << home;
+    QTest::newRow("home, trailing slash") << "home/" << home;
+    QTest::newRow("home, through ..") << "home/docs/.." << home;
+    QTest::newRow("home, through a link") << "links/home" << home;
+    QTest::newRow("above home") << "" << message("holds your home folder");
+
+    const QString data = message("is Vesk's data folder");
+    QTest::newRow("data folder") << "data/Vesk" << data;
+    QTest::newRow("data folder, trailing slash") << "data/Vesk/" << data;
+    QTest::newRow("data folder, through ..") << "data/Vesk/GitRepositories/.." << data;
+    QTest::newRow("data folder, through a link") << "links/data" << data;
+    QTest::newRow("legacy data folder") << "data/Trellik" << data;
+    QTest::newRow("GitHub checkouts")
+        << "data/Vesk/GitRepositories" << message("is inside Vesk's data folder");
+    QTest::newRow("above the data folder") << "data" << message("holds Vesk's data folder");
+
+    const QString library = message("is Vesk's managed skill library");
+    QTest::newRow("managed library") << "home/.vesk/skills" << library;
+    QTest::newRow("managed library, trailing slash") << "home/.vesk/skills/" << library;
+    QTest::newRow("managed library, through ..") << "home/.vesk/skills/managed/.." << library;
+    QTest::newRow("managed library, through a link") << "links/library" << library;
+    QTest::newRow("legacy managed library") << "home/.trellik/skills" << library;
+    QTest::newRow("a managed skill")
+        << "home/.vesk/skills/managed" << message("is inside Vesk's managed skill library");
+    QTest::newRow("above the managed library")
+        << "home/.vesk" << message("holds Vesk's managed skill library");
+}
+
+// Managed skills are linked into every directory the user adds: never into the home folder or
+// Vesk's own folders, whichever way the folder is spelled or reached.
+void TestAppModelDirectories::addingRefusesTheHomeFolderAndVesksOwnFolders() {
+    QFETCH(QString, chosen);
+    QFETCH(QString, message);
+    makeSkill(home(".vesk/skills/managed"), "managed");
+    QVERIFY(QDir().mkpath(env->dataDirectory() + "/Vesk/GitRepositories"));
+    Fixtures::makeLink(env->home(), env->path("links/home"));
+    Fixtures::makeLink(env->dataDirectory() + "/Vesk", env->path("links/data"));
+    Fixtures::makeLink(home(".vesk/skills"), env->path("links/library"));
+    start();
+    const QString folder = env->root() + "/" + chosen;
+    const QList<SkillRoot> roots = model->installs().roots();
+    const QByteArray state = storedStateBytes(*env, *model);
+    const QStringList tree = Fixtures::treeOf(env->root());
+    QSignalSpy refreshing(model.get(), &AppModel::isRefreshingChanged);
+
+    desktop->chosenDirectory = folder;
+    awaitTask(model->installs().addRoot());
+    QCOMPARE(model->errorMessage().value_or(QString()), message);
+    model->setErrorMessage(std::nullopt);
+    awaitTask(model->installs().addManagedInstallDirectory(folder, ToolKind::codex));
+    QCOMPARE(model->errorMessage().value_or(QString()), message);
+
+    QCOMPARE(model->installs().roots(), roots);
+    QCOMPARE(refreshing.count(), 0);
+    QCOMPARE(storedStateBytes(*env, *model), state);
+    QCOMPARE(Fixtures::treeOf(env->root()), tree);
 }
 
 void TestAppModelDirectories::removeRootAsksFirst() {

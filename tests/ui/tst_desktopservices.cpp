@@ -1,16 +1,27 @@
+#include "support/TestEnvironment.h"
 #include "support/WaitLimit.h"
 #include "ui/kit/QtDesktopServices.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusError>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QHash>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
+
+#include <memory>
 
 namespace {
 
@@ -40,10 +51,23 @@ class TestDesktopServices : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void revealChoosesTheWay_data();
     void revealChoosesTheWay();
     void fileManagerOnTheBusShowsTheItem();
+    void folderChooserGivesTheTypedFolder_data();
+    void folderChooserGivesTheTypedFolder();
+
+private:
+    // The folder dialog reads and writes its settings in this home; Qt settles where its
+    // settings live once per run, so it stays for the whole run.
+    std::unique_ptr<TestEnvironment> env;
+    int chooserRows = 0;
 };
+
+void TestDesktopServices::initTestCase() {
+    env = std::make_unique<TestEnvironment>();
+}
 
 void TestDesktopServices::revealChoosesTheWay_data() {
     QTest::addColumn<bool>("fileManagerAsked");
@@ -176,5 +200,93 @@ void TestDesktopServices::fileManagerOnTheBusShowsTheItem() {
     QTRY_COMPARE_WITH_TIMEOUT(failures, 1, Fixtures::kWaitLimitMs);
 }
 
-QTEST_GUILESS_MAIN(TestDesktopServices)
+void TestDesktopServices::folderChooserGivesTheTypedFolder_data() {
+    // Where the text is typed, the text ("%above", "%home" and "%folder" stand for the folder
+    // above home, the home folder and the row's own folder in it), how the dialog is ended:
+    // "Return" presses Return in the same place, and again while the dialog is still open; "accept"
+    // clicks the accept button. Then what the chooser gives: the row's folder, the home folder, the
+    // folder above it, or none when the dialog stays open and is cancelled.
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QString>("chosen");
+    const auto row = [](const char* field, const char* typed, const char* ending,
+                        const char* chosen) {
+        const QString tag = QStringLiteral("%1: %2, %3").arg(field, typed, ending);
+        QTest::newRow(qPrintable(tag)) << field << typed << ending << chosen;
+    };
+
+    row("file name", "%home/%folder", "Return", "folder");
+    row("file name", "~/%folder", "Return", "folder");
+    row("file name", "~/%folder/", "Return", "folder");
+    row("file name", "%folder", "accept", "folder");
+
+    row("look in", "%home/%folder", "Return", "folder");
+    row("look in", "~/%folder", "Return", "folder");
+    row("look in", "%folder", "Return", "folder");
+    row("look in", "%home/%folder/", "Return", "folder");
+    row("look in", "~/%folder", "accept", "folder");
+    row("look in", "%above", "Return", "above");
+    row("look in", "~/%folder missing", "Return", "none");
+    row("look in", "~/%folder missing", "accept", "home");
+}
+
+// Qt's own folder dialog, ended the ways a user ends it after typing a folder.
+void TestDesktopServices::folderChooserGivesTheTypedFolder() {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, ending);
+    QFETCH(QString, chosen);
+    // A folder of the row's own: the dialog remembers the folders of the rows before.
+    const QString folderName = QStringLiteral("team skills %1").arg(++chooserRows);
+    const QString folder = env->home() + u'/' + folderName;
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/alpha")));
+    typed.replace(QStringLiteral("%above"), env->root())
+        .replace(QStringLiteral("%home"), env->home())
+        .replace(QStringLiteral("%folder"), folderName);
+
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        // Whatever fails here, the dialog ends, so the chooser returns.
+        const auto cancel = qScopeGuard([dialog] {
+            if (dialog && dialog->isVisible())
+                dialog->reject();
+        });
+        QVERIFY(dialog);
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog, Fixtures::kWaitLimitMs));
+        QWidget* input = field == u"look in"
+                             ? static_cast<QWidget*>(dialog->findChild<QComboBox*>("lookInCombo"))
+                             : dialog->findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(input);
+        input->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(input, typed);
+        if (ending == u"accept") {
+            QPushButton* accept = nullptr;
+            for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+                if (button->text() == u"Upload")
+                    accept = button;
+            }
+            QVERIFY(accept);
+            QTest::mouseClick(accept, Qt::LeftButton);
+        } else {
+            QTest::keyClick(input, Qt::Key_Return);
+            if (dialog->isVisible())
+                QTest::keyClick(input, Qt::Key_Return);
+        }
+    });
+    QtDesktopServices desktop;
+    const std::optional<QString> result =
+        desktop.chooseDirectory("Choose a skill directory", "Upload");
+
+    const QString none = QStringLiteral("(none)");
+    const QHash<QString, QString> expected{{QStringLiteral("none"), none},
+                                           {QStringLiteral("home"), env->home()},
+                                           {QStringLiteral("above"), env->root()},
+                                           {QStringLiteral("folder"), folder}};
+    QCOMPARE(result.value_or(none), expected.value(chosen));
+}
+
+QTEST_MAIN(TestDesktopServices)
 #include "tst_desktopservices.moc"

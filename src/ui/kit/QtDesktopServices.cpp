@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -9,6 +10,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLoggingCategory>
 
 namespace {
@@ -32,6 +35,69 @@ QVariant askBusDaemon(const QDBusConnection& bus, const QString& method,
         return {};
     return answer.arguments().constFirst();
 }
+
+// Qt's own folder dialog shows the folder it looks in, and those above it, in a "Look in" box
+// that takes no typed path: typing there only jumps among the listed folders, and the next Return
+// or a click on the accept button then chooses the folder shown instead of the one typed. Here
+// the box takes a folder as the file name field does ("~" for the home folder, a relative path
+// from the shown folder): Return, or moving on to another control, goes there, and a Return
+// while the box names the shown folder chooses it. A text naming no folder moves nothing, and is
+// put back to the shown folder on moving on, so the box never names another folder than the one
+// the dialog would choose.
+class LookInFolderEntry final : public QObject {
+public:
+    LookInFolderEntry(QFileDialog& dialog, QComboBox& lookIn)
+        : QObject(&lookIn)
+        , m_dialog(dialog)
+        , m_lookIn(lookIn) {
+        m_lookIn.setEditable(true);
+        // Completing inline from the listed folders would turn a typed "/home" into the shown
+        // "/home/ada/skills".
+        m_lookIn.setCompleter(nullptr);
+        m_lookIn.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                return goToTypedFolder() != Typed::shownFolder;
+        } else if (event->type() == QEvent::FocusOut &&
+                   movesOn(*static_cast<QFocusEvent*>(event))) {
+            if (goToTypedFolder() == Typed::noFolder)
+                m_lookIn.setEditText(m_lookIn.itemText(m_lookIn.currentIndex()));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    enum class Typed { shownFolder, otherFolder, noFolder };
+
+    // Focus leaves for another control of the dialog, not for the box's own list or another
+    // window.
+    static bool movesOn(const QFocusEvent& event) {
+        return event.reason() == Qt::MouseFocusReason || event.reason() == Qt::TabFocusReason ||
+               event.reason() == Qt::BacktabFocusReason;
+    }
+
+    Typed goToTypedFolder() {
+        QString typed = m_lookIn.currentText();
+        if (typed == u"~" || typed.startsWith(QStringLiteral("~/")))
+            typed = QDir::homePath() + typed.mid(1);
+        const QDir shown = m_dialog.directory();
+        const QString folder = QDir::cleanPath(shown.absoluteFilePath(typed));
+        if (folder == QDir::cleanPath(shown.absolutePath()))
+            return Typed::shownFolder;
+        if (!QFileInfo(folder).isDir())
+            return Typed::noFolder;
+        m_dialog.setDirectory(folder);
+        return Typed::otherFolder;
+    }
+
+    QFileDialog& m_dialog;
+    QComboBox& m_lookIn;
+};
 
 } // namespace
 
@@ -109,6 +175,9 @@ std::optional<QString> QtDesktopServices::chooseDirectory(const QString& title,
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setLabelText(QFileDialog::Accept, prompt);
+    // Qt's own dialog names its widgets; a dialog of the desktop has a location field of its own.
+    if (auto* lookIn = dialog.findChild<QComboBox*>(QStringLiteral("lookInCombo")))
+        new LookInFolderEntry(dialog, *lookIn);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
