@@ -105,19 +105,23 @@ public:
     // remains. Returns the links' paths, sorted.
     QStringList linkInstalls(const QString& copy, const QList<SkillRoot>& roots);
 
-    // Removes the links to the copy from every install-capable root, disabled and read-only
-    // ones included. Returns the removed paths, sorted.
+    // Removes every link to the copy, or to something inside it, from the folders Vesk links
+    // into: the install-capable roots (disabled and read-only ones included) and the tools' own
+    // skill folders, whatever the links' names. Returns the removed paths, sorted.
     QStringList removeLinkedInstalls(const QString& copy, const QList<SkillRoot>& roots);
 
-    // Moves the links from a copy that has been moved to its new place. On failure the new
-    // links are removed and the old ones put back where their place is free.
+    // Moves the links from a copy that has been moved to its new place. The links of its old
+    // folder's name in writable install roots give way to links of the new name there; every
+    // other link to the old copy (or into it) in the folders removeLinkedInstalls looks in keeps
+    // its name and leads to the new path. On failure the new links are removed and the old ones
+    // put back where their place is free.
     void relinkInstalls(const QString& oldCopy, const QString& newCopy,
                         const QList<SkillRoot>& roots);
 
     // Removes the binding's recorded links that lead to its copy (anything else at a recorded
-    // path stays), then the copy. Refuses, removing nothing, when the copy does not lie inside
-    // the managed library.
-    void uninstall(const RepositoryInstallBinding& binding);
+    // path stays) and every link to it that removeLinkedInstalls would remove, then the copy.
+    // Refuses, removing nothing, when the copy does not lie inside the managed library.
+    void uninstall(const RepositoryInstallBinding& binding, const QList<SkillRoot>& roots);
 
     // Re-creates the binding's recorded links to the copy that are missing or lead elsewhere,
     // where their folder still exists; a real file or folder at a recorded place is left alone.
@@ -151,7 +155,20 @@ public:
     QList<SkillRoot> writableInstallRoots(const QList<SkillRoot>& roots) const;
 
 private:
+    // A symbolic link that leads to a copy or into it.
+    struct CopyLink {
+        QString path;
+        QString inside;      // empty when it leads to the copy itself
+        QString destination; // what it stores, to put it back
+    };
+
     QStringList linkDestinations(const QString& copy, const QList<SkillRoot>& roots) const;
+    // The folders Vesk links into, each once: the install-capable roots, then the tools' own
+    // skill folders.
+    QStringList linkFolders(const QList<SkillRoot>& roots) const;
+    // The links in those folders that lead to the copy or into it, through other links or not,
+    // whatever their names; the copy may have moved away already.
+    QList<CopyLink> linksToCopy(const QString& copy, const QList<SkillRoot>& roots) const;
     // True when a link that may be cleared away stands at the destination; throws
     // destinationAlreadyExists when anything else does.
     bool isClearableLinkDestination(const QString& destination, const QString& copy,

@@ -348,7 +348,7 @@ QCoro::Task<> SkillEditor::deleteSkill(ConfirmationTarget target) {
         [installs = m_model.services().repositoryInstallStore, skill,
          binding = entry.repositoryBinding.toOptional(), roots = m_model.installs().roots()] {
             if (binding) {
-                installs->uninstall(*binding);
+                installs->uninstall(*binding, roots);
                 return;
             }
             if (skill.rootKind == SkillRootKind::veskManaged && skill.isDirectoryBased)

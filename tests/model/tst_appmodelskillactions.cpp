@@ -20,6 +20,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 using Fixtures::awaitTask;
 using Fixtures::makeLink;
 using Fixtures::makeSkill;
@@ -41,6 +43,18 @@ QString changedOnDiskText(const QString& document) {
 
 bool anythingAt(const QString& path) {
     return isSymbolicLink(path) || itemExists(path);
+}
+
+// The links in the folder that lead nowhere.
+QStringList danglingLinks(const QString& folder) {
+    QStringList dangling;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::System |
+                                                             QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isSymLink() && !entry.exists())
+            dangling.append(entry.filePath());
+    }
+    return dangling;
 }
 
 } // namespace
@@ -65,6 +79,8 @@ private slots:
     void renameDecidesOnTheSavesOwnResult_data();
     void renameDecidesOnTheSavesOwnResult();
     void deleteRemovesLinksFolderBindingsAndExtras();
+    void everyLinkFollowsItsSkill_data();
+    void everyLinkFollowsItsSkill();
     void deleteOfAGitHubInstallUninstallsIt();
     void deleteActsOnlyOnTheRowTheUserSaw();
     void refusedDeletesRemoveNothing();
@@ -464,6 +480,88 @@ void TestAppModelSkillActions::deleteRemovesLinksFolderBindingsAndExtras() {
     QCOMPARE(model->extras().skillFeatureState().collections.size(), 1);
     QCOMPARE(activityMessages(*model).first(), QString("Deleted alpha"));
     QCOMPARE(model->catalog().selectedEntryID(), beta);
+}
+
+void TestAppModelSkillActions::everyLinkFollowsItsSkill_data() {
+    QTest::addColumn<bool>("claudeRemoved"); // Claude's folder removed from Vesk first
+    QTest::addColumn<QString>("target");     // the library folder of the row acted on
+    QTest::addColumn<QString>("newName");    // empty: the row is deleted
+    // "tool path=library folder" for what the path reads afterwards, nothing after "=" for none.
+    QTest::addColumn<QStringList>("reads");
+
+    QTest::newRow("delete Claude's version")
+        << false << "shared-skill-migrated-2"
+        << ""
+        << QStringList{".codex/skills/shared-skill=shared-skill", ".claude/skills/shared-skill=",
+                       ".cursor/skills/shared-skill=shared-skill-migrated-3"};
+    QTest::newRow("rename Cursor's version")
+        << false << "shared-skill-migrated-3"
+        << "cursor-shared"
+        << QStringList{".codex/skills/shared-skill=shared-skill",
+                       ".claude/skills/shared-skill=shared-skill-migrated-2",
+                       ".cursor/skills/shared-skill=cursor-shared"};
+    QTest::newRow("delete, linked from Cursor's own folder")
+        << false << "helper"
+        << "" << QStringList{".cursor/skills-cursor/helper="};
+    QTest::newRow("rename, linked from Cursor's own folder")
+        << false << "helper"
+        << "cursor-helper" << QStringList{".cursor/skills-cursor/helper=cursor-helper"};
+    QTest::newRow("delete, linked from a folder removed from Vesk")
+        << true << "alpha"
+        << "" << QStringList{".codex/skills/alpha=", ".claude/skills/alpha="};
+    QTest::newRow("rename, linked from a folder removed from Vesk")
+        << true << "alpha"
+        << "beta"
+        << QStringList{".codex/skills/beta=beta",
+                       ".codex/skills/alpha=", ".claude/skills/alpha=beta"};
+}
+
+void TestAppModelSkillActions::everyLinkFollowsItsSkill() {
+    QFETCH(bool, claudeRemoved);
+    QFETCH(QString, target);
+    QFETCH(QString, newName);
+    QFETCH(QStringList, reads);
+    // As Sync Existing Skills leaves one skill name with a different text in each tool, and a
+    // skill of Cursor's own folder.
+    const QStringList tools{".codex/skills/", ".claude/skills/", ".cursor/skills/"};
+    const QStringList copies{"shared-skill", "shared-skill-migrated-2", "shared-skill-migrated-3"};
+    for (qsizetype i = 0; i < tools.size(); ++i)
+        makeLink(makeSkill(library(copies[i]), "shared-skill", "For " + tools[i]),
+                 home(tools[i] + "shared-skill"));
+    makeLink(makeSkill(library("helper"), "helper"), home(".cursor/skills-cursor/helper"));
+    const QString alpha = makeSkill(library("alpha"), "alpha");
+    makeLink(alpha, home(".codex/skills/alpha"));
+    makeLink(alpha, home(".claude/skills/alpha"));
+    startNewModel();
+    if (claudeRemoved) {
+        const QList<SkillRoot> roots = model->installs().roots();
+        const auto claude = std::find_if(roots.cbegin(), roots.cend(), [&](const SkillRoot& root) {
+            return root.path == home(".claude/skills");
+        });
+        QVERIFY(claude != roots.cend());
+        awaitTask(model->installs().removeRoot(claude->id));
+    }
+
+    const std::optional<CatalogEntry> entry = localEntry(*model, library(target));
+    QVERIFY(entry);
+    if (newName.isEmpty())
+        awaitTask(model->editor().deleteSkill(ConfirmationTarget::of(*entry)));
+    else
+        awaitTask(model->editor().renameSkill(ConfirmationTarget::of(*entry), newName));
+
+    QCOMPARE(model->errorMessage(), std::nullopt);
+    for (const QString& read : reads) {
+        const QString path = home(read.section('=', 0, 0));
+        const QString folder = read.section('=', 1);
+        if (folder.isEmpty()) {
+            QVERIFY2(!anythingAt(path), qPrintable(path));
+            continue;
+        }
+        QVERIFY2(QFileInfo(library(folder) + "/SKILL.md").isFile(), qPrintable(folder));
+        QCOMPARE(readFile(path + "/SKILL.md"), readFile(library(folder) + "/SKILL.md"));
+    }
+    for (const QString& tool : tools + QStringList{".cursor/skills-cursor/"})
+        QCOMPARE(danglingLinks(home(tool)), QStringList());
 }
 
 void TestAppModelSkillActions::deleteOfAGitHubInstallUninstallsIt() {
