@@ -348,7 +348,9 @@ RepositoryInstallStore::placeInstall(const GitRepositorySkill& skill, const QLis
     const QString folderHash = copySkillFolder(skill.containerPath, staged);
 
     QStringList newLinks;
+    QSet<QString> linkedFolders;
     for (const SkillRoot& root : installRoots) {
+        linkedFolders.insert(resolvedPath(root.path));
         const QString destination = childPath(root.path, skill.slug);
         newLinks.append(standardizedPath(destination));
         if (isSymbolicLink(destination) && linkTarget(destination) == standardizedPath(copy))
@@ -360,12 +362,33 @@ RepositoryInstallStore::placeInstall(const GitRepositorySkill& skill, const QLis
 
     if (binding) {
         const QString formerCopy = standardizedPath(binding->localPath);
+        const QString formerPlace = placeOf(formerCopy);
+        // Judged before anything moves, since one link may lead through another.
+        QStringList followingLinks;
+        QStringList replacedLinks;
+        for (const QString& oldLink : binding->linkedPaths) {
+            if (newLinks.contains(oldLink) || !isSymbolicLink(oldLink))
+                continue;
+            // A link in a folder this install no longer links into (one turned off or removed
+            // from Vesk) keeps serving its tool; nothing else there is touched.
+            if (!linkedFolders.contains(resolvedPath(parentFolder(oldLink)))) {
+                if (pathInside(oldLink, formerPlace) == QString())
+                    followingLinks.append(oldLink);
+                continue;
+            }
+            replacedLinks.append(oldLink);
+        }
         if (hasFormerCopy && !newLinks.contains(formerCopy))
             setAside(formerCopy,
                      QStringLiteral("The previous copy could not be moved back to ") + formerCopy);
-        for (const QString& oldLink : binding->linkedPaths) {
-            if (!newLinks.contains(oldLink) && isSymbolicLink(oldLink))
-                setAside(oldLink, previousLinkLeftBehind(oldLink));
+        for (const QString& oldLink : std::as_const(replacedLinks))
+            setAside(oldLink, previousLinkLeftBehind(oldLink));
+        for (const QString& oldLink : std::as_const(followingLinks)) {
+            newLinks.append(standardizedPath(oldLink));
+            if (formerPlace == placeOf(copy))
+                continue;
+            setAside(oldLink, previousLinkLeftBehind(oldLink));
+            makeLinkToCopy(oldLink, copy, undo);
         }
     }
 

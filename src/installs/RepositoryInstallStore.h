@@ -94,8 +94,10 @@ public:
     // or nothing: a failure undoes what the call made and throws undone. The new copy is built
     // beside the binding's and takes its place last, so a failed reinstall leaves the former
     // copy and links as they were. `prepared` holds the undo steps of what was made for this
-    // install beforehand (its tool folders): they are undone with the call's own. Refuses when
-    // a new slug would remove a former copy outside the managed library.
+    // install beforehand (its tool folders): they are undone with the call's own. A recorded link
+    // to the former copy in a folder the install no longer links into (one turned off or removed
+    // from Vesk) follows the copy and stays recorded. Refuses when a new slug would remove a
+    // former copy outside the managed library.
     RepositoryInstallBinding
     installRepositorySkill(const GitRepositorySkill& skill, const QList<SkillRoot>& roots,
                            const std::optional<RepositoryInstallBinding>& binding = std::nullopt,

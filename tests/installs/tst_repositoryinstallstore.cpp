@@ -101,7 +101,8 @@ private slots:
     void failedReinstallKeepsThePreviousInstall();
     void reinstallReplacesCopyAndKeepsSyncSetting();
     void reinstallUnderNewSlugRemovesOldCopyAndLinks();
-    void reinstallRemovesLinkInDisabledRoot();
+    void reinstallKeepsTheLinkOfADisabledRoot_data();
+    void reinstallKeepsTheLinkOfADisabledRoot();
     void linkInstallsReplacesOwnLinks();
     void linkInstallsRefusesForeignItem_data();
     void linkInstallsRefusesForeignItem();
@@ -444,17 +445,29 @@ void TestRepositoryInstallStore::reinstallUnderNewSlugRemovesOldCopyAndLinks() {
     QCOMPARE(renamed.linkedPaths.size(), 4);
 }
 
-void TestRepositoryInstallStore::reinstallRemovesLinkInDisabledRoot() {
+void TestRepositoryInstallStore::reinstallKeepsTheLinkOfADisabledRoot_data() {
+    QTest::addColumn<QString>("slug");
+    QTest::newRow("same slug") << "alpha";
+    QTest::newRow("new slug") << "beta";
+}
+
+void TestRepositoryInstallStore::reinstallKeepsTheLinkOfADisabledRoot() {
+    QFETCH(QString, slug);
     QList<SkillRoot> roots = standardRoots();
     const RepositoryInstallBinding old = store().installRepositorySkill(m_skill, roots);
-    roots[3].enabled = false; // the Cursor root
+    roots[3].enabled = false; // the Cursor root, turned off since
+    const QString link = m_cursor + QStringLiteral("/alpha");
+    m_skill.slug = slug;
 
     const RepositoryInstallBinding reinstalled =
         store().installRepositorySkill(m_skill, roots, old);
 
-    QVERIFY(!anythingAt(m_cursor + QStringLiteral("/alpha")));
-    QVERIFY(!reinstalled.linkedPaths.contains(m_cursor + QStringLiteral("/alpha")));
-    QCOMPARE(reinstalled.linkedPaths.size(), 3);
+    QCOMPARE(storedLink(link), copyOf(slug));
+    QVERIFY(reinstalled.linkedPaths.contains(link));
+    QCOMPARE(entriesOf(m_cursor), QStringList{QStringLiteral("alpha")});
+    QCOMPARE(reinstalled.linkedPaths.size(), 4);
+    store().uninstall(reinstalled, roots);
+    QVERIFY(!anythingAt(link));
 }
 
 void TestRepositoryInstallStore::linkInstallsReplacesOwnLinks() {
