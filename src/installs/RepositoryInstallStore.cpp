@@ -438,7 +438,7 @@ QStringList RepositoryInstallStore::removeLinkedInstalls(const QString& copy,
 }
 
 void RepositoryInstallStore::relinkInstalls(const QString& oldCopy, const QString& newCopy,
-                                            const QList<SkillRoot>& roots) {
+                                            const QList<SkillRoot>& roots, bool isNested) {
     // The old copy has normally moved already: its links are told by the place they lead to,
     // and all of them before any changes, since one link may lead through another.
     const QList<CopyLink> links = linksToCopy(oldCopy, roots);
@@ -456,7 +456,7 @@ void RepositoryInstallStore::relinkInstalls(const QString& oldCopy, const QStrin
     QSet<QString> servedFolders;
     for (const CopyLink& link : links) {
         const QString folder = resolvedPath(parentFolder(link.path));
-        if (link.inside.isEmpty() && lastPathComponent(link.path) == oldName &&
+        if (!isNested && link.inside.isEmpty() && lastPathComponent(link.path) == oldName &&
             installFolders.contains(folder))
             continue;
         repointed.append(
@@ -464,10 +464,13 @@ void RepositoryInstallStore::relinkInstalls(const QString& oldCopy, const QStrin
         if (link.inside.isEmpty())
             servedFolders.insert(folder);
     }
+    // A skill inside another's folder never had links of its own.
     QStringList newDestinations;
-    for (const QString& destination : linkDestinations(newCopy, installRoots)) {
-        if (!servedFolders.contains(resolvedPath(parentFolder(destination))))
-            newDestinations.append(destination);
+    if (!isNested) {
+        for (const QString& destination : linkDestinations(newCopy, installRoots)) {
+            if (!servedFolders.contains(resolvedPath(parentFolder(destination))))
+                newDestinations.append(destination);
+        }
     }
     for (const QString& destination : std::as_const(newDestinations))
         clearLinkDestination(destination, newCopy, std::nullopt);

@@ -115,10 +115,11 @@ public:
     // Moves the links from a copy that has been moved to its new place. The links of its old
     // folder's name in writable install roots give way to links of the new name there; every
     // other link to the old copy (or into it) in the folders removeLinkedInstalls looks in keeps
-    // its name and leads to the new path. On failure the new links are removed and the old ones
-    // put back where their place is free.
+    // its name and leads to the new path. A nested copy (inside another skill's folder) gets no
+    // links of its own name. On failure the new links are removed and the old ones put back where
+    // their place is free.
     void relinkInstalls(const QString& oldCopy, const QString& newCopy,
-                        const QList<SkillRoot>& roots);
+                        const QList<SkillRoot>& roots, bool isNested = false);
 
     // Removes the binding's recorded links that lead to its copy (anything else at a recorded
     // path stays) and every link to it that removeLinkedInstalls would remove, then the copy.

@@ -81,6 +81,9 @@ private slots:
     void deleteRemovesLinksFolderBindingsAndExtras();
     void everyLinkFollowsItsSkill_data();
     void everyLinkFollowsItsSkill();
+    void deleteOfAFolderHoldingSkillsTakesThemAlong();
+    void renameOfAFolderHoldingSkillsCarriesTheirExtras();
+    void renamedSkillInsideAManagedOneGetsNoLinksOfItsOwn();
     void deleteOfAGitHubInstallUninstallsIt();
     void deleteActsOnlyOnTheRowTheUserSaw();
     void refusedDeletesRemoveNothing();
@@ -562,6 +565,71 @@ void TestAppModelSkillActions::everyLinkFollowsItsSkill() {
     }
     for (const QString& tool : tools + QStringList{".cursor/skills-cursor/"})
         QCOMPARE(danglingLinks(home(tool)), QStringList());
+}
+
+void TestAppModelSkillActions::deleteOfAFolderHoldingSkillsTakesThemAlong() {
+    const QString outer = makeSkill(home(".codex/skills/outer"), "outer");
+    const QString inner = makeSkill(outer + "/examples/inner", "inner");
+    const QString sibling = makeSkill(home(".codex/skills/outer-notes"), "outer-notes");
+    PersistedAppState state;
+    state.bindings = {Fixtures::skillBinding("inner", inner),
+                      Fixtures::skillBinding("sibling", sibling)};
+    writeState(state);
+    startWithSelected(outer);
+    model->extras().updatePrivateNote("About inner", localEntry(*model, inner));
+    model->extras().updatePrivateNote("About the sibling", localEntry(*model, sibling));
+
+    model->editor().requestDeleteSelectedSkill();
+    QCOMPARE(model->pendingConfirmation()->message,
+             QString("Delete outer from disk? It also deletes the skill inside it: inner."));
+    confirm();
+
+    QVERIFY(!model->errorMessage());
+    QVERIFY(!anythingAt(outer));
+    QCOMPARE(model->extras().skillFeatureState().notesBySkill.keys(),
+             QStringList{CatalogEntry::localFeatureKey(sibling)});
+    QCOMPARE(model->persistedState().bindings, QList<SkillBinding>{state.bindings[1]});
+}
+
+void TestAppModelSkillActions::renameOfAFolderHoldingSkillsCarriesTheirExtras() {
+    const QString outer = makeSkill(home(".codex/skills/outer"), "outer");
+    const QString inner = makeSkill(outer + "/examples/inner", "inner");
+    PersistedAppState state;
+    state.bindings = {Fixtures::skillBinding("inner", inner)};
+    writeState(state);
+    startNewModel();
+    model->extras().updatePrivateNote("About inner", localEntry(*model, inner));
+    model->extras().createCollection("Team", localEntry(*model, inner));
+
+    awaitTask(
+        model->editor().renameSkill(ConfirmationTarget::of(*localEntry(*model, outer)), "renamed"));
+
+    QVERIFY(!model->errorMessage());
+    const QString moved = home(".codex/skills/renamed/examples/inner");
+    const std::optional<CatalogEntry> entry = localEntry(*model, moved);
+    QVERIFY(entry);
+    QCOMPARE(model->extras().privateNote(entry).value_or(SkillNote()).body, QString("About inner"));
+    QCOMPARE(model->extras().entryCollections(entry).size(), 1);
+    QCOMPARE(model->extras().skillFeatureState().notesBySkill.keys(),
+             QStringList{CatalogEntry::localFeatureKey(moved)});
+    QCOMPARE(model->persistedState().bindings.first().localPath, moved);
+}
+
+void TestAppModelSkillActions::renamedSkillInsideAManagedOneGetsNoLinksOfItsOwn() {
+    const QString outer = makeSkill(library("outer"), "outer");
+    const QString inner = makeSkill(outer + "/examples/inner", "inner");
+    for (const char* tool : {".codex/skills/", ".claude/skills/"})
+        makeLink(outer, home(tool + QString("outer")));
+    startNewModel();
+
+    awaitTask(
+        model->editor().renameSkill(ConfirmationTarget::of(*localEntry(*model, inner)), "renamed"));
+
+    QVERIFY(!model->errorMessage());
+    QVERIFY(QFileInfo(outer + "/examples/renamed/SKILL.md").isFile());
+    for (const char* tool : {".codex/skills", ".claude/skills"})
+        QCOMPARE(QDir(home(tool)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{"outer"});
 }
 
 void TestAppModelSkillActions::deleteOfAGitHubInstallUninstallsIt() {
