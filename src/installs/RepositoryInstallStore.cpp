@@ -208,10 +208,17 @@ QList<SkillRoot> RepositoryInstallStore::writableInstallRoots(const QList<SkillR
 QStringList RepositoryInstallStore::linkDestinations(const QString& copy,
                                                      const QList<SkillRoot>& roots) const {
     const QString name = lastPathComponent(standardizedPath(copy));
+    // One folder reached under two names (a tool's folder linked to another's) takes one link,
+    // and the folder holding the copy (a tool's folder linked to the library) reads it as it is.
+    QSet<QString> folders{resolvedPath(parentFolder(copy))};
     QStringList destinations;
-    destinations.reserve(roots.size());
-    for (const SkillRoot& root : roots)
+    for (const SkillRoot& root : roots) {
+        const QString folder = resolvedPath(root.path);
+        if (folders.contains(folder))
+            continue;
+        folders.insert(folder);
         destinations.append(childPath(root.path, name));
+    }
     return destinations;
 }
 
@@ -349,8 +356,13 @@ RepositoryInstallStore::placeInstall(const GitRepositorySkill& skill, const QLis
 
     QStringList newLinks;
     QSet<QString> linkedFolders;
+    const QString copyFolder = resolvedPath(parentFolder(copy));
     for (const SkillRoot& root : installRoots) {
-        linkedFolders.insert(resolvedPath(root.path));
+        const QString folder = resolvedPath(root.path);
+        linkedFolders.insert(folder);
+        // A tool's folder that is the library reads the copy as it is.
+        if (folder == copyFolder)
+            continue;
         const QString destination = childPath(root.path, skill.slug);
         newLinks.append(standardizedPath(destination));
         if (isSymbolicLink(destination) && linkTarget(destination) == standardizedPath(copy))

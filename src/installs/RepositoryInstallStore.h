@@ -165,6 +165,7 @@ private:
         QString destination; // what it stores, to put it back
     };
 
+    // Where links to the copy go in the roots: one in each folder, none in the copy's own.
     QStringList linkDestinations(const QString& copy, const QList<SkillRoot>& roots) const;
     // The folders Vesk links into, each once: the install-capable roots, then the tools' own
     // skill folders.

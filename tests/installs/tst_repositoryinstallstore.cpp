@@ -103,6 +103,7 @@ private slots:
     void reinstallUnderNewSlugRemovesOldCopyAndLinks();
     void reinstallKeepsTheLinkOfADisabledRoot_data();
     void reinstallKeepsTheLinkOfADisabledRoot();
+    void installIntoAToolFolderThatIsTheLibrary();
     void linkInstallsReplacesOwnLinks();
     void linkInstallsRefusesForeignItem_data();
     void linkInstallsRefusesForeignItem();
@@ -468,6 +469,24 @@ void TestRepositoryInstallStore::reinstallKeepsTheLinkOfADisabledRoot() {
     QCOMPARE(reinstalled.linkedPaths.size(), 4);
     store().uninstall(reinstalled, roots);
     QVERIFY(!anythingAt(link));
+}
+
+void TestRepositoryInstallStore::installIntoAToolFolderThatIsTheLibrary() {
+    QVERIFY(QDir().mkpath(m_library));
+    Fixtures::makeLink(m_library, m_codex);
+    const QList<SkillRoot> roots{makeRoot(m_codex, SkillRootKind::codexSkills),
+                                 makeRoot(m_claude, SkillRootKind::claudeSkills)};
+
+    const RepositoryInstallBinding binding = store().installRepositorySkill(m_skill, roots);
+
+    const QString copy = copyOf(QStringLiteral("alpha"));
+    QCOMPARE(binding.linkedPaths, QStringList{m_claude + QStringLiteral("/alpha")});
+    QCOMPARE(entriesOf(m_library), QStringList{QStringLiteral("alpha")});
+    QVERIFY(QFileInfo(copy + QStringLiteral("/SKILL.md")).isFile());
+    const LinkedInstallRefresh refresh = store().refreshLinkedInstalls(
+        {binding}, {copyRow(m_skill.contentHash, copy)}, {m_skill}, {});
+    QCOMPARE(refresh.bindings.first().conflictSummary, std::nullopt);
+    QVERIFY(!refresh.changed);
 }
 
 void TestRepositoryInstallStore::linkInstallsReplacesOwnLinks() {

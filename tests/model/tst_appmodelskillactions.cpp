@@ -84,6 +84,8 @@ private slots:
     void deleteOfAFolderHoldingSkillsTakesThemAlong();
     void renameOfAFolderHoldingSkillsCarriesTheirExtras();
     void renamedSkillInsideAManagedOneGetsNoLinksOfItsOwn();
+    void toolFoldersSharingAFolder_data();
+    void toolFoldersSharingAFolder();
     void deleteOfAGitHubInstallUninstallsIt();
     void deleteActsOnlyOnTheRowTheUserSaw();
     void refusedDeletesRemoveNothing();
@@ -630,6 +632,58 @@ void TestAppModelSkillActions::renamedSkillInsideAManagedOneGetsNoLinksOfItsOwn(
     for (const char* tool : {".codex/skills", ".claude/skills"})
         QCOMPARE(QDir(home(tool)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
                  QStringList{"outer"});
+}
+
+void TestAppModelSkillActions::toolFoldersSharingAFolder_data() {
+    QTest::addColumn<QString>("linked"); // a tool's folder, a link to...
+    QTest::addColumn<QString>("shared"); // ...this folder
+    QTest::addColumn<bool>("renames");   // false: Create Skill
+
+    QTest::newRow("create, Cursor's folder linked to Claude's") << ".cursor/skills"
+                                                                << ".claude/skills" << false;
+    QTest::newRow("rename, Cursor's folder linked to Claude's") << ".cursor/skills"
+                                                                << ".claude/skills" << true;
+    QTest::newRow("create, Codex's folder linked to the library") << ".codex/skills"
+                                                                  << ".vesk/skills" << false;
+    QTest::newRow("rename, Codex's folder linked to the library") << ".codex/skills"
+                                                                  << ".vesk/skills" << true;
+}
+
+void TestAppModelSkillActions::toolFoldersSharingAFolder() {
+    QFETCH(QString, linked);
+    QFETCH(QString, shared);
+    QFETCH(bool, renames);
+    const QStringList tools{".codex/skills/", ".claude/skills/", ".cursor/skills/"};
+    for (const QString& folder : tools + QStringList{".vesk/skills/"}) {
+        if (!folder.startsWith(linked))
+            QVERIFY(QDir().mkpath(home(folder)));
+    }
+    makeLink(home(shared), home(linked));
+    QString name = "my-skill";
+    if (renames) {
+        const QString alpha = makeSkill(library("alpha"), "alpha");
+        for (const QString& tool : tools) {
+            if (!anythingAt(home(tool + "alpha")))
+                makeLink(alpha, home(tool + "alpha"));
+        }
+        startNewModel();
+        awaitTask(model->editor().renameSkill(ConfirmationTarget::of(*localEntry(*model, alpha)),
+                                              "beta"));
+        name = "beta";
+    } else {
+        startNewModel();
+        QVERIFY(
+            awaitTask(model->editor().createSkill(SkillEditorDraft{"My Skill", "Helps", "Hello"})));
+    }
+
+    QCOMPARE(model->errorMessage(), std::nullopt);
+    const QByteArray document = readFile(library(name) + "/SKILL.md");
+    QVERIFY(!document.isEmpty());
+    for (const QString& tool : tools) {
+        QCOMPARE(readFile(home(tool + name + "/SKILL.md")), document);
+        QVERIFY(!anythingAt(home(tool + "alpha")));
+        QCOMPARE(danglingLinks(home(tool)), QStringList());
+    }
 }
 
 void TestAppModelSkillActions::deleteOfAGitHubInstallUninstallsIt() {
