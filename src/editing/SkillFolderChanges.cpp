@@ -4,10 +4,21 @@
 #include "library/Rollback.h"
 #include "library/VeskError.h"
 
+#include <QDir>
+
+#include <algorithm>
+
 QString deleteSkillMessage(const CatalogEntry& entry, bool hasUnsavedChanges,
-                           const std::optional<WorkspaceConfig>& workspace) {
+                           const std::optional<WorkspaceConfig>& workspace,
+                           const QStringList& skillsInsideNames) {
     const LocalSkill& skill = *entry.localSkill;
     QString message = QStringLiteral("Delete ") + skill.name + QStringLiteral(" from disk?");
+    if (skillsInsideNames.size() == 1)
+        message += QStringLiteral(" It also deletes the skill inside it: ") +
+                   skillsInsideNames.first() + u'.';
+    else if (skillsInsideNames.size() > 1)
+        message += QStringLiteral(" It also deletes the skills inside it: ") +
+                   skillsInsideNames.join(QStringLiteral(", ")) + u'.';
     if (hasUnsavedChanges)
         message += QStringLiteral(" Unsaved editor changes will be discarded.");
     if (entry.repositoryBinding) {
@@ -31,6 +42,30 @@ QString deleteSkillMessage(const CatalogEntry& entry, bool hasUnsavedChanges,
                        place + QStringLiteral(" version is not removed.");
     }
     return message;
+}
+
+namespace {
+
+// True when the skill `inner` lies below the folder of the skill `outer`.
+bool holds(const LocalSkill& outer, const LocalSkill& inner) {
+    return outer.isDirectoryBased && QDir::cleanPath(inner.containerPath)
+                                         .startsWith(QDir::cleanPath(outer.containerPath) + u'/');
+}
+
+} // namespace
+
+QList<LocalSkill> skillsInside(const LocalSkill& skill, const QList<LocalSkill>& skills) {
+    QList<LocalSkill> inside;
+    for (const LocalSkill& other : skills) {
+        if (holds(skill, other))
+            inside.append(other);
+    }
+    return inside;
+}
+
+bool liesInsideAnotherSkill(const LocalSkill& skill, const QList<LocalSkill>& skills) {
+    return std::any_of(skills.cbegin(), skills.cend(),
+                       [&](const LocalSkill& other) { return holds(other, skill); });
 }
 
 namespace {

@@ -6,13 +6,22 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
-// The question asked before the entry's local skill is deleted, telling what goes with it and
-// what stays. The entry must have a local skill.
+// The question asked before the entry's local skill is deleted, telling what goes with it (the
+// skills inside its folder, by name) and what stays. The entry must have a local skill.
 QString deleteSkillMessage(const CatalogEntry& entry, bool hasUnsavedChanges,
-                           const std::optional<WorkspaceConfig>& workspace);
+                           const std::optional<WorkspaceConfig>& workspace,
+                           const QStringList& skillsInsideNames);
+
+// The skills whose folders lie inside the skill's folder, which go or move with it, in the
+// order given. Paths are compared as the scan wrote them: the rows of one folder share its text.
+QList<LocalSkill> skillsInside(const LocalSkill& skill, const QList<LocalSkill>& skills);
+
+// True when the skill's folder lies inside another skill's folder.
+bool liesInsideAnotherSkill(const LocalSkill& skill, const QList<LocalSkill>& skills);
 
 enum class FolderChange { deletion, renaming };
 

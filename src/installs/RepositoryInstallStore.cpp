@@ -2,15 +2,24 @@
 
 #include "installs/InstallsLogging.h"
 #include "library/FileHelpers.h"
+#include "library/RootDiscoveryService.h"
 #include "library/StorageLocations.h"
 #include "library/TextUtilities.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
 #include <algorithm>
+#include <filesystem>
+
+namespace fs = std::filesystem;
 
 namespace {
+
+// Links may lead through this many others; beyond it, as for the system, they lead nowhere.
+constexpr int kMaxLinkSteps = 40;
 
 // Stored path lists are kept in plain code-point order, whatever the locale.
 QStringList sortedPaths(QStringList paths) {
@@ -28,12 +37,7 @@ QStringList standardizedPaths(const QStringList& paths) {
 }
 
 // Links always store the copy's absolute path, so moving a tool folder keeps them working.
-void makeLinkToCopy(const QString& destination, const QString& copy) {
-    ensureDirectoryExists(parentFolder(destination));
-    createSymbolicLink(destination, standardizedPath(copy));
-}
-
-// The same, undone by `undo` together with any folder it made for the link.
+// Undone by `undo` together with any folder it made for the link.
 void makeLinkToCopy(const QString& destination, const QString& copy, Rollback& undo) {
     ensureDirectoryExists(parentFolder(destination), undo);
     createSymbolicLink(destination, standardizedPath(copy));
@@ -44,6 +48,59 @@ void makeLinkToCopy(const QString& destination, const QString& copy, Rollback& u
 // A live link at the path that leads straight to the copy.
 bool isLink(const QString& path, const QString& copy) {
     return itemExists(path) && linkTarget(path) == standardizedPath(copy);
+}
+
+// Where the item at the path lies: its folder with links resolved, then its own name. A link
+// stands for itself, not for what it leads to, and a place can be compared after whatever was
+// there has moved away.
+QString placeOf(const QString& path) {
+    return childPath(resolvedPath(parentFolder(path)), lastPathComponent(standardizedPath(path)));
+}
+
+// The text a link stores, exactly; none for anything but a link.
+std::optional<QString> storedDestination(const QString& link) {
+    std::error_code error;
+    const fs::path stored = fs::read_symlink(QFile::encodeName(link).toStdString(), error);
+    if (error)
+        return std::nullopt;
+    return QFile::decodeName(QByteArray::fromStdString(stored.string()));
+}
+
+// How far inside `place` the link leads, through any links it leads through: empty for the
+// place itself, else the relative path of an item inside it; none when it leads elsewhere. A
+// relative destination counts from the folder that really holds its link, as the system reads
+// it.
+std::optional<QString> pathInside(const QString& link, const QString& place) {
+    QString current = link;
+    for (int step = 0; step < kMaxLinkSteps; ++step) {
+        const std::optional<QString> stored = storedDestination(current);
+        if (!stored)
+            return std::nullopt;
+        current = placeOf(QDir::isAbsolutePath(*stored)
+                              ? *stored
+                              : childPath(resolvedPath(parentFolder(current)), *stored));
+        if (current == place)
+            return QString();
+        if (isSameOrInside(current, place))
+            return current.mid(place.size() + 1);
+    }
+    return std::nullopt;
+}
+
+// The symbolic links directly in the folder, dangling ones included, in code-point order of
+// their paths; none when the folder cannot be listed.
+QStringList symbolicLinksIn(const QString& folder) {
+    QStringList links;
+    std::error_code error;
+    fs::directory_iterator entries(QFile::encodeName(folder).toStdString(), error);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        std::error_code statusError;
+        if (entries->is_symlink(statusError))
+            links.append(QFile::decodeName(QByteArray::fromStdString(entries->path().string())));
+    }
+    std::sort(links.begin(), links.end(),
+              [](const QString& a, const QString& b) { return codePointLess(a, b); });
+    return links;
 }
 
 // Whether the copy holds entries a copy of the source would not bring: the user's, or ones the
@@ -151,11 +208,53 @@ QList<SkillRoot> RepositoryInstallStore::writableInstallRoots(const QList<SkillR
 QStringList RepositoryInstallStore::linkDestinations(const QString& copy,
                                                      const QList<SkillRoot>& roots) const {
     const QString name = lastPathComponent(standardizedPath(copy));
+    // One folder reached under two names (a tool's folder linked to another's) takes one link,
+    // and the folder holding the copy (a tool's folder linked to the library) reads it as it is.
+    QSet<QString> folders{resolvedPath(parentFolder(copy))};
     QStringList destinations;
-    destinations.reserve(roots.size());
-    for (const SkillRoot& root : roots)
+    for (const SkillRoot& root : roots) {
+        const QString folder = resolvedPath(root.path);
+        if (folders.contains(folder))
+            continue;
+        folders.insert(folder);
         destinations.append(childPath(root.path, name));
+    }
     return destinations;
+}
+
+QStringList RepositoryInstallStore::linkFolders(const QList<SkillRoot>& roots) const {
+    QStringList folders;
+    for (const SkillRoot& root : installCapableRoots(roots))
+        folders.append(root.path);
+    folders.append(RootDiscoveryService::toolSkillDirectories(m_homeDirectoryURL));
+    QStringList unique;
+    QSet<QString> seen;
+    for (const QString& folder : std::as_const(folders)) {
+        const QString resolved = resolvedPath(folder);
+        if (seen.contains(resolved))
+            continue;
+        seen.insert(resolved);
+        unique.append(folder);
+    }
+    return unique;
+}
+
+QList<RepositoryInstallStore::CopyLink>
+RepositoryInstallStore::linksToCopy(const QString& copy, const QList<SkillRoot>& roots) const {
+    const QString place = placeOf(copy);
+    QList<CopyLink> links;
+    for (const QString& folder : linkFolders(roots)) {
+        for (const QString& link : symbolicLinksIn(folder)) {
+            // A copy that is itself a link is no link to it.
+            if (placeOf(link) == place)
+                continue;
+            const std::optional<QString> inside = pathInside(link, place);
+            const std::optional<QString> stored = storedDestination(link);
+            if (inside && stored)
+                links.append({link, *inside, *stored});
+        }
+    }
+    return links;
 }
 
 bool RepositoryInstallStore::isClearableLinkDestination(
@@ -256,7 +355,14 @@ RepositoryInstallStore::placeInstall(const GitRepositorySkill& skill, const QLis
     const QString folderHash = copySkillFolder(skill.containerPath, staged);
 
     QStringList newLinks;
+    QSet<QString> linkedFolders;
+    const QString copyFolder = resolvedPath(parentFolder(copy));
     for (const SkillRoot& root : installRoots) {
+        const QString folder = resolvedPath(root.path);
+        linkedFolders.insert(folder);
+        // A tool's folder that is the library reads the copy as it is.
+        if (folder == copyFolder)
+            continue;
         const QString destination = childPath(root.path, skill.slug);
         newLinks.append(standardizedPath(destination));
         if (isSymbolicLink(destination) && linkTarget(destination) == standardizedPath(copy))
@@ -268,12 +374,33 @@ RepositoryInstallStore::placeInstall(const GitRepositorySkill& skill, const QLis
 
     if (binding) {
         const QString formerCopy = standardizedPath(binding->localPath);
+        const QString formerPlace = placeOf(formerCopy);
+        // Judged before anything moves, since one link may lead through another.
+        QStringList followingLinks;
+        QStringList replacedLinks;
+        for (const QString& oldLink : binding->linkedPaths) {
+            if (newLinks.contains(oldLink) || !isSymbolicLink(oldLink))
+                continue;
+            // A link in a folder this install no longer links into (one turned off or removed
+            // from Vesk) keeps serving its tool; nothing else there is touched.
+            if (!linkedFolders.contains(resolvedPath(parentFolder(oldLink)))) {
+                if (pathInside(oldLink, formerPlace) == QString())
+                    followingLinks.append(oldLink);
+                continue;
+            }
+            replacedLinks.append(oldLink);
+        }
         if (hasFormerCopy && !newLinks.contains(formerCopy))
             setAside(formerCopy,
                      QStringLiteral("The previous copy could not be moved back to ") + formerCopy);
-        for (const QString& oldLink : binding->linkedPaths) {
-            if (!newLinks.contains(oldLink) && isSymbolicLink(oldLink))
-                setAside(oldLink, previousLinkLeftBehind(oldLink));
+        for (const QString& oldLink : std::as_const(replacedLinks))
+            setAside(oldLink, previousLinkLeftBehind(oldLink));
+        for (const QString& oldLink : std::as_const(followingLinks)) {
+            newLinks.append(standardizedPath(oldLink));
+            if (formerPlace == placeOf(copy))
+                continue;
+            setAside(oldLink, previousLinkLeftBehind(oldLink));
+            makeLinkToCopy(oldLink, copy, undo);
         }
     }
 
@@ -313,42 +440,69 @@ QStringList RepositoryInstallStore::linkInstalls(const QString& copy,
 
 QStringList RepositoryInstallStore::removeLinkedInstalls(const QString& copy,
                                                          const QList<SkillRoot>& roots) {
+    // All are found before any goes, since one link may lead through another.
     QStringList removed;
-    for (const QString& destination : linkDestinations(copy, installCapableRoots(roots))) {
-        if (!isLink(destination, copy))
-            continue;
-        removeItemIfPresent(destination);
-        removed.append(standardizedPath(destination));
+    for (const CopyLink& link : linksToCopy(copy, roots)) {
+        removeItemIfPresent(link.path);
+        removed.append(standardizedPath(link.path));
     }
     return sortedPaths(removed);
 }
 
 void RepositoryInstallStore::relinkInstalls(const QString& oldCopy, const QString& newCopy,
-                                            const QList<SkillRoot>& roots) {
-    const QStringList oldDestinations = linkDestinations(oldCopy, installCapableRoots(roots));
-    const QStringList newDestinations = linkDestinations(newCopy, writableInstallRoots(roots));
-    for (const QString& destination : newDestinations)
+                                            const QList<SkillRoot>& roots, bool isNested) {
+    // The old copy has normally moved already: its links are told by the place they lead to,
+    // and all of them before any changes, since one link may lead through another.
+    const QList<CopyLink> links = linksToCopy(oldCopy, roots);
+    const QList<SkillRoot> installRoots = writableInstallRoots(roots);
+    QSet<QString> installFolders;
+    for (const SkillRoot& root : installRoots)
+        installFolders.insert(resolvedPath(root.path));
+
+    // A link of the copy's name in a folder that takes installs gives way to one of the new
+    // name. Every other link (one named after a tool's own folder, one in a folder turned off or
+    // removed from Vesk, one into the copy) keeps its name and leads to the new path, and a
+    // folder it serves the copy in takes no second link.
+    const QString oldName = lastPathComponent(standardizedPath(oldCopy));
+    QList<std::pair<QString, QString>> repointed;
+    QSet<QString> servedFolders;
+    for (const CopyLink& link : links) {
+        const QString folder = resolvedPath(parentFolder(link.path));
+        if (!isNested && link.inside.isEmpty() && lastPathComponent(link.path) == oldName &&
+            installFolders.contains(folder))
+            continue;
+        repointed.append(
+            {link.path, link.inside.isEmpty() ? newCopy : childPath(newCopy, link.inside)});
+        if (link.inside.isEmpty())
+            servedFolders.insert(folder);
+    }
+    // A skill inside another's folder never had links of its own.
+    QStringList newDestinations;
+    if (!isNested) {
+        for (const QString& destination : linkDestinations(newCopy, installRoots)) {
+            if (!servedFolders.contains(resolvedPath(parentFolder(destination))))
+                newDestinations.append(destination);
+        }
+    }
+    for (const QString& destination : std::as_const(newDestinations))
         clearLinkDestination(destination, newCopy, std::nullopt);
 
     Rollback rollback;
     try {
-        // The old copy has normally moved already, so these links may lead nowhere: compare
-        // what they store, not where they lead.
-        for (const QString& destination : oldDestinations) {
-            if (linkTarget(destination) != standardizedPath(oldCopy))
-                continue;
-            removeItemIfPresent(destination);
-            rollback.add(QStringLiteral("The link ") + destination + QStringLiteral(" to ") +
+        for (const CopyLink& link : links) {
+            removeItemIfPresent(link.path);
+            rollback.add(QStringLiteral("The link ") + link.path + QStringLiteral(" to ") +
                              oldCopy + QStringLiteral(" could not be put back"),
-                         [destination, oldCopy] {
+                         [link] {
                              // Its place may have been taken again meanwhile.
-                             if (!isSymbolicLink(destination) && !itemExists(destination))
-                                 makeLinkToCopy(destination, oldCopy);
+                             if (!isSymbolicLink(link.path) && !itemExists(link.path))
+                                 createSymbolicLink(link.path, link.destination);
                          });
         }
-        for (const QString& destination : newDestinations) {
+        for (const auto& [link, destination] : std::as_const(repointed))
+            makeLinkToCopy(link, destination, rollback);
+        for (const QString& destination : std::as_const(newDestinations))
             makeLinkToCopy(destination, newCopy, rollback);
-        }
     } catch (const VeskError& error) {
         rollback.undoAndRethrow(error);
     }
@@ -405,7 +559,8 @@ bool RepositoryInstallStore::liesInsideManagedLibrary(const QString& path) const
     return false;
 }
 
-void RepositoryInstallStore::uninstall(const RepositoryInstallBinding& binding) {
+void RepositoryInstallStore::uninstall(const RepositoryInstallBinding& binding,
+                                       const QList<SkillRoot>& roots) {
     if (!liesInsideManagedLibrary(binding.localPath))
         throw RepositoryInstallStoreError::copyOutsideManagedLibrary(binding.localPath);
     // A recorded path is trusted only as far as it is a link to this copy: the state file may
@@ -415,6 +570,8 @@ void RepositoryInstallStore::uninstall(const RepositoryInstallBinding& binding) 
     QStringList links = sortedPaths(binding.linkedPaths);
     links.removeIf(
         [&](const QString& link) { return !isSymbolicLink(link) || resolvedPath(link) != copy; });
+    for (const CopyLink& link : linksToCopy(binding.localPath, roots))
+        links.append(link.path);
     for (const QString& link : std::as_const(links))
         removeItemIfPresent(link);
     removeItemIfPresent(binding.localPath);

@@ -95,8 +95,10 @@ public:
     // or nothing: a failure undoes what the call made and throws undone. The new copy is built
     // beside the binding's and takes its place last, so a failed reinstall leaves the former
     // copy and links as they were. `prepared` holds the undo steps of what was made for this
-    // install beforehand (its tool folders): they are undone with the call's own. Refuses when
-    // a new slug would remove a former copy outside the managed library.
+    // install beforehand (its tool folders): they are undone with the call's own. A recorded link
+    // to the former copy in a folder the install no longer links into (one turned off or removed
+    // from Vesk) follows the copy and stays recorded. Refuses when a new slug would remove a
+    // former copy outside the managed library.
     RepositoryInstallBinding
     installRepositorySkill(const GitRepositorySkill& skill, const QList<SkillRoot>& roots,
                            const std::optional<RepositoryInstallBinding>& binding = std::nullopt,
@@ -106,19 +108,24 @@ public:
     // remains. Returns the links' paths, sorted.
     QStringList linkInstalls(const QString& copy, const QList<SkillRoot>& roots);
 
-    // Removes the links to the copy from every install-capable root, disabled and read-only
-    // ones included. Returns the removed paths, sorted.
+    // Removes every link to the copy, or to something inside it, from the folders Vesk links
+    // into: the install-capable roots (disabled and read-only ones included) and the tools' own
+    // skill folders, whatever the links' names. Returns the removed paths, sorted.
     QStringList removeLinkedInstalls(const QString& copy, const QList<SkillRoot>& roots);
 
-    // Moves the links from a copy that has been moved to its new place. On failure the new
-    // links are removed and the old ones put back where their place is free.
+    // Moves the links from a copy that has been moved to its new place. The links of its old
+    // folder's name in writable install roots give way to links of the new name there; every
+    // other link to the old copy (or into it) in the folders removeLinkedInstalls looks in keeps
+    // its name and leads to the new path. A nested copy (inside another skill's folder) gets no
+    // links of its own name. On failure the new links are removed and the old ones put back where
+    // their place is free.
     void relinkInstalls(const QString& oldCopy, const QString& newCopy,
-                        const QList<SkillRoot>& roots);
+                        const QList<SkillRoot>& roots, bool isNested = false);
 
     // Removes the binding's recorded links that lead to its copy (anything else at a recorded
-    // path stays), then the copy. Refuses, removing nothing, when the copy does not lie inside
-    // the managed library.
-    void uninstall(const RepositoryInstallBinding& binding);
+    // path stays) and every link to it that removeLinkedInstalls would remove, then the copy.
+    // Refuses, removing nothing, when the copy does not lie inside the managed library.
+    void uninstall(const RepositoryInstallBinding& binding, const QList<SkillRoot>& roots);
 
     // Re-creates the binding's recorded links to the copy that are missing or dangle, where
     // their folder still exists. Whatever the tool reads at a recorded place, a real file or
@@ -154,7 +161,21 @@ public:
     QList<SkillRoot> writableInstallRoots(const QList<SkillRoot>& roots) const;
 
 private:
+    // A symbolic link that leads to a copy or into it.
+    struct CopyLink {
+        QString path;
+        QString inside;      // empty when it leads to the copy itself
+        QString destination; // what it stores, to put it back
+    };
+
+    // Where links to the copy go in the roots: one in each folder, none in the copy's own.
     QStringList linkDestinations(const QString& copy, const QList<SkillRoot>& roots) const;
+    // The folders Vesk links into, each once: the install-capable roots, then the tools' own
+    // skill folders.
+    QStringList linkFolders(const QList<SkillRoot>& roots) const;
+    // The links in those folders that lead to the copy or into it, through other links or not,
+    // whatever their names; the copy may have moved away already.
+    QList<CopyLink> linksToCopy(const QString& copy, const QList<SkillRoot>& roots) const;
     // True when a link that may be cleared away stands at the destination; throws
     // destinationAlreadyExists when anything else does.
     bool isClearableLinkDestination(const QString& destination, const QString& copy,

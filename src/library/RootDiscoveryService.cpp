@@ -23,14 +23,28 @@ struct ToolDirectory {
     const char16_t* path;
     SkillRootKind kind;
     const char16_t* note; // null: no note
+    // False for a folder Vesk links skills into that discovery offers no root for.
+    bool isCandidate;
 };
 
-constexpr std::array<ToolDirectory, 4> kToolDirectories{{
-    {u"~/.codex/skills", SkillRootKind::codexSkills, nullptr},
-    {u"~/.claude/skills", SkillRootKind::claudeSkills, nullptr},
-    {u"~/.claude/commands", SkillRootKind::claudeCommands, u"Legacy import-only directory"},
-    {u"~/.cursor/skills", SkillRootKind::cursorSkills, nullptr},
+constexpr std::array<ToolDirectory, 5> kToolDirectories{{
+    {u"~/.codex/skills", SkillRootKind::codexSkills, nullptr, true},
+    {u"~/.claude/skills", SkillRootKind::claudeSkills, nullptr, true},
+    {u"~/.claude/commands", SkillRootKind::claudeCommands, u"Legacy import-only directory", true},
+    {u"~/.cursor/skills", SkillRootKind::cursorSkills, nullptr, true},
+    // Cursor's own skills, which the migration moves into the library and links back: their
+    // links follow the skills they lead to, but nothing new is ever installed there.
+    {u"~/.cursor/skills-cursor", SkillRootKind::cursorSkills, nullptr, false},
 }};
+
+// The path with a leading "~/" standing for the home folder.
+QString expandedPath(QString home, const QString& path) {
+    if (!path.startsWith(QStringLiteral("~/")))
+        return path;
+    while (home.size() > 1 && home.endsWith(u'/'))
+        home.chop(1);
+    return home + u'/' + path.mid(2);
+}
 
 bool isFolder(const QString& path) {
     return QFileInfo(path).isDir();
@@ -47,15 +61,6 @@ QString capitalized(const QString& word) {
 RootDiscoveryService::RootDiscoveryService(QString homeDirectoryURL, QCollator collator)
     : m_home(std::move(homeDirectoryURL))
     , m_collator(std::move(collator)) {}
-
-QString RootDiscoveryService::expandedPath(const QString& path) const {
-    if (!path.startsWith(QStringLiteral("~/")))
-        return path;
-    QString home = m_home;
-    while (home.size() > 1 && home.endsWith(u'/'))
-        home.chop(1);
-    return home + u'/' + path.mid(2);
-}
 
 QList<SkillRoot> RootDiscoveryService::discoverRoots() const {
     QList<SkillRoot> roots;
@@ -87,8 +92,10 @@ RootDiscoveryService::candidateDefinitions() const {
          kManagedLibraryNote},
     };
     for (const ToolDirectory& directory : kToolDirectories) {
+        if (!directory.isCandidate)
+            continue;
         candidates.append(
-            {std::nullopt, expandedPath(QString::fromUtf16(directory.path)), directory.kind,
+            {std::nullopt, expandedPath(m_home, QString::fromUtf16(directory.path)), directory.kind,
              directory.note ? std::optional(QString::fromUtf16(directory.note)) : std::nullopt});
     }
     candidates.append(pluginCacheCandidates());
@@ -107,7 +114,7 @@ RootDiscoveryService::candidateDefinitions() const {
 
 QList<RootDiscoveryService::CandidateDefinition>
 RootDiscoveryService::pluginCacheCandidates() const {
-    const QString cache = expandedPath(QStringLiteral("~/.codex/plugins/cache"));
+    const QString cache = expandedPath(m_home, QStringLiteral("~/.codex/plugins/cache"));
     QList<CandidateDefinition> candidates;
     if (!isFolder(cache))
         return candidates;
@@ -199,7 +206,16 @@ std::optional<QString> RootDiscoveryService::defaultRootPath(ToolKind tool) cons
     const SkillRootKind kind = standardRootKind(tool);
     for (const ToolDirectory& directory : kToolDirectories) {
         if (directory.kind == kind)
-            return expandedPath(QString::fromUtf16(directory.path));
+            return expandedPath(m_home, QString::fromUtf16(directory.path));
     }
     return std::nullopt;
+}
+
+QStringList RootDiscoveryService::toolSkillDirectories(const QString& home) {
+    QStringList folders;
+    for (const ToolDirectory& directory : kToolDirectories) {
+        if (directory.kind != SkillRootKind::claudeCommands)
+            folders.append(expandedPath(home, QString::fromUtf16(directory.path)));
+    }
+    return folders;
 }

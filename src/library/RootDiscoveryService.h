@@ -53,9 +53,12 @@ public:
     // The tool's own skill directory; none for generic.
     std::optional<QString> defaultRootPath(ToolKind tool) const;
 
-private:
-    QString expandedPath(const QString& path) const;
+    // The tools' own skill folders below `home` that Vesk links skills into, whether or not they
+    // are roots: Codex's, Claude's and Cursor's skill folders and Cursor's own, never the
+    // legacy command folder.
+    static QStringList toolSkillDirectories(const QString& home);
 
+private:
     QString m_home;
     QCollator m_collator;
 };

@@ -21,6 +21,7 @@
 #include "model/SkillExtras.h"
 #include "model/SkillInstalls.h"
 
+#include <QDir>
 #include <QPointer>
 #include <QScopeGuard>
 
@@ -275,18 +276,20 @@ QCoro::Task<> SkillEditor::renameSkill(ConfirmationTarget target, QString newNam
         bindingsMovedTo(m_model.persistedState().bindings, folder, destination);
     const QList<RepositoryInstallBinding> movedInstalls =
         bindingsMovedTo(m_model.installs().repositoryBindings(), folder, destination);
+    const QList<LocalSkill> skills = m_model.catalog().localSkills();
+    const QList<LocalSkill> movedInside = skillsInside(skill, skills);
 
     const bool relinks = skill.rootKind == SkillRootKind::veskManaged && skill.isDirectoryBased;
     QCoro::Task<StepResult<QString>> renaming =
         operation.onWorker([files = m_model.services().skillFileService,
                             installs = m_model.services().repositoryInstallStore, skill, newName,
-                            relinks, skills = m_model.catalog().localSkills(),
+                            relinks, isNested = liesInsideAnotherSkill(skill, skills), skills,
                             linkRoots = managedSkillLinkRoots(m_model.installs().roots(),
                                                               *m_model.services().rootDiscovery)] {
             const QString moved = files->renameSkill(skill, newName, skills);
             if (relinks) {
                 try {
-                    installs->relinkInstalls(skill.containerPath, moved, linkRoots);
+                    installs->relinkInstalls(skill.containerPath, moved, linkRoots, isNested);
                 } catch (const VeskError& error) {
                     throw VeskError(
                         movedBackAfterFailedRelink(moved, skill.containerPath, error.message()));
@@ -303,6 +306,14 @@ QCoro::Task<> SkillEditor::renameSkill(ConfirmationTarget target, QString newNam
         m_model.installs().setRepositoryBindings(movedInstalls);
         m_model.extras().followRenamedSkill(entry.featureKey(),
                                             CatalogEntry::localFeatureKey(*moved));
+        const QString oldFolder = QDir::cleanPath(skill.containerPath);
+        for (const LocalSkill& inside : movedInside) {
+            const QString relative =
+                QDir::cleanPath(inside.containerPath).mid(oldFolder.size() + 1);
+            m_model.extras().followRenamedSkill(
+                CatalogEntry::localFeatureKey(inside.containerPath),
+                CatalogEntry::localFeatureKey(childPath(*moved, relative)));
+        }
         // A skill of its own is listed under its path: the row moves with it.
         if (m_model.catalog().selectedEntryID() == skill.id)
             m_model.catalog().setSelectedEntryID(*moved);
@@ -315,9 +326,14 @@ void SkillEditor::requestDeleteSelectedSkill() {
     const std::optional<CatalogEntry> entry = selectedLocalEntry();
     if (!entry)
         return;
-    m_model.setPendingConfirmation(deleteConfirmation(
-        deleteSkillMessage(*entry, hasUnsavedChanges(), m_model.persistedState().workspace),
-        *entry));
+    QStringList insideNames;
+    for (const LocalSkill& inside :
+         skillsInside(*entry->localSkill, m_model.catalog().localSkills()))
+        insideNames.append(inside.name);
+    m_model.setPendingConfirmation(
+        deleteConfirmation(deleteSkillMessage(*entry, hasUnsavedChanges(),
+                                              m_model.persistedState().workspace, insideNames),
+                           *entry));
 }
 
 QCoro::Task<> SkillEditor::deleteSelectedSkill() {
@@ -343,12 +359,13 @@ QCoro::Task<> SkillEditor::deleteSkill(ConfirmationTarget target) {
         bindingsElsewhere(m_model.persistedState().bindings, folder);
     const QList<RepositoryInstallBinding> keptInstalls =
         bindingsElsewhere(m_model.installs().repositoryBindings(), folder);
+    const QList<LocalSkill> deletedInside = skillsInside(skill, m_model.catalog().localSkills());
 
     QCoro::Task<StepResult<void>> deleting = operation.onWorker(
         [installs = m_model.services().repositoryInstallStore, skill,
          binding = entry.repositoryBinding.toOptional(), roots = m_model.installs().roots()] {
             if (binding) {
-                installs->uninstall(*binding);
+                installs->uninstall(*binding, roots);
                 return;
             }
             if (skill.rootKind == SkillRootKind::veskManaged && skill.isDirectoryBased)
@@ -362,6 +379,8 @@ QCoro::Task<> SkillEditor::deleteSkill(ConfirmationTarget target) {
     m_model.setBindings(keptBindings);
     m_model.installs().setRepositoryBindings(keptInstalls);
     m_model.extras().clearSkillFeatures(entry.featureKey());
+    for (const LocalSkill& inside : deletedInside)
+        m_model.extras().clearSkillFeatures(CatalogEntry::localFeatureKey(inside.containerPath));
     QCoro::Task<bool> finishing = operation.finish(QStringLiteral("Deleted ") + skill.name, false);
     co_await finishing;
 }

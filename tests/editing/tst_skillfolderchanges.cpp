@@ -33,6 +33,7 @@ void TestSkillFolderChanges::message_data() {
     QTest::addColumn<SkillRootKind>("rootKind");
     QTest::addColumn<QString>("workspaceBinding"); // "", "installed" or "published"
     QTest::addColumn<QString>("transport");        // "", "sharedFolder" or "hostedHub"
+    QTest::addColumn<QStringList>("inside");       // the names of the skills inside its folder
     QTest::addColumn<QString>("message");
 
     const SkillRootKind managed = SkillRootKind::veskManaged;
@@ -49,25 +50,32 @@ void TestSkillFolderChanges::message_data() {
     const QString published =
         "\n\nThis only deletes the local copy. The published %1 version is not removed.";
 
+    const QStringList none;
     QTest::newRow("plain") << false << false << codex << ""
-                           << "" << question;
+                           << "" << none << question;
     QTest::newRow("unsaved") << true << false << codex << ""
-                             << "" << question + unsaved;
+                             << "" << none << question + unsaved;
     QTest::newRow("managed") << false << false << managed << ""
-                             << "" << question + links;
+                             << "" << none << question + links;
     QTest::newRow("from GitHub") << false << true << managed << ""
-                                 << "" << question + github;
-    QTest::newRow("installed without a workspace") << false << false << codex << "installed"
-                                                   << "" << question + installed.arg("workspace");
+                                 << "" << none << question + github;
+    QTest::newRow("installed without a workspace")
+        << false << false << codex << "installed"
+        << "" << none << question + installed.arg("workspace");
     QTest::newRow("published to a shared folder")
         << false << false << codex << "published"
-        << "sharedFolder" << question + published.arg("workspace");
-    QTest::newRow("every sentence")
-        << true << false << managed << "installed"
-        << "hostedHub" << question + unsaved + links + installed.arg("hosted workspace");
+        << "sharedFolder" << none << question + published.arg("workspace");
+    QTest::newRow("every sentence") << true << false << managed << "installed"
+                                    << "hostedHub" << QStringList{"inner"}
+                                    << question + " It also deletes the skill inside it: inner." +
+                                           unsaved + links + installed.arg("hosted workspace");
     QTest::newRow("GitHub and hosted")
         << false << true << codex << "published"
-        << "hostedHub" << question + github + published.arg("hosted workspace");
+        << "hostedHub" << none << question + github + published.arg("hosted workspace");
+    QTest::newRow("skills inside")
+        << false << false << codex << ""
+        << "" << QStringList{"inner", "Examples"}
+        << question + " It also deletes the skills inside it: inner, Examples.";
 }
 
 void TestSkillFolderChanges::message() {
@@ -76,6 +84,7 @@ void TestSkillFolderChanges::message() {
     QFETCH(SkillRootKind, rootKind);
     QFETCH(QString, workspaceBinding);
     QFETCH(QString, transport);
+    QFETCH(QStringList, inside);
     QFETCH(QString, message);
 
     CatalogEntry entry;
@@ -92,7 +101,7 @@ void TestSkillFolderChanges::message() {
         workspace = WorkspaceConfig();
         workspace->transport = *enumFromString<WorkspaceTransportKind>(transport);
     }
-    QCOMPARE(deleteSkillMessage(entry, unsaved, workspace), message);
+    QCOMPARE(deleteSkillMessage(entry, unsaved, workspace, inside), message);
 }
 
 void TestSkillFolderChanges::refusal_data() {

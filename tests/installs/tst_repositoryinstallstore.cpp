@@ -101,7 +101,9 @@ private slots:
     void failedReinstallKeepsThePreviousInstall();
     void reinstallReplacesCopyAndKeepsSyncSetting();
     void reinstallUnderNewSlugRemovesOldCopyAndLinks();
-    void reinstallRemovesLinkInDisabledRoot();
+    void reinstallKeepsTheLinkOfADisabledRoot_data();
+    void reinstallKeepsTheLinkOfADisabledRoot();
+    void installIntoAToolFolderThatIsTheLibrary();
     void linkInstallsReplacesOwnLinks();
     void linkInstallsRefusesForeignItem_data();
     void linkInstallsRefusesForeignItem();
@@ -109,6 +111,8 @@ private slots:
     void removeLinkedInstallsOnlyRemovesLinksToTheCopy();
     void relinkInstallsMovesLinks();
     void relinkInstallsRestoresOldLinksOnFailure();
+    void linksFollowTheCopyWhateverTheirShape_data();
+    void linksFollowTheCopyWhateverTheirShape();
     void uninstallRemovesLinksThenCopy();
     void uninstallAcceptsCopyInLegacyLibrary();
     void uninstallRemovesOnlyLinksToItsCopy();
@@ -443,17 +447,47 @@ void TestRepositoryInstallStore::reinstallUnderNewSlugRemovesOldCopyAndLinks() {
     QCOMPARE(renamed.linkedPaths.size(), 4);
 }
 
-void TestRepositoryInstallStore::reinstallRemovesLinkInDisabledRoot() {
+void TestRepositoryInstallStore::reinstallKeepsTheLinkOfADisabledRoot_data() {
+    QTest::addColumn<QString>("slug");
+    QTest::newRow("same slug") << "alpha";
+    QTest::newRow("new slug") << "beta";
+}
+
+void TestRepositoryInstallStore::reinstallKeepsTheLinkOfADisabledRoot() {
+    QFETCH(QString, slug);
     QList<SkillRoot> roots = standardRoots();
     const RepositoryInstallBinding old = store().installRepositorySkill(m_skill, roots);
-    roots[3].enabled = false; // the Cursor root
+    roots[3].enabled = false; // the Cursor root, turned off since
+    const QString link = m_cursor + QStringLiteral("/alpha");
+    m_skill.slug = slug;
 
     const RepositoryInstallBinding reinstalled =
         store().installRepositorySkill(m_skill, roots, old);
 
-    QVERIFY(!anythingAt(m_cursor + QStringLiteral("/alpha")));
-    QVERIFY(!reinstalled.linkedPaths.contains(m_cursor + QStringLiteral("/alpha")));
-    QCOMPARE(reinstalled.linkedPaths.size(), 3);
+    QCOMPARE(storedLink(link), copyOf(slug));
+    QVERIFY(reinstalled.linkedPaths.contains(link));
+    QCOMPARE(entriesOf(m_cursor), QStringList{QStringLiteral("alpha")});
+    QCOMPARE(reinstalled.linkedPaths.size(), 4);
+    store().uninstall(reinstalled, roots);
+    QVERIFY(!anythingAt(link));
+}
+
+void TestRepositoryInstallStore::installIntoAToolFolderThatIsTheLibrary() {
+    QVERIFY(QDir().mkpath(m_library));
+    Fixtures::makeLink(m_library, m_codex);
+    const QList<SkillRoot> roots{makeRoot(m_codex, SkillRootKind::codexSkills),
+                                 makeRoot(m_claude, SkillRootKind::claudeSkills)};
+
+    const RepositoryInstallBinding binding = store().installRepositorySkill(m_skill, roots);
+
+    const QString copy = copyOf(QStringLiteral("alpha"));
+    QCOMPARE(binding.linkedPaths, QStringList{m_claude + QStringLiteral("/alpha")});
+    QCOMPARE(entriesOf(m_library), QStringList{QStringLiteral("alpha")});
+    QVERIFY(QFileInfo(copy + QStringLiteral("/SKILL.md")).isFile());
+    const LinkedInstallRefresh refresh = store().refreshLinkedInstalls(
+        {binding}, {copyRow(m_skill.contentHash, copy)}, {m_skill}, {});
+    QCOMPARE(refresh.bindings.first().conflictSummary, std::nullopt);
+    QVERIFY(!refresh.changed);
 }
 
 void TestRepositoryInstallStore::linkInstallsReplacesOwnLinks() {
@@ -557,7 +591,8 @@ void TestRepositoryInstallStore::relinkInstallsMovesLinks() {
         QVERIFY(!anythingAt(root + QStringLiteral("/alpha")));
         QCOMPARE(storedLink(root + QStringLiteral("/beta")), newCopy);
     }
-    QVERIFY(!anythingAt(readOnly + QStringLiteral("/alpha")));
+    // A folder Vesk does not install into keeps its link, which follows the copy.
+    QCOMPARE(storedLink(readOnly + QStringLiteral("/alpha")), newCopy);
     QVERIFY(!anythingAt(readOnly + QStringLiteral("/beta")));
 }
 
@@ -578,11 +613,70 @@ void TestRepositoryInstallStore::relinkInstallsRestoresOldLinksOnFailure() {
     }
 }
 
+void TestRepositoryInstallStore::linksFollowTheCopyWhateverTheirShape_data() {
+    // A link below the home folder and what it stores ("%1" the copy, "%2" the copy once moved
+    // to beta, "%h" the home folder); what it stores once the copy moved; whether deleting the
+    // copy removes it.
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("stores");
+    QTest::addColumn<QString>("afterMove");
+    QTest::addColumn<bool>("removed");
+
+    QTest::newRow("named after a tool's folder") << ".codex/skills/shared"
+                                                 << "%1"
+                                                 << "%2" << true;
+    QTest::newRow("relative") << ".claude/skills/relative"
+                              << "../../.vesk/skills/alpha"
+                              << "%2" << true;
+    QTest::newRow("through another tool's link") << ".cursor/skills/chained"
+                                                 << "%h/.codex/skills/alpha"
+                                                 << "%2" << true;
+    QTest::newRow("into the copy") << "shared/skills/run"
+                                   << "%1/scripts/run.sh"
+                                   << "%2/scripts/run.sh" << true;
+    QTest::newRow("in Cursor's own folder") << ".cursor/skills-cursor/alpha"
+                                            << "%1"
+                                            << "%2" << true;
+    QTest::newRow("leading elsewhere") << ".claude/skills/other"
+                                       << "%h/elsewhere/alpha"
+                                       << "%h/elsewhere/alpha" << false;
+    QTest::newRow("leading nowhere") << ".claude/skills/gone"
+                                     << "%h/gone"
+                                     << "%h/gone" << false;
+}
+
+void TestRepositoryInstallStore::linksFollowTheCopyWhateverTheirShape() {
+    QFETCH(QString, link);
+    QFETCH(QString, stores);
+    QFETCH(QString, afterMove);
+    QFETCH(bool, removed);
+    const QString copy = Fixtures::makeSkill(copyOf(QStringLiteral("alpha")), "Alpha", "First",
+                                             {{QStringLiteral("scripts/run.sh"), "echo run\n"}});
+    const QString moved = copyOf(QStringLiteral("beta"));
+    Fixtures::makeSkill(m_home + QStringLiteral("/elsewhere/alpha"), "Other");
+    Fixtures::makeLink(copy, m_codex + QStringLiteral("/alpha"));
+    const auto expanded = [&](QString text) {
+        return text.replace(QStringLiteral("%1"), copy)
+            .replace(QStringLiteral("%2"), moved)
+            .replace(QStringLiteral("%h"), m_home);
+    };
+    const QString path = m_home + u'/' + link;
+    Fixtures::makeLink(expanded(stores), path);
+
+    QVERIFY(QDir().rename(copy, moved));
+    store().relinkInstalls(copy, moved, standardRoots());
+    QCOMPARE(storedLink(path), expanded(afterMove));
+
+    const QStringList removedLinks = store().removeLinkedInstalls(moved, standardRoots());
+    QCOMPARE(removedLinks.contains(path), removed);
+    QCOMPARE(isSymbolicLink(path), !removed);
+}
+
 void TestRepositoryInstallStore::uninstallRemovesLinksThenCopy() {
     const RepositoryInstallBinding binding =
         store().installRepositorySkill(m_skill, standardRoots());
 
-    store().uninstall(binding);
+    store().uninstall(binding, standardRoots());
 
     for (const QString& link : binding.linkedPaths)
         QVERIFY(!anythingAt(link));
@@ -602,7 +696,7 @@ void TestRepositoryInstallStore::uninstallAcceptsCopyInLegacyLibrary() {
     binding.localPath = copy;
     binding.linkedPaths = {link};
 
-    store().uninstall(binding);
+    store().uninstall(binding, standardRoots());
 
     QVERIFY(!anythingAt(copy));
     QVERIFY(!anythingAt(link));
@@ -615,6 +709,9 @@ void TestRepositoryInstallStore::uninstallRemovesOnlyLinksToItsCopy() {
     const QString chainedLink = m_cursor + QStringLiteral("/alpha");
     const QString foreignLink = m_claude + QStringLiteral("/other");
     const QString file = m_home + QStringLiteral("/notes.txt");
+    // Not recorded: the migration linked it.
+    const QString unrecordedLink = m_home + QStringLiteral("/.cursor/skills-cursor/alpha");
+    Fixtures::makeLink(copy, unrecordedLink);
     Fixtures::makeLink(copy, ownLink);
     Fixtures::makeLink(ownLink, chainedLink);
     Fixtures::makeLink(other, foreignLink);
@@ -624,11 +721,12 @@ void TestRepositoryInstallStore::uninstallRemovesOnlyLinksToItsCopy() {
     binding.localPath = copy;
     binding.linkedPaths = {ownLink, chainedLink, foreignLink, file};
 
-    store().uninstall(binding);
+    store().uninstall(binding, standardRoots());
 
     QVERIFY(!anythingAt(copy));
     QVERIFY(!anythingAt(ownLink));
     QVERIFY(!anythingAt(chainedLink));
+    QVERIFY(!anythingAt(unrecordedLink));
     QCOMPARE(storedLink(foreignLink), other);
     QVERIFY(QFileInfo(other + QStringLiteral("/SKILL.md")).isFile());
     QCOMPARE(Fixtures::readFile(file), QByteArray("my notes"));
@@ -663,7 +761,8 @@ void TestRepositoryInstallStore::uninstallRefusesCopyOutsideLibrary() {
     binding.localPath = copy;
     binding.linkedPaths = {link};
 
-    QCOMPARE(thrownMessage([&] { store().uninstall(binding); }), copyOutsideLibraryText(copy));
+    QCOMPARE(thrownMessage([&] { store().uninstall(binding, standardRoots()); }),
+             copyOutsideLibraryText(copy));
     QVERIFY(QFileInfo(m_home + u'/' + survivor).isFile());
     QVERIFY(isSymbolicLink(link));
 }
@@ -721,7 +820,7 @@ void TestRepositoryInstallStore::realFolderAtRecordedLinkSurvivesEveryOperation(
     QVERIFY(realFolderSurvived(recorded));
     QCOMPARE(storedLink(m_codex + QStringLiteral("/beta")), moved);
 
-    store().uninstall(binding);
+    store().uninstall(binding, standardRoots());
     QVERIFY(realFolderSurvived(recorded));
     QVERIFY(!anythingAt(copy));
 }

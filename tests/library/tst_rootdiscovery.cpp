@@ -79,8 +79,10 @@ void TestRootDiscovery::emptyHomeGivesNothing() {
 void TestRootDiscovery::everyCandidateInOrder() {
     TestEnvironment environment;
     const QString home = environment.home();
-    for (const char* folder : {".cursor/skills", ".claude/commands", ".claude/skills",
-                               ".codex/skills", ".trellik/skills", ".vesk/skills"})
+    // Cursor's own folder, which Vesk links into, is no root of its own.
+    for (const char* folder :
+         {".cursor/skills", ".cursor/skills-cursor", ".claude/commands", ".claude/skills",
+          ".codex/skills", ".trellik/skills", ".vesk/skills"})
         makeFolder(home + u'/' + QLatin1String(folder));
     makeFolder(home + "/.codex/plugins/cache/openai/build-ios-apps/1.2.0/skills");
 

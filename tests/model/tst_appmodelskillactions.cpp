@@ -20,6 +20,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 using Fixtures::awaitTask;
 using Fixtures::makeLink;
 using Fixtures::makeSkill;
@@ -41,6 +43,18 @@ QString changedOnDiskText(const QString& document) {
 
 bool anythingAt(const QString& path) {
     return isSymbolicLink(path) || itemExists(path);
+}
+
+// The links in the folder that lead nowhere.
+QStringList danglingLinks(const QString& folder) {
+    QStringList dangling;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::System |
+                                                             QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isSymLink() && !entry.exists())
+            dangling.append(entry.filePath());
+    }
+    return dangling;
 }
 
 } // namespace
@@ -65,6 +79,13 @@ private slots:
     void renameDecidesOnTheSavesOwnResult_data();
     void renameDecidesOnTheSavesOwnResult();
     void deleteRemovesLinksFolderBindingsAndExtras();
+    void everyLinkFollowsItsSkill_data();
+    void everyLinkFollowsItsSkill();
+    void deleteOfAFolderHoldingSkillsTakesThemAlong();
+    void renameOfAFolderHoldingSkillsCarriesTheirExtras();
+    void renamedSkillInsideAManagedOneGetsNoLinksOfItsOwn();
+    void toolFoldersSharingAFolder_data();
+    void toolFoldersSharingAFolder();
     void deleteOfAGitHubInstallUninstallsIt();
     void deleteActsOnlyOnTheRowTheUserSaw();
     void refusedDeletesRemoveNothing();
@@ -464,6 +485,205 @@ void TestAppModelSkillActions::deleteRemovesLinksFolderBindingsAndExtras() {
     QCOMPARE(model->extras().skillFeatureState().collections.size(), 1);
     QCOMPARE(activityMessages(*model).first(), QString("Deleted alpha"));
     QCOMPARE(model->catalog().selectedEntryID(), beta);
+}
+
+void TestAppModelSkillActions::everyLinkFollowsItsSkill_data() {
+    QTest::addColumn<bool>("claudeRemoved"); // Claude's folder removed from Vesk first
+    QTest::addColumn<QString>("target");     // the library folder of the row acted on
+    QTest::addColumn<QString>("newName");    // empty: the row is deleted
+    // "tool path=library folder" for what the path reads afterwards, nothing after "=" for none.
+    QTest::addColumn<QStringList>("reads");
+
+    QTest::newRow("delete Claude's version")
+        << false << "shared-skill-migrated-2"
+        << ""
+        << QStringList{".codex/skills/shared-skill=shared-skill", ".claude/skills/shared-skill=",
+                       ".cursor/skills/shared-skill=shared-skill-migrated-3"};
+    QTest::newRow("rename Cursor's version")
+        << false << "shared-skill-migrated-3"
+        << "cursor-shared"
+        << QStringList{".codex/skills/shared-skill=shared-skill",
+                       ".claude/skills/shared-skill=shared-skill-migrated-2",
+                       ".cursor/skills/shared-skill=cursor-shared"};
+    QTest::newRow("delete, linked from Cursor's own folder")
+        << false << "helper"
+        << "" << QStringList{".cursor/skills-cursor/helper="};
+    QTest::newRow("rename, linked from Cursor's own folder")
+        << false << "helper"
+        << "cursor-helper" << QStringList{".cursor/skills-cursor/helper=cursor-helper"};
+    QTest::newRow("delete, linked from a folder removed from Vesk")
+        << true << "alpha"
+        << "" << QStringList{".codex/skills/alpha=", ".claude/skills/alpha="};
+    QTest::newRow("rename, linked from a folder removed from Vesk")
+        << true << "alpha"
+        << "beta"
+        << QStringList{".codex/skills/beta=beta",
+                       ".codex/skills/alpha=", ".claude/skills/alpha=beta"};
+}
+
+void TestAppModelSkillActions::everyLinkFollowsItsSkill() {
+    QFETCH(bool, claudeRemoved);
+    QFETCH(QString, target);
+    QFETCH(QString, newName);
+    QFETCH(QStringList, reads);
+    // As Sync Existing Skills leaves one skill name with a different text in each tool, and a
+    // skill of Cursor's own folder.
+    const QStringList tools{".codex/skills/", ".claude/skills/", ".cursor/skills/"};
+    const QStringList copies{"shared-skill", "shared-skill-migrated-2", "shared-skill-migrated-3"};
+    for (qsizetype i = 0; i < tools.size(); ++i)
+        makeLink(makeSkill(library(copies[i]), "shared-skill", "For " + tools[i]),
+                 home(tools[i] + "shared-skill"));
+    makeLink(makeSkill(library("helper"), "helper"), home(".cursor/skills-cursor/helper"));
+    const QString alpha = makeSkill(library("alpha"), "alpha");
+    makeLink(alpha, home(".codex/skills/alpha"));
+    makeLink(alpha, home(".claude/skills/alpha"));
+    startNewModel();
+    if (claudeRemoved) {
+        const QList<SkillRoot> roots = model->installs().roots();
+        const auto claude = std::find_if(roots.cbegin(), roots.cend(), [&](const SkillRoot& root) {
+            return root.path == home(".claude/skills");
+        });
+        QVERIFY(claude != roots.cend());
+        awaitTask(model->installs().removeRoot(claude->id));
+    }
+
+    const std::optional<CatalogEntry> entry = localEntry(*model, library(target));
+    QVERIFY(entry);
+    if (newName.isEmpty())
+        awaitTask(model->editor().deleteSkill(ConfirmationTarget::of(*entry)));
+    else
+        awaitTask(model->editor().renameSkill(ConfirmationTarget::of(*entry), newName));
+
+    QCOMPARE(model->errorMessage(), std::nullopt);
+    for (const QString& read : reads) {
+        const QString path = home(read.section('=', 0, 0));
+        const QString folder = read.section('=', 1);
+        if (folder.isEmpty()) {
+            QVERIFY2(!anythingAt(path), qPrintable(path));
+            continue;
+        }
+        QVERIFY2(QFileInfo(library(folder) + "/SKILL.md").isFile(), qPrintable(folder));
+        QCOMPARE(readFile(path + "/SKILL.md"), readFile(library(folder) + "/SKILL.md"));
+    }
+    for (const QString& tool : tools + QStringList{".cursor/skills-cursor/"})
+        QCOMPARE(danglingLinks(home(tool)), QStringList());
+}
+
+void TestAppModelSkillActions::deleteOfAFolderHoldingSkillsTakesThemAlong() {
+    const QString outer = makeSkill(home(".codex/skills/outer"), "outer");
+    const QString inner = makeSkill(outer + "/examples/inner", "inner");
+    const QString sibling = makeSkill(home(".codex/skills/outer-notes"), "outer-notes");
+    PersistedAppState state;
+    state.bindings = {Fixtures::skillBinding("inner", inner),
+                      Fixtures::skillBinding("sibling", sibling)};
+    writeState(state);
+    startWithSelected(outer);
+    model->extras().updatePrivateNote("About inner", localEntry(*model, inner));
+    model->extras().updatePrivateNote("About the sibling", localEntry(*model, sibling));
+
+    model->editor().requestDeleteSelectedSkill();
+    QCOMPARE(model->pendingConfirmation()->message,
+             QString("Delete outer from disk? It also deletes the skill inside it: inner."));
+    confirm();
+
+    QVERIFY(!model->errorMessage());
+    QVERIFY(!anythingAt(outer));
+    QCOMPARE(model->extras().skillFeatureState().notesBySkill.keys(),
+             QStringList{CatalogEntry::localFeatureKey(sibling)});
+    QCOMPARE(model->persistedState().bindings, QList<SkillBinding>{state.bindings[1]});
+}
+
+void TestAppModelSkillActions::renameOfAFolderHoldingSkillsCarriesTheirExtras() {
+    const QString outer = makeSkill(home(".codex/skills/outer"), "outer");
+    const QString inner = makeSkill(outer + "/examples/inner", "inner");
+    PersistedAppState state;
+    state.bindings = {Fixtures::skillBinding("inner", inner)};
+    writeState(state);
+    startNewModel();
+    model->extras().updatePrivateNote("About inner", localEntry(*model, inner));
+    model->extras().createCollection("Team", localEntry(*model, inner));
+
+    awaitTask(
+        model->editor().renameSkill(ConfirmationTarget::of(*localEntry(*model, outer)), "renamed"));
+
+    QVERIFY(!model->errorMessage());
+    const QString moved = home(".codex/skills/renamed/examples/inner");
+    const std::optional<CatalogEntry> entry = localEntry(*model, moved);
+    QVERIFY(entry);
+    QCOMPARE(model->extras().privateNote(entry).value_or(SkillNote()).body, QString("About inner"));
+    QCOMPARE(model->extras().entryCollections(entry).size(), 1);
+    QCOMPARE(model->extras().skillFeatureState().notesBySkill.keys(),
+             QStringList{CatalogEntry::localFeatureKey(moved)});
+    QCOMPARE(model->persistedState().bindings.first().localPath, moved);
+}
+
+void TestAppModelSkillActions::renamedSkillInsideAManagedOneGetsNoLinksOfItsOwn() {
+    const QString outer = makeSkill(library("outer"), "outer");
+    const QString inner = makeSkill(outer + "/examples/inner", "inner");
+    for (const char* tool : {".codex/skills/", ".claude/skills/"})
+        makeLink(outer, home(tool + QString("outer")));
+    startNewModel();
+
+    awaitTask(
+        model->editor().renameSkill(ConfirmationTarget::of(*localEntry(*model, inner)), "renamed"));
+
+    QVERIFY(!model->errorMessage());
+    QVERIFY(QFileInfo(outer + "/examples/renamed/SKILL.md").isFile());
+    for (const char* tool : {".codex/skills", ".claude/skills"})
+        QCOMPARE(QDir(home(tool)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{"outer"});
+}
+
+void TestAppModelSkillActions::toolFoldersSharingAFolder_data() {
+    QTest::addColumn<QString>("linked"); // a tool's folder, a link to...
+    QTest::addColumn<QString>("shared"); // ...this folder
+    QTest::addColumn<bool>("renames");   // false: Create Skill
+
+    QTest::newRow("create, Cursor's folder linked to Claude's") << ".cursor/skills"
+                                                                << ".claude/skills" << false;
+    QTest::newRow("rename, Cursor's folder linked to Claude's") << ".cursor/skills"
+                                                                << ".claude/skills" << true;
+    QTest::newRow("create, Codex's folder linked to the library") << ".codex/skills"
+                                                                  << ".vesk/skills" << false;
+    QTest::newRow("rename, Codex's folder linked to the library") << ".codex/skills"
+                                                                  << ".vesk/skills" << true;
+}
+
+void TestAppModelSkillActions::toolFoldersSharingAFolder() {
+    QFETCH(QString, linked);
+    QFETCH(QString, shared);
+    QFETCH(bool, renames);
+    const QStringList tools{".codex/skills/", ".claude/skills/", ".cursor/skills/"};
+    for (const QString& folder : tools + QStringList{".vesk/skills/"}) {
+        if (!folder.startsWith(linked))
+            QVERIFY(QDir().mkpath(home(folder)));
+    }
+    makeLink(home(shared), home(linked));
+    QString name = "my-skill";
+    if (renames) {
+        const QString alpha = makeSkill(library("alpha"), "alpha");
+        for (const QString& tool : tools) {
+            if (!anythingAt(home(tool + "alpha")))
+                makeLink(alpha, home(tool + "alpha"));
+        }
+        startNewModel();
+        awaitTask(model->editor().renameSkill(ConfirmationTarget::of(*localEntry(*model, alpha)),
+                                              "beta"));
+        name = "beta";
+    } else {
+        startNewModel();
+        QVERIFY(
+            awaitTask(model->editor().createSkill(SkillEditorDraft{"My Skill", "Helps", "Hello"})));
+    }
+
+    QCOMPARE(model->errorMessage(), std::nullopt);
+    const QByteArray document = readFile(library(name) + "/SKILL.md");
+    QVERIFY(!document.isEmpty());
+    for (const QString& tool : tools) {
+        QCOMPARE(readFile(home(tool + name + "/SKILL.md")), document);
+        QVERIFY(!anythingAt(home(tool + "alpha")));
+        QCOMPARE(danglingLinks(home(tool)), QStringList());
+    }
 }
 
 void TestAppModelSkillActions::deleteOfAGitHubInstallUninstallsIt() {
