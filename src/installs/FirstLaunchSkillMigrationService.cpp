@@ -1,6 +1,7 @@
 #include "installs/FirstLaunchSkillMigrationService.h"
 
 #include "library/Rollback.h"
+#include "library/RootDiscoveryService.h"
 #include "library/StorageLocations.h"
 #include "library/VeskError.h"
 
@@ -100,21 +101,14 @@ FirstLaunchSkillMigrationService::FirstLaunchSkillMigrationService(QString homeD
     : m_homeDirectoryURL(std::move(homeDirectoryURL))
     , m_makeLink(std::move(makeLink)) {}
 
-const QStringList& FirstLaunchSkillMigrationService::toolSkillDirectories() {
-    static const QStringList folders{
-        QStringLiteral(".codex/skills"), QStringLiteral(".claude/skills"),
-        QStringLiteral(".cursor/skills"), QStringLiteral(".cursor/skills-cursor")};
-    return folders;
-}
-
 SkillMigrationResult FirstLaunchSkillMigrationService::migrateExistingSkills() const {
     const QString library = managedLibraryDirectory(m_homeDirectoryURL);
     ensureDirectoryExists(library);
 
     const QString resolvedLibrary = resolvedPath(library);
     SkillMigrationResult result;
-    for (const QString& relative : toolSkillDirectories()) {
-        const QString toolFolder = m_homeDirectoryURL + u'/' + relative;
+    for (const QString& toolFolder :
+         RootDiscoveryService::toolSkillDirectories(m_homeDirectoryURL)) {
         if (!isFolder(toolFolder))
             continue;
         for (const QString& child : listChildren(toolFolder)) {

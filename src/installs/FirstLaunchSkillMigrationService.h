@@ -27,9 +27,6 @@ public:
 
     const QString& homeDirectoryURL() const { return m_homeDirectoryURL; }
 
-    // The tool folders, relative to the home folder, in the order they are migrated.
-    static const QStringList& toolSkillDirectories();
-
     // Stops at the first file system error; what was moved and linked before it stays. A
     // folder whose link cannot be made is moved back first, so no tool loses a skill. A link
     // into the library counts as linked and stays, so a second run moves nothing. A moved link,

@@ -1,5 +1,6 @@
 #include "installs/FirstLaunchSkillMigrationService.h"
 #include "library/FileHelpers.h"
+#include "library/RootDiscoveryService.h"
 #include "library/VeskError.h"
 #include "support/Fixtures.h"
 #include "support/TestEnvironment.h"
@@ -328,9 +329,9 @@ void TestFirstLaunchMigration::everyToolPathReadsWhatItReadBefore() {
     }
     QMap<QString, std::optional<QByteArray>> reads;
     QStringList realFolders;
-    for (const QString& relative : FirstLaunchSkillMigrationService::toolSkillDirectories()) {
-        for (const QString& name : entriesOf(tool(relative))) {
-            const QString path = tool(relative) + u'/' + name;
+    for (const QString& toolFolder : RootDiscoveryService::toolSkillDirectories(m_home)) {
+        for (const QString& name : entriesOf(toolFolder)) {
+            const QString path = toolFolder + u'/' + name;
             reads.insert(path, readAt(path));
             if (!isSymbolicLink(path) && QFileInfo(path).isDir())
                 realFolders.append(path);
