@@ -66,11 +66,12 @@ private slots:
     void laterStartAsksTheHolderOfItsHome_data();
     void laterStartAsksTheHolderOfItsHome();
     void lockOfARunThatDiedIsTakenOver();
+    void holderThatDoesNotListenKeepsTheHome_data();
+    void holderThatDoesNotListenKeepsTheHome();
     void laterStartWaitsForAHolderThatDoesNotListen_data();
     void laterStartWaitsForAHolderThatDoesNotListen();
     void holderThatTakesTheRequestButNeverAnswersIsLeftAlone();
-    void runsWithoutTheGuardWhenItCannotBeMade_data();
-    void runsWithoutTheGuardWhenItCannotBeMade();
+    void runsWithoutTheGuardWhenTheLockCannotBeMade();
     void laterStartBringsTheWindowForward_data();
     void laterStartBringsTheWindowForward();
     void startMadeWhileTheRunEndsIsNotForwarded();
@@ -151,6 +152,36 @@ void TestSingleInstanceGuard::lockOfARunThatDiedIsTakenOver() {
     QCOMPARE(requests.count(), 1);
 }
 
+// The lock lives beside the data: a run that cannot be asked, because it listens in another
+// runtime folder or in none, still keeps a later start off its home. Such a start takes it for
+// a run that is ending, and gives up at its limit.
+void TestSingleInstanceGuard::holderThatDoesNotListenKeepsTheHome_data() {
+    QTest::addColumn<QString>("firstRuntime");
+    QTest::addColumn<QString>("laterRuntime");
+    QTest::newRow("another runtime folder")
+        << QStringLiteral("runtime") << QStringLiteral("other-runtime");
+    QTest::newRow("none for the first") << QString() << QStringLiteral("runtime");
+    QTest::newRow("none for the later") << QStringLiteral("runtime") << QString();
+    QTest::newRow("one that cannot be made")
+        << QStringLiteral("file/runtime") << QStringLiteral("runtime");
+}
+
+void TestSingleInstanceGuard::holderThatDoesNotListenKeepsTheHome() {
+    QFETCH(QString, firstRuntime);
+    QFETCH(QString, laterRuntime);
+    QFile file(env->path(QStringLiteral("file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const auto folder = [this](const QString& name) {
+        return name.isEmpty() ? QString() : env->root() + u'/' + name;
+    };
+
+    SingleInstanceGuard first(dataFolder(), folder(firstRuntime));
+    QCOMPARE(first.claim(), Claim::held);
+    SingleInstanceGuard later(dataFolder(), folder(laterRuntime), {.holderEnding = 0ms});
+    QCOMPARE(later.claim(), Claim::stillQuitting);
+}
+
 // The holder has locked but does not listen, as a run that has begun to end, or one that has
 // only just started: the later start says it waits, and takes the home once the holder lets it
 // go, or asks the holder once it listens.
@@ -225,23 +256,15 @@ void TestSingleInstanceGuard::holderThatTakesTheRequestButNeverAnswersIsLeftAlon
     QCOMPARE(later.claim(), Claim::unanswered);
 }
 
-void TestSingleInstanceGuard::runsWithoutTheGuardWhenItCannotBeMade_data() {
-    QTest::addColumn<QString>("unusableRuntimeFolder");
-    QTest::newRow("none") << QString();
-    QTest::newRow("inside a file") << QStringLiteral("file/runtime");
-}
-
-void TestSingleInstanceGuard::runsWithoutTheGuardWhenItCannotBeMade() {
-    QFETCH(QString, unusableRuntimeFolder);
+void TestSingleInstanceGuard::runsWithoutTheGuardWhenTheLockCannotBeMade() {
     QFile file(env->path(QStringLiteral("file")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    const QString folder =
-        unusableRuntimeFolder.isEmpty() ? QString() : env->root() + u'/' + unusableRuntimeFolder;
+    const QString unusableDataFolder = env->root() + QStringLiteral("/file/data");
 
-    SingleInstanceGuard first(dataFolder(), folder);
+    SingleInstanceGuard first(unusableDataFolder, runtimeFolder);
     QCOMPARE(first.claim(), Claim::unguarded);
-    SingleInstanceGuard later(dataFolder(), folder);
+    SingleInstanceGuard later(unusableDataFolder, runtimeFolder);
     QCOMPARE(later.claim(), Claim::unguarded);
 }
 

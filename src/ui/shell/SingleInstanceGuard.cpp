@@ -24,12 +24,18 @@ constexpr int kRetryPauseMs = 50;
 constexpr int kEndingNoticeMs = 1000;
 
 QString homeKey(const QString& dataFolder) {
-    QDir().mkpath(dataFolder);
     QString canonical = QFileInfo(dataFolder).canonicalFilePath();
     if (canonical.isEmpty())
         canonical = QDir::cleanPath(QFileInfo(dataFolder).absoluteFilePath());
     return QString::fromLatin1(
         QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+}
+
+QString lockPath(const QString& dataFolder) {
+    if (dataFolder.isEmpty())
+        return {};
+    QDir().mkpath(dataFolder);
+    return dataFolder + QStringLiteral("/Vesk.lock");
 }
 
 } // namespace
@@ -38,9 +44,11 @@ SingleInstanceGuard::SingleInstanceGuard(const QString& dataFolder, const QStrin
                                          WaitLimits limits, QObject* parent)
     : QObject(parent)
     , m_runtimeFolder(runtimeFolder)
-    , m_fileStem(runtimeFolder + QStringLiteral("/vesk-") + homeKey(dataFolder))
     , m_limits(limits)
-    , m_lock(m_fileStem + QStringLiteral(".lock")) {
+    , m_lock(lockPath(dataFolder)) {
+    if (!runtimeFolder.isEmpty())
+        m_serverPath = runtimeFolder + QStringLiteral("/vesk-") + homeKey(dataFolder) +
+                       QStringLiteral(".socket");
     // Held for the whole run: only a dead owner makes the lock stale, never its age.
     m_lock.setStaleLockTime(0);
 }
@@ -48,20 +56,15 @@ SingleInstanceGuard::SingleInstanceGuard(const QString& dataFolder, const QStrin
 SingleInstanceGuard::~SingleInstanceGuard() = default;
 
 SingleInstanceGuard::Claim SingleInstanceGuard::claim() {
-    if (m_runtimeFolder.isEmpty() || !QDir().mkpath(m_runtimeFolder)) {
-        qCWarning(lcShell).noquote() << "No runtime folder for the lock that keeps one Vesk per "
-                                        "home; running without it.";
-        return Claim::unguarded;
-    }
     const QDeadlineTimer endingLimit(m_limits.holderEnding);
     const QDeadlineTimer endingNotice(kEndingNoticeMs);
     bool noticed = false;
     for (;;) {
-        if (m_lock.tryLock()) {
+        if (!m_lock.fileName().isEmpty() && m_lock.tryLock()) {
             listen();
             return Claim::held;
         }
-        if (m_lock.error() != QLockFile::LockFailedError) {
+        if (m_lock.fileName().isEmpty() || m_lock.error() != QLockFile::LockFailedError) {
             qCWarning(lcShell).noquote() << "Cannot make the lock file" << m_lock.fileName()
                                          << "that keeps one Vesk per home; running without it.";
             return Claim::unguarded;
@@ -90,14 +93,19 @@ void SingleInstanceGuard::stopAnswering() {
 }
 
 void SingleInstanceGuard::listen() {
+    if (m_serverPath.isEmpty() || !QDir().mkpath(m_runtimeFolder)) {
+        qCWarning(lcShell).noquote() << "No runtime folder to listen in for later starts; they "
+                                        "cannot reach this run.";
+        return;
+    }
     // A socket left by a run that died would keep the server from listening; only the lock's
     // holder may remove it.
-    QLocalServer::removeServer(serverPath());
+    QLocalServer::removeServer(m_serverPath);
     m_server = std::make_unique<QLocalServer>();
-    if (!m_server->listen(serverPath())) {
+    if (!m_server->listen(m_serverPath)) {
         // The lock still keeps a second run off this home.
         qCWarning(lcShell).noquote()
-            << "Cannot listen on" << serverPath() << "for later starts:" << m_server->errorString();
+            << "Cannot listen on" << m_serverPath << "for later starts:" << m_server->errorString();
         m_server.reset();
         return;
     }
@@ -127,8 +135,10 @@ void SingleInstanceGuard::answer(QLocalSocket* connection) {
 }
 
 SingleInstanceGuard::Reply SingleInstanceGuard::askHolderToShowItsWindow() const {
+    if (m_serverPath.isEmpty())
+        return Reply::notListening;
     QLocalSocket socket;
-    socket.connectToServer(serverPath());
+    socket.connectToServer(m_serverPath);
     if (!socket.waitForConnected(kConnectionWaitMs))
         return Reply::notListening;
     socket.write(kWindowRequest);

@@ -19,12 +19,12 @@ struct SingleInstanceWaitLimits {
 };
 
 // Keeps one run of Vesk per data folder, as each run writes its state files whole from its own
-// memory. The first start on a home holds a lock file in the user's runtime folder and listens on
-// a local socket beside it; a later start on the same home asks there for the window, and ends
-// once the first answers that it showed it. A run that has begun to end stops listening but keeps
-// the lock until its state is written, so a later start waits for it to end and then takes the
-// home. A lock whose owner died is taken over. The names of both files come from the canonical
-// data folder, so each home has its own.
+// memory. The first start on a home holds a lock file in the data folder, whatever runtime folder
+// it was given, and listens on a local socket in the user's runtime folder; a later start on the
+// same home asks there for the window, and ends once the first answers that it showed it. A run
+// that has begun to end stops listening but keeps the lock until its state is written, so a later
+// start waits for it to end and then takes the home. A lock whose owner died is taken over. The
+// socket's name comes from the canonical data folder, so each home has its own.
 class SingleInstanceGuard : public QObject {
     Q_OBJECT
 
@@ -38,14 +38,15 @@ public:
         forwarded,
         // A run holds the home and took the request, but did not answer it in time.
         unanswered,
-        // A run holds the home without listening, as one that is ending does, and did not end
-        // in time.
+        // A run holds the home without listening here, as one that is ending does (or one given
+        // another runtime folder), and did not end in time.
         stillQuitting,
     };
 
     using WaitLimits = SingleInstanceWaitLimits;
 
-    // Makes the data folder when it is missing, as its canonical path names the home.
+    // Makes the data folder when it is missing, as the lock lives there and its canonical path
+    // names the socket.
     SingleInstanceGuard(const QString& dataFolder, const QString& runtimeFolder,
                         WaitLimits limits = {}, QObject* parent = nullptr);
     ~SingleInstanceGuard() override;
@@ -58,7 +59,7 @@ public:
     void stopAnswering();
 
     QString lockFilePath() const { return m_lock.fileName(); }
-    QString serverPath() const { return m_fileStem + QStringLiteral(".socket"); }
+    QString serverPath() const { return m_serverPath; }
 
 Q_SIGNALS:
     // A later start on this home asks for the window; it is told the window showed once the
@@ -76,8 +77,7 @@ private:
     Reply askHolderToShowItsWindow() const;
 
     QString m_runtimeFolder;
-    // The runtime folder's path for this home's files, without their extensions.
-    QString m_fileStem;
+    QString m_serverPath;
     WaitLimits m_limits;
     // Released after the server closes, so a start in between finds neither.
     QLockFile m_lock;
