@@ -71,6 +71,7 @@ private slots:
     void laterStartWaitsForAHolderThatDoesNotListen_data();
     void laterStartWaitsForAHolderThatDoesNotListen();
     void holderThatTakesTheRequestButNeverAnswersIsLeftAlone();
+    void runOfTheEarlierVersionIsAskedForItsWindow();
     void runsWithoutTheGuardWhenTheLockCannotBeMade();
     void laterStartBringsTheWindowForward_data();
     void laterStartBringsTheWindowForward();
@@ -254,6 +255,21 @@ void TestSingleInstanceGuard::holderThatTakesTheRequestButNeverAnswersIsLeftAlon
     QVERIFY(server.listen(later.serverPath()));
 
     QCOMPARE(later.claim(), Claim::unanswered);
+}
+
+// The version before this one locked in the runtime folder only; its run listens on the same
+// socket and shows its window for a connection.
+void TestSingleInstanceGuard::runOfTheEarlierVersionIsAskedForItsWindow() {
+    SingleInstanceGuard later(dataFolder(), runtimeFolder);
+    QLocalServer earlierRun;
+    QVERIFY(earlierRun.listen(later.serverPath()));
+    QSignalSpy connections(&earlierRun, &QLocalServer::newConnection);
+
+    QCOMPARE(claimOnAnotherThread(later), Claim::forwarded);
+    QTRY_COMPARE_WITH_TIMEOUT(connections.count(), 1, Fixtures::kWaitLimitMs);
+    // The home stays the earlier run's.
+    QLockFile lock(later.lockFilePath());
+    QVERIFY(lock.tryLock());
 }
 
 void TestSingleInstanceGuard::runsWithoutTheGuardWhenTheLockCannotBeMade() {

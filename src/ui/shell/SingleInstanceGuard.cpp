@@ -61,6 +61,10 @@ SingleInstanceGuard::Claim SingleInstanceGuard::claim() {
     bool noticed = false;
     for (;;) {
         if (!m_lock.fileName().isEmpty() && m_lock.tryLock()) {
+            if (earlierVersionListens()) {
+                m_lock.unlock();
+                return Claim::forwarded;
+            }
             listen();
             return Claim::held;
         }
@@ -90,6 +94,16 @@ SingleInstanceGuard::Claim SingleInstanceGuard::claim() {
 void SingleInstanceGuard::stopAnswering() {
     // Connections taken but not yet answered close with the server, unanswered.
     m_server.reset();
+}
+
+// A run of the version before this one locks in the runtime folder only, listens on the same
+// socket, and shows its window for a mere connection.
+bool SingleInstanceGuard::earlierVersionListens() const {
+    if (m_serverPath.isEmpty())
+        return false;
+    QLocalSocket socket;
+    socket.connectToServer(m_serverPath);
+    return socket.waitForConnected(kConnectionWaitMs);
 }
 
 void SingleInstanceGuard::listen() {

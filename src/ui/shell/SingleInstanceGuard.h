@@ -72,6 +72,7 @@ Q_SIGNALS:
 private:
     enum class Reply { shown, unanswered, notListening };
 
+    bool earlierVersionListens() const;
     void listen();
     void answer(QLocalSocket* connection);
     Reply askHolderToShowItsWindow() const;
