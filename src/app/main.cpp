@@ -36,23 +36,30 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Vesk"));
     QApplication::setApplicationVersion(QStringLiteral(VESK_VERSION));
 
-    // Taken before the model reads the state files that it will write whole.
+    // Taken before the model reads the state files that it will write whole, and held until the
+    // model has written them at the end of the run.
     SingleInstanceGuard guard(applicationSupportDirectory(),
                               QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    QObject::connect(&guard, &SingleInstanceGuard::waitingForTheHolderToEnd, [] {
+        std::fputs("Vesk is still quitting on this home; waiting for it to end.\n", stderr);
+    });
+    const auto refuse = [](const QString& message) {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+        QMessageBox::critical(nullptr, QStringLiteral("Vesk"), message);
+        return 1;
+    };
     switch (guard.claim()) {
     case SingleInstanceGuard::Claim::held:
     case SingleInstanceGuard::Claim::unguarded:
         break;
     case SingleInstanceGuard::Claim::forwarded:
         return 0;
-    case SingleInstanceGuard::Claim::unanswered: {
-        const QString message =
-            QStringLiteral("Another Vesk runs on this home and does not answer; quit it and "
-                           "start Vesk again.");
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-        QMessageBox::critical(nullptr, QStringLiteral("Vesk"), message);
-        return 1;
-    }
+    case SingleInstanceGuard::Claim::unanswered:
+        return refuse(QStringLiteral("Another Vesk runs on this home and does not answer; quit it "
+                                     "and start Vesk again."));
+    case SingleInstanceGuard::Claim::stillQuitting:
+        return refuse(QStringLiteral(
+            "Vesk is still quitting on this home; start it again once it has ended."));
     }
 
     // The window's stored settings, such as the catalog column's width.

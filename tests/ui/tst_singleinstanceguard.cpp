@@ -1,28 +1,60 @@
+#include "VeskBinary.h"
 #include "WidgetTestSupport.h"
 
 #include "support/ModelFixture.h"
+#include "support/TaskSupport.h"
 #include "support/WaitLimit.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/SingleInstanceGuard.h"
 #include "ui/shell/VeskApp.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
 
 using Claim = SingleInstanceGuard::Claim;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Claims as a later start does, from a thread of its own, while this thread's event loop serves
+// the run that answers it. Only for claims that end without holding the home: a run that holds
+// it listens on the thread that claimed.
+Claim claimOnAnotherThread(SingleInstanceGuard& guard) {
+    std::optional<Claim> claim;
+    std::unique_ptr<QThread> thread(QThread::create([&] { claim = guard.claim(); }));
+    thread->start();
+    // The claim ends within its own limits; meanwhile this thread's events are served.
+    [[maybe_unused]] const bool ended =
+        QTest::qWaitFor([&] { return thread->isFinished(); }, Fixtures::kWaitLimitMs);
+    thread->wait();
+    return *claim;
+}
+
+bool showsAMainWindow() {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(),
+                       [](QWidget* window) { return qobject_cast<MainWindow*>(window); });
+}
+
+} // namespace
 
 // One run per home: a later start on the same data folder finds the run that holds it and asks
-// it for its window; another home runs on its own; a lock left by a run that died is taken over.
+// it for its window; another home runs on its own; a lock left by a run that died is taken over;
+// a run that ends keeps its home until it has ended, and answers nobody meanwhile.
 class TestSingleInstanceGuard : public QObject, public ModelEnvironmentFixture {
     Q_OBJECT
 
@@ -34,11 +66,16 @@ private slots:
     void laterStartAsksTheHolderOfItsHome_data();
     void laterStartAsksTheHolderOfItsHome();
     void lockOfARunThatDiedIsTakenOver();
-    void waitsForAHolderThatHasNotListenedYet();
-    void runsWithoutTheGuardWhenItCannotBeMade_data();
-    void runsWithoutTheGuardWhenItCannotBeMade();
+    void holderThatDoesNotListenKeepsTheHome_data();
+    void holderThatDoesNotListenKeepsTheHome();
+    void laterStartWaitsForAHolderThatDoesNotListen_data();
+    void laterStartWaitsForAHolderThatDoesNotListen();
+    void holderThatTakesTheRequestButNeverAnswersIsLeftAlone();
+    void runOfTheEarlierVersionIsAskedForItsWindow();
+    void runsWithoutTheGuardWhenTheLockCannotBeMade();
     void laterStartBringsTheWindowForward_data();
     void laterStartBringsTheWindowForward();
+    void startMadeWhileTheRunEndsIsNotForwarded();
 
 private:
     QString dataFolder() const { return env->dataDirectory(); }
@@ -48,7 +85,7 @@ private:
 
 void TestSingleInstanceGuard::init() {
     setUpFixture();
-    runtimeFolder = env->path(QStringLiteral("runtime"));
+    runtimeFolder = VeskBinary::runtimeFolder(*env);
 }
 
 void TestSingleInstanceGuard::laterStartAsksTheHolderOfItsHome_data() {
@@ -70,21 +107,21 @@ void TestSingleInstanceGuard::laterStartAsksTheHolderOfItsHome() {
 
     SingleInstanceGuard later(env->root() + u'/' + laterDataFolder, runtimeFolder);
     QSignalSpy laterRequests(&later, &SingleInstanceGuard::windowRequested);
-    QCOMPARE(later.claim(), sameHome ? Claim::forwarded : Claim::held);
     if (sameHome) {
-        QTRY_COMPARE_WITH_TIMEOUT(firstRequests.count(), 1, Fixtures::kWaitLimitMs);
+        QCOMPARE(claimOnAnotherThread(later), Claim::forwarded);
+        QCOMPARE(firstRequests.count(), 1);
         return;
     }
+    QCOMPARE(later.claim(), Claim::held);
     // The other home's run answers its own later starts, and only those.
     SingleInstanceGuard third(env->root() + u'/' + laterDataFolder, runtimeFolder);
-    QCOMPARE(third.claim(), Claim::forwarded);
-    QTRY_COMPARE_WITH_TIMEOUT(laterRequests.count(), 1, Fixtures::kWaitLimitMs);
+    QCOMPARE(claimOnAnotherThread(third), Claim::forwarded);
+    QCOMPARE(laterRequests.count(), 1);
     QCOMPARE(firstRequests.count(), 0);
 }
 
 void TestSingleInstanceGuard::lockOfARunThatDiedIsTakenOver() {
     SingleInstanceGuard guard(dataFolder(), runtimeFolder);
-    QVERIFY(QDir().mkpath(runtimeFolder));
     // A lock as a run writes it, naming a process that has ended since.
     QByteArray lockInfo;
     {
@@ -112,50 +149,138 @@ void TestSingleInstanceGuard::lockOfARunThatDiedIsTakenOver() {
     QSignalSpy requests(&guard, &SingleInstanceGuard::windowRequested);
     QCOMPARE(guard.claim(), Claim::held);
     SingleInstanceGuard later(dataFolder(), runtimeFolder);
-    QCOMPARE(later.claim(), Claim::forwarded);
-    QTRY_COMPARE_WITH_TIMEOUT(requests.count(), 1, Fixtures::kWaitLimitMs);
+    QCOMPARE(claimOnAnotherThread(later), Claim::forwarded);
+    QCOMPARE(requests.count(), 1);
 }
 
-void TestSingleInstanceGuard::waitsForAHolderThatHasNotListenedYet() {
-    SingleInstanceGuard later(dataFolder(), runtimeFolder);
-    QVERIFY(QDir().mkpath(runtimeFolder));
-    // The holder has locked and listens a moment after the later start first asks.
-    QLockFile holderLock(later.lockFilePath());
-    QVERIFY(holderLock.tryLock());
-    std::atomic<bool> laterStartDone = false;
-    std::unique_ptr<QThread> holder(QThread::create([&] {
-        QThread::msleep(300);
-        QLocalServer server;
-        server.listen(later.serverPath());
-        while (!laterStartDone)
-            QThread::msleep(10);
-    }));
-    holder->start();
-    const auto joinHolder = qScopeGuard([&] {
-        laterStartDone = true;
-        holder->wait();
-    });
-
-    QCOMPARE(later.claim(), Claim::forwarded);
+// The lock lives beside the data: a run that cannot be asked, because it listens in another
+// runtime folder or in none, still keeps a later start off its home. Such a start takes it for
+// a run that is ending, and gives up at its limit.
+void TestSingleInstanceGuard::holderThatDoesNotListenKeepsTheHome_data() {
+    QTest::addColumn<QString>("firstRuntime");
+    QTest::addColumn<QString>("laterRuntime");
+    QTest::newRow("another runtime folder")
+        << QStringLiteral("runtime") << QStringLiteral("other-runtime");
+    QTest::newRow("none for the first") << QString() << QStringLiteral("runtime");
+    QTest::newRow("none for the later") << QStringLiteral("runtime") << QString();
+    QTest::newRow("one that cannot be made")
+        << QStringLiteral("file/runtime") << QStringLiteral("runtime");
 }
 
-void TestSingleInstanceGuard::runsWithoutTheGuardWhenItCannotBeMade_data() {
-    QTest::addColumn<QString>("unusableRuntimeFolder");
-    QTest::newRow("none") << QString();
-    QTest::newRow("inside a file") << QStringLiteral("file/runtime");
-}
-
-void TestSingleInstanceGuard::runsWithoutTheGuardWhenItCannotBeMade() {
-    QFETCH(QString, unusableRuntimeFolder);
+void TestSingleInstanceGuard::holderThatDoesNotListenKeepsTheHome() {
+    QFETCH(QString, firstRuntime);
+    QFETCH(QString, laterRuntime);
     QFile file(env->path(QStringLiteral("file")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    const QString folder =
-        unusableRuntimeFolder.isEmpty() ? QString() : env->root() + u'/' + unusableRuntimeFolder;
+    const auto folder = [this](const QString& name) {
+        return name.isEmpty() ? QString() : env->root() + u'/' + name;
+    };
 
-    SingleInstanceGuard first(dataFolder(), folder);
+    SingleInstanceGuard first(dataFolder(), folder(firstRuntime));
+    QCOMPARE(first.claim(), Claim::held);
+    SingleInstanceGuard later(dataFolder(), folder(laterRuntime), {.holderEnding = 0ms});
+    QCOMPARE(later.claim(), Claim::stillQuitting);
+}
+
+// The holder has locked but does not listen, as a run that has begun to end, or one that has
+// only just started: the later start says it waits, and takes the home once the holder lets it
+// go, or asks the holder once it listens.
+void TestSingleInstanceGuard::laterStartWaitsForAHolderThatDoesNotListen_data() {
+    QTest::addColumn<bool>("holderListensAtLast");
+    QTest::newRow("the holder ends") << false;
+    QTest::newRow("the holder listens at last") << true;
+}
+
+void TestSingleInstanceGuard::laterStartWaitsForAHolderThatDoesNotListen() {
+    QFETCH(bool, holderListensAtLast);
+    SingleInstanceGuard later(dataFolder(), runtimeFolder);
+    std::atomic<bool> waiting = false;
+    connect(
+        &later, &SingleInstanceGuard::waitingForTheHolderToEnd, this,
+        [&waiting] { waiting = true; }, Qt::DirectConnection);
+    std::atomic<bool> laterDone = false;
+    std::atomic<bool> lockedByTheHolder = false;
+    QByteArray request;
+    std::unique_ptr<QThread> holder(QThread::create([&] {
+        QLockFile lock(later.lockFilePath());
+        lockedByTheHolder = lock.tryLock();
+        // Goes on once the later start says it waits, or once the wait limit has passed.
+        [[maybe_unused]] const bool saidSo =
+            QTest::qWaitFor([&] { return waiting.load(); }, Fixtures::kWaitLimitMs);
+        if (!holderListensAtLast)
+            return;
+        QLocalServer server;
+        if (!server.listen(later.serverPath()) ||
+            !server.waitForNewConnection(Fixtures::kWaitLimitMs))
+            return;
+        QLocalSocket* connection = server.nextPendingConnection();
+        while (!connection->canReadLine() && connection->waitForReadyRead(Fixtures::kWaitLimitMs))
+            ;
+        request = connection->readLine();
+        connection->write("window-shown\n");
+        connection->waitForBytesWritten(Fixtures::kWaitLimitMs);
+        // Holds the home until the later start has gone.
+        [[maybe_unused]] const bool gone =
+            QTest::qWaitFor([&] { return laterDone.load(); }, Fixtures::kWaitLimitMs);
+    }));
+    holder->start();
+    QTRY_VERIFY_WITH_TIMEOUT(lockedByTheHolder || holder->isFinished(), Fixtures::kWaitLimitMs);
+    QVERIFY(lockedByTheHolder);
+
+    const Claim claim = later.claim();
+    laterDone = true;
+    holder->wait();
+    QVERIFY(waiting);
+    if (holderListensAtLast) {
+        QCOMPARE(claim, Claim::forwarded);
+        QCOMPARE(request, QByteArray("show-window\n"));
+        return;
+    }
+    QCOMPARE(claim, Claim::held);
+    // It answers later starts of its own.
+    QSignalSpy requests(&later, &SingleInstanceGuard::windowRequested);
+    SingleInstanceGuard third(dataFolder(), runtimeFolder);
+    QCOMPARE(claimOnAnotherThread(third), Claim::forwarded);
+    QCOMPARE(requests.count(), 1);
+}
+
+// As a run that is stopped or whose event loop hangs: the system takes the connection and the
+// request, and nobody answers.
+void TestSingleInstanceGuard::holderThatTakesTheRequestButNeverAnswersIsLeftAlone() {
+    SingleInstanceGuard later(dataFolder(), runtimeFolder, {.answer = 200ms});
+    QLockFile held(later.lockFilePath());
+    QVERIFY(held.tryLock());
+    QLocalServer server;
+    QVERIFY(server.listen(later.serverPath()));
+
+    QCOMPARE(later.claim(), Claim::unanswered);
+}
+
+// The version before this one locked in the runtime folder only; its run listens on the same
+// socket and shows its window for a connection.
+void TestSingleInstanceGuard::runOfTheEarlierVersionIsAskedForItsWindow() {
+    SingleInstanceGuard later(dataFolder(), runtimeFolder);
+    QLocalServer earlierRun;
+    QVERIFY(earlierRun.listen(later.serverPath()));
+    QSignalSpy connections(&earlierRun, &QLocalServer::newConnection);
+
+    QCOMPARE(claimOnAnotherThread(later), Claim::forwarded);
+    QTRY_COMPARE_WITH_TIMEOUT(connections.count(), 1, Fixtures::kWaitLimitMs);
+    // The home stays the earlier run's.
+    QLockFile lock(later.lockFilePath());
+    QVERIFY(lock.tryLock());
+}
+
+void TestSingleInstanceGuard::runsWithoutTheGuardWhenTheLockCannotBeMade() {
+    QFile file(env->path(QStringLiteral("file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString unusableDataFolder = env->root() + QStringLiteral("/file/data");
+
+    SingleInstanceGuard first(unusableDataFolder, runtimeFolder);
     QCOMPARE(first.claim(), Claim::unguarded);
-    SingleInstanceGuard later(dataFolder(), folder);
+    SingleInstanceGuard later(unusableDataFolder, runtimeFolder);
     QCOMPARE(later.claim(), Claim::unguarded);
 }
 
@@ -189,10 +314,76 @@ void TestSingleInstanceGuard::laterStartBringsTheWindowForward() {
     QTRY_VERIFY_WITH_TIMEOUT(other.isActiveWindow(), Fixtures::kWaitLimitMs);
 
     SingleInstanceGuard later(dataFolder(), runtimeFolder);
-    QCOMPARE(later.claim(), Claim::forwarded);
-    QTRY_VERIFY_WITH_TIMEOUT(window.isActiveWindow(), Fixtures::kWaitLimitMs);
+    QCOMPARE(claimOnAnotherThread(later), Claim::forwarded);
+    // Shown before the answer went.
     QVERIFY(window.isVisible());
     QVERIFY(!window.isMinimized());
+    QTRY_VERIFY_WITH_TIMEOUT(window.isActiveWindow(), Fixtures::kWaitLimitMs);
+}
+
+// The user quits while a refresh runs and starts Vesk again at once: the ending run waits for
+// the refresh and answers nobody meanwhile, builds no window, and keeps the home until it has
+// ended; the new start then runs on it.
+void TestSingleInstanceGuard::startMadeWhileTheRunEndsIsNotForwarded() {
+    const auto settings = WidgetTest::sceneStorage(*env);
+    WidgetTest::completeOnboarding(*env);
+    auto first = std::make_unique<SingleInstanceGuard>(dataFolder(), runtimeFolder);
+    const QString lockFile = first->lockFilePath();
+    QSignalSpy requests(first.get(), &SingleInstanceGuard::windowRequested);
+    QCOMPARE(first->claim(), Claim::held);
+
+    std::unique_ptr<VeskApp> app;
+    VeskApp* ending = nullptr;
+    bool armed = false;
+    std::unique_ptr<QProcess> later;
+    QByteArray laterErrors;
+    bool laterWaitedOrEnded = false;
+    const auto hook = [&](RefreshStep step) {
+        if (armed && step == RefreshStep::scanRoots) {
+            armed = false;
+            ending = app.get();
+            QTimer::singleShot(0, this, [&] { app.reset(); });
+        }
+        // The refresh goes on while the model ends.
+        if (ending && !app && !later && step == RefreshStep::stampRoots) {
+            later = VeskBinary::start(*env, runtimeFolder);
+            laterWaitedOrEnded = QTest::qWaitFor(
+                [&] {
+                    laterErrors += later->readAllStandardError();
+                    return later->state() == QProcess::NotRunning ||
+                           laterErrors.contains("waiting for it to end");
+                },
+                Fixtures::kWaitLimitMs);
+            // As a request that got in some other way would.
+            ending->showMainWindow();
+        }
+    };
+    app = std::make_unique<VeskApp>([&] { return makeModel(300s, false, hook); },
+                                    &WidgetTest::draftingServiceWithoutHelper, *settings);
+    app->answerLaterStarts(*first);
+    app->showMainWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(app->model().hasCompletedInitialRefresh(), Fixtures::kWaitLimitMs);
+
+    armed = true;
+    Fixtures::awaitTask(app->model().refreshAll());
+
+    QVERIFY(!app);
+    QVERIFY(later);
+    QVERIFY(laterWaitedOrEnded);
+    QVERIFY(!showsAMainWindow());
+    QCOMPARE(requests.count(), 0);
+    QCOMPARE(later->state(), QProcess::Running);
+    QVERIFY(laterErrors.contains("Vesk is still quitting on this home; waiting for it to end.\n"));
+
+    first.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(VeskBinary::holds(*later, lockFile), Fixtures::kWaitLimitMs);
+    SingleInstanceGuard asking(dataFolder(), runtimeFolder,
+                               {.answer = std::chrono::milliseconds(Fixtures::kWaitLimitMs)});
+    QCOMPARE(claimOnAnotherThread(asking), Claim::forwarded);
+    later->terminate();
+    QVERIFY(later->waitForFinished(Fixtures::kWaitLimitMs));
+    QCOMPARE(later->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(later->exitCode(), 0);
 }
 
 QTEST_MAIN(TestSingleInstanceGuard)

@@ -1,3 +1,5 @@
+#include "VeskBinary.h"
+
 #include "support/TestEnvironment.h"
 #include "support/WaitLimit.h"
 #include "ui/shell/SingleInstanceGuard.h"
@@ -11,34 +13,12 @@
 
 #include <memory>
 
+#include <csignal>
+
 namespace {
 
-// The user's runtime folder, private as the session makes it.
-QString runtimeFolder(const TestEnvironment& env) {
-    const QString runtime = env.root() + QStringLiteral("/runtime");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return runtime;
-}
-
-// A run of the application on the offscreen platform over the home of `env`.
-std::unique_ptr<QProcess> startVesk(const TestEnvironment& env, const QString& runtime) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vesk.shell.info=true"));
-    environment.insert(QStringLiteral("HOME"), env.home());
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), env.dataDirectory());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), env.root() + QStringLiteral("/config"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    environment.insert(QStringLiteral("GIT_CONFIG_GLOBAL"), env.gitConfigPath());
-    auto vesk = std::make_unique<QProcess>();
-    vesk->setProcessEnvironment(environment);
-    vesk->start(QStringLiteral(VESK_BINARY), {});
-    return vesk;
-}
-
 std::unique_ptr<QProcess> startVesk(const TestEnvironment& env) {
-    return startVesk(env, runtimeFolder(env));
+    return VeskBinary::start(env, VeskBinary::runtimeFolder(env));
 }
 
 // The first refresh has written the state file, so the run holds its home.
@@ -56,7 +36,7 @@ bool endsWithCodeZero(QProcess& vesk) {
 
 // The application itself: it starts on the offscreen platform against a temporary home, does
 // its first refresh, and quits cleanly when asked to. One run holds a home: a later start there
-// brings it forward and ends.
+// brings it forward and ends, or runs once a run that is quitting has ended.
 class TestVeskBinary : public QObject {
     Q_OBJECT
 
@@ -66,7 +46,9 @@ private slots:
     void laterStartOnTheSameHomeShowsTheFirstAndEnds();
     void startAfterAKilledRunTakesItsPlace();
     void eachHomeRunsItsOwn();
-    void homeHeldByARunThatDoesNotAnswerIsLeftAlone();
+    void startRightAfterAQuitRunsOnceTheQuittingRunHasEnded();
+    void homeHeldByARunThatCannotBeAskedIsLeftAlone_data();
+    void homeHeldByARunThatCannotBeAskedIsLeftAlone();
 };
 
 void TestVeskBinary::startsAndQuitsOnRequest() {
@@ -146,10 +128,10 @@ void TestVeskBinary::eachHomeRunsItsOwn() {
     TestEnvironment one;
     TestEnvironment other;
     // One user's runtime folder holds the runs of all its homes.
-    const QString runtime = runtimeFolder(one);
-    const auto first = startVesk(one, runtime);
+    const QString runtime = VeskBinary::runtimeFolder(one);
+    const auto first = VeskBinary::start(one, runtime);
     QTRY_VERIFY_WITH_TIMEOUT(hasStarted(one), Fixtures::kWaitLimitMs);
-    const auto second = startVesk(other, runtime);
+    const auto second = VeskBinary::start(other, runtime);
     QTRY_VERIFY_WITH_TIMEOUT(hasStarted(other), Fixtures::kWaitLimitMs);
     for (QProcess* vesk : {first.get(), second.get()}) {
         QCOMPARE(vesk->state(), QProcess::Running);
@@ -158,23 +140,78 @@ void TestVeskBinary::eachHomeRunsItsOwn() {
     }
 }
 
-void TestVeskBinary::homeHeldByARunThatDoesNotAnswerIsLeftAlone() {
+// The user quits and starts Vesk again at once: the new start is not sent to the run that is
+// quitting, and runs on the home once that one has ended.
+void TestVeskBinary::startRightAfterAQuitRunsOnceTheQuittingRunHasEnded() {
     TestEnvironment env;
-    const QString runtime = runtimeFolder(env);
-    // This test's own process holds the home and never listens.
-    QLockFile held(SingleInstanceGuard(env.dataDirectory(), runtime).lockFilePath());
-    QVERIFY(held.tryLock());
+    const QString runtime = VeskBinary::runtimeFolder(env);
+    const auto first = VeskBinary::start(env, runtime);
+    QTRY_VERIFY_WITH_TIMEOUT(hasStarted(env), Fixtures::kWaitLimitMs);
+    const QString lockFile = SingleInstanceGuard(env.dataDirectory(), runtime).lockFilePath();
+    QVERIFY(VeskBinary::holds(*first, lockFile));
 
-    const auto vesk = startVesk(env, runtime);
+    first->terminate();
+    const auto later = VeskBinary::start(env, runtime);
+    QVERIFY(endsWithCodeZero(*first));
+    QTRY_VERIFY_WITH_TIMEOUT(VeskBinary::holds(*later, lockFile), Fixtures::kWaitLimitMs);
+    // It answers the next start, so it has come up whole.
+    SingleInstanceGuard next(env.dataDirectory(), runtime,
+                             {.answer = std::chrono::milliseconds(Fixtures::kWaitLimitMs)});
+    QCOMPARE(next.claim(), SingleInstanceGuard::Claim::forwarded);
+    later->terminate();
+    QVERIFY(endsWithCodeZero(*later));
+}
+
+void TestVeskBinary::homeHeldByARunThatCannotBeAskedIsLeftAlone_data() {
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<QStringList>("messages");
+    // The system takes the request for it, and nobody answers.
+    QTest::newRow("a stopped run") << QStringLiteral("stopped")
+                                   << QStringList{"Another Vesk runs on this home and does not "
+                                                  "answer; quit it and start Vesk again.\n"};
+    // As a run that has begun to quit, and never ends.
+    QTest::newRow("a run that does not listen")
+        << QStringLiteral("not listening")
+        << QStringList{"Vesk is still quitting on this home; waiting for it to end.\n",
+                       "Vesk is still quitting on this home; start it again once it has ended.\n"};
+}
+
+void TestVeskBinary::homeHeldByARunThatCannotBeAskedIsLeftAlone() {
+    QFETCH(QString, holder);
+    QFETCH(QStringList, messages);
+    TestEnvironment env;
+    const QString runtime = VeskBinary::runtimeFolder(env);
+    std::unique_ptr<QProcess> stopped;
+    // Or this test's own process holds the home, and never listens.
+    QLockFile held(SingleInstanceGuard(env.dataDirectory(), runtime).lockFilePath());
+    if (holder == u"stopped") {
+        stopped = VeskBinary::start(env, runtime);
+        QTRY_VERIFY_WITH_TIMEOUT(hasStarted(env), Fixtures::kWaitLimitMs);
+        QCOMPARE(::kill(pid_t(stopped->processId()), SIGSTOP), 0);
+    } else {
+        QVERIFY(held.tryLock());
+    }
+
+    const auto vesk = VeskBinary::start(env, runtime);
     QByteArray errors;
-    QTRY_VERIFY_WITH_TIMEOUT((errors += vesk->readAllStandardError())
-                                 .contains("Another Vesk runs on this home and does not answer; "
-                                           "quit it and start Vesk again.\n"),
-                             Fixtures::kWaitLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (errors += vesk->readAllStandardError()).contains(messages.constLast().toUtf8()),
+        Fixtures::kWaitLimitMs);
+    qsizetype at = 0;
+    for (const QString& message : messages) {
+        at = errors.indexOf(message.toUtf8(), at);
+        QVERIFY2(at >= 0, errors.constData());
+    }
     // The message box waits for the user; the model was never made.
-    QVERIFY(!hasStarted(env));
+    if (!stopped)
+        QVERIFY(!hasStarted(env));
     vesk->kill();
     QVERIFY(vesk->waitForFinished(Fixtures::kWaitLimitMs));
+    if (stopped) {
+        ::kill(pid_t(stopped->processId()), SIGCONT);
+        stopped->terminate();
+        QVERIFY(endsWithCodeZero(*stopped));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestVeskBinary)

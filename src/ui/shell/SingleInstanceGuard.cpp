@@ -7,20 +7,23 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QThread>
 
 namespace {
 
 Q_LOGGING_CATEGORY(lcShell, "vesk.shell")
 
-// The holder listens a moment after it locks; a holder that does not within this time never
-// will, as a busy one still has the connection queued by the system.
-constexpr int kHolderAnswerLimitMs = 5000;
+// What a later start writes, and what the holder writes back once its window shows.
+constexpr char kWindowRequest[] = "show-window\n";
+constexpr char kWindowShown[] = "window-shown\n";
+
 constexpr int kConnectionWaitMs = 200;
 constexpr int kRetryPauseMs = 50;
+// A starting holder listens right after it locks: one that has not for this long is ending.
+constexpr int kEndingNoticeMs = 1000;
 
 QString homeKey(const QString& dataFolder) {
-    QDir().mkpath(dataFolder);
     QString canonical = QFileInfo(dataFolder).canonicalFilePath();
     if (canonical.isEmpty())
         canonical = QDir::cleanPath(QFileInfo(dataFolder).absoluteFilePath());
@@ -28,14 +31,24 @@ QString homeKey(const QString& dataFolder) {
         QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
 }
 
+QString lockPath(const QString& dataFolder) {
+    if (dataFolder.isEmpty())
+        return {};
+    QDir().mkpath(dataFolder);
+    return dataFolder + QStringLiteral("/Vesk.lock");
+}
+
 } // namespace
 
 SingleInstanceGuard::SingleInstanceGuard(const QString& dataFolder, const QString& runtimeFolder,
-                                         QObject* parent)
+                                         WaitLimits limits, QObject* parent)
     : QObject(parent)
     , m_runtimeFolder(runtimeFolder)
-    , m_fileStem(runtimeFolder + QStringLiteral("/vesk-") + homeKey(dataFolder))
-    , m_lock(m_fileStem + QStringLiteral(".lock")) {
+    , m_limits(limits)
+    , m_lock(lockPath(dataFolder)) {
+    if (!runtimeFolder.isEmpty())
+        m_serverPath = runtimeFolder + QStringLiteral("/vesk-") + homeKey(dataFolder) +
+                       QStringLiteral(".socket");
     // Held for the whole run: only a dead owner makes the lock stale, never its age.
     m_lock.setStaleLockTime(0);
 }
@@ -43,56 +56,118 @@ SingleInstanceGuard::SingleInstanceGuard(const QString& dataFolder, const QStrin
 SingleInstanceGuard::~SingleInstanceGuard() = default;
 
 SingleInstanceGuard::Claim SingleInstanceGuard::claim() {
-    if (m_runtimeFolder.isEmpty() || !QDir().mkpath(m_runtimeFolder)) {
-        qCWarning(lcShell).noquote() << "No runtime folder for the lock that keeps one Vesk per "
-                                        "home; running without it.";
-        return Claim::unguarded;
-    }
-    const QDeadlineTimer deadline(kHolderAnswerLimitMs);
+    const QDeadlineTimer endingLimit(m_limits.holderEnding);
+    const QDeadlineTimer endingNotice(kEndingNoticeMs);
+    bool noticed = false;
     for (;;) {
-        if (m_lock.tryLock()) {
+        if (!m_lock.fileName().isEmpty() && m_lock.tryLock()) {
+            if (earlierVersionListens()) {
+                m_lock.unlock();
+                return Claim::forwarded;
+            }
             listen();
             return Claim::held;
         }
-        if (m_lock.error() != QLockFile::LockFailedError) {
+        if (m_lock.fileName().isEmpty() || m_lock.error() != QLockFile::LockFailedError) {
             qCWarning(lcShell).noquote() << "Cannot make the lock file" << m_lock.fileName()
                                          << "that keeps one Vesk per home; running without it.";
             return Claim::unguarded;
         }
-        if (askHolderToShowItsWindow())
+        switch (askHolderToShowItsWindow()) {
+        case Reply::shown:
             return Claim::forwarded;
-        if (deadline.hasExpired())
+        case Reply::unanswered:
             return Claim::unanswered;
+        case Reply::notListening:
+            break;
+        }
+        if (endingLimit.hasExpired())
+            return Claim::stillQuitting;
+        if (!noticed && endingNotice.hasExpired()) {
+            noticed = true;
+            Q_EMIT waitingForTheHolderToEnd();
+        }
         QThread::msleep(kRetryPauseMs);
     }
 }
 
+void SingleInstanceGuard::stopAnswering() {
+    // Connections taken but not yet answered close with the server, unanswered.
+    m_server.reset();
+}
+
+// A run of the version before this one locks in the runtime folder only, listens on the same
+// socket, and shows its window for a mere connection.
+bool SingleInstanceGuard::earlierVersionListens() const {
+    if (m_serverPath.isEmpty())
+        return false;
+    QLocalSocket socket;
+    socket.connectToServer(m_serverPath);
+    return socket.waitForConnected(kConnectionWaitMs);
+}
+
 void SingleInstanceGuard::listen() {
-    // A socket left by a run that died would keep the server from listening; only the lock's
-    // holder may remove it.
-    QLocalServer::removeServer(serverPath());
-    m_server = std::make_unique<QLocalServer>();
-    if (!m_server->listen(serverPath())) {
-        // The lock still keeps a second run off this home; later starts say so and end.
-        qCWarning(lcShell).noquote()
-            << "Cannot listen on" << serverPath() << "for later starts:" << m_server->errorString();
+    if (m_serverPath.isEmpty() || !QDir().mkpath(m_runtimeFolder)) {
+        qCWarning(lcShell).noquote() << "No runtime folder to listen in for later starts; they "
+                                        "cannot reach this run.";
         return;
     }
-    // A connection is the whole request.
+    // A socket left by a run that died would keep the server from listening; only the lock's
+    // holder may remove it.
+    QLocalServer::removeServer(m_serverPath);
+    m_server = std::make_unique<QLocalServer>();
+    if (!m_server->listen(m_serverPath)) {
+        // The lock still keeps a second run off this home.
+        qCWarning(lcShell).noquote()
+            << "Cannot listen on" << m_serverPath << "for later starts:" << m_server->errorString();
+        m_server.reset();
+        return;
+    }
     connect(m_server.get(), &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* connection = m_server->nextPendingConnection()) {
-            delete connection;
-            qCInfo(lcShell) << "A later start on this home asked for the window.";
-            Q_EMIT windowRequested();
+            connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
+            connect(connection, &QLocalSocket::readyRead, this,
+                    [this, connection] { answer(connection); });
+            answer(connection);
         }
     });
 }
 
-bool SingleInstanceGuard::askHolderToShowItsWindow() const {
+void SingleInstanceGuard::answer(QLocalSocket* connection) {
+    if (!connection->canReadLine())
+        return;
+    if (connection->readLine() == kWindowRequest) {
+        qCInfo(lcShell) << "A later start on this home asked for the window.";
+        const QPointer<QLocalSocket> asking(connection);
+        Q_EMIT windowRequested();
+        // The run may have begun to end meanwhile, closing the connection unanswered.
+        if (!asking)
+            return;
+        connection->write(kWindowShown);
+    }
+    connection->disconnectFromServer();
+}
+
+SingleInstanceGuard::Reply SingleInstanceGuard::askHolderToShowItsWindow() const {
+    if (m_serverPath.isEmpty())
+        return Reply::notListening;
     QLocalSocket socket;
-    socket.connectToServer(serverPath());
+    socket.connectToServer(m_serverPath);
     if (!socket.waitForConnected(kConnectionWaitMs))
-        return false;
-    socket.disconnectFromServer();
-    return true;
+        return Reply::notListening;
+    socket.write(kWindowRequest);
+    socket.flush();
+    // The system takes the connection and the request even from a holder that is stopped or
+    // busy: only its answer says the window showed.
+    const QDeadlineTimer answerLimit(m_limits.answer);
+    for (;;) {
+        if (socket.canReadLine())
+            return socket.readLine() == kWindowShown ? Reply::shown : Reply::notListening;
+        // Closed unanswered: the holder has begun to end.
+        if (socket.state() != QLocalSocket::ConnectedState)
+            return Reply::notListening;
+        if (answerLimit.hasExpired())
+            return Reply::unanswered;
+        socket.waitForReadyRead(int(answerLimit.remainingTime()));
+    }
 }

@@ -4,15 +4,27 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 class QLocalServer;
+class QLocalSocket;
+
+// How long a later start waits for the run that holds its home.
+struct SingleInstanceWaitLimits {
+    // For the answer of a run that took the request.
+    std::chrono::milliseconds answer = std::chrono::seconds(5);
+    // For a run that holds the home but does not listen to end.
+    std::chrono::milliseconds holderEnding = std::chrono::seconds(30);
+};
 
 // Keeps one run of Vesk per data folder, as each run writes its state files whole from its own
-// memory. The first start on a home holds a lock file in the user's runtime folder and listens on
-// a local socket beside it; a later start on the same home connects there, which asks the first
-// to show its window, and ends. A lock whose owner died is taken over. The names of both files
-// come from the canonical data folder, so each home has its own.
+// memory. The first start on a home holds a lock file in the data folder, whatever runtime folder
+// it was given, and listens on a local socket in the user's runtime folder; a later start on the
+// same home asks there for the window, and ends once the first answers that it showed it. A run
+// that has begun to end stops listening but keeps the lock until its state is written, so a later
+// start waits for it to end and then takes the home. A lock whose owner died is taken over. The
+// socket's name comes from the canonical data folder, so each home has its own.
 class SingleInstanceGuard : public QObject {
     Q_OBJECT
 
@@ -22,35 +34,52 @@ public:
         held,
         // The lock could not be made at all; this run goes on without it.
         unguarded,
-        // The run that holds the home was asked to show its window; this one ends.
+        // The run that holds the home showed its window; this one ends.
         forwarded,
-        // A live run holds the home but took no request in time.
+        // A run holds the home and took the request, but did not answer it in time.
         unanswered,
+        // A run holds the home without listening here, as one that is ending does (or one given
+        // another runtime folder), and did not end in time.
+        stillQuitting,
     };
 
-    // Makes the data folder when it is missing, as its canonical path names the home.
+    using WaitLimits = SingleInstanceWaitLimits;
+
+    // Makes the data folder when it is missing, as the lock lives there and its canonical path
+    // names the socket.
     SingleInstanceGuard(const QString& dataFolder, const QString& runtimeFolder,
-                        QObject* parent = nullptr);
+                        WaitLimits limits = {}, QObject* parent = nullptr);
     ~SingleInstanceGuard() override;
 
-    // Takes the lock or asks its holder to show the window. Waits a few seconds at most, for a
-    // holder that has locked but is not listening yet.
+    // Takes the lock or asks its holder to show the window; waits for a holder that is ending,
+    // within the limits.
     Claim claim();
+    // Called as the run begins to end: later starts are no longer answered, and wait for the
+    // lock, which is held until this guard goes.
+    void stopAnswering();
 
     QString lockFilePath() const { return m_lock.fileName(); }
-    QString serverPath() const { return m_fileStem + QStringLiteral(".socket"); }
+    QString serverPath() const { return m_serverPath; }
 
 Q_SIGNALS:
-    // A later start on this home asks for the window.
+    // A later start on this home asks for the window; it is told the window showed once the
+    // connected slots return.
     void windowRequested();
+    // Once during claim(), when the holder has not listened for a while: it is ending, and this
+    // start waits for it.
+    void waitingForTheHolderToEnd();
 
 private:
+    enum class Reply { shown, unanswered, notListening };
+
+    bool earlierVersionListens() const;
     void listen();
-    bool askHolderToShowItsWindow() const;
+    void answer(QLocalSocket* connection);
+    Reply askHolderToShowItsWindow() const;
 
     QString m_runtimeFolder;
-    // The runtime folder's path for this home's files, without their extensions.
-    QString m_fileStem;
+    QString m_serverPath;
+    WaitLimits m_limits;
     // Released after the server closes, so a start in between finds neither.
     QLockFile m_lock;
     std::unique_ptr<QLocalServer> m_server;

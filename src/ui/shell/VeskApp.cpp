@@ -73,6 +73,7 @@ VeskApp::VeskApp(ModelFactory makeModel, DraftingServiceFactory makeDraftingServ
 // The windows go before the model and the service they show. The model finishes the work that
 // holds its turn as it ends, so its signals must no longer reach the menus that went with them.
 VeskApp::~VeskApp() {
+    beginEnding();
     if (m_model)
         disconnect(m_model.get(), nullptr, this, nullptr);
     delete m_tray;
@@ -153,10 +154,14 @@ MenuBarView& VeskApp::menuBarPanel() {
 }
 
 void VeskApp::showMainWindow() {
+    // A window made now would show a model that is going away, and outlive it.
+    if (m_isEnding)
+        return;
     mainWindow().showAndRaise();
 }
 
 void VeskApp::answerLaterStarts(SingleInstanceGuard& guard) {
+    m_laterStarts = &guard;
     connect(&guard, &SingleInstanceGuard::windowRequested, this, &VeskApp::showMainWindow);
 }
 
@@ -189,7 +194,16 @@ void VeskApp::quit() {
 // the main window did while a tray could bring it back, keeping the tray icon's own window
 // open and the run going.
 void VeskApp::quitWithoutAsking() {
+    // Before the event loop turns again: a later start it would answer now would end, and find
+    // no Vesk left once this one has.
+    beginEnding();
     QCoreApplication::exit(0);
+}
+
+void VeskApp::beginEnding() {
+    m_isEnding = true;
+    if (m_laterStarts)
+        m_laterStarts->stopAnswering();
 }
 
 void VeskApp::quitOnTerminationSignals() {

@@ -48,9 +48,10 @@ public:
     MenuBarView& menuBarPanel();
     bool hasTrayIcon() const { return m_tray != nullptr; }
 
+    // Does nothing once the run has begun to end.
     void showMainWindow();
     // A later start on this home brings the main window forward instead of running a model of
-    // its own.
+    // its own, until the run begins to end.
     void answerLaterStarts(SingleInstanceGuard& guard);
     // Opens the tray panel under the tray icon, or where the pointer is.
     void showMenuBarPanel();
@@ -67,6 +68,7 @@ private:
     void selectDestination(SidebarDestination destination);
     void createTrayIcon();
     void quitWithoutAsking();
+    void beginEnding();
 
     ModelFactory m_makeModel;
     DraftingServiceFactory m_makeDraftingService;
@@ -79,4 +81,6 @@ private:
     QAction* m_sourcesMenuItem = nullptr;
     QAction* m_viewSourcesItem = nullptr;
     QAction* m_refreshItem = nullptr;
+    QPointer<SingleInstanceGuard> m_laterStarts;
+    bool m_isEnding = false;
 };
