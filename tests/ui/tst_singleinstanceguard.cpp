@@ -66,8 +66,8 @@ private slots:
     void laterStartAsksTheHolderOfItsHome_data();
     void laterStartAsksTheHolderOfItsHome();
     void lockOfARunThatDiedIsTakenOver();
-    void holderThatDoesNotListenKeepsTheHome_data();
-    void holderThatDoesNotListenKeepsTheHome();
+    void laterStartWithAnotherRuntimeFolderNeverGetsTheHome_data();
+    void laterStartWithAnotherRuntimeFolderNeverGetsTheHome();
     void laterStartWaitsForAHolderThatDoesNotListen_data();
     void laterStartWaitsForAHolderThatDoesNotListen();
     void holderThatTakesTheRequestButNeverAnswersIsLeftAlone();
@@ -156,20 +156,26 @@ void TestSingleInstanceGuard::lockOfARunThatDiedIsTakenOver() {
 // The lock lives beside the data: a run that cannot be asked, because it listens in another
 // runtime folder or in none, still keeps a later start off its home. Such a start takes it for
 // a run that is ending, and gives up at its limit.
-void TestSingleInstanceGuard::holderThatDoesNotListenKeepsTheHome_data() {
+void TestSingleInstanceGuard::laterStartWithAnotherRuntimeFolderNeverGetsTheHome_data() {
     QTest::addColumn<QString>("firstRuntime");
     QTest::addColumn<QString>("laterRuntime");
+    // Forwarded when the holder listens anywhere, as it notes where beside the lock; else the
+    // later start waits for a holder it cannot reach.
+    QTest::addColumn<Claim>("claim");
     QTest::newRow("another runtime folder")
-        << QStringLiteral("runtime") << QStringLiteral("other-runtime");
-    QTest::newRow("none for the first") << QString() << QStringLiteral("runtime");
-    QTest::newRow("none for the later") << QStringLiteral("runtime") << QString();
+        << QStringLiteral("runtime") << QStringLiteral("other-runtime") << Claim::forwarded;
+    QTest::newRow("none for the later")
+        << QStringLiteral("runtime") << QString() << Claim::forwarded;
+    QTest::newRow("none for the first")
+        << QString() << QStringLiteral("runtime") << Claim::stillQuitting;
     QTest::newRow("one that cannot be made")
-        << QStringLiteral("file/runtime") << QStringLiteral("runtime");
+        << QStringLiteral("file/runtime") << QStringLiteral("runtime") << Claim::stillQuitting;
 }
 
-void TestSingleInstanceGuard::holderThatDoesNotListenKeepsTheHome() {
+void TestSingleInstanceGuard::laterStartWithAnotherRuntimeFolderNeverGetsTheHome() {
     QFETCH(QString, firstRuntime);
     QFETCH(QString, laterRuntime);
+    QFETCH(Claim, claim);
     QFile file(env->path(QStringLiteral("file")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
@@ -178,9 +184,11 @@ void TestSingleInstanceGuard::holderThatDoesNotListenKeepsTheHome() {
     };
 
     SingleInstanceGuard first(dataFolder(), folder(firstRuntime));
+    QSignalSpy requests(&first, &SingleInstanceGuard::windowRequested);
     QCOMPARE(first.claim(), Claim::held);
     SingleInstanceGuard later(dataFolder(), folder(laterRuntime), {.holderEnding = 0ms});
-    QCOMPARE(later.claim(), Claim::stillQuitting);
+    QCOMPARE(claimOnAnotherThread(later), claim);
+    QCOMPARE(requests.count(), claim == Claim::forwarded ? 1 : 0);
 }
 
 // The holder has locked but does not listen, as a run that has begun to end, or one that has

@@ -3,11 +3,13 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QSaveFile>
 #include <QThread>
 
 namespace {
@@ -38,6 +40,12 @@ QString lockPath(const QString& dataFolder) {
     return dataFolder + QStringLiteral("/Vesk.lock");
 }
 
+// Beside the lock, the socket its holder listens on: a start given another runtime folder (after
+// `su -`, in some remote sessions) still reaches the run that holds its home.
+QString addressPath(const QString& lockPath) {
+    return lockPath.isEmpty() ? QString() : lockPath + QStringLiteral(".socket-path");
+}
+
 } // namespace
 
 SingleInstanceGuard::SingleInstanceGuard(const QString& dataFolder, const QString& runtimeFolder,
@@ -45,7 +53,8 @@ SingleInstanceGuard::SingleInstanceGuard(const QString& dataFolder, const QStrin
     : QObject(parent)
     , m_runtimeFolder(runtimeFolder)
     , m_limits(limits)
-    , m_lock(lockPath(dataFolder)) {
+    , m_lock(lockPath(dataFolder))
+    , m_addressPath(addressPath(m_lock.fileName())) {
     if (!runtimeFolder.isEmpty())
         m_serverPath = runtimeFolder + QStringLiteral("/vesk-") + homeKey(dataFolder) +
                        QStringLiteral(".socket");
@@ -107,6 +116,8 @@ bool SingleInstanceGuard::earlierVersionListens() const {
 }
 
 void SingleInstanceGuard::listen() {
+    // A start that read a dead run's address would wait for a run that never answers.
+    QFile::remove(m_addressPath);
     if (m_serverPath.isEmpty() || !QDir().mkpath(m_runtimeFolder)) {
         qCWarning(lcShell).noquote() << "No runtime folder to listen in for later starts; they "
                                         "cannot reach this run.";
@@ -123,6 +134,11 @@ void SingleInstanceGuard::listen() {
         m_server.reset();
         return;
     }
+    QSaveFile address(m_addressPath);
+    if (!address.open(QIODevice::WriteOnly) || address.write(QFile::encodeName(m_serverPath)) < 0 ||
+        !address.commit())
+        qCWarning(lcShell).noquote() << "Cannot note where this run listens in" << m_addressPath
+                                     << "; starts with another runtime folder wait for its end.";
     connect(m_server.get(), &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* connection = m_server->nextPendingConnection()) {
             connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
@@ -149,10 +165,25 @@ void SingleInstanceGuard::answer(QLocalSocket* connection) {
 }
 
 SingleInstanceGuard::Reply SingleInstanceGuard::askHolderToShowItsWindow() const {
-    if (m_serverPath.isEmpty())
-        return Reply::notListening;
+    QStringList addresses;
+    if (!m_serverPath.isEmpty())
+        addresses.append(m_serverPath);
+    QFile address(m_addressPath);
+    if (address.open(QIODevice::ReadOnly)) {
+        const QString recorded = QFile::decodeName(address.readAll());
+        if (!recorded.isEmpty() && !addresses.contains(recorded))
+            addresses.append(recorded);
+    }
+    for (const QString& serverPath : std::as_const(addresses)) {
+        if (const Reply reply = askToShowWindowAt(serverPath); reply != Reply::notListening)
+            return reply;
+    }
+    return Reply::notListening;
+}
+
+SingleInstanceGuard::Reply SingleInstanceGuard::askToShowWindowAt(const QString& serverPath) const {
     QLocalSocket socket;
-    socket.connectToServer(m_serverPath);
+    socket.connectToServer(serverPath);
     if (!socket.waitForConnected(kConnectionWaitMs))
         return Reply::notListening;
     socket.write(kWindowRequest);

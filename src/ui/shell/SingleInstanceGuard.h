@@ -20,8 +20,9 @@ struct SingleInstanceWaitLimits {
 
 // Keeps one run of Vesk per data folder, as each run writes its state files whole from its own
 // memory. The first start on a home holds a lock file in the data folder, whatever runtime folder
-// it was given, and listens on a local socket in the user's runtime folder; a later start on the
-// same home asks there for the window, and ends once the first answers that it showed it. A run
+// it was given, and listens on a local socket in the user's runtime folder, whose path it notes
+// beside the lock; a later start on the same home asks there for the window, and ends once the
+// first answers that it showed it. A run
 // that has begun to end stops listening but keeps the lock until its state is written, so a later
 // start waits for it to end and then takes the home. A lock whose owner died is taken over. The
 // socket's name comes from the canonical data folder, so each home has its own.
@@ -76,11 +77,13 @@ private:
     void listen();
     void answer(QLocalSocket* connection);
     Reply askHolderToShowItsWindow() const;
+    Reply askToShowWindowAt(const QString& serverPath) const;
 
     QString m_runtimeFolder;
     QString m_serverPath;
     WaitLimits m_limits;
     // Released after the server closes, so a start in between finds neither.
     QLockFile m_lock;
+    QString m_addressPath;
     std::unique_ptr<QLocalServer> m_server;
 };
