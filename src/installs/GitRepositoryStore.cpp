@@ -196,17 +196,23 @@ QCoro::Task<GitRepositoryRefreshResult>
 GitRepositoryStore::refreshCheckout(GitRepositorySource source,
                                     std::optional<GitRepositoryFetchResult> fetched,
                                     bool autoApplyAllowed) const {
-    std::optional<QString> failure = fetched ? fetched->failure : std::nullopt;
-    if (!failure) {
-        try {
-            co_return co_await refreshCheckoutOrThrow(source, std::move(fetched), autoApplyAllowed);
-        } catch (const VeskError& error) {
-            failure = error.message();
-        } catch (const std::exception& error) {
-            failure = QString::fromLocal8Bit(error.what());
-        }
+    const std::optional<QString> fetchFailure = fetched ? fetched->failure : std::nullopt;
+    // A failed fetch brings nothing in and applies nothing, but the checkout is still held to
+    // the reviewed commit.
+    if (fetchFailure)
+        fetched.reset();
+    std::optional<QString> failure;
+    try {
+        GitRepositoryRefreshResult result = co_await refreshCheckoutOrThrow(
+            source, std::move(fetched), autoApplyAllowed && !fetchFailure);
+        result.source.scanError = fetchFailure;
+        co_return result;
+    } catch (const VeskError& error) {
+        failure = error.message();
+    } catch (const std::exception& error) {
+        failure = QString::fromLocal8Bit(error.what());
     }
-    source.scanError = failure;
+    source.scanError = fetchFailure ? fetchFailure : failure;
     co_return GitRepositoryRefreshResult{source, {}};
 }
 
@@ -266,16 +272,22 @@ GitRepositoryStore::refreshCheckoutOrThrow(GitRepositorySource source,
     const QString head = co_await m_commandRunner->revParse(checkout, kHead);
     if (!source.lastAppliedCommit)
         source.lastAppliedCommit = head;
-    // A fresh clone stands at the reviewed commit unless its branch no longer has that commit;
-    // it then holds the branch's tip, which nobody approved.
-    const bool holdsUnapproved = source.checkoutHoldsUnapprovedUpdate() ||
-                                 (placesClone && head != *source.lastAppliedCommit);
+    // Only an approval, or the auto-apply policy, makes a commit the applied one. A checkout at
+    // any other commit holds an update nobody approved, whatever left it there: a clone of a
+    // branch that lost the reviewed commit, a run that ended before its record was written, a
+    // git command of the user's. Its update waits for review, fetched or not.
+    const bool foundUnapproved =
+        head != *source.lastAppliedCommit && !source.checkoutHoldsUnapprovedUpdate();
+    const bool holdsUnapproved = source.checkoutHoldsUnapprovedUpdate() || foundUnapproved;
+    const bool fetchedNow = fetched && fetched->fetchedAt;
 
     QStringList messages;
-    if (fetched && fetched->fetchedAt) {
+    if (fetchedNow || foundUnapproved) {
         const QString remote = co_await m_commandRunner->revParse(checkout, remoteBranch(source));
-        source.lastFetchedCommit = remote;
-        source.lastFetchAt = *fetched->fetchedAt;
+        if (fetchedNow) {
+            source.lastFetchedCommit = remote;
+            source.lastFetchAt = *fetched->fetchedAt;
+        }
         if (!holdsUnapproved && remote == head) {
             source.pendingUpdate.reset();
             source.lastAppliedCommit = remote;
@@ -310,7 +322,7 @@ GitRepositoryStore::refreshCheckoutOrThrow(GitRepositorySource source,
                 update.changedFilePaths = tracked;
                 update.commitSummaries = co_await m_commandRunner->commitSummaries(
                     base, remote, kCommitSummaryLimit, checkout);
-                update.fetchedAt = *fetched->fetchedAt;
+                update.fetchedAt = fetchedNow ? *fetched->fetchedAt : m_clock->now();
                 source.pendingUpdate = mergePendingUpdate(source.pendingUpdate, update);
                 messages.append(QStringLiteral("Fetched GitHub updates for ") + source.name);
             }

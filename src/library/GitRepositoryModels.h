@@ -78,7 +78,8 @@ struct GitRepositorySource {
 
     bool hasPendingUpdate() const { return pendingUpdate.has_value(); }
     // True when the checkout holds the pending update already, because the branch lost the
-    // commit the user approved last: nothing of it may reach an installed copy before approval.
+    // commit the user approved last or a run left the checkout at another commit: nothing of it
+    // may reach an installed copy before approval.
     bool checkoutHoldsUnapprovedUpdate() const {
         return pendingUpdate && !pendingUpdate->fromCommit;
     }

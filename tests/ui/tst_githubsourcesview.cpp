@@ -689,8 +689,8 @@ void TestGitHubSourcesView::buttonsRunTheModelOperations() {
     QVERIFY(!model->errorMessage());
 }
 
-// A branch that lost the approved commit leaves the update in the checkout: the card says why
-// the installed skills keep their text.
+// The checkout holds the update rather than the approved commit (a branch that lost that commit,
+// a run that ended early): the card says why the installed skills keep their text.
 void TestGitHubSourcesView::cardSaysWhenTheCheckoutHoldsTheUpdate() {
     GitRepositorySource held = source("team");
     held.lastAppliedCommit = QStringLiteral("aaaaaaa1111111111111111111111111111111111");
@@ -709,9 +709,9 @@ void TestGitHubSourcesView::cardSaysWhenTheCheckoutHoldsTheUpdate() {
     QCOMPARE(cards.size(), 2);
     QVERIFY(shows(cards[0], "sourceUnapprovedCheckout"));
     QCOMPARE(WidgetTest::labelText(cards[0], "sourceUnapprovedCheckout"),
-             QStringLiteral("The commit approved last is no longer on branch main, so the "
-                            "checkout already holds this update. Installed skills keep the "
-                            "approved text until you approve it."));
+             QStringLiteral("The checkout already holds this update rather than the commit "
+                            "approved last. Installed skills keep the approved text until you "
+                            "approve it."));
     QVERIFY(!shows(cards[1], "sourceUnapprovedCheckout"));
     QCOMPARE(shownButtons(cards[0]),
              (QStringList{"Refresh", "Review", "Later", "Approve", "Remove"}));

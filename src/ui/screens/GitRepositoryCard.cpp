@@ -245,12 +245,14 @@ void GitRepositoryCard::display(const GitRepositorySource& source, bool sourcesE
     const bool showsPending = !source.scanError && pending;
     m_pendingBox->setVisible(showsPending);
     m_summary->setText(reviewSummary);
+    // A branch that lost the approved commit, a run that ended early or a git command of the
+    // user's may have left it there: the card does not guess which.
     const bool unapprovedCheckout = showsPending && source.checkoutHoldsUnapprovedUpdate();
     m_unapprovedCheckout->setText(
         unapprovedCheckout
-            ? QStringLiteral("The commit approved last is no longer on branch ") + source.branch +
-                  QStringLiteral(", so the checkout already holds this update. Installed skills "
-                                 "keep the approved text until you approve it.")
+            ? QStringLiteral("The checkout already holds this update rather than the commit "
+                             "approved last. Installed skills keep the approved text until you "
+                             "approve it.")
             : QString());
     m_unapprovedCheckout->setVisible(unapprovedCheckout);
     const bool reviewLines = showsPending && reviewQueueEnabled;
