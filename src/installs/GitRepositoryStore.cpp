@@ -32,6 +32,14 @@ constexpr int kConcurrentRefreshes = 8;
 // them there, so file work queued on that pool would hold up the window's painting.
 Q_GLOBAL_STATIC(QThreadPool, checkoutThreads)
 
+// Removals and clone marks in the checkouts folder run one at a time, on a thread of their own:
+// the folders of a source being removed may be the very ones that a clone it just ended cleans up
+// or marks, and two changes of one tree at once trip each other.
+struct OneAtATime : QThreadPool {
+    OneAtATime() { setMaxThreadCount(1); }
+};
+Q_GLOBAL_STATIC(OneAtATime, folderChanges)
+
 QString remoteBranch(const GitRepositorySource& source) {
     return QStringLiteral("origin/") + source.branch;
 }
@@ -40,7 +48,7 @@ QString remoteBranch(const GitRepositorySource& source) {
 QCoro::Task<> removeItemInBackground(QString path) {
     // A named task: g++ 12 mishandles temporaries inside a co_await expression.
     QCoro::Task<> removing =
-        runInBackground(checkoutThreads(), [path] { removeItemIfPresent(path); });
+        runInBackground(folderChanges(), [path] { removeItemIfPresent(path); });
     co_await removing;
 }
 
@@ -49,7 +57,12 @@ QString cloneCompleteMarker(const QString& checkout) {
 }
 
 QCoro::Task<> markCloneComplete(QString checkout) {
-    QCoro::Task<> marking = runInBackground(checkoutThreads(), [checkout] {
+    QCoro::Task<> marking = runInBackground(folderChanges(), [checkout] {
+        // A clone removed meanwhile, with its source, is not made again.
+        const QString gitFolder = childPath(checkout, QStringLiteral(".git"));
+        if (!QFileInfo(gitFolder).isDir())
+            throw FileSystemError(gitFolder,
+                                  std::make_error_code(std::errc::no_such_file_or_directory));
         writeFileAtomically(cloneCompleteMarker(checkout), QByteArray());
     });
     co_await marking;
@@ -243,7 +256,7 @@ GitRepositoryStore::discardStagedClones(QList<GitRepositoryFetchResult> fetched)
     }
     if (staged.isEmpty())
         co_return;
-    QCoro::Task<> removing = runInBackground(checkoutThreads(), [staged] {
+    QCoro::Task<> removing = runInBackground(folderChanges(), [staged] {
         for (const QString& clone : staged)
             removeItemIfPresent(clone);
     });
@@ -343,6 +356,18 @@ GitRepositoryStore::refreshCheckoutOrThrow(GitRepositorySource source,
     co_return GitRepositoryRefreshResult{source, messages};
 }
 
+QCoro::Task<> GitRepositoryStore::removeCheckout(GitRepositorySource source) const {
+    const QString own = m_checkoutScanner.checkoutPath(source.id);
+    QCoro::Task<> ending = m_commandRunner->endCommandsIn(
+        {own, stagedClonePath(own), source.checkoutPath, stagedClonePath(source.checkoutPath)});
+    co_await ending;
+    QCoro::Task<> removing = runInBackground(folderChanges(), [own] {
+        removeItemIfPresent(own);
+        removeItemIfPresent(stagedClonePath(own));
+    });
+    co_await removing;
+}
+
 QCoro::Task<GitRepositorySource>
 GitRepositoryStore::approvePendingUpdate(GitRepositorySource source) const {
     if (!source.pendingUpdate)
@@ -389,7 +414,7 @@ QCoro::Task<QString> GitRepositoryStore::stageClone(GitRepositorySource source) 
     if (!failure)
         co_return staged;
     // A clone stopped part-way can leave a .git behind.
-    QCoro::Task<QString> undoing = runInBackground(checkoutThreads(), [staged, failureText] {
+    QCoro::Task<QString> undoing = runInBackground(folderChanges(), [staged, failureText] {
         Rollback rollback;
         rollback.add(QStringLiteral("The checkout folder ") + staged +
                          QStringLiteral(" could not be removed"),

@@ -120,6 +120,11 @@ public:
     // turned off). One a refresh left behind is removed by the source's next clone.
     QCoro::Task<> discardStagedClones(QList<GitRepositoryFetchResult> fetched) const;
 
+    // For a source that goes: ends its git still running (a clone or fetch of a stalled remote)
+    // without waiting for the remote, refuses any more of it, then removes its own checkout
+    // folder and any clone staged beside it, never a folder the stored record names elsewhere.
+    QCoro::Task<> removeCheckout(GitRepositorySource source) const;
+
     // Resets a clean checkout to the pending update's commit, the one the user reviewed.
     QCoro::Task<GitRepositorySource> approvePendingUpdate(GitRepositorySource source) const;
 

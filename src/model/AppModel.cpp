@@ -38,21 +38,15 @@ QThreadPool* AppModel::workerThreads() {
     return modelWorkerThreads();
 }
 
-QCoro::Task<ModelOperation> AppModel::beginOperation(WaitsForFetches waits) {
+QCoro::Task<ModelOperation> AppModel::beginOperation() {
     QPointer<AppModel> self(this);
-    TurnQueue::Turn fetchTurn;
-    if (waits == WaitsForFetches::yes) {
-        fetchTurn = co_await m_fetchTurns.take();
-        if (!fetchTurn)
-            co_return ModelOperation();
-    }
     // Without a turn the model is gone. A model that is ending still runs what the user asked
     // for: it waits for every operation queued here.
     TurnQueue::Turn turn = co_await m_refreshTurns.take();
     if (!turn)
         co_return ModelOperation();
     setErrorMessage(std::nullopt);
-    co_return ModelOperation(self, std::move(turn), std::move(fetchTurn));
+    co_return ModelOperation(self, std::move(turn));
 }
 
 AppModel::AppModel(AppModelServices services, ProductSurfacePolicy surfacePolicy,

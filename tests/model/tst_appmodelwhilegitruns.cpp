@@ -13,6 +13,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTest>
 #include <QTimer>
 
@@ -26,21 +28,26 @@ namespace {
 
 // A git first on PATH that holds every command `condition` (a shell test over git's arguments and
 // working folder) accepts until the test lets it go, or until the command is ended; every other
-// command is the real git's.
+// command is the real git's. A held command writes its process id where `heldPid` reads it.
 class HeldGit {
 public:
-    HeldGit(const TestEnvironment& env, const QString& condition)
+    // `runsFirst`: the real git runs the command before it is held, and the command ends there.
+    HeldGit(const TestEnvironment& env, const QString& condition, bool runsFirst = false)
         : m_started(env.path("held.started"))
         , m_letGo(env.path("held.let-go"))
         , m_path(qgetenv("PATH")) {
         const QString fakeGit = env.path("bin/git");
         writeFile(fakeGit, QStringLiteral("#!/bin/sh\n"
                                           "if %1; then\n"
+                                          "  %4\n"
                                           "  echo $$ > '%2.new' && mv '%2.new' '%2'\n"
                                           "  while [ ! -e '%3' ]; do sleep 0.05; done\n"
+                                          "  %5\n"
                                           "fi\n"
                                           "exec /usr/bin/git \"$@\"\n")
-                               .arg(condition, m_started, m_letGo)
+                               .arg(condition, m_started, m_letGo,
+                                    runsFirst ? "/usr/bin/git \"$@\" || exit" : ":",
+                                    runsFirst ? "exit 0" : ":")
                                .toUtf8());
         QFile::setPermissions(fakeGit, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("PATH", QFile::encodeName(env.path("bin")) + ':' + m_path);
@@ -53,6 +60,7 @@ public:
     HeldGit& operator=(const HeldGit&) = delete;
 
     bool isHolding() const { return QFileInfo::exists(m_started) && !QFileInfo::exists(m_letGo); }
+    QByteArray heldPid() const { return readFile(m_started).trimmed(); }
     void letGo() const {
         if (!QFileInfo::exists(m_letGo))
             writeFile(m_letGo, QByteArray());
@@ -70,6 +78,17 @@ public:
     explicit HeldFetches(const TestEnvironment& env)
         : HeldGit(env, QStringLiteral("[ \"$1\" = fetch ]")) {}
 };
+
+// Whether the process is still running: a process that ended but was not reaped yet counts as
+// ended.
+bool isRunning(const QByteArray& pid) {
+    QFile stat(QStringLiteral("/proc/") + QString::fromLatin1(pid) + "/stat");
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray fields = stat.readAll();
+    const qsizetype nameEnd = fields.lastIndexOf(')');
+    return nameEnd >= 0 && fields.mid(nameEnd + 2, 1) != "Z";
+}
 
 } // namespace
 
@@ -91,6 +110,8 @@ private slots:
     void reviewedTextStaysInstalledWhenTheCheckoutIsClonedAgain();
     void reviewHoldsWhereverARunStops_data();
     void reviewHoldsWhereverARunStops();
+    void removeEndsTheSourcesCloneOrFetchAtOnce_data();
+    void removeEndsTheSourcesCloneOrFetchAtOnce();
 
 private:
     // A started model with the remote's "skills" folder as a manually reviewed source.
@@ -412,6 +433,49 @@ void TestAppModelWhileGitRuns::reviewHoldsWhereverARunStops() {
     QVERIFY(!listed().pendingUpdate);
     QCOMPARE(listed().lastAppliedCommit, std::optional(tip));
     QCOMPARE(readFile(copy), tipText);
+}
+
+void TestAppModelWhileGitRuns::removeEndsTheSourcesCloneOrFetchAtOnce_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("fetch") << "fetch";
+    QTest::newRow("clone") << "clone";
+}
+
+// A stalled remote holds the source's fetch, or its clone once the clone has made its folder;
+// Remove ends that git and removes the source and its folders without waiting for it, and what
+// the ended command leaves to its refresh brings nothing back.
+void TestAppModelWhileGitRuns::removeEndsTheSourcesCloneOrFetchAtOnce() {
+    QFETCH(QString, command);
+    startWithSource();
+    const GitRepositorySource source = listed();
+    const QString staged = parentFolder(source.checkoutPath) + "/." +
+                           lastPathComponent(source.checkoutPath) + ".clone";
+    if (command == "clone")
+        removeItemIfPresent(source.checkoutPath);
+    const HeldGit held(*env, QStringLiteral("[ \"$1\" = %1 ]").arg(command), command == "clone");
+    QCoro::Task<> refreshing = model->gitHub().refreshGitHubSource(source);
+    QTRY_VERIFY_WITH_TIMEOUT(held.isHolding(), kWaitLimitMs);
+    const QByteArray pid = held.heldPid();
+    QVERIFY(isRunning(pid));
+    QCOMPARE(QFileInfo::exists(staged), command == "clone");
+
+    awaitTask(model->gitHub().removeGitHubSource(source));
+
+    QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
+    QVERIFY(held.isHolding());
+    QVERIFY(!isRunning(pid));
+    QVERIFY(model->gitHub().gitSources().isEmpty());
+    QVERIFY(!QFileInfo::exists(source.checkoutPath));
+    QVERIFY(!QFileInfo::exists(staged));
+    QCOMPARE(activityMessages(*model).first(), QString("Removed GitHub source skills"));
+
+    awaitTask(std::move(refreshing));
+    QVERIFY(model->gitHub().gitSources().isEmpty());
+    QVERIFY(model->gitHub().gitRepositorySkills().isEmpty());
+    QVERIFY(!QFileInfo::exists(source.checkoutPath));
+    QVERIFY(!QFileInfo::exists(staged));
+    QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
+    QVERIFY(storedStateFile(*env, *model)["gitSources"].toArray().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestAppModelWhileGitRuns)
