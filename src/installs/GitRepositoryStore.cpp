@@ -68,6 +68,12 @@ QCoro::Task<> markCloneComplete(QString checkout) {
     co_await marking;
 }
 
+// Whether the source had a checkout that no clone stands in for now.
+void noteWhetherCheckoutIsMissing(GitRepositorySource& source) {
+    source.isCheckoutMissing =
+        source.lastAppliedCommit && !GitCheckoutScanner::hasClone(source.checkoutPath);
+}
+
 // Where a new clone of the checkout is made before it takes the checkout's place: hidden,
 // beside the checkout, named after it.
 QString stagedClonePath(const QString& checkout) {
@@ -226,6 +232,7 @@ GitRepositoryStore::refreshCheckout(GitRepositorySource source,
         failure = QString::fromLocal8Bit(error.what());
     }
     source.scanError = fetchFailure ? fetchFailure : failure;
+    noteWhetherCheckoutIsMissing(source);
     co_return GitRepositoryRefreshResult{source, {}};
 }
 
@@ -279,6 +286,7 @@ GitRepositoryStore::refreshCheckoutOrThrow(GitRepositorySource source,
         co_await placing;
     }
     // Nothing to compare until a clone is there; the next network step makes one.
+    noteWhetherCheckoutIsMissing(source);
     if (!GitCheckoutScanner::hasClone(checkout))
         co_return GitRepositoryRefreshResult{source, {}};
 
@@ -374,6 +382,8 @@ GitRepositoryStore::approvePendingUpdate(GitRepositorySource source) const {
         throw GitRepositoryStoreError::missingPendingUpdate();
     m_checkoutScanner.checkCheckoutPath(source);
     const QString checkout = source.checkoutPath;
+    if (!GitCheckoutScanner::hasClone(checkout))
+        throw GitRepositoryStoreError::missingCheckout();
     // Every change counts, inside the tracked subpath or not: the reset would destroy it.
     if (!(co_await m_commandRunner->porcelainStatus(checkout)).isEmpty())
         throw GitRepositoryStoreError::dirtyCheckout(checkout);

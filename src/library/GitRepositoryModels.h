@@ -75,6 +75,9 @@ struct GitRepositorySource {
     std::optional<QDateTime> lastFetchAt;
     std::optional<GitRepositoryPendingUpdate> pendingUpdate;
     std::optional<QString> scanError;
+    // True once a refresh found no clone where the source's checkout was, until a clone is in
+    // its place again: nothing can be approved meanwhile.
+    bool isCheckoutMissing = false;
 
     bool hasPendingUpdate() const { return pendingUpdate.has_value(); }
     // True when the checkout holds the pending update already, because the branch lost the

@@ -11,6 +11,7 @@
 #include "support/TaskSupport.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -112,6 +113,7 @@ private slots:
     void reviewHoldsWhereverARunStops();
     void removeEndsTheSourcesCloneOrFetchAtOnce_data();
     void removeEndsTheSourcesCloneOrFetchAtOnce();
+    void missingCheckoutWaitsForTheRemote();
 
 private:
     // A started model with the remote's "skills" folder as a manually reviewed source.
@@ -476,6 +478,52 @@ void TestAppModelWhileGitRuns::removeEndsTheSourcesCloneOrFetchAtOnce() {
     QVERIFY(!QFileInfo::exists(staged));
     QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
     QVERIFY(storedStateFile(*env, *model)["gitSources"].toArray().isEmpty());
+}
+
+// An update waits for review when the checkout goes missing while the remote cannot be reached:
+// Approve says the checkout is missing, and the installed skill keeps its text without claiming
+// edits. Once the remote answers, the checkout comes back at the reviewed commit and approving
+// works.
+void TestAppModelWhileGitRuns::missingCheckoutWaitsForTheRemote() {
+    startWithSource();
+    const QString copy = installReview();
+    const QByteArray reviewedText = readFile(copy);
+    const std::optional<QString> reviewed = listed().lastAppliedCommit;
+    const QByteArray incomingText = skillDocument("review", "review skill", "Not reviewed yet\n");
+    remote->write("skills/review/SKILL.md", incomingText);
+    remote->commit("Change review");
+    awaitTask(model->gitHub().refreshGitHubSource(listed()));
+    QVERIFY(listed().pendingUpdate);
+    const QString checkout = listed().checkoutPath;
+    const QString away = remote->barePath() + ".away";
+    QVERIFY(QDir().rename(remote->barePath(), away));
+    removeItemIfPresent(checkout);
+
+    awaitTask(model->gitHub().refreshGitHubSource(listed()));
+    QVERIFY(listed().isCheckoutMissing);
+    QVERIFY(listed().scanError);
+    QVERIFY(listed().pendingUpdate);
+    QCOMPARE(readFile(copy), reviewedText);
+    const std::optional<CatalogEntry> installed = localEntry(*model, home(".vesk/skills/review"));
+    QVERIFY(installed);
+    QCOMPARE(toString(installed->status), toString(CatalogStatus::installed));
+    QCOMPARE(installed->recoverySuggestions(), QStringList());
+    awaitTask(model->gitHub().approveGitHubUpdate(listed()));
+    QCOMPARE(model->errorMessage().value_or(""),
+             QString("The checkout of this source is missing. Vesk clones it again when the "
+                     "remote answers; until then the installed skills keep their text."));
+    QVERIFY(listed().pendingUpdate);
+    QCOMPARE(readFile(copy), reviewedText);
+
+    QVERIFY(QDir().rename(away, remote->barePath()));
+    awaitTask(model->gitHub().refreshGitHubSource(listed()));
+    QVERIFY2(!listed().scanError, qPrintable(listed().scanError.value_or("")));
+    QVERIFY(!listed().isCheckoutMissing);
+    QCOMPARE(git({"rev-parse", "HEAD"}, checkout), *reviewed);
+    QCOMPARE(readFile(copy), reviewedText);
+    awaitTask(model->gitHub().approveGitHubUpdate(listed()));
+    QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
+    QCOMPARE(readFile(copy), incomingText);
 }
 
 QTEST_GUILESS_MAIN(TestAppModelWhileGitRuns)
