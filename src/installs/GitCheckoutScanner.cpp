@@ -32,7 +32,7 @@ SkillRoot checkoutRoot(const GitRepositorySource& source, const std::optional<QS
 GitRepositorySkill repositorySkill(const GitRepositorySource& source, LocalSkill&& skill,
                                    QStringList pendingChangedFilePaths) {
     GitRepositorySkill result;
-    result.id = QStringLiteral("github:") + upperCaseID(source.id) + u':' + skill.containerPath;
+    result.id = GitCheckoutScanner::repositorySkillIDPrefix(source.id) + skill.containerPath;
     result.sourceID = source.id;
     result.sourceName = source.name;
     result.remoteURL = source.remoteURL;
@@ -70,6 +70,10 @@ GitCheckoutScanner::GitCheckoutScanner(QString homeDirectoryURL, QString reposit
     : m_scanner(std::move(homeDirectoryURL), collator, nullptr, LinkedDocuments::keptInsideRoot)
     , m_repositoriesDirectory(std::move(repositoriesDirectory))
     , m_collator(std::move(collator)) {}
+
+QString GitCheckoutScanner::repositorySkillIDPrefix(const QUuid& sourceID) {
+    return QStringLiteral("github:") + upperCaseID(sourceID) + u':';
+}
 
 QString GitCheckoutScanner::checkoutPath(const QUuid& sourceID) const {
     return childPath(m_repositoriesDirectory, upperCaseID(sourceID));

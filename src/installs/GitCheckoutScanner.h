@@ -50,6 +50,9 @@ public:
     QStringList pendingChangedFiles(const LocalSkill& skill,
                                     const GitRepositorySource& source) const;
 
+    // What the id of every repository skill of the source begins with.
+    static QString repositorySkillIDPrefix(const QUuid& sourceID);
+
     // True when a ".git" folder or file (not a link) stands directly in the checkout.
     static bool hasClone(const QString& checkout);
 

@@ -13,6 +13,7 @@
 #include <QProcessEnvironment>
 #include <QPromise>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTimer>
 
 #include <qcoro/qcorofuture.h>
@@ -117,11 +118,18 @@ void checkRemoteURL(const QString& url) {
 // outlives its runner still unregisters; the mutex covers a runner that ends on another thread
 // than its commands run on.
 struct GitCommandRunner::Processes {
+    // Why a command was ended before it finished.
+    enum class Ending { none, quit, folderRemoved };
+
     struct Running {
         pid_t processGroup = 0;
         bool endsAtQuit = false;
-        // The command's own flag, read once git has been reaped and unregistered.
-        bool* endedAtQuit = nullptr;
+        // The standardized folder the command works on; empty for none.
+        QString folder;
+        // Finished once git has been reaped.
+        QFuture<void> ended;
+        // The command's own reason, read once git has been reaped and unregistered.
+        Ending* ending = nullptr;
     };
 
     void add(const QProcess* process, Running command) {
@@ -136,10 +144,12 @@ struct GitCommandRunner::Processes {
         running.remove(process);
     }
 
-    void refuseOnceQuitting(const QString& command) const {
+    void refuseToStart(const QString& command, const QString& folder = QString()) const {
         const QMutexLocker locked(&mutex);
         if (quitting)
             throw GitQuitError::notStarted(command);
+        if (!folder.isEmpty() && endedFolders.contains(folder))
+            throw GitFolderEndedError::notStarted(command);
     }
 
     // Ends the process group of every running command, or only of those that end at quit, and
@@ -150,14 +160,37 @@ struct GitCommandRunner::Processes {
         for (const Running& command : std::as_const(running)) {
             if (!allCommands && !command.endsAtQuit)
                 continue;
-            *command.endedAtQuit = true;
-            ::kill(-command.processGroup, SIGKILL);
+            stop(command, Ending::quit);
         }
+    }
+
+    // Ends the process group of every command working on one of the folders, and refuses every
+    // command there from then on. Gives what tells when each ended command has ended.
+    QList<QFuture<void>> endIn(const QStringList& folders) {
+        const QMutexLocker locked(&mutex);
+        for (const QString& folder : folders)
+            endedFolders.insert(folder);
+        QList<QFuture<void>> ended;
+        for (const Running& command : std::as_const(running)) {
+            if (!command.folder.isEmpty() && endedFolders.contains(command.folder)) {
+                stop(command, Ending::folderRemoved);
+                ended.append(command.ended);
+            }
+        }
+        return ended;
+    }
+
+    static void stop(const Running& command, Ending ending) {
+        if (*command.ending == Ending::none)
+            *command.ending = ending;
+        ::kill(-command.processGroup, SIGKILL);
     }
 
     mutable QMutex mutex;
     QHash<const QProcess*, Running> running;
     bool quitting = false;
+    // The folders about to be removed: no command starts in them again.
+    QSet<QString> endedFolders;
 };
 
 GitCommandRunner::GitCommandRunner(GitCommandRunnerOptions options)
@@ -172,6 +205,16 @@ void GitCommandRunner::endCommandsForQuit() const {
     m_processes->end(false);
 }
 
+QCoro::Task<> GitCommandRunner::endCommandsIn(QStringList folders) const {
+    QStringList standardized;
+    for (const QString& folder : std::as_const(folders))
+        standardized.append(standardizedPath(folder));
+    // Taken before the first wait: the runner may be gone when git ends.
+    const std::shared_ptr<Processes> processes = m_processes;
+    for (const QFuture<void>& ended : processes->endIn(standardized))
+        co_await ended;
+}
+
 QCoro::Task<GitCommandOutput> GitCommandRunner::run(QStringList arguments,
                                                     std::optional<QString> workingDirectory) const {
     const RawOutput output = co_await execute(std::move(arguments), std::move(workingDirectory),
@@ -181,12 +224,15 @@ QCoro::Task<GitCommandOutput> GitCommandRunner::run(QStringList arguments,
 
 QCoro::Task<GitCommandRunner::RawOutput>
 GitCommandRunner::execute(QStringList arguments, std::optional<QString> workingDirectory,
-                          CommandKind kind, std::optional<QStringList> shownArguments) const {
+                          CommandKind kind, std::optional<QStringList> shownArguments,
+                          std::optional<QString> cloneDestination) const {
     const QString command = commandText(shownArguments.value_or(arguments));
     // Taken before the first wait: the runner may be gone when git ends.
     const std::shared_ptr<Processes> processes = m_processes;
     const QString program = m_options.program;
-    processes->refuseOnceQuitting(command);
+    const std::optional<QString> worksOn = cloneDestination ? cloneDestination : workingDirectory;
+    const QString folder = worksOn ? standardizedPath(*worksOn) : QString();
+    processes->refuseToStart(command, folder);
     const std::optional<std::chrono::milliseconds> timeLimit =
         kind == CommandKind::network         ? std::optional(m_options.networkTimeLimit)
         : kind == CommandKind::checkoutWrite ? std::optional(m_options.checkoutWriteTimeLimit)
@@ -201,7 +247,7 @@ GitCommandRunner::execute(QStringList arguments, std::optional<QString> workingD
     QFuture<void> endedFuture = ended.future();
     ended.start();
     bool timedOut = false;
-    bool endedAtQuit = false;
+    Processes::Ending ending = Processes::Ending::none;
     QTimer limit;
     QProcess process;
     // Also when the wait is dropped: the process then goes first.
@@ -240,7 +286,7 @@ GitCommandRunner::execute(QStringList arguments, std::optional<QString> workingD
     process.start();
     if (process.state() != QProcess::NotRunning)
         processes->add(&process, {pid_t(process.processId()), kind != CommandKind::checkoutWrite,
-                                  &endedAtQuit});
+                                  folder, endedFuture, &ending});
     if (timeLimit)
         limit.start(*timeLimit);
     // QProcess reads both pipes from the event loop while git runs, so a large output never
@@ -253,9 +299,14 @@ GitCommandRunner::execute(QStringList arguments, std::optional<QString> workingD
         qCWarning(lcInstalls).noquote() << error.message();
         throw error;
     }
-    if (endedAtQuit) {
+    if (ending == Processes::Ending::quit) {
         const GitQuitError error = GitQuitError::stopped(command);
         qCWarning(lcInstalls).noquote() << error.message();
+        throw error;
+    }
+    if (ending == Processes::Ending::folderRemoved) {
+        const GitFolderEndedError error = GitFolderEndedError::stopped(command);
+        qCInfo(lcInstalls).noquote() << error.message();
         throw error;
     }
     RawOutput output{process.readAllStandardOutput(), process.readAllStandardError()};
@@ -301,13 +352,13 @@ QCoro::Task<> GitCommandRunner::clone(QString remoteURL, QString branch,
     const QString command = commandText(shownArguments);
     const std::shared_ptr<Processes> processes = m_processes;
     // Refused here too, so that the message names the clone rather than its branch check.
-    processes->refuseOnceQuitting(command);
+    processes->refuseToStart(command, standardizedPath(destination));
     co_await checkBranchName(branch);
     // The runner ends by refusing every command, so one that is gone is never used below.
-    processes->refuseOnceQuitting(command);
+    processes->refuseToStart(command);
     QStringList arguments = shownArguments;
     arguments.append(destination);
-    co_await execute(arguments, std::nullopt, CommandKind::network, shownArguments);
+    co_await execute(arguments, std::nullopt, CommandKind::network, shownArguments, destination);
 }
 
 QCoro::Task<QString> GitCommandRunner::originURL(QString checkout) const {
@@ -341,10 +392,10 @@ QCoro::Task<> GitCommandRunner::fetch(QString branch, QString checkout) const {
         commandText({QStringLiteral("fetch"), QStringLiteral("--prune"), kOrigin, branch});
     const std::shared_ptr<Processes> processes = m_processes;
     // Refused here too, so that the message names the fetch rather than its branch check.
-    processes->refuseOnceQuitting(command);
+    processes->refuseToStart(command, standardizedPath(checkout));
     co_await checkBranchName(branch);
     // The runner ends by refusing every command, so one that is gone is never used below.
-    processes->refuseOnceQuitting(command);
+    processes->refuseToStart(command);
     co_await runOriginCommand(QStringLiteral("fetch"), QStringLiteral("--prune"), branch, checkout,
                               CommandKind::network);
 }

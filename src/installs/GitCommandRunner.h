@@ -22,7 +22,8 @@ struct GitCommandOutput {
 // Every git command the GitHub sources need. Each operation is handed the checkout it works in
 // and keeps nothing between calls. The operations run asynchronously: the caller's thread keeps
 // serving its event loop while git works. Failures throw GitCommandRunnerError, GitLaunchError
-// when git cannot be started at all, or GitQuitError once the application is quitting.
+// when git cannot be started at all, GitQuitError once the application is quitting, or
+// GitFolderEndedError once the folder the command works on is being removed.
 //
 // Each command is one of three kinds, which decide how it ends when it runs too long or the
 // application quits:
@@ -77,6 +78,10 @@ public:
     // commands, and refuses to start any command from then on. A checkout write still running
     // goes on until it ends or reaches its time limit.
     virtual void endCommandsForQuit() const = 0;
+    // For folders about to be removed: ends every command of any kind that works in one of them
+    // or clones into one, and refuses every such command from then on. Ends once the commands
+    // it ended have ended, so nothing writes in the folders afterwards.
+    virtual QCoro::Task<> endCommandsIn(QStringList folders) const = 0;
 };
 
 struct GitCommandRunnerOptions {
@@ -122,6 +127,7 @@ public:
                                                                    QString checkout) const override;
     QCoro::Task<QString> showFile(QString path, QString revision, QString checkout) const override;
     void endCommandsForQuit() const override;
+    QCoro::Task<> endCommandsIn(QStringList folders) const override;
 
 private:
     enum class CommandKind { read, checkoutWrite, network };
@@ -132,11 +138,13 @@ private:
     };
 
     // Runs git and collects both streams; throws on a launch failure, a failed command or one
-    // stopped at its kind's time limit or at quit. A failure names the shown arguments, by
-    // default all of them.
+    // stopped at its kind's time limit, at quit or as its folder goes. A failure names the shown
+    // arguments, by default all of them. The folder the command works on is its working folder,
+    // or the folder it clones into.
     QCoro::Task<RawOutput> execute(QStringList arguments, std::optional<QString> workingDirectory,
                                    CommandKind kind,
-                                   std::optional<QStringList> shownArguments = std::nullopt) const;
+                                   std::optional<QStringList> shownArguments = std::nullopt,
+                                   std::optional<QString> cloneDestination = std::nullopt) const;
     // "remote set-url" and "fetch --prune": verb, option, "--", "origin", value.
     QCoro::Task<> runOriginCommand(QString verb, QString option, QString value, QString checkout,
                                    CommandKind kind) const;

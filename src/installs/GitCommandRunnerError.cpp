@@ -46,6 +46,23 @@ GitQuitError GitQuitError::notStarted(const QString& command) {
                             .message());
 }
 
+GitFolderEndedError::GitFolderEndedError(const QString& message)
+    : VeskError(message) {}
+
+GitFolderEndedError GitFolderEndedError::stopped(const QString& command) {
+    return GitFolderEndedError(
+        GitCommandRunnerError::commandFailed(
+            command, QStringLiteral("Its folder is being removed, so git was stopped."))
+            .message());
+}
+
+GitFolderEndedError GitFolderEndedError::notStarted(const QString& command) {
+    return GitFolderEndedError(
+        GitCommandRunnerError::commandFailed(
+            command, QStringLiteral("Its folder is being removed, so git was not started."))
+            .message());
+}
+
 GitLaunchError::GitLaunchError(const QString& program, const QString& description)
     : VeskError(program + QStringLiteral(": ") + description) {}
 

@@ -39,6 +39,19 @@ private:
     explicit GitQuitError(const QString& message);
 };
 
+// A git command ended, or never started, because the folder it works on is being removed. Kept
+// apart from GitCommandRunnerError for the same reason as GitQuitError.
+class GitFolderEndedError : public VeskError {
+public:
+    // "Git command failed (" + command + "): Its folder is being removed, so git was stopped."
+    static GitFolderEndedError stopped(const QString& command);
+    // The same, ending "so git was not started."
+    static GitFolderEndedError notStarted(const QString& command);
+
+private:
+    explicit GitFolderEndedError(const QString& message);
+};
+
 // The git program could not be started at all; carries the platform's description.
 class GitLaunchError : public VeskError {
 public:

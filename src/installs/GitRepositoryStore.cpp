@@ -32,6 +32,14 @@ constexpr int kConcurrentRefreshes = 8;
 // them there, so file work queued on that pool would hold up the window's painting.
 Q_GLOBAL_STATIC(QThreadPool, checkoutThreads)
 
+// Removals and clone marks in the checkouts folder run one at a time, on a thread of their own:
+// the folders of a source being removed may be the very ones that a clone it just ended cleans up
+// or marks, and two changes of one tree at once trip each other.
+struct OneAtATime : QThreadPool {
+    OneAtATime() { setMaxThreadCount(1); }
+};
+Q_GLOBAL_STATIC(OneAtATime, folderChanges)
+
 QString remoteBranch(const GitRepositorySource& source) {
     return QStringLiteral("origin/") + source.branch;
 }
@@ -40,7 +48,7 @@ QString remoteBranch(const GitRepositorySource& source) {
 QCoro::Task<> removeItemInBackground(QString path) {
     // A named task: g++ 12 mishandles temporaries inside a co_await expression.
     QCoro::Task<> removing =
-        runInBackground(checkoutThreads(), [path] { removeItemIfPresent(path); });
+        runInBackground(folderChanges(), [path] { removeItemIfPresent(path); });
     co_await removing;
 }
 
@@ -49,10 +57,21 @@ QString cloneCompleteMarker(const QString& checkout) {
 }
 
 QCoro::Task<> markCloneComplete(QString checkout) {
-    QCoro::Task<> marking = runInBackground(checkoutThreads(), [checkout] {
+    QCoro::Task<> marking = runInBackground(folderChanges(), [checkout] {
+        // A clone removed meanwhile, with its source, is not made again.
+        const QString gitFolder = childPath(checkout, QStringLiteral(".git"));
+        if (!QFileInfo(gitFolder).isDir())
+            throw FileSystemError(gitFolder,
+                                  std::make_error_code(std::errc::no_such_file_or_directory));
         writeFileAtomically(cloneCompleteMarker(checkout), QByteArray());
     });
     co_await marking;
+}
+
+// Whether the source had a checkout that no clone stands in for now.
+void noteWhetherCheckoutIsMissing(GitRepositorySource& source) {
+    source.isCheckoutMissing =
+        source.lastAppliedCommit && !GitCheckoutScanner::hasClone(source.checkoutPath);
 }
 
 // Where a new clone of the checkout is made before it takes the checkout's place: hidden,
@@ -196,17 +215,24 @@ QCoro::Task<GitRepositoryRefreshResult>
 GitRepositoryStore::refreshCheckout(GitRepositorySource source,
                                     std::optional<GitRepositoryFetchResult> fetched,
                                     bool autoApplyAllowed) const {
-    std::optional<QString> failure = fetched ? fetched->failure : std::nullopt;
-    if (!failure) {
-        try {
-            co_return co_await refreshCheckoutOrThrow(source, std::move(fetched), autoApplyAllowed);
-        } catch (const VeskError& error) {
-            failure = error.message();
-        } catch (const std::exception& error) {
-            failure = QString::fromLocal8Bit(error.what());
-        }
+    const std::optional<QString> fetchFailure = fetched ? fetched->failure : std::nullopt;
+    // A failed fetch brings nothing in and applies nothing, but the checkout is still held to
+    // the reviewed commit.
+    if (fetchFailure)
+        fetched.reset();
+    std::optional<QString> failure;
+    try {
+        GitRepositoryRefreshResult result = co_await refreshCheckoutOrThrow(
+            source, std::move(fetched), autoApplyAllowed && !fetchFailure);
+        result.source.scanError = fetchFailure;
+        co_return result;
+    } catch (const VeskError& error) {
+        failure = error.message();
+    } catch (const std::exception& error) {
+        failure = QString::fromLocal8Bit(error.what());
     }
-    source.scanError = failure;
+    source.scanError = fetchFailure ? fetchFailure : failure;
+    noteWhetherCheckoutIsMissing(source);
     co_return GitRepositoryRefreshResult{source, {}};
 }
 
@@ -237,7 +263,7 @@ GitRepositoryStore::discardStagedClones(QList<GitRepositoryFetchResult> fetched)
     }
     if (staged.isEmpty())
         co_return;
-    QCoro::Task<> removing = runInBackground(checkoutThreads(), [staged] {
+    QCoro::Task<> removing = runInBackground(folderChanges(), [staged] {
         for (const QString& clone : staged)
             removeItemIfPresent(clone);
     });
@@ -260,22 +286,29 @@ GitRepositoryStore::refreshCheckoutOrThrow(GitRepositorySource source,
         co_await placing;
     }
     // Nothing to compare until a clone is there; the next network step makes one.
+    noteWhetherCheckoutIsMissing(source);
     if (!GitCheckoutScanner::hasClone(checkout))
         co_return GitRepositoryRefreshResult{source, {}};
 
     const QString head = co_await m_commandRunner->revParse(checkout, kHead);
     if (!source.lastAppliedCommit)
         source.lastAppliedCommit = head;
-    // A fresh clone stands at the reviewed commit unless its branch no longer has that commit;
-    // it then holds the branch's tip, which nobody approved.
-    const bool holdsUnapproved = source.checkoutHoldsUnapprovedUpdate() ||
-                                 (placesClone && head != *source.lastAppliedCommit);
+    // Only an approval, or the auto-apply policy, makes a commit the applied one. A checkout at
+    // any other commit holds an update nobody approved, whatever left it there: a clone of a
+    // branch that lost the reviewed commit, a run that ended before its record was written, a
+    // git command of the user's. Its update waits for review, fetched or not.
+    const bool foundUnapproved =
+        head != *source.lastAppliedCommit && !source.checkoutHoldsUnapprovedUpdate();
+    const bool holdsUnapproved = source.checkoutHoldsUnapprovedUpdate() || foundUnapproved;
+    const bool fetchedNow = fetched && fetched->fetchedAt;
 
     QStringList messages;
-    if (fetched && fetched->fetchedAt) {
+    if (fetchedNow || foundUnapproved) {
         const QString remote = co_await m_commandRunner->revParse(checkout, remoteBranch(source));
-        source.lastFetchedCommit = remote;
-        source.lastFetchAt = *fetched->fetchedAt;
+        if (fetchedNow) {
+            source.lastFetchedCommit = remote;
+            source.lastFetchAt = *fetched->fetchedAt;
+        }
         if (!holdsUnapproved && remote == head) {
             source.pendingUpdate.reset();
             source.lastAppliedCommit = remote;
@@ -310,7 +343,7 @@ GitRepositoryStore::refreshCheckoutOrThrow(GitRepositorySource source,
                 update.changedFilePaths = tracked;
                 update.commitSummaries = co_await m_commandRunner->commitSummaries(
                     base, remote, kCommitSummaryLimit, checkout);
-                update.fetchedAt = *fetched->fetchedAt;
+                update.fetchedAt = fetchedNow ? *fetched->fetchedAt : m_clock->now();
                 source.pendingUpdate = mergePendingUpdate(source.pendingUpdate, update);
                 messages.append(QStringLiteral("Fetched GitHub updates for ") + source.name);
             }
@@ -331,12 +364,26 @@ GitRepositoryStore::refreshCheckoutOrThrow(GitRepositorySource source,
     co_return GitRepositoryRefreshResult{source, messages};
 }
 
+QCoro::Task<> GitRepositoryStore::removeCheckout(GitRepositorySource source) const {
+    const QString own = m_checkoutScanner.checkoutPath(source.id);
+    QCoro::Task<> ending = m_commandRunner->endCommandsIn(
+        {own, stagedClonePath(own), source.checkoutPath, stagedClonePath(source.checkoutPath)});
+    co_await ending;
+    QCoro::Task<> removing = runInBackground(folderChanges(), [own] {
+        removeItemIfPresent(own);
+        removeItemIfPresent(stagedClonePath(own));
+    });
+    co_await removing;
+}
+
 QCoro::Task<GitRepositorySource>
 GitRepositoryStore::approvePendingUpdate(GitRepositorySource source) const {
     if (!source.pendingUpdate)
         throw GitRepositoryStoreError::missingPendingUpdate();
     m_checkoutScanner.checkCheckoutPath(source);
     const QString checkout = source.checkoutPath;
+    if (!GitCheckoutScanner::hasClone(checkout))
+        throw GitRepositoryStoreError::missingCheckout();
     // Every change counts, inside the tracked subpath or not: the reset would destroy it.
     if (!(co_await m_commandRunner->porcelainStatus(checkout)).isEmpty())
         throw GitRepositoryStoreError::dirtyCheckout(checkout);
@@ -377,7 +424,7 @@ QCoro::Task<QString> GitRepositoryStore::stageClone(GitRepositorySource source) 
     if (!failure)
         co_return staged;
     // A clone stopped part-way can leave a .git behind.
-    QCoro::Task<QString> undoing = runInBackground(checkoutThreads(), [staged, failureText] {
+    QCoro::Task<QString> undoing = runInBackground(folderChanges(), [staged, failureText] {
         Rollback rollback;
         rollback.add(QStringLiteral("The checkout folder ") + staged +
                          QStringLiteral(" could not be removed"),

@@ -65,7 +65,8 @@ size_t qHash(const GitRepositoryFilePreview& preview, size_t seed = 0);
 // The checkout holds the commit the user reviewed last (the source's lastAppliedCommit). A
 // fresh clone is put back at it; when the branch no longer has it, the checkout holds the
 // branch's tip as an update nobody approved (a pending update without fromCommit), whose text
-// reaches no installed copy before the user approves it.
+// reaches no installed copy before the user approves it. So does a checkout found at any other
+// commit than the reviewed one, whatever left it there, since no record may have followed.
 //
 // Value in, value out: every operation takes the source it works on and returns the changed
 // copy; the store keeps nothing about sources itself. Git runs asynchronously, so refreshes
@@ -103,8 +104,10 @@ public:
 
     // The local half: puts a staged clone in place of the checkout, then builds, merges or
     // applies the pending update from what was fetched. Without a fetch it only applies a stored
-    // update when allowed. A source whose fetch failed, or whose step fails here, comes back
-    // unchanged but for `scanError`; a source without a checkout yet comes back unchanged.
+    // update when allowed, and turns a checkout found away from the reviewed commit into an
+    // update for review. A source whose fetch failed gets the failure's text in `scanError`
+    // after that check; one whose step fails here comes back unchanged but for `scanError`; a
+    // source without a checkout yet comes back unchanged.
     QCoro::Task<GitRepositoryRefreshResult>
     refreshCheckout(GitRepositorySource source, std::optional<GitRepositoryFetchResult> fetched,
                     bool autoApplyAllowed) const;
@@ -116,6 +119,11 @@ public:
     // Removes the clones staged for sources that will not take them in (removed meanwhile, or
     // turned off). One a refresh left behind is removed by the source's next clone.
     QCoro::Task<> discardStagedClones(QList<GitRepositoryFetchResult> fetched) const;
+
+    // For a source that goes: ends its git still running (a clone or fetch of a stalled remote)
+    // without waiting for the remote, refuses any more of it, then removes its own checkout
+    // folder and any clone staged beside it, never a folder the stored record names elsewhere.
+    QCoro::Task<> removeCheckout(GitRepositorySource source) const;
 
     // Resets a clean checkout to the pending update's commit, the one the user reviewed.
     QCoro::Task<GitRepositorySource> approvePendingUpdate(GitRepositorySource source) const;

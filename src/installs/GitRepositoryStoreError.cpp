@@ -49,3 +49,9 @@ GitRepositoryStoreError GitRepositoryStoreError::unexpectedCheckoutPath(const QS
 GitRepositoryStoreError GitRepositoryStoreError::failedCloneLeftBehind(const QString& text) {
     return {Kind::failedCloneLeftBehind, text};
 }
+
+GitRepositoryStoreError GitRepositoryStoreError::missingCheckout() {
+    return {Kind::missingCheckout,
+            QStringLiteral("The checkout of this source is missing. Vesk clones it again when the "
+                           "remote answers; until then the installed skills keep their text.")};
+}

@@ -16,6 +16,7 @@ public:
         scanRootOutsideCheckout,
         unexpectedCheckoutPath,
         failedCloneLeftBehind,
+        missingCheckout,
     };
 
     // The checkout has edits of its own, which a reset would destroy.
@@ -32,6 +33,9 @@ public:
     static GitRepositoryStoreError unexpectedCheckoutPath(const QString& path);
     // A clone failed and what it left could not be removed: the clone's failure, then why.
     static GitRepositoryStoreError failedCloneLeftBehind(const QString& text);
+    // The source had a checkout, and none is there until a clone takes its place again; the
+    // sources screen says the same.
+    static GitRepositoryStoreError missingCheckout();
 
     Kind kind() const noexcept { return m_kind; }
 

@@ -127,6 +127,9 @@ QJsonObject GitRepositorySource::toJson() const {
     if (pendingUpdate)
         object.insert(QStringLiteral("pendingUpdate"), pendingUpdate->toJson());
     insertOptional(object, QStringLiteral("scanError"), scanError);
+    // Written only when true, so files without it read the same.
+    if (isCheckoutMissing)
+        object.insert(QStringLiteral("isCheckoutMissing"), true);
     return object;
 }
 
@@ -148,6 +151,8 @@ GitRepositorySource GitRepositorySource::fromJson(const QJsonObject& object) {
             reader.optionalObject(QStringLiteral("pendingUpdate")))
         source.pendingUpdate = GitRepositoryPendingUpdate::fromJson(*update);
     source.scanError = reader.optionalString(QStringLiteral("scanError"));
+    source.isCheckoutMissing =
+        reader.optionalBoolean(QStringLiteral("isCheckoutMissing")).value_or(false);
     return source;
 }
 
@@ -189,5 +194,6 @@ size_t qHash(const GitRepositorySource& source, size_t seed) {
     seed = hashOptional(source.lastAppliedCommit, seed);
     seed = hashOptional(source.lastFetchAt, seed);
     seed = hashOptional(source.pendingUpdate, seed);
-    return hashOptional(source.scanError, seed);
+    seed = hashOptional(source.scanError, seed);
+    return qHash(source.isCheckoutMissing, seed);
 }

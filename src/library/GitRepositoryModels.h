@@ -75,10 +75,14 @@ struct GitRepositorySource {
     std::optional<QDateTime> lastFetchAt;
     std::optional<GitRepositoryPendingUpdate> pendingUpdate;
     std::optional<QString> scanError;
+    // True once a refresh found no clone where the source's checkout was, until a clone is in
+    // its place again: nothing can be approved meanwhile.
+    bool isCheckoutMissing = false;
 
     bool hasPendingUpdate() const { return pendingUpdate.has_value(); }
     // True when the checkout holds the pending update already, because the branch lost the
-    // commit the user approved last: nothing of it may reach an installed copy before approval.
+    // commit the user approved last or a run left the checkout at another commit: nothing of it
+    // may reach an installed copy before approval.
     bool checkoutHoldsUnapprovedUpdate() const {
         return pendingUpdate && !pendingUpdate->fromCommit;
     }

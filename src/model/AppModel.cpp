@@ -38,21 +38,15 @@ QThreadPool* AppModel::workerThreads() {
     return modelWorkerThreads();
 }
 
-QCoro::Task<ModelOperation> AppModel::beginOperation(WaitsForFetches waits) {
+QCoro::Task<ModelOperation> AppModel::beginOperation() {
     QPointer<AppModel> self(this);
-    TurnQueue::Turn fetchTurn;
-    if (waits == WaitsForFetches::yes) {
-        fetchTurn = co_await m_fetchTurns.take();
-        if (!fetchTurn)
-            co_return ModelOperation();
-    }
     // Without a turn the model is gone. A model that is ending still runs what the user asked
     // for: it waits for every operation queued here.
     TurnQueue::Turn turn = co_await m_refreshTurns.take();
     if (!turn)
         co_return ModelOperation();
     setErrorMessage(std::nullopt);
-    co_return ModelOperation(self, std::move(turn), std::move(fetchTurn));
+    co_return ModelOperation(self, std::move(turn));
 }
 
 AppModel::AppModel(AppModelServices services, ProductSurfacePolicy surfacePolicy,
@@ -299,21 +293,28 @@ QCoro::Task<> AppModel::runRefreshSteps(std::optional<QString> activityMessage,
     // An operation's closing refresh still runs while the model ends, but starts no git: the
     // sources keep what they showed.
     beginStep(RefreshStep::refreshGitSources);
+    // Set when the model began to end while git ran: what git could not read of a checkout may
+    // be other than its source's record says.
+    bool gitWasStopped = false;
     if (!m_isEnding) {
         QCoro::Task<> applying = m_gitHub->refreshGitSources();
         co_await applying;
         if (!self)
             co_return;
+        gitWasStopped = m_isEnding;
     }
 
     beginStep(RefreshStep::stampRoots);
     m_installs->stampRoots(scanErrors);
 
+    // Nothing installed changes from checkouts that could not be read.
     beginStep(RefreshStep::reconcileRepositoryInstalls);
-    QCoro::Task<> reconciling = m_installs->reconcileRepositoryInstalls();
-    co_await reconciling;
-    if (!self)
-        co_return;
+    if (!gitWasStopped) {
+        QCoro::Task<> reconciling = m_installs->reconcileRepositoryInstalls();
+        co_await reconciling;
+        if (!self)
+            co_return;
+    }
 
     beginStep(RefreshStep::syncWorkspace);
     if (m_workspaceSession) {

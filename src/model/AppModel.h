@@ -45,9 +45,6 @@ class SkillExtras;
 class WorkspaceSession;
 class SkillInstalls;
 
-// Whether an operation waits for the clones and fetches under way before it begins.
-enum class WaitsForFetches { no, yes };
-
 // Where the settings screen scrolls to when it opens.
 enum class SettingsScrollTarget { codexUsage };
 
@@ -145,10 +142,10 @@ public:
     // The pool of the model's background work.
     static QThreadPool* workerThreads();
     // Every operation that changes the disk runs as a ModelOperation: it waits for the refresh
-    // turn, clears errorMessage and holds the turn until its closing refresh has ended. One that
-    // removes a checkout also waits for the clones and fetches under way. An operation the user
-    // asked for still runs while the model ends.
-    QCoro::Task<ModelOperation> beginOperation(WaitsForFetches waits = WaitsForFetches::no);
+    // turn, clears errorMessage and holds the turn until its closing refresh has ended. It never
+    // waits for the clones and fetches under way. An operation the user asked for still runs
+    // while the model ends.
+    QCoro::Task<ModelOperation> beginOperation();
     // The one value state.json holds; what the parts keep between runs is read from it.
     const PersistedAppState& persistedState() const { return m_persistedState; }
     // The one way to change that value: stores `value` in `field` and, on a real change, writes
@@ -328,7 +325,7 @@ private:
     // Refreshes, operations and the first-launch migration take turns through it.
     TurnQueue m_refreshTurns;
     // Clones and fetches take turns through it: a refresh holds it from its fetch until its
-    // GitHub step has taken in what the fetch brought, and an operation that removes a checkout
-    // waits for it. It is always taken before the refresh turn, never while holding that.
+    // GitHub step has taken in what the fetch brought. It is always taken before the refresh
+    // turn, never while holding that.
     TurnQueue m_fetchTurns;
 };

@@ -113,16 +113,17 @@ QCoro::Task<bool> GitHubSources::addGitHubSource(QString name, QString remoteURL
 }
 
 QCoro::Task<> GitHubSources::removeGitHubSource(GitRepositorySource source) {
-    // No refresh may be fetching into the checkout while it goes.
-    QCoro::Task<ModelOperation> beginning = m_model.beginOperation(WaitsForFetches::yes);
+    QCoro::Task<ModelOperation> beginning = m_model.beginOperation();
     ModelOperation operation = co_await beginning;
     if (!operation)
         co_return;
-    // Only the source's own folder among the checkouts, whatever path the stored record names.
-    const QString checkout =
-        m_model.services().gitRepositoryStore->checkoutScanner().checkoutPath(source.id);
+    // Removing is local: a clone or fetch of the source that a stalled remote holds is ended,
+    // not waited for. Its git works on the folders the listed record names.
+    const std::optional<GitRepositorySource> listed = sourceWithID(gitSources(), source.id);
+    // Held for as long as the removal runs, should the model go away meanwhile.
+    const std::shared_ptr<GitRepositoryStore> store = m_model.services().gitRepositoryStore;
     QCoro::Task<StepResult<void>> removing =
-        operation.onWorker([checkout] { removeItemIfPresent(checkout); });
+        operation.settle(store->removeCheckout(listed.value_or(source)));
     const StepResult<void> removed = co_await removing;
     if (!removed)
         co_return;

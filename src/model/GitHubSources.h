@@ -44,8 +44,8 @@ public:
     // clone it (the source then shows the failure).
     QCoro::Task<bool> addGitHubSource(QString name, QString remoteURL, QString branch,
                                       GitRepositorySyncPolicy syncPolicy);
-    // Deletes the source's checkout, never anything else, and stops tracking it. Its installs
-    // stay.
+    // Deletes the source's checkout, never anything else, and stops tracking it, ending its clone
+    // or fetch under way rather than waiting for it. Its installs stay.
     QCoro::Task<> removeGitHubSource(GitRepositorySource source);
     // Fetches every source, not only this one.
     QCoro::Task<> refreshGitHubSource(GitRepositorySource source);

@@ -38,10 +38,8 @@ using StepResult = std::optional<std::conditional_t<std::is_void_v<T>, Done, T>>
 class ModelOperation {
 public:
     ModelOperation() = default;
-    ModelOperation(QPointer<AppModel> model, TurnQueue::Turn turn,
-                   TurnQueue::Turn fetchTurn = TurnQueue::Turn())
+    ModelOperation(QPointer<AppModel> model, TurnQueue::Turn turn)
         : m_model(std::move(model))
-        , m_fetchTurn(std::move(fetchTurn))
         , m_turn(std::move(turn)) {}
 
     // False when the model went away.
@@ -101,7 +99,5 @@ public:
 
 private:
     QPointer<AppModel> m_model;
-    // Let go after the refresh turn, which was taken after it.
-    TurnQueue::Turn m_fetchTurn;
     TurnQueue::Turn m_turn;
 };

@@ -2,6 +2,7 @@
 
 #include "editing/SkillFeatureEdits.h"
 #include "installs/FirstLaunchSkillMigrationService.h"
+#include "installs/GitCheckoutScanner.h"
 #include "installs/ManagedInstallDirectories.h"
 #include "installs/RepositoryInstallPlan.h"
 #include "installs/RepositoryInstallStore.h"
@@ -200,11 +201,23 @@ void SkillInstalls::upsertRepositoryBinding(const RepositoryInstallBinding& bind
 // The installs step of the refresh.
 
 QCoro::Task<> SkillInstalls::reconcileRepositoryInstalls() {
-    if (repositoryBindings().isEmpty())
+    // The installs of a source whose checkout is missing stay as they are until a clone is back:
+    // the copy keeps its text, and nothing says it was edited.
+    QStringList missing;
+    for (const GitRepositorySource& source : m_model.gitHub().gitSources()) {
+        if (source.isCheckoutMissing)
+            missing.append(GitCheckoutScanner::repositorySkillIDPrefix(source.id));
+    }
+    QList<RepositoryInstallBinding> bindings = repositoryBindings();
+    bindings.removeIf([&](const RepositoryInstallBinding& binding) {
+        return std::any_of(missing.cbegin(), missing.cend(), [&](const QString& prefix) {
+            return binding.repositorySkillID.startsWith(prefix);
+        });
+    });
+    if (bindings.isEmpty())
         co_return;
     // A step of the refresh, which holds the turn already.
     ModelOperation step(&m_model, TurnQueue::Turn());
-    const QList<RepositoryInstallBinding> bindings = repositoryBindings();
     // An update never replaces a copy under an editor holding unsaved edits of it: the user's
     // save would then either be refused or write over the update unseen.
     QSet<QString> edited;

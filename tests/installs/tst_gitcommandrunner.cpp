@@ -6,6 +6,7 @@
 #include "support/TestEnvironment.h"
 #include "support/WaitLimit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -44,6 +45,8 @@ private slots:
     void slowNetworkCommandIsStopped();
     void quittingEndsAllButCheckoutWrites_data();
     void quittingEndsAllButCheckoutWrites();
+    void endingAFolderEndsItsCommands_data();
+    void endingAFolderEndsItsCommands();
     void slowCheckoutWriteIsStopped_data();
     void slowCheckoutWriteIsStopped();
     void destroyedRunnerEndsItsCommands();
@@ -450,6 +453,43 @@ void TestGitCommandRunner::quittingEndsAllButCheckoutWrites() {
     QVERIFY(QFile::remove(env->path("leader")));
     QCOMPARE(failureText(startCommand(fake, operation)),
              "Git command failed (" + command + "): Vesk is quitting, so git was not started.");
+    QVERIFY(!QFileInfo::exists(env->path("leader")));
+}
+
+void TestGitCommandRunner::endingAFolderEndsItsCommands_data() {
+    commandKinds(false);
+}
+
+// A folder about to be removed: a command of any kind that works in it, or clones into it, ends
+// with its process group before the folder goes, and none starts there again. Ending another
+// folder leaves it alone.
+void TestGitCommandRunner::endingAFolderEndsItsCommands() {
+    QFETCH(QString, operation);
+    QFETCH(QString, command);
+    const QString folder = operation == "clone"          ? env->path("clone")
+                           : operation == "branch check" ? QDir::rootPath()
+                                                         : env->root();
+    const GitCommandRunner fake = fakeGit(lingeringGit(operation != "branch check"));
+    QCoro::Task<> running = startCommand(fake, operation);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(env->path("helper")), kWaitLimitMs);
+    const QByteArray leader = readFile(env->path("leader")).trimmed();
+    const QByteArray helper = readFile(env->path("helper")).trimmed();
+
+    awaitTask(fake.endCommandsIn({env->path("elsewhere")}));
+    QVERIFY(!processIsGone(leader));
+    awaitTask(fake.endCommandsIn({folder}));
+    QVERIFY(processIsGone(leader));
+    QCOMPARE(failureText(std::move(running)), "Git command failed (" + command +
+                                                  "): Its folder is being removed, so git was "
+                                                  "stopped.");
+    QTRY_VERIFY_WITH_TIMEOUT(processIsGone(helper), kWaitLimitMs);
+    QVERIFY(!QFileInfo::exists(env->path("helper-ended")));
+
+    QVERIFY(QFile::remove(env->path("leader")));
+    QCOMPARE(failureText(startCommand(fake, operation)),
+             "Git command failed (" + command +
+                 "): Its folder is being removed, so git was not "
+                 "started.");
     QVERIFY(!QFileInfo::exists(env->path("leader")));
 }
 

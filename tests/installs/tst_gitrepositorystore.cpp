@@ -51,6 +51,8 @@ private slots:
     void skillMovedOutOfTheSubpathNeedsReview();
     void vanishedRemoteKeepsTheSkillsListed();
     void refreshesSeveralSourcesInOrder();
+    void checkoutAwayFromTheReviewedCommitWaitsForReview_data();
+    void checkoutAwayFromTheReviewedCommitWaitsForReview();
     void autoAppliesWhenAllowed();
     void autoAppliesAStoredUpdateWithoutFetching();
     void repairsTheOrigin();
@@ -365,6 +367,42 @@ void TestGitRepositoryStore::refreshesSeveralSourcesInOrder() {
              qPrintable(*results[1].source.scanError));
     QCOMPARE(results[2].source.id, third.id);
     QCOMPARE(results[2].activityMessages, QStringList({"Fetched GitHub updates for third"}));
+}
+
+void TestGitRepositoryStore::checkoutAwayFromTheReviewedCommitWaitsForReview_data() {
+    QTest::addColumn<QString>("fetch");
+    QTest::newRow("fetched") << "fetched";
+    QTest::newRow("fetch not due") << "not due";
+    QTest::newRow("fetch failed") << "failed";
+}
+
+// Something moved the checkout away from the reviewed commit (a run that ended before its record
+// was written, a git command of the user's): what it holds waits for review whatever the fetch
+// did, and the checkout's skills are not the applied ones.
+void TestGitRepositoryStore::checkoutAwayFromTheReviewedCommitWaitsForReview() {
+    QFETCH(QString, fetch);
+    const GitRepositorySource source = cloned(makeSource());
+    remote->writeSkill("skills/a", "alpha 2");
+    const QString moved = remote->commit("Change alpha");
+    git({"fetch", "--quiet", "origin", "main"}, source.checkoutPath);
+    git({"reset", "--quiet", "--hard", moved}, source.checkoutPath);
+    if (fetch == "failed")
+        QVERIFY(QDir(remote->barePath()).removeRecursively());
+    if (fetch != "not due")
+        clock->advance(600);
+
+    const GitRepositorySource refreshed =
+        awaitTask(store->refreshSources({source}, false, false)).constFirst().source;
+
+    QCOMPARE(refreshed.scanError.has_value(), fetch == "failed");
+    QCOMPARE(refreshed.lastAppliedCommit, std::optional(firstCommit));
+    QVERIFY(refreshed.checkoutHoldsUnapprovedUpdate());
+    QCOMPARE(refreshed.pendingUpdate->toCommit, moved);
+    QCOMPARE(refreshed.pendingUpdate->changedSkillPaths, QStringList({"skills/a"}));
+    QCOMPARE(headOf(source), moved);
+    const QList<GitRepositorySkill> skills = store->checkoutScanner().scanSkills({refreshed});
+    QCOMPARE(skills.size(), 1);
+    QCOMPARE(skills.first().appliedCommit, std::nullopt);
 }
 
 void TestGitRepositoryStore::autoAppliesWhenAllowed() {

@@ -149,6 +149,7 @@ void TestGitRepositoryModels::fullSourceRoundTrips() {
     full.lastAppliedCommit = "1111";
     full.lastFetchAt = *parseJsonDate("2026-03-04T12:00:00Z");
     full.scanError = "fatal: repository not found";
+    full.isCheckoutMissing = true;
     GitRepositoryPendingUpdate update;
     update.fromCommit = "1111";
     update.toCommit = "2222";
@@ -163,7 +164,7 @@ void TestGitRepositoryModels::fullSourceRoundTrips() {
     QVERIFY(full.hasPendingUpdate());
 
     const QJsonObject written = full.toJson();
-    QCOMPARE(written.size(), 13);
+    QCOMPARE(written.size(), 14);
     QCOMPARE(written["pendingUpdate"].toObject().size(), 9);
     QCOMPARE(written["pendingUpdate"].toObject()["commitSummaries"].toArray()[0].toObject().keys(),
              QStringList({"authorName", "commit", "subject"}));
@@ -220,6 +221,10 @@ void TestGitRepositoryModels::equalityAndHashCoverEveryField() {
     QVERIFY(qHash(changed) != qHash(base));
     changed = base;
     changed.syncPolicy = GitRepositorySyncPolicy::autoApply;
+    QVERIFY(changed != base);
+    QVERIFY(qHash(changed) != qHash(base));
+    changed = base;
+    changed.isCheckoutMissing = true;
     QVERIFY(changed != base);
     QVERIFY(qHash(changed) != qHash(base));
 }

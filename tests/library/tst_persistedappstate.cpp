@@ -85,6 +85,7 @@ void TestPersistedAppState::fullStateHoldsEveryField() {
     QCOMPARE(state.experimentOverrides.value("githubSources"), true);
     QCOMPARE(toString(state.gitSources[0].syncPolicy), QString("autoApply"));
     QCOMPARE(state.gitSources[0].pendingUpdate->commitSummaries[0].authorName, QString("Ada"));
+    QVERIFY(state.gitSources[0].isCheckoutMissing);
     QCOMPARE(toString(state.hostedCollaborationPlan.provider), QString("firebase"));
     QCOMPARE(state.hostedCollaborationRuntime.session->account.userID, QString("user-1"));
     QVERIFY(state.completedFirstLaunchOnboarding);

@@ -11,8 +11,11 @@
 #include "support/TaskSupport.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTest>
 #include <QTimer>
 
@@ -24,34 +27,41 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A git first on PATH that holds every fetch until the test lets it go; every other command is
-// the real git's.
-class HeldFetches {
+// A git first on PATH that holds every command `condition` (a shell test over git's arguments and
+// working folder) accepts until the test lets it go, or until the command is ended; every other
+// command is the real git's. A held command writes its process id where `heldPid` reads it.
+class HeldGit {
 public:
-    explicit HeldFetches(const TestEnvironment& env)
-        : m_started(env.path("fetch.started"))
-        , m_letGo(env.path("fetch.let-go"))
+    // `runsFirst`: the real git runs the command before it is held, and the command ends there.
+    HeldGit(const TestEnvironment& env, const QString& condition, bool runsFirst = false)
+        : m_started(env.path("held.started"))
+        , m_letGo(env.path("held.let-go"))
         , m_path(qgetenv("PATH")) {
         const QString fakeGit = env.path("bin/git");
         writeFile(fakeGit, QStringLiteral("#!/bin/sh\n"
-                                          "if [ \"$1\" = fetch ]; then\n"
-                                          "  touch '%1'\n"
-                                          "  while [ ! -e '%2' ]; do sleep 0.05; done\n"
+                                          "if %1; then\n"
+                                          "  %4\n"
+                                          "  echo $$ > '%2.new' && mv '%2.new' '%2'\n"
+                                          "  while [ ! -e '%3' ]; do sleep 0.05; done\n"
+                                          "  %5\n"
                                           "fi\n"
                                           "exec /usr/bin/git \"$@\"\n")
-                               .arg(m_started, m_letGo)
+                               .arg(condition, m_started, m_letGo,
+                                    runsFirst ? "/usr/bin/git \"$@\" || exit" : ":",
+                                    runsFirst ? "exit 0" : ":")
                                .toUtf8());
         QFile::setPermissions(fakeGit, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("PATH", QFile::encodeName(env.path("bin")) + ':' + m_path);
     }
-    ~HeldFetches() {
+    ~HeldGit() {
         letGo();
         qputenv("PATH", m_path);
     }
-    HeldFetches(const HeldFetches&) = delete;
-    HeldFetches& operator=(const HeldFetches&) = delete;
+    HeldGit(const HeldGit&) = delete;
+    HeldGit& operator=(const HeldGit&) = delete;
 
     bool isHolding() const { return QFileInfo::exists(m_started) && !QFileInfo::exists(m_letGo); }
+    QByteArray heldPid() const { return readFile(m_started).trimmed(); }
     void letGo() const {
         if (!QFileInfo::exists(m_letGo))
             writeFile(m_letGo, QByteArray());
@@ -62,6 +72,24 @@ private:
     QString m_letGo;
     QByteArray m_path;
 };
+
+// Holds every fetch.
+class HeldFetches : public HeldGit {
+public:
+    explicit HeldFetches(const TestEnvironment& env)
+        : HeldGit(env, QStringLiteral("[ \"$1\" = fetch ]")) {}
+};
+
+// Whether the process is still running: a process that ended but was not reaped yet counts as
+// ended.
+bool isRunning(const QByteArray& pid) {
+    QFile stat(QStringLiteral("/proc/") + QString::fromLatin1(pid) + "/stat");
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray fields = stat.readAll();
+    const qsizetype nameEnd = fields.lastIndexOf(')');
+    return nameEnd >= 0 && fields.mid(nameEnd + 2, 1) != "Z";
+}
 
 } // namespace
 
@@ -81,6 +109,11 @@ private slots:
     void saveAskedForWhileTheTurnIsHeldIsWrittenAtQuit();
     void reviewedTextStaysInstalledWhenTheCheckoutIsClonedAgain_data();
     void reviewedTextStaysInstalledWhenTheCheckoutIsClonedAgain();
+    void reviewHoldsWhereverARunStops_data();
+    void reviewHoldsWhereverARunStops();
+    void removeEndsTheSourcesCloneOrFetchAtOnce_data();
+    void removeEndsTheSourcesCloneOrFetchAtOnce();
+    void missingCheckoutWaitsForTheRemote();
 
 private:
     // A started model with the remote's "skills" folder as a manually reviewed source.
@@ -88,6 +121,8 @@ private:
     GitRepositorySource listed() const { return model->gitHub().gitSources().constFirst(); }
     // Replaces the remote's branch with a history of its own, without the commits before.
     QString rewriteRemoteBranch(const QByteArray& reviewDocument);
+    // Installs the source's "review" skill for Codex; returns its copy's SKILL.md.
+    QString installReview();
     void type(const QString& body) {
         SkillEditorDraft draft = model->editor().editorDraft();
         draft.body = body;
@@ -135,6 +170,12 @@ QString TestAppModelWhileGitRuns::rewriteRemoteBranch(const QByteArray& reviewDo
     // Nothing of the old history is left for a clone to find.
     git({"gc", "--quiet", "--prune=now"}, remote->barePath());
     return git({"rev-parse", "HEAD"}, work);
+}
+
+QString TestAppModelWhileGitRuns::installReview() {
+    model->catalog().selectEntry(repositoryEntry(*model, "review"));
+    awaitTask(model->installs().installSelectedRepositorySkill({ToolKind::codex}));
+    return home(".vesk/skills/review/SKILL.md");
 }
 
 void TestAppModelWhileGitRuns::saveDuringAHeldFetchIsWrittenAtOnce() {
@@ -327,6 +368,161 @@ void TestAppModelWhileGitRuns::reviewedTextStaysInstalledWhenTheCheckoutIsCloned
     QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
     QVERIFY(!listed().pendingUpdate);
     QCOMPARE(listed().lastAppliedCommit, std::optional(incoming));
+    QCOMPARE(readFile(copy), incomingText);
+}
+
+void TestAppModelWhileGitRuns::reviewHoldsWhereverARunStops_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("killed");
+    for (const char* command : {"rev-parse HEAD", "rev-parse origin/main", "ls-tree", "log"}) {
+        QTest::addRow("quit at %s", command) << QString(command) << false;
+        QTest::addRow("killed at %s", command) << QString(command) << true;
+    }
+}
+
+// An update waits for review; the branch is rewritten without the reviewed commit and the
+// checkout deleted. The next refresh puts a clone of the branch's tip in place, and the run stops
+// at one of the git commands that follow: Vesk quits there, or is killed before its state is
+// written. Nobody approved the tip: the installed copy keeps the reviewed text, the tip waits for
+// review, and approving it brings it in.
+void TestAppModelWhileGitRuns::reviewHoldsWhereverARunStops() {
+    QFETCH(QString, command);
+    QFETCH(bool, killed);
+    startWithSource();
+    const QString copy = installReview();
+    const QByteArray reviewedText = readFile(copy);
+    const std::optional<QString> reviewed = listed().lastAppliedCommit;
+    remote->write("skills/review/SKILL.md",
+                  skillDocument("review", "review skill", "Not reviewed yet\n"));
+    remote->commit("Change review");
+    awaitTask(model->gitHub().refreshGitHubSource(listed()));
+    QVERIFY(listed().pendingUpdate);
+    const QString checkout = listed().checkoutPath;
+    removeItemIfPresent(checkout);
+    const QByteArray tipText = skillDocument("review", "review skill", "History started over\n");
+    const QString tip = rewriteRemoteBranch(tipText);
+
+    {
+        // The command, by its first word and its revision, run in the checkout itself.
+        const HeldGit held(*env, QStringLiteral("[ \"$(basename \"$(pwd)\")\" = '%1' ] && "
+                                                "case \"$1 $4\" in '%2'*) true ;; *) false ;; esac")
+                                     .arg(lastPathComponent(checkout), command));
+        QCoro::Task<> refreshing = model->gitHub().refreshGitHubSource(listed());
+        QTRY_VERIFY_WITH_TIMEOUT(held.isHolding(), kWaitLimitMs);
+        QCOMPARE(git({"rev-parse", "HEAD"}, checkout), tip);
+        // All that a killed run leaves is what the disk holds now.
+        const QByteArray stateAtStop = readFile(stateFile());
+        const QByteArray copyAtStop = readFile(copy);
+        model.reset();
+        awaitTask(std::move(refreshing));
+        if (killed) {
+            writeFile(stateFile(), stateAtStop);
+            writeFile(copy, copyAtStop);
+        }
+        QCOMPARE(readFile(copy), reviewedText);
+    }
+
+    startNewModel();
+    awaitTask(model->gitHub().refreshGitHubSource(listed()));
+    QVERIFY2(!listed().scanError, qPrintable(listed().scanError.value_or("")));
+    QCOMPARE(readFile(copy), reviewedText);
+    QVERIFY(listed().pendingUpdate);
+    QCOMPARE(listed().pendingUpdate->toCommit, tip);
+    QCOMPARE(listed().lastAppliedCommit, reviewed);
+
+    awaitTask(model->gitHub().approveGitHubUpdate(listed()));
+    QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
+    QVERIFY(!listed().pendingUpdate);
+    QCOMPARE(listed().lastAppliedCommit, std::optional(tip));
+    QCOMPARE(readFile(copy), tipText);
+}
+
+void TestAppModelWhileGitRuns::removeEndsTheSourcesCloneOrFetchAtOnce_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("fetch") << "fetch";
+    QTest::newRow("clone") << "clone";
+}
+
+// A stalled remote holds the source's fetch, or its clone once the clone has made its folder;
+// Remove ends that git and removes the source and its folders without waiting for it, and what
+// the ended command leaves to its refresh brings nothing back.
+void TestAppModelWhileGitRuns::removeEndsTheSourcesCloneOrFetchAtOnce() {
+    QFETCH(QString, command);
+    startWithSource();
+    const GitRepositorySource source = listed();
+    const QString staged = parentFolder(source.checkoutPath) + "/." +
+                           lastPathComponent(source.checkoutPath) + ".clone";
+    if (command == "clone")
+        removeItemIfPresent(source.checkoutPath);
+    const HeldGit held(*env, QStringLiteral("[ \"$1\" = %1 ]").arg(command), command == "clone");
+    QCoro::Task<> refreshing = model->gitHub().refreshGitHubSource(source);
+    QTRY_VERIFY_WITH_TIMEOUT(held.isHolding(), kWaitLimitMs);
+    const QByteArray pid = held.heldPid();
+    QVERIFY(isRunning(pid));
+    QCOMPARE(QFileInfo::exists(staged), command == "clone");
+
+    awaitTask(model->gitHub().removeGitHubSource(source));
+
+    QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
+    QVERIFY(held.isHolding());
+    QVERIFY(!isRunning(pid));
+    QVERIFY(model->gitHub().gitSources().isEmpty());
+    QVERIFY(!QFileInfo::exists(source.checkoutPath));
+    QVERIFY(!QFileInfo::exists(staged));
+    QCOMPARE(activityMessages(*model).first(), QString("Removed GitHub source skills"));
+
+    awaitTask(std::move(refreshing));
+    QVERIFY(model->gitHub().gitSources().isEmpty());
+    QVERIFY(model->gitHub().gitRepositorySkills().isEmpty());
+    QVERIFY(!QFileInfo::exists(source.checkoutPath));
+    QVERIFY(!QFileInfo::exists(staged));
+    QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
+    QVERIFY(storedStateFile(*env, *model)["gitSources"].toArray().isEmpty());
+}
+
+// An update waits for review when the checkout goes missing while the remote cannot be reached:
+// Approve says the checkout is missing, and the installed skill keeps its text without claiming
+// edits. Once the remote answers, the checkout comes back at the reviewed commit and approving
+// works.
+void TestAppModelWhileGitRuns::missingCheckoutWaitsForTheRemote() {
+    startWithSource();
+    const QString copy = installReview();
+    const QByteArray reviewedText = readFile(copy);
+    const std::optional<QString> reviewed = listed().lastAppliedCommit;
+    const QByteArray incomingText = skillDocument("review", "review skill", "Not reviewed yet\n");
+    remote->write("skills/review/SKILL.md", incomingText);
+    remote->commit("Change review");
+    awaitTask(model->gitHub().refreshGitHubSource(listed()));
+    QVERIFY(listed().pendingUpdate);
+    const QString checkout = listed().checkoutPath;
+    const QString away = remote->barePath() + ".away";
+    QVERIFY(QDir().rename(remote->barePath(), away));
+    removeItemIfPresent(checkout);
+
+    awaitTask(model->gitHub().refreshGitHubSource(listed()));
+    QVERIFY(listed().isCheckoutMissing);
+    QVERIFY(listed().scanError);
+    QVERIFY(listed().pendingUpdate);
+    QCOMPARE(readFile(copy), reviewedText);
+    const std::optional<CatalogEntry> installed = localEntry(*model, home(".vesk/skills/review"));
+    QVERIFY(installed);
+    QCOMPARE(toString(installed->status), toString(CatalogStatus::installed));
+    QCOMPARE(installed->recoverySuggestions(), QStringList());
+    awaitTask(model->gitHub().approveGitHubUpdate(listed()));
+    QCOMPARE(model->errorMessage().value_or(""),
+             QString("The checkout of this source is missing. Vesk clones it again when the "
+                     "remote answers; until then the installed skills keep their text."));
+    QVERIFY(listed().pendingUpdate);
+    QCOMPARE(readFile(copy), reviewedText);
+
+    QVERIFY(QDir().rename(away, remote->barePath()));
+    awaitTask(model->gitHub().refreshGitHubSource(listed()));
+    QVERIFY2(!listed().scanError, qPrintable(listed().scanError.value_or("")));
+    QVERIFY(!listed().isCheckoutMissing);
+    QCOMPARE(git({"rev-parse", "HEAD"}, checkout), *reviewed);
+    QCOMPARE(readFile(copy), reviewedText);
+    awaitTask(model->gitHub().approveGitHubUpdate(listed()));
+    QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
     QCOMPARE(readFile(copy), incomingText);
 }
 

@@ -116,6 +116,7 @@ private slots:
     void buttonsRunTheModelOperations();
     void cardSaysWhileItsSourceRefreshes();
     void cardSaysWhenTheCheckoutHoldsTheUpdate();
+    void cardSaysWhenTheCheckoutIsMissing();
     void reviewOpensTheChangedSkill();
     void uploadFromComputer();
     void quickAddIgnoresBlankInput_data();
@@ -689,8 +690,8 @@ void TestGitHubSourcesView::buttonsRunTheModelOperations() {
     QVERIFY(!model->errorMessage());
 }
 
-// A branch that lost the approved commit leaves the update in the checkout: the card says why
-// the installed skills keep their text.
+// The checkout holds the update rather than the approved commit (a branch that lost that commit,
+// a run that ended early): the card says why the installed skills keep their text.
 void TestGitHubSourcesView::cardSaysWhenTheCheckoutHoldsTheUpdate() {
     GitRepositorySource held = source("team");
     held.lastAppliedCommit = QStringLiteral("aaaaaaa1111111111111111111111111111111111");
@@ -709,9 +710,9 @@ void TestGitHubSourcesView::cardSaysWhenTheCheckoutHoldsTheUpdate() {
     QCOMPARE(cards.size(), 2);
     QVERIFY(shows(cards[0], "sourceUnapprovedCheckout"));
     QCOMPARE(WidgetTest::labelText(cards[0], "sourceUnapprovedCheckout"),
-             QStringLiteral("The commit approved last is no longer on branch main, so the "
-                            "checkout already holds this update. Installed skills keep the "
-                            "approved text until you approve it."));
+             QStringLiteral("The checkout already holds this update rather than the commit "
+                            "approved last. Installed skills keep the approved text until you "
+                            "approve it."));
     QVERIFY(!shows(cards[1], "sourceUnapprovedCheckout"));
     QCOMPARE(shownButtons(cards[0]),
              (QStringList{"Refresh", "Review", "Later", "Approve", "Remove"}));
@@ -727,6 +728,62 @@ void TestGitHubSourcesView::cardSaysWhenTheCheckoutHoldsTheUpdate() {
     ModelTestAccess::setGitSources(model->gitHub(), {held, reviewed});
     QCOMPARE(view->cards().constFirst(), cards[0]);
     QVERIFY(!shows(cards[0], "sourceUnapprovedCheckout"));
+}
+
+// The checkout of a source with an update waiting went missing: after a clone that failed, or
+// found by an operation's refresh that fetched nothing. The card says so, and offers no approval
+// until a clone is back.
+void TestGitHubSourcesView::cardSaysWhenTheCheckoutIsMissing() {
+    const QString cloneFailed =
+        QStringLiteral("Git command failed (git clone --quiet --branch main --single-branch "
+                       "https://github.com/acme/team.git): fatal: unable to access "
+                       "'https://github.com/acme/team.git/': Could not resolve host: github.com");
+    GitRepositorySource offline = source("team");
+    offline.lastAppliedCommit = QStringLiteral("aaaaaaa1111111111111111111111111111111111");
+    offline.pendingUpdate = pending({"skills/review"}, {"skills/review/SKILL.md"});
+    offline.scanError = cloneFailed;
+    offline.isCheckoutMissing = true;
+    GitRepositorySource unfetched = offline;
+    unfetched.id = QUuid::createUuid();
+    unfetched.name = QStringLiteral("docs");
+    unfetched.scanError.reset();
+    model->setExperiment(ExperimentFlag::githubSources, true);
+    model->setExperiment(ExperimentFlag::githubReviewQueue, true);
+    ModelTestAccess::setGitSources(model->gitHub(), {offline, unfetched});
+    auto view = shownView(1120, 700);
+
+    const QList<GitRepositoryCard*> cards = view->cards();
+    QCOMPARE(cards.size(), 2);
+    for (const GitRepositoryCard* card : cards) {
+        QVERIFY(shows(card, "sourceErrorBox"));
+        QVERIFY(shows(card, "sourceCheckoutMissing"));
+        QCOMPARE(WidgetTest::labelText(card, "sourceCheckoutMissing"),
+                 QStringLiteral("The checkout of this source is missing. Vesk clones it again "
+                                "when the remote answers; until then the installed skills keep "
+                                "their text."));
+        QVERIFY(!shows(card, "sourcePendingBox"));
+        QVERIFY(!shows(card, "sourceUpToDate"));
+        QCOMPARE(shownButtons(card), (QStringList{"Refresh", "Review", "Later", "Remove"}));
+    }
+    QVERIFY(shows(cards[0], "sourceError"));
+    QCOMPARE(WidgetTest::labelText(cards[0], "sourceError"), cloneFailed);
+    QVERIFY(!shows(cards[1], "sourceError"));
+    WidgetTest::saveShot(view.get(), QStringLiteral("sources-checkout-missing-light"));
+    QCOMPARE(WidgetTest::faintTexts(view.get()), QStringList());
+    WidgetTest::usePalette(WidgetTest::darkPalette());
+    WidgetTest::saveShot(view.get(), QStringLiteral("sources-checkout-missing-dark"));
+    QCOMPARE(WidgetTest::faintTexts(view.get()), QStringList());
+    WidgetTest::usePalette(WidgetTest::lightPalette());
+
+    // A clone is back in place: the update shows with its approval.
+    offline.isCheckoutMissing = false;
+    offline.scanError.reset();
+    ModelTestAccess::setGitSources(model->gitHub(), {offline, unfetched});
+    QCOMPARE(view->cards().constFirst(), cards[0]);
+    QVERIFY(!shows(cards[0], "sourceErrorBox"));
+    QVERIFY(shows(cards[0], "sourcePendingBox"));
+    QCOMPARE(shownButtons(cards[0]),
+             (QStringList{"Refresh", "Review", "Later", "Approve", "Remove"}));
 }
 
 void TestGitHubSourcesView::cardSaysWhileItsSourceRefreshes() {

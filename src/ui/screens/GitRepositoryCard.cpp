@@ -1,5 +1,6 @@
 #include "ui/screens/GitRepositoryCard.h"
 
+#include "installs/GitRepositoryStoreError.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/CardFrame.h"
 #include "ui/kit/CatalogBadges.h"
@@ -58,6 +59,8 @@ GitRepositoryCard::GitRepositoryCard(QWidget* parent)
     , m_syncPolicyRow(new QWidget(this))
     , m_syncPolicy(new QComboBox(m_syncPolicyRow))
     , m_errorBox(tintedBox(QStringLiteral("sourceErrorBox"), Theme::NamedColor::red, this))
+    , m_checkoutMissing(captionLabel(QStringLiteral("sourceCheckoutMissing"),
+                                     Theme::TextStyle::caption, TextTone::red, m_errorBox))
     , m_error(captionLabel(QStringLiteral("sourceError"), Theme::TextStyle::caption, TextTone::red,
                            m_errorBox))
     , m_pendingBox(tintedBox(QStringLiteral("sourcePendingBox"), Theme::NamedColor::orange, this))
@@ -155,6 +158,8 @@ GitRepositoryCard::GitRepositoryCard(QWidget* parent)
         Q_EMIT updateSyncPolicy(chosen);
     });
 
+    m_checkoutMissing->setText(GitRepositoryStoreError::missingCheckout().message());
+    m_errorBox->layout()->addWidget(m_checkoutMissing);
     m_errorBox->layout()->addWidget(m_error);
     contentLayout()->addWidget(m_errorBox);
 
@@ -239,18 +244,24 @@ void GitRepositoryCard::display(const GitRepositorySource& source, bool sourcesE
             int(enumValues<GitRepositorySyncPolicy>().indexOf(source.syncPolicy)));
     }
 
-    // A fetch error stands in for the pending update until a refresh succeeds.
+    // A missing checkout or a fetch error stands in for the pending update until a refresh
+    // succeeds; without a checkout there is nothing to approve.
+    m_checkoutMissing->setVisible(source.isCheckoutMissing);
     m_error->setText(source.scanError.value_or(QString()));
-    m_errorBox->setVisible(source.scanError.has_value());
-    const bool showsPending = !source.scanError && pending;
+    m_error->setVisible(source.scanError.has_value());
+    const bool showsError = source.scanError || source.isCheckoutMissing;
+    m_errorBox->setVisible(showsError);
+    const bool showsPending = !showsError && pending;
     m_pendingBox->setVisible(showsPending);
     m_summary->setText(reviewSummary);
+    // A branch that lost the approved commit, a run that ended early or a git command of the
+    // user's may have left it there: the card does not guess which.
     const bool unapprovedCheckout = showsPending && source.checkoutHoldsUnapprovedUpdate();
     m_unapprovedCheckout->setText(
         unapprovedCheckout
-            ? QStringLiteral("The commit approved last is no longer on branch ") + source.branch +
-                  QStringLiteral(", so the checkout already holds this update. Installed skills "
-                                 "keep the approved text until you approve it.")
+            ? QStringLiteral("The checkout already holds this update rather than the commit "
+                             "approved last. Installed skills keep the approved text until you "
+                             "approve it.")
             : QString());
     m_unapprovedCheckout->setVisible(unapprovedCheckout);
     const bool reviewLines = showsPending && reviewQueueEnabled;
@@ -265,12 +276,12 @@ void GitRepositoryCard::display(const GitRepositorySource& source, bool sourcesE
                                        DateText::dateAndTime(*pending->deferredAt)
                                  : QString());
     m_deferred->setVisible(deferred);
-    m_upToDate->setVisible(sourcesEnabled && !source.scanError && !pending);
+    m_upToDate->setVisible(sourcesEnabled && !showsError && !pending);
     m_sourcesOff->setVisible(!sourcesEnabled);
 
     const bool reviewButtons = reviewQueueEnabled && pending;
     m_review->setVisible(reviewButtons);
     m_later->setVisible(reviewButtons);
-    m_approve->setVisible(reviewButtons);
+    m_approve->setVisible(reviewButtons && !source.isCheckoutMissing);
     m_buttons->updateGeometry();
 }

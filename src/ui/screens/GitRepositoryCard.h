@@ -22,7 +22,8 @@ public:
 };
 
 // One tracked GitHub source on the sources screen: its name, address, branch and commits, its
-// tracked folder, its fetch error or the update waiting for approval, and the actions on it.
+// tracked folder, its missing checkout, its fetch error or the update waiting for approval, and
+// the actions on it.
 // The actions are signals; the screen decides what each one does. Two experiments add the
 // sync policy menu and the review lines with their buttons.
 class GitRepositoryCard : public ScreenCard {
@@ -63,6 +64,7 @@ private:
     QWidget* m_syncPolicyRow;
     QComboBox* m_syncPolicy;
     CardFrame* m_errorBox;
+    DataLabel* m_checkoutMissing;
     DataLabel* m_error;
     CardFrame* m_pendingBox;
     DataLabel* m_summary;
