@@ -8,6 +8,7 @@
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/FitRow.h"
+#include "ui/kit/PillLabel.h"
 #include "ui/kit/TextTone.h"
 
 #include <QAbstractButton>
@@ -66,6 +67,17 @@ QPalette darkPalette() {
     palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(235, 235, 240, 110));
     palette.setColor(QPalette::Disabled, QPalette::Text, QColor(235, 235, 240, 110));
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(235, 235, 240, 110));
+    return palette;
+}
+
+QPalette lightAccentDarkPalette() {
+    QPalette palette = darkPalette();
+    palette.setColor(QPalette::Window, QColor(42, 46, 50));
+    palette.setColor(QPalette::AlternateBase, QColor(42, 46, 50));
+    palette.setColor(QPalette::Base, QColor(27, 30, 32));
+    palette.setColor(QPalette::Button, QColor(49, 54, 59));
+    palette.setColor(QPalette::Highlight, QColor(61, 174, 233));
+    palette.setColor(QPalette::HighlightedText, lightPalette().color(QPalette::HighlightedText));
     return palette;
 }
 
@@ -322,17 +334,16 @@ struct PaintedText {
 };
 
 // `color` laid over what the widget is painted on, and its contrast against that: the edge
-// colour of the widget's part that `picture` of `root` shows, `inset` pixels in from its edge.
+// colour of the widget's part that `picture` of `root` shows, `inset` pixels in from its edges.
 // None when none of it shows.
 std::optional<PaintedText> paintedText(const QImage& picture, const QWidget* root,
-                                       const QWidget* widget, const QColor& color, int inset) {
+                                       const QWidget* widget, const QColor& color, QMargins inset) {
     const QRect part = partInSight(widget, root);
     if (part.isEmpty())
         return std::nullopt;
     const qreal scale = picture.devicePixelRatio();
     const QRect area =
-        QRect(part.topLeft() * scale, part.size() * scale).adjusted(inset, inset, -inset, -inset) &
-        picture.rect();
+        QRect(part.topLeft() * scale, part.size() * scale).marginsRemoved(inset) & picture.rect();
     if (area.isEmpty())
         return std::nullopt;
     const QColor background = edgeColor(picture, area);
@@ -358,8 +369,8 @@ double contrastRatio(const QColor& first, const QColor& second) {
 double textContrast(QWidget* root, const QWidget* widget, QPalette::ColorRole role, int inset) {
     QCoreApplication::processEvents();
     const QImage picture = root->grab().toImage();
-    const std::optional<PaintedText> painted =
-        paintedText(picture, root, widget, paintedColor(widget, role), inset);
+    const std::optional<PaintedText> painted = paintedText(
+        picture, root, widget, paintedColor(widget, role), QMargins(inset, inset, inset, inset));
     return painted ? painted->contrast : 0;
 }
 
@@ -367,10 +378,9 @@ QStringList faintTexts(QWidget* root) {
     QCoreApplication::processEvents();
     const QImage picture = root->grab().toImage();
     QStringList faint;
-    const auto check = [&](const QWidget* widget, const QString& text, QPalette::ColorRole role,
-                           int inset) {
-        const std::optional<PaintedText> painted =
-            paintedText(picture, root, widget, paintedColor(widget, role), inset);
+    const auto check = [&](const QWidget* widget, const QString& text, const QColor& color,
+                           QMargins inset) {
+        const std::optional<PaintedText> painted = paintedText(picture, root, widget, color, inset);
         if (painted && painted->contrast < 4.5) {
             faint.append(QStringLiteral("%1 (%2:1)").arg(text).arg(painted->contrast, 0, 'f', 2));
             // A list's comparison shows only its size.
@@ -380,18 +390,25 @@ QStringList faintTexts(QWidget* root) {
     };
     for (const QLabel* label : root->findChildren<const QLabel*>()) {
         const QString text = plainLabelText(*label);
-        const TextTone tone = textTone(label);
         if (!label->isEnabled() || text.trimmed().isEmpty() ||
-            (tone != TextTone::primary && tone != TextTone::secondary))
+            textTone(label) == TextTone::tertiary)
             continue;
-        check(label, text, label->foregroundRole(), 0);
+        check(label, text, paintedColor(label, label->foregroundRole()), {});
+    }
+    // A pill's text against its capsule: the band between the text and the capsule's edge.
+    for (const PillLabel* pill : root->findChildren<const PillLabel*>()) {
+        const QSize band = pill->padding() / 2;
+        if (pill->isEnabled() && !pill->text().trimmed().isEmpty())
+            check(pill, pill->text(), pill->textColor(),
+                  QMargins(band.width(), band.height(), band.width(), band.height()));
     }
     // A button's text against its face, inside the frame the style draws around it. A prominent
     // button's text is the palette's highlighted text on its accent, which this does not judge.
     for (const QAbstractButton* button : root->findChildren<const QAbstractButton*>()) {
         if (button->isEnabled() && !button->text().trimmed().isEmpty() &&
             buttonRole(button) != ButtonRole::prominent)
-            check(button, button->text(), QPalette::ButtonText, kButtonFrame);
+            check(button, button->text(), paintedColor(button, QPalette::ButtonText),
+                  QMargins(kButtonFrame, kButtonFrame, kButtonFrame, kButtonFrame));
     }
     return faint;
 }

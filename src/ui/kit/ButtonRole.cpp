@@ -12,9 +12,6 @@ namespace {
 constexpr const char* kRoleProperty = "role";
 constexpr const char* kSymbolProperty = "symbol";
 
-// The least contrast a role's text keeps against the button's face.
-constexpr qreal kReadableContrast = 4.5;
-
 // The lightest a style paints a button's face around its text: Fusion lightens the palette's
 // button colour into a gradient, about 1.3 times its value there, 1.4 under the pointer.
 QColor buttonFace(const QPalette& palette) {
@@ -42,7 +39,7 @@ QPalette roleColors(ButtonRole role, const QPalette& inherited) {
     case ButtonRole::destructive:
         set(QPalette::ButtonText,
             Theme::readableOn(Theme::namedText(Theme::NamedColor::red, inherited),
-                              buttonFace(inherited), kReadableContrast));
+                              buttonFace(inherited)));
         break;
     case ButtonRole::link:
         set(QPalette::ButtonText, Theme::color(Theme::ColorRole::link, inherited));
