@@ -374,6 +374,43 @@ double textContrast(QWidget* root, const QWidget* widget, QPalette::ColorRole ro
     return painted ? painted->contrast : 0;
 }
 
+double paintedContrast(const QImage& picture, const QRect& area) {
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[picture.pixel(x, y)];
+    }
+    QRgb background = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    double furthest = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        furthest = std::max(furthest, contrastRatio(QColor(it.key()), QColor(background)));
+    return furthest;
+}
+
+QList<QRect> paintedBands(const QImage& picture, const QRect& area, const QColor& background) {
+    QList<QRect> bands;
+    std::optional<int> top;
+    for (int y = area.top(); y <= area.bottom() + 1; ++y) {
+        bool painted = false;
+        for (int x = area.left(); x <= area.right() && y <= area.bottom() && !painted; ++x)
+            painted = picture.pixelColor(x, y) != background;
+        if (painted && !top)
+            top = y;
+        if (!painted && top) {
+            bands.append(QRect(area.left(), *top, area.width(), y - *top));
+            top.reset();
+        }
+    }
+    return bands;
+}
+
 QStringList faintTexts(QWidget* root) {
     QCoreApplication::processEvents();
     const QImage picture = root->grab().toImage();
