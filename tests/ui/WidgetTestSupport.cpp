@@ -5,7 +5,6 @@
 #include "support/Fixtures.h"
 #include "support/ModelTestAccess.h"
 #include "support/TaskSupport.h"
-#include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/FitRow.h"
 #include "ui/kit/PillLabel.h"
@@ -439,11 +438,9 @@ QStringList faintTexts(QWidget* root) {
             check(pill, pill->text(), pill->textColor(),
                   QMargins(band.width(), band.height(), band.width(), band.height()));
     }
-    // A button's text against its face, inside the frame the style draws around it. A prominent
-    // button's text is the palette's highlighted text on its accent, which this does not judge.
+    // A button's text against its face, inside the frame the style draws around it.
     for (const QAbstractButton* button : root->findChildren<const QAbstractButton*>()) {
-        if (button->isEnabled() && !button->text().trimmed().isEmpty() &&
-            buttonRole(button) != ButtonRole::prominent)
+        if (button->isEnabled() && !button->text().trimmed().isEmpty())
             check(button, button->text(), paintedColor(button, QPalette::ButtonText),
                   QMargins(kButtonFrame, kButtonFrame, kButtonFrame, kButtonFrame));
     }

@@ -63,10 +63,10 @@ double paintedContrast(const QImage& picture, const QRect& area);
 // bottom, each as wide as the area.
 QList<QRect> paintedBands(const QImage& picture, const QRect& area, const QColor& background);
 // The texts below `root` that are hard to read: those of the shown, enabled labels (all but the
-// deliberately faint tertiary ones), pills and buttons but prominent ones whose text colour has
-// less than 4.5:1 contrast against what the text is painted on, as the picture shows it: along
-// the label's edge, in the pill's capsule around its text, on the button's face. Each comes with
-// its contrast; empty when every such text reads.
+// deliberately faint tertiary ones), pills and buttons whose text colour has less than 4.5:1
+// contrast against what the text is painted on, as the picture shows it: along the label's edge,
+// in the pill's capsule around its text, on the button's face. Each comes with its contrast;
+// empty when every such text reads.
 QStringList faintTexts(QWidget* root);
 
 // The width the row's shown widgets need side by side: their own size hints, measured from their

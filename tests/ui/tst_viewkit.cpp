@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "support/Fixtures.h"
+#include "support/WaitLimit.h"
 #include "ui/kit/AdaptiveGridLayout.h"
 #include "ui/kit/ButtonRole.h"
 #include "ui/kit/CardFrame.h"
@@ -81,6 +82,8 @@ private slots:
     void boxLayoutsTakeTheirSpacingAndMargins_data();
     void boxLayoutsTakeTheirSpacingAndMargins();
     void prominentButtonKeepsItsAccentThroughADisabledSpell();
+    void prominentLabelsRead_data();
+    void prominentLabelsRead();
     void tintedTextsRead_data();
     void tintedTextsRead();
     void gridColumns_data();
@@ -572,6 +575,45 @@ void TestViewKit::prominentButtonKeepsItsAccentThroughADisabledSpell() {
     // Disabled, it looks disabled.
     QCOMPARE(button.palette().color(QPalette::Disabled, QPalette::ButtonText),
              WidgetTest::lightPalette().color(QPalette::Disabled, QPalette::ButtonText));
+}
+
+void TestViewKit::prominentLabelsRead_data() {
+    QTest::addColumn<QPalette>("palette");
+    QTest::newRow("light") << WidgetTest::lightPalette();
+    QTest::newRow("dark") << WidgetTest::darkPalette();
+    QTest::newRow("dark with a light accent") << WidgetTest::lightAccentDarkPalette();
+}
+
+// A prominent button's highlighted text reads on the face the style paints from the accent, at
+// rest and under the pointer, and the face keeps the accent's hue.
+void TestViewKit::prominentLabelsRead() {
+    QFETCH(QPalette, palette);
+    WidgetTest::usePalette(palette);
+    const auto restore = qScopeGuard([] { WidgetTest::usePalette(WidgetTest::lightPalette()); });
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* create = new QPushButton(QStringLiteral("Create Skill"), &window);
+    setButtonRole(create, ButtonRole::prominent);
+    layout->addWidget(create);
+    auto* card = new ScreenCard(false, Spacing::l, &window);
+    auto* sync = new QPushButton(QStringLiteral("Sync All Skills"), card);
+    setButtonRole(sync, ButtonRole::prominent);
+    setButtonSymbol(sync, QStringLiteral("arrow.triangle.2.circlepath"));
+    card->contentLayout()->addWidget(sync);
+    layout->addWidget(card);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+    WidgetTest::saveShot(&window, QStringLiteral("kit-prominent-") + tag);
+    QCOMPARE(WidgetTest::faintTexts(&window), QStringList());
+    for (QPushButton* button : {create, sync}) {
+        QTest::mouseMove(button);
+        QTRY_VERIFY_WITH_TIMEOUT(button->underMouse(), Fixtures::kWaitLimitMs);
+        WidgetTest::saveShot(&window, QStringLiteral("kit-prominent-hovered-") + tag);
+        QCOMPARE(WidgetTest::faintTexts(&window), QStringList());
+        QVERIFY(
+            sameHue(button->palette().color(QPalette::Button), palette.color(QPalette::Highlight)));
+    }
 }
 
 void TestViewKit::tintedTextsRead_data() {
