@@ -5,9 +5,9 @@
 #include "support/Fixtures.h"
 #include "support/ModelTestAccess.h"
 #include "support/TaskSupport.h"
-#include "ui/kit/ButtonRole.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/FitRow.h"
+#include "ui/kit/PillLabel.h"
 #include "ui/kit/TextTone.h"
 
 #include <QAbstractButton>
@@ -66,6 +66,17 @@ QPalette darkPalette() {
     palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(235, 235, 240, 110));
     palette.setColor(QPalette::Disabled, QPalette::Text, QColor(235, 235, 240, 110));
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(235, 235, 240, 110));
+    return palette;
+}
+
+QPalette lightAccentDarkPalette() {
+    QPalette palette = darkPalette();
+    palette.setColor(QPalette::Window, QColor(42, 46, 50));
+    palette.setColor(QPalette::AlternateBase, QColor(42, 46, 50));
+    palette.setColor(QPalette::Base, QColor(27, 30, 32));
+    palette.setColor(QPalette::Button, QColor(49, 54, 59));
+    palette.setColor(QPalette::Highlight, QColor(61, 174, 233));
+    palette.setColor(QPalette::HighlightedText, lightPalette().color(QPalette::HighlightedText));
     return palette;
 }
 
@@ -322,17 +333,16 @@ struct PaintedText {
 };
 
 // `color` laid over what the widget is painted on, and its contrast against that: the edge
-// colour of the widget's part that `picture` of `root` shows, `inset` pixels in from its edge.
+// colour of the widget's part that `picture` of `root` shows, `inset` pixels in from its edges.
 // None when none of it shows.
 std::optional<PaintedText> paintedText(const QImage& picture, const QWidget* root,
-                                       const QWidget* widget, const QColor& color, int inset) {
+                                       const QWidget* widget, const QColor& color, QMargins inset) {
     const QRect part = partInSight(widget, root);
     if (part.isEmpty())
         return std::nullopt;
     const qreal scale = picture.devicePixelRatio();
     const QRect area =
-        QRect(part.topLeft() * scale, part.size() * scale).adjusted(inset, inset, -inset, -inset) &
-        picture.rect();
+        QRect(part.topLeft() * scale, part.size() * scale).marginsRemoved(inset) & picture.rect();
     if (area.isEmpty())
         return std::nullopt;
     const QColor background = edgeColor(picture, area);
@@ -358,19 +368,55 @@ double contrastRatio(const QColor& first, const QColor& second) {
 double textContrast(QWidget* root, const QWidget* widget, QPalette::ColorRole role, int inset) {
     QCoreApplication::processEvents();
     const QImage picture = root->grab().toImage();
-    const std::optional<PaintedText> painted =
-        paintedText(picture, root, widget, paintedColor(widget, role), inset);
+    const std::optional<PaintedText> painted = paintedText(
+        picture, root, widget, paintedColor(widget, role), QMargins(inset, inset, inset, inset));
     return painted ? painted->contrast : 0;
+}
+
+double paintedContrast(const QImage& picture, const QRect& area) {
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[picture.pixel(x, y)];
+    }
+    QRgb background = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    double furthest = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        furthest = std::max(furthest, contrastRatio(QColor(it.key()), QColor(background)));
+    return furthest;
+}
+
+QList<QRect> paintedBands(const QImage& picture, const QRect& area, const QColor& background) {
+    QList<QRect> bands;
+    std::optional<int> top;
+    for (int y = area.top(); y <= area.bottom() + 1; ++y) {
+        bool painted = false;
+        for (int x = area.left(); x <= area.right() && y <= area.bottom() && !painted; ++x)
+            painted = picture.pixelColor(x, y) != background;
+        if (painted && !top)
+            top = y;
+        if (!painted && top) {
+            bands.append(QRect(area.left(), *top, area.width(), y - *top));
+            top.reset();
+        }
+    }
+    return bands;
 }
 
 QStringList faintTexts(QWidget* root) {
     QCoreApplication::processEvents();
     const QImage picture = root->grab().toImage();
     QStringList faint;
-    const auto check = [&](const QWidget* widget, const QString& text, QPalette::ColorRole role,
-                           int inset) {
-        const std::optional<PaintedText> painted =
-            paintedText(picture, root, widget, paintedColor(widget, role), inset);
+    const auto check = [&](const QWidget* widget, const QString& text, const QColor& color,
+                           QMargins inset) {
+        const std::optional<PaintedText> painted = paintedText(picture, root, widget, color, inset);
         if (painted && painted->contrast < 4.5) {
             faint.append(QStringLiteral("%1 (%2:1)").arg(text).arg(painted->contrast, 0, 'f', 2));
             // A list's comparison shows only its size.
@@ -380,18 +426,23 @@ QStringList faintTexts(QWidget* root) {
     };
     for (const QLabel* label : root->findChildren<const QLabel*>()) {
         const QString text = plainLabelText(*label);
-        const TextTone tone = textTone(label);
         if (!label->isEnabled() || text.trimmed().isEmpty() ||
-            (tone != TextTone::primary && tone != TextTone::secondary))
+            textTone(label) == TextTone::tertiary)
             continue;
-        check(label, text, label->foregroundRole(), 0);
+        check(label, text, paintedColor(label, label->foregroundRole()), {});
     }
-    // A button's text against its face, inside the frame the style draws around it. A prominent
-    // button's text is the palette's highlighted text on its accent, which this does not judge.
+    // A pill's text against its capsule: the band between the text and the capsule's edge.
+    for (const PillLabel* pill : root->findChildren<const PillLabel*>()) {
+        const QSize band = pill->padding() / 2;
+        if (pill->isEnabled() && !pill->text().trimmed().isEmpty())
+            check(pill, pill->text(), pill->textColor(),
+                  QMargins(band.width(), band.height(), band.width(), band.height()));
+    }
+    // A button's text against its face, inside the frame the style draws around it.
     for (const QAbstractButton* button : root->findChildren<const QAbstractButton*>()) {
-        if (button->isEnabled() && !button->text().trimmed().isEmpty() &&
-            buttonRole(button) != ButtonRole::prominent)
-            check(button, button->text(), QPalette::ButtonText, kButtonFrame);
+        if (button->isEnabled() && !button->text().trimmed().isEmpty())
+            check(button, button->text(), paintedColor(button, QPalette::ButtonText),
+                  QMargins(kButtonFrame, kButtonFrame, kButtonFrame, kButtonFrame));
     }
     return faint;
 }

@@ -26,6 +26,9 @@ QPalette lightPalette();
 // A dark palette as Qt's own KDE platform theme gives it under a dark colour scheme: the scheme's
 // colours, with the placeholder text role left at QPalette's default, half-transparent black.
 QPalette darkPalette();
+// A dark palette with a light blue accent whose highlighted text role the theme leaves at its
+// default white, as some platform themes give it.
+QPalette lightAccentDarkPalette();
 // Makes the palette the application's and lets every widget take it.
 void usePalette(const QPalette& palette);
 
@@ -51,11 +54,19 @@ double contrastRatio(const QColor& first, const QColor& second);
 // inactive) against what the picture of `root` shows along the inside of the widget's edge,
 // `inset` pixels in: past a field's frame, and clear of its text. 0 when none of it shows.
 double textContrast(QWidget* root, const QWidget* widget, QPalette::ColorRole role, int inset);
-// The texts below `root` that are hard to read: those of the shown, enabled primary and secondary
-// labels, and of the shown, enabled buttons but prominent ones, whose text colour has less
-// than 4.5:1 contrast against what the label is painted on, as the picture shows it along the
-// label's edge, or against the button's face. Each comes with its contrast; empty when every such
-// text reads.
+// The contrast of what is painted in `area` of `picture` against the area's most common colour,
+// its background: of the colour that stands furthest from it, as the fully covered pixels of a
+// text show its colour and antialiasing only blends it into the background. 1 when the area
+// shows one colour.
+double paintedContrast(const QImage& picture, const QRect& area);
+// The bands of pixel rows of `area` in `picture` that show anything but `background`, top to
+// bottom, each as wide as the area.
+QList<QRect> paintedBands(const QImage& picture, const QRect& area, const QColor& background);
+// The texts below `root` that are hard to read: those of the shown, enabled labels (all but the
+// deliberately faint tertiary ones), pills and buttons whose text colour has less than 4.5:1
+// contrast against what the text is painted on, as the picture shows it: along the label's edge,
+// in the pill's capsule around its text, on the button's face. Each comes with its contrast;
+// empty when every such text reads.
 QStringList faintTexts(QWidget* root);
 
 // The width the row's shown widgets need side by side: their own size hints, measured from their

@@ -4,11 +4,13 @@
 #include "model/SkillEditor.h"
 #include "model/SkillExtras.h"
 #include "model/WorkspaceSession.h"
+#include "support/CatalogFixtures.h"
 #include "support/Fixtures.h"
 #include "support/ModelFixture.h"
 #include "support/ModelTestAccess.h"
 #include "support/WaitLimit.h"
 #include "ui/kit/EmptyStateWidget.h"
+#include "ui/kit/Metrics.h"
 #include "ui/shell/CatalogListModel.h"
 #include "ui/shell/CatalogRowPresentation.h"
 #include "ui/shell/CatalogView.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QListView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -64,6 +67,8 @@ private slots:
     void searchChangesRowsWithoutReset();
     void scatteredChangesKeepTheSelectedRow();
     void selectedRowFollowsTheDraft();
+    void rowTextsRead_data();
+    void rowTextsRead();
     void screenshots();
 
 private:
@@ -684,6 +689,161 @@ void TestCatalogView::selectedRowFollowsTheDraft() {
     QCOMPARE(lines(0), freshLines(0));
     model->catalog().selectEntry(model->catalog().filteredEntries().at(1));
     QCOMPARE(lines(0), saved);
+}
+
+namespace {
+
+// The contrasts of the texts of the catalog row at `row` in the list's picture: the status pill
+// at the end of the title line, the summary under it and the source label under that, each
+// against what it is painted on.
+struct RowContrasts {
+    double pill = 0;
+    double summary = 0;
+    double source = 0;
+};
+
+std::optional<RowContrasts> rowContrasts(const QImage& picture, const QListView& list, int row) {
+    const QRect rect = list.visualRect(list.model()->index(row, 0));
+    // The row's fill covers most of it; the columns and pixel rows it covers are those whose most
+    // common colour it is, and its rounded corners stay out of the columns looked at.
+    const auto mostCommon = [&picture](const QList<QPoint>& points) {
+        QHash<QRgb, int> counts;
+        for (const QPoint& point : points)
+            ++counts[picture.pixel(point)];
+        return QColor(std::max_element(counts.cbegin(), counts.cend()).key());
+    };
+    QList<QPoint> all;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            all.append(QPoint(x, y));
+    }
+    const QColor fill = mostCommon(all);
+    QRect columns;
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+        QList<QPoint> column;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            column.append(QPoint(x, y));
+        if (mostCommon(column) == fill)
+            columns |= QRect(x, rect.top(), 1, rect.height());
+    }
+    QRect rows;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        QList<QPoint> line;
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            line.append(QPoint(x, y));
+        if (mostCommon(line) == fill)
+            rows |= QRect(rect.left(), y, rect.width(), 1);
+    }
+    const int radius = int(Radius::small);
+    const QRect inner = (columns & rows).adjusted(radius, 0, -radius, 0);
+    const QList<QRect> bands = WidgetTest::paintedBands(picture, inner, fill);
+    if (bands.size() < 3)
+        return std::nullopt;
+    // The pill is the run of painted pixels at the end of the title line, its capsule unbroken.
+    const QRect& title = bands.at(0);
+    const int middle = title.center().y();
+    int right = title.right();
+    while (right > title.left() && picture.pixelColor(right, middle) == fill)
+        --right;
+    int left = right;
+    while (left > title.left() && picture.pixelColor(left - 1, middle) != fill)
+        --left;
+    const int across = (left + right) / 2;
+    int top = title.top();
+    while (top < title.bottom() && picture.pixelColor(across, top) == fill)
+        ++top;
+    int bottom = title.bottom();
+    while (bottom > top && picture.pixelColor(across, bottom) == fill)
+        --bottom;
+    const int height = bottom - top + 1;
+    // Clear of the capsule's rounded ends and its antialiased edge.
+    const QRect capsule = QRect(left + height / 2, top + 2, right - left + 1 - height, height - 4);
+    // The source label stands after its symbol, which has a white mark of its own.
+    const QRect& source = bands.at(2);
+    const auto painted = [&](int x) {
+        for (int y = source.top(); y <= source.bottom(); ++y) {
+            if (picture.pixelColor(x, y) != fill)
+                return true;
+        }
+        return false;
+    };
+    int label = source.left();
+    while (label < source.right() && !painted(label))
+        ++label;
+    for (int blank = 0; label < source.right() && (blank < 4 || !painted(label)); ++label)
+        blank = painted(label) ? 0 : blank + 1;
+    return RowContrasts{
+        WidgetTest::paintedContrast(picture, capsule),
+        WidgetTest::paintedContrast(picture, bands.at(1)),
+        WidgetTest::paintedContrast(picture, source.adjusted(label - source.left(), 0, 0, 0))};
+}
+
+} // namespace
+
+void TestCatalogView::rowTextsRead_data() {
+    QTest::addColumn<QPalette>("palette");
+    QTest::newRow("light") << WidgetTest::lightPalette();
+    QTest::newRow("dark") << WidgetTest::darkPalette();
+    QTest::newRow("dark with a light accent") << WidgetTest::lightAccentDarkPalette();
+}
+
+// Every status pill, the summary and a GitHub skill's source label read on the selected row, on
+// the accent, and on a row that is not selected.
+void TestCatalogView::rowTextsRead() {
+    QFETCH(QPalette, palette);
+    QVERIFY(QDir().mkpath(home(".codex/skills")));
+    startNewModel();
+    QList<CatalogEntry> entries;
+    for (const CatalogStatus status : enumValues<CatalogStatus>()) {
+        const QString name = statusPillStyle(status).text;
+        GitRepositorySkill skill = CatalogFixtures::repository(
+            name.toLower().replace(u' ', u'-'), name, QStringLiteral("hash-") + name);
+        skill.summary = QStringLiteral("Reviews pull requests");
+        CatalogEntry entry;
+        entry.id = skill.id;
+        entry.repositorySkill = skill;
+        entry.status = status;
+        entries.append(entry);
+    }
+    ModelTestAccess::setCatalogEntries(model->catalog(), entries);
+    model->catalog().setSortOrder(CatalogSortOrder::alphabeticalAscending);
+    WidgetTest::usePalette(palette);
+    const auto restore = qScopeGuard([] { WidgetTest::usePalette(WidgetTest::lightPalette()); });
+    CatalogView view(*model, model->catalog(), model->extras(), model->installs(), model->gitHub(),
+                     model->workspaceSession());
+    view.resize(400, 900);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QListView* list = view.list();
+    QCOMPARE(list->model()->rowCount(), entries.size());
+
+    QStringList faint;
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        model->catalog().selectEntry(model->catalog().filteredEntries().at(row));
+        QVERIFY(list->selectionModel()->isRowSelected(row));
+        QCoreApplication::processEvents();
+        const QImage picture = list->viewport()->grab().toImage();
+        const QString selected = model->catalog().filteredEntries().at(row).displayName();
+        if (row == 0)
+            WidgetTest::saveShot(
+                &view, QStringLiteral("catalog-rows-") +
+                           QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+        for (const int shown : {row, (row + 1) % int(entries.size())}) {
+            const std::optional<RowContrasts> contrasts = rowContrasts(picture, *list, shown);
+            QVERIFY2(contrasts, qPrintable(selected));
+            const QString where =
+                shown == row ? QStringLiteral(", selected: ") : QStringLiteral(": ");
+            const QString name = model->catalog().filteredEntries().at(shown).displayName();
+            for (const auto& [text, contrast] :
+                 {std::pair{QStringLiteral(" pill"), contrasts->pill},
+                  std::pair{QStringLiteral(" summary"), contrasts->summary},
+                  std::pair{QStringLiteral(" source"), contrasts->source}}) {
+                if (contrast < 4.5)
+                    faint.append(name + text + where + QString::number(contrast, 'f', 2));
+            }
+        }
+    }
+    QVERIFY2(faint.isEmpty(), qPrintable(faint.join(u'\n')));
 }
 
 void TestCatalogView::screenshots() {

@@ -17,6 +17,7 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 using Fixtures::makeSkill;
@@ -37,6 +38,8 @@ private slots:
     void subtitleFollowsTheModel();
     void pickersFollowTheModelBothWays();
     void createSkillNeedsTheDraftingAssistant();
+    void textsRead_data();
+    void textsRead();
 
 private:
     // Turns GitHub sources on and adds one over a local remote, then drops the model.
@@ -222,6 +225,33 @@ void TestSkillsWorkspace::createSkillNeedsTheDraftingAssistant() {
     QCOMPARE(toString(buttonRole(create)), toString(ButtonRole::prominent));
     QTest::mouseClick(create, Qt::LeftButton);
     QVERIFY(model->isShowingSkillCreationModal());
+}
+
+void TestSkillsWorkspace::textsRead_data() {
+    QTest::addColumn<QPalette>("palette");
+    QTest::newRow("light") << WidgetTest::lightPalette();
+    QTest::newRow("dark") << WidgetTest::darkPalette();
+    QTest::newRow("dark with a light accent") << WidgetTest::lightAccentDarkPalette();
+}
+
+// The header with "Create Skill", the list with its selected row and the open skill read in
+// every palette.
+void TestSkillsWorkspace::textsRead() {
+    QFETCH(QPalette, palette);
+    WidgetTest::usePalette(palette);
+    const auto restore = qScopeGuard([] { WidgetTest::usePalette(WidgetTest::lightPalette()); });
+    startNewModel();
+    model->setExperiment(ExperimentFlag::skillDraftingAssistant, true);
+    SkillsWorkspaceView view(*model, *settings);
+    view.resize(1100, 700);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    model->catalog().selectEntry(model->catalog().filteredEntries().constFirst());
+    WidgetTest::saveShot(&view,
+                         QStringLiteral("skills-workspace-") +
+                             QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    QCOMPARE(WidgetTest::unshownTexts(&view, {"Create Skill"}), QStringList());
+    QCOMPARE(WidgetTest::faintTexts(&view), QStringList());
 }
 
 QTEST_MAIN(TestSkillsWorkspace)

@@ -1,8 +1,10 @@
 #include "WidgetTestSupport.h"
 
 #include "support/Fixtures.h"
+#include "support/WaitLimit.h"
 #include "ui/kit/AdaptiveGridLayout.h"
 #include "ui/kit/ButtonRole.h"
+#include "ui/kit/CardFrame.h"
 #include "ui/kit/CatalogBadges.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DateText.h"
@@ -12,6 +14,7 @@
 #include "ui/kit/Metrics.h"
 #include "ui/kit/PillLabel.h"
 #include "ui/kit/Popover.h"
+#include "ui/kit/ScreenCard.h"
 #include "ui/kit/SectionHeading.h"
 #include "ui/kit/SymbolIcon.h"
 #include "ui/kit/TextTone.h"
@@ -33,6 +36,16 @@
 #include <QVBoxLayout>
 
 Q_DECLARE_METATYPE(Theme::TextStyle)
+
+namespace {
+
+// Whether two colours have the same hue, but for the rounding of their channels.
+bool sameHue(const QColor& first, const QColor& second) {
+    const int apart = std::abs(first.hslHue() - second.hslHue());
+    return std::min(apart, 360 - apart) <= 3;
+}
+
+} // namespace
 
 Q_DECLARE_METATYPE(GridColumns)
 
@@ -69,6 +82,10 @@ private slots:
     void boxLayoutsTakeTheirSpacingAndMargins_data();
     void boxLayoutsTakeTheirSpacingAndMargins();
     void prominentButtonKeepsItsAccentThroughADisabledSpell();
+    void prominentLabelsRead_data();
+    void prominentLabelsRead();
+    void tintedTextsRead_data();
+    void tintedTextsRead();
     void gridColumns_data();
     void gridColumns();
     void gridRowsAreAsTallAsTheirTallestCard();
@@ -558,6 +575,108 @@ void TestViewKit::prominentButtonKeepsItsAccentThroughADisabledSpell() {
     // Disabled, it looks disabled.
     QCOMPARE(button.palette().color(QPalette::Disabled, QPalette::ButtonText),
              WidgetTest::lightPalette().color(QPalette::Disabled, QPalette::ButtonText));
+}
+
+void TestViewKit::prominentLabelsRead_data() {
+    QTest::addColumn<QPalette>("palette");
+    QTest::newRow("light") << WidgetTest::lightPalette();
+    QTest::newRow("dark") << WidgetTest::darkPalette();
+    QTest::newRow("dark with a light accent") << WidgetTest::lightAccentDarkPalette();
+}
+
+// A prominent button's highlighted text reads on the face the style paints from the accent, at
+// rest and under the pointer, and the face keeps the accent's hue.
+void TestViewKit::prominentLabelsRead() {
+    QFETCH(QPalette, palette);
+    WidgetTest::usePalette(palette);
+    const auto restore = qScopeGuard([] { WidgetTest::usePalette(WidgetTest::lightPalette()); });
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* create = new QPushButton(QStringLiteral("Create Skill"), &window);
+    setButtonRole(create, ButtonRole::prominent);
+    layout->addWidget(create);
+    auto* card = new ScreenCard(false, Spacing::l, &window);
+    auto* sync = new QPushButton(QStringLiteral("Sync All Skills"), card);
+    setButtonRole(sync, ButtonRole::prominent);
+    setButtonSymbol(sync, QStringLiteral("arrow.triangle.2.circlepath"));
+    card->contentLayout()->addWidget(sync);
+    layout->addWidget(card);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+    WidgetTest::saveShot(&window, QStringLiteral("kit-prominent-") + tag);
+    QCOMPARE(WidgetTest::faintTexts(&window), QStringList());
+    for (QPushButton* button : {create, sync}) {
+        QTest::mouseMove(button);
+        QTRY_VERIFY_WITH_TIMEOUT(button->underMouse(), Fixtures::kWaitLimitMs);
+        WidgetTest::saveShot(&window, QStringLiteral("kit-prominent-hovered-") + tag);
+        QCOMPARE(WidgetTest::faintTexts(&window), QStringList());
+        QVERIFY(
+            sameHue(button->palette().color(QPalette::Button), palette.color(QPalette::Highlight)));
+    }
+}
+
+void TestViewKit::tintedTextsRead_data() {
+    QTest::addColumn<QPalette>("palette");
+    QTest::newRow("light") << WidgetTest::lightPalette();
+    QTest::newRow("dark") << WidgetTest::darkPalette();
+    QTest::newRow("dark with a light accent") << WidgetTest::lightAccentDarkPalette();
+}
+
+// Texts and pills in every named tone read on the window, on a card and on a tinted notice
+// inside the card, also once the notice changes its tint and when built apart and laid on the
+// notice afterwards, as views build their parts; each in the hue of its tone.
+void TestViewKit::tintedTextsRead() {
+    QFETCH(QPalette, palette);
+    WidgetTest::usePalette(palette);
+    const auto restore = qScopeGuard([] { WidgetTest::usePalette(WidgetTest::lightPalette()); });
+    const QList<std::pair<TextTone, Theme::NamedColor>> tones{
+        {TextTone::green, Theme::NamedColor::green},
+        {TextTone::orange, Theme::NamedColor::orange},
+        {TextTone::red, Theme::NamedColor::red},
+        {TextTone::teal, Theme::NamedColor::teal},
+        {TextTone::blue, Theme::NamedColor::blue}};
+    QList<QLabel*> labels;
+    const auto toneColumn = [&](QWidget* parent) {
+        auto* box = new QWidget(parent);
+        auto* column = Layout::column(Spacing::s, box);
+        for (const auto& [tone, color] : tones) {
+            auto* label = new QLabel(QStringLiteral("This update has not been reviewed yet."), box);
+            setTextTone(label, tone);
+            labels.append(label);
+            column->addWidget(label);
+            auto* pill = new PillLabel(box);
+            pill->setPill(QStringLiteral("Failed"), color, TintOpacity::badge);
+            column->addWidget(pill, 0, Qt::AlignLeft);
+        }
+        return box;
+    };
+    QWidget window;
+    auto* layout = Layout::row(Spacing::m, &window, Spacing::around(Spacing::m));
+    layout->addWidget(toneColumn(&window));
+    auto* card = new ScreenCard(false, Spacing::m, &window);
+    card->contentLayout()->addWidget(toneColumn(card));
+    auto* notice = new CardFrame(card);
+    notice->setFill(Theme::NamedColor::orange, TintOpacity::panel);
+    auto* noticeLayout = Layout::row(Spacing::m, notice, Spacing::around(Spacing::m));
+    noticeLayout->addWidget(toneColumn(notice));
+    card->contentLayout()->addWidget(notice);
+    layout->addWidget(card);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+    WidgetTest::saveShot(&window, QStringLiteral("kit-tinted-texts-") + tag);
+    QCOMPARE(WidgetTest::faintTexts(&window), QStringList());
+    notice->setFill(Theme::NamedColor::red, TintOpacity::badge);
+    noticeLayout->addWidget(toneColumn(nullptr));
+    WidgetTest::saveShot(&window, QStringLiteral("kit-tinted-texts-red-notice-") + tag);
+    QCOMPARE(WidgetTest::faintTexts(&window), QStringList());
+    for (QLabel* label : std::as_const(labels)) {
+        const Theme::NamedColor color = tones.at(labels.indexOf(label) % tones.size()).second;
+        QVERIFY2(
+            sameHue(label->palette().color(QPalette::WindowText), Theme::named(color, palette)),
+            qPrintable(label->palette().color(QPalette::WindowText).name()));
+    }
 }
 
 void TestViewKit::gridColumns_data() {

@@ -15,6 +15,8 @@ public:
     explicit CardFrame(QWidget* parent = nullptr);
 
     void setFill(const Theme::Tint& fill, qreal alpha = 1.0);
+    // The fill as painted, before it is laid over what is behind the panel.
+    QColor fillColor() const;
     void setBorder(const std::optional<Theme::Tint>& border, qreal alpha = 1.0);
     void setRadius(qreal radius);
 
@@ -28,6 +30,10 @@ private:
     qreal m_borderAlpha = 1.0;
     qreal m_radius = Radius::large;
 };
+
+// The opaque colour painted behind `widget`'s own content: the fills of the panels it lies in,
+// laid over the background of the nearest widget that fills its own, or over its window's.
+QColor backdropColor(const QWidget* widget);
 
 // The box behind one row of a list inside a card: the secondary text colour, faintly, in a rounded
 // rectangle. The caller gives it a layout with the row's padding.

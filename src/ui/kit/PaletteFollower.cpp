@@ -23,16 +23,6 @@ public:
         apply();
     }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_widget && (event->type() == QEvent::PaletteChange ||
-                                    event->type() == QEvent::ApplicationPaletteChange ||
-                                    event->type() == QEvent::ParentChange))
-            apply();
-        return false;
-    }
-
-private:
     void apply() {
         const QWidget* parent = m_widget->parentWidget();
         QPalette inherited = parent ? parent->palette() : QApplication::palette(m_widget);
@@ -57,6 +47,19 @@ private:
         }
     }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Shown, the widget is in its place: a part built apart and laid on a panel afterwards
+        // learns what it is painted on.
+        if (watched == m_widget &&
+            (event->type() == QEvent::PaletteChange ||
+             event->type() == QEvent::ApplicationPaletteChange ||
+             event->type() == QEvent::ParentChange || event->type() == QEvent::Show))
+            apply();
+        return false;
+    }
+
+private:
     QWidget* m_widget;
     QPalette::ResolveMask m_appliedMask = 0;
     std::function<QPalette(const QPalette&)> m_ownColors;
@@ -95,14 +98,6 @@ private:
     }
 };
 
-// `top` laid over `bottom`, as one opaque colour.
-QColor composited(const QColor& top, const QColor& bottom) {
-    const float alpha = top.alphaF();
-    return QColor::fromRgbF(top.redF() * alpha + bottom.redF() * (1 - alpha),
-                            top.greenF() * alpha + bottom.greenF() * (1 - alpha),
-                            top.blueF() * alpha + bottom.blueF() * (1 - alpha));
-}
-
 } // namespace
 
 void followPalette(QWidget* widget, std::function<QPalette(const QPalette& inherited)> ownColors) {
@@ -115,6 +110,13 @@ void followPalette(QWidget* widget, std::function<QPalette(const QPalette& inher
     new PaletteFollower(widget, std::move(ownColors));
 }
 
+void refollowPalettes(QWidget* root) {
+    for (QObject* child : root->findChildren<QObject*>()) {
+        if (auto* follower = dynamic_cast<PaletteFollower*>(child))
+            follower->apply();
+    }
+}
+
 void keepPlaceholderTextReadable() {
     if (!qApp->findChild<QObject*>(QStringLiteral("placeholderTextFollower"),
                                    Qt::FindDirectChildrenOnly))
@@ -123,8 +125,8 @@ void keepPlaceholderTextReadable() {
 
 void keepFieldOutlineVisible(QWidget* field) {
     followPalette(field, [](const QPalette& inherited) {
-        const QColor outline = composited(Theme::color(Theme::ColorRole::tertiary, inherited),
-                                          inherited.color(QPalette::Base));
+        const QColor outline = Theme::composited(
+            Theme::color(Theme::ColorRole::tertiary, inherited), inherited.color(QPalette::Base));
         QPalette own;
         // The style darkens the window colour by 140% for the outline.
         own.setColor(QPalette::Window, outline.lighter(140));

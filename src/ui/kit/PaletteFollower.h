@@ -12,6 +12,9 @@ class QWidget;
 // the rule leaves unset, a role or a whole state's colours, still comes from the inherited
 // palette. A widget has one such rule; a second call replaces the first.
 void followPalette(QWidget* widget, std::function<QPalette(const QPalette& inherited)> ownColors);
+// Works out the colours of `root` and of every widget below it that follows the palette again,
+// as after a palette change: for a panel whose fill, what they are painted on, changed.
+void refollowPalettes(QWidget* root);
 
 // Gives the application palette's placeholder text, the hint a field shows while empty, the
 // secondary text colour, now and after every change of the application palette. A platform theme

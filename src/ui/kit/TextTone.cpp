@@ -1,5 +1,6 @@
 #include "ui/kit/TextTone.h"
 
+#include "ui/kit/CardFrame.h"
 #include "ui/kit/PaletteFollower.h"
 #include "ui/kit/Theme.h"
 
@@ -64,7 +65,10 @@ void setTextTone(QWidget* widget, TextTone tone) {
         return;
     widget->setProperty(kToneProperty, toString(tone));
     followPalette(widget, [widget, tone](const QPalette& inherited) {
-        const QColor color = toneColor(tone, inherited);
+        // Readable on what the widget is painted on.
+        QPalette ground = inherited;
+        ground.setColor(QPalette::Window, backdropColor(widget));
+        const QColor color = toneColor(tone, ground);
         // A label draws with its foreground role (which may be the secondary text's), an
         // editor with the text role.
         QPalette own;

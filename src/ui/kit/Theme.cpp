@@ -82,20 +82,6 @@ NamedPair namedPair(NamedColor color) {
     return {Qt::gray, Qt::gray};
 }
 
-// The contrast of two opaque colours, from 1 (the same) to 21 (black on white).
-qreal contrast(const QColor& first, const QColor& second) {
-    const auto luminance = [](const QColor& color) {
-        const auto linear = [](qreal channel) {
-            return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) +
-               0.0722 * linear(color.blueF());
-    };
-    const qreal a = luminance(first);
-    const qreal b = luminance(second);
-    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-}
-
 } // namespace
 
 QFont fontOfSize(qreal designPoints, QFont::Weight weight) {
@@ -177,24 +163,57 @@ QColor withAlpha(QColor color, qreal alpha) {
     return color;
 }
 
-QColor readableOn(const QColor& color, const QColor& background, qreal ratio) {
-    if (contrast(color, background) >= ratio)
+QColor composited(const QColor& top, const QColor& bottom) {
+    const float alpha = top.alphaF();
+    return QColor::fromRgbF(top.redF() * alpha + bottom.redF() * (1 - alpha),
+                            top.greenF() * alpha + bottom.greenF() * (1 - alpha),
+                            top.blueF() * alpha + bottom.blueF() * (1 - alpha));
+}
+
+qreal contrast(const QColor& first, const QColor& second) {
+    const auto luminance = [](const QColor& color) {
+        const auto linear = [](qreal channel) {
+            return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) +
+               0.0722 * linear(color.blueF());
+    };
+    const qreal a = luminance(first);
+    const qreal b = luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor nearestLightness(const QColor& color, bool lighter,
+                        const std::function<bool(const QColor&)>& holds) {
+    if (holds(color))
         return color;
-    // Towards whichever of white and black stands further from the background; between the
-    // colour and that end, the contrast only grows once it starts to grow, so halving finds
-    // the nearest lightness that reads.
     const QColor hsl = color.toHsl();
     const auto withLightness = [&hsl](qreal lightness) {
-        return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), float(lightness), hsl.alphaF())
-            .toRgb();
+        return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), float(lightness)).toRgb();
     };
-    qreal unreadable = hsl.lightnessF();
-    qreal readable = contrast(Qt::white, background) >= contrast(Qt::black, background) ? 1 : 0;
+    // Halving between the colour and the end finds the nearest lightness where it holds.
+    qreal failing = hsl.lightnessF();
+    qreal holding = lighter ? 1 : 0;
     for (int step = 0; step < 16; ++step) {
-        const qreal middle = (unreadable + readable) / 2;
-        (contrast(withLightness(middle), background) >= ratio ? readable : unreadable) = middle;
+        const qreal middle = (failing + holding) / 2;
+        (holds(withLightness(middle)) ? holding : failing) = middle;
     }
-    return withLightness(readable);
+    return withLightness(holding);
+}
+
+QColor readableOn(const QColor& color, const QColor& background) {
+    // Aiming a little past the ratio: painting rounds colours to whole steps and blends
+    // translucent ones in steps of its own, which can take a little off the contrast.
+    const auto reads = [&background](const QColor& text) {
+        return contrast(text, background) >= readableContrast + 0.05;
+    };
+    const QColor painted = composited(color, background);
+    if (contrast(painted, background) >= readableContrast)
+        return color;
+    // Towards whichever of white and black stands further from the background; between the
+    // colour and that end, the contrast only grows once it starts to grow.
+    return nearestLightness(
+        painted, contrast(Qt::white, background) >= contrast(Qt::black, background), reads);
 }
 
 QColor color(ColorRole role, const QPalette& palette) {
@@ -203,7 +222,8 @@ QColor color(ColorRole role, const QPalette& palette) {
     case ColorRole::primary:
         return text;
     case ColorRole::secondary:
-        return withAlpha(text, isDark(palette) ? 0.62 : 0.6);
+        return readableOn(withAlpha(text, isDark(palette) ? 0.62 : 0.6),
+                          palette.color(QPalette::Window));
     case ColorRole::tertiary:
         return withAlpha(text, 0.32);
     case ColorRole::quaternary:
@@ -231,11 +251,11 @@ QColor named(NamedColor color, const QPalette& palette) {
 QColor namedText(NamedColor color, const QPalette& palette) {
     const QColor base = named(color, palette);
     if (isDark(palette))
-        return base;
+        return readableOn(base, palette.color(QPalette::Window));
     // Keep the hue, bring the lightness down to where text on white reads at about 4.5:1.
     QColor text = base.toHsl();
     text.setHslF(text.hslHueF(), text.hslSaturationF(), std::min(text.lightnessF(), 0.36f));
-    return text.toRgb();
+    return readableOn(text.toRgb(), palette.color(QPalette::Window));
 }
 
 QColor textColor(const Tint& tint, const QPalette& palette) {

@@ -4,12 +4,16 @@
 #include <QFont>
 #include <QPalette>
 
+#include <functional>
 #include <optional>
 #include <variant>
 
 // The application's text styles and colours, taken from the current palette so that every view
 // follows a light or dark palette alike. Sizes in the design documents are points of a 13-point
 // body text; `Theme::font` scales them to the application font.
+//
+// The text colours below read on the palette's window colour; a view that paints text on another
+// ground (a panel's fill, a selected row) gives them a palette whose window colour is that ground.
 namespace Theme {
 
 enum class TextStyle {
@@ -56,18 +60,32 @@ enum class ColorRole {
 // The fixed colours of badges, pills and status texts.
 enum class NamedColor { gray, green, blue, orange, teal, red, pink, brown, indigo };
 
+// The least contrast a text keeps against what it is painted on.
+inline constexpr qreal readableContrast = 4.5;
+
 bool isDark(const QPalette& palette);
+// The role's colour; the secondary text reads on the palette's window colour.
 QColor color(ColorRole role, const QPalette& palette);
 // The named colour as a fill or tint in this palette's appearance.
 QColor named(NamedColor color, const QPalette& palette);
-// The named colour for text: darkened on a light palette so that it stays readable on the
-// window background and on its own light tint.
+// The named colour for text: darkened on a light palette so that it stays readable on its own
+// light tint, and made readable on the palette's window colour.
 QColor namedText(NamedColor color, const QPalette& palette);
 QColor withAlpha(QColor color, qreal alpha);
-// `color`, or where it has less than `ratio` contrast against `background` (as the web's
-// accessibility guidelines measure it), the same hue and saturation made lighter on a dark
-// background or darker on a light one, just far enough to reach it.
-QColor readableOn(const QColor& color, const QColor& background, qreal ratio);
+// `top` laid over `bottom`, as one opaque colour.
+QColor composited(const QColor& top, const QColor& bottom);
+// The contrast of two opaque colours as the web's accessibility guidelines measure it, from 1
+// (the same) to 21 (black on white).
+qreal contrast(const QColor& first, const QColor& second);
+// `color` with its lightness moved towards white, or else towards black, just far enough that
+// `holds` is true of it, its hue and saturation kept; once `holds` is true on the way, it must
+// stay true up to that end.
+QColor nearestLightness(const QColor& color, bool lighter,
+                        const std::function<bool(const QColor&)>& holds);
+// `color`, or where, laid over `background`, it has less than `readableContrast` against it, the
+// same hue and saturation, opaque, made lighter on a dark background or darker on a light one,
+// just far enough to read.
+QColor readableOn(const QColor& color, const QColor& background);
 
 // A colour given by name or by role, as the views tint texts, symbols and pills.
 using Tint = std::variant<NamedColor, ColorRole>;

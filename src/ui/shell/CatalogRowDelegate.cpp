@@ -118,7 +118,6 @@ void CatalogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const Fonts& f = fonts();
     const int rowNumber = index.row();
     const CatalogRowPresentation& row = m_rows.presentation(rowNumber);
-    const QPalette& palette = option.palette;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
 
@@ -126,13 +125,21 @@ void CatalogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     QPainterPath shape;
     shape.addRoundedRect(background, Radius::small, Radius::small);
     const bool selected = option.state.testFlag(QStyle::State_Selected);
+    std::optional<QColor> rowFill;
     if (selected) {
-        painter->fillPath(shape, Theme::withAlpha(Theme::color(Theme::ColorRole::accent, palette),
-                                                  Theme::isDark(palette) ? kDarkSelection
-                                                                         : TintOpacity::selected));
+        rowFill = Theme::withAlpha(Theme::color(Theme::ColorRole::accent, option.palette),
+                                   Theme::isDark(option.palette) ? kDarkSelection
+                                                                 : TintOpacity::selected);
     } else if (option.state.testFlag(QStyle::State_MouseOver)) {
-        painter->fillPath(shape, Theme::withAlpha(Theme::color(Theme::ColorRole::primary, palette),
-                                                  TintOpacity::hover));
+        rowFill = Theme::withAlpha(Theme::color(Theme::ColorRole::primary, option.palette),
+                                   TintOpacity::hover);
+    }
+    // The row's texts and pills are painted on its fill, which is their window colour.
+    QPalette palette = option.palette;
+    if (rowFill) {
+        painter->fillPath(shape, *rowFill);
+        palette.setColor(QPalette::Window,
+                         Theme::composited(*rowFill, option.palette.color(QPalette::Window)));
     }
 
     const int left = option.rect.left() + kOuterMargin + kPadding;
