@@ -221,6 +221,29 @@ WelcomeActionButton::WelcomeActionButton(Variant variant, const QString& text, Q
 
 namespace {
 constexpr int kShadowRoom = 18; // around the capsule, for its shadow
+
+// The opacities of the primary capsule's gradient, from its top left to its bottom right.
+std::pair<qreal, qreal> primaryFillAlphas(bool dark) {
+    return dark ? std::pair{0.96, 0.82} : std::pair{0.92, 0.80};
+}
+
+// The colour the primary capsule is filled from: the accent, darkened just far enough that its
+// white text reads on the whole gradient, laid over the lightest the backdrop gets behind it
+// (in the light, the glows come close to white).
+QColor primaryFace(const QPalette& palette) {
+    const bool dark = Theme::isDark(palette);
+    const QColor ground = dark ? palette.color(QPalette::Window) : kWhite;
+    const auto [start, end] = primaryFillAlphas(dark);
+    return Theme::nearestLightness(
+        Theme::color(Theme::ColorRole::accent, palette), false, [&](const QColor& face) {
+            // A little past the ratio: painting rounds the blended colours.
+            const qreal least = std::min(
+                Theme::contrast(kWhite, Theme::composited(withAlpha(face, start), ground)),
+                Theme::contrast(kWhite, Theme::composited(withAlpha(face, end), ground)));
+            return least >= Theme::readableContrast + 0.05;
+        });
+}
+
 // The column keeps this far from the window's sides at least.
 constexpr int kSideMargin = 80;
 constexpr int kColumnWidth = 560;
@@ -259,8 +282,9 @@ void WelcomeActionButton::paintEvent(QPaintEvent*) {
     QLinearGradient fill(capsule.topLeft(), capsule.bottomRight());
     QColor stroke;
     if (primary) {
-        fill.setColorAt(0, withAlpha(accent, dark ? 0.96 : 0.92));
-        fill.setColorAt(1, withAlpha(accent, dark ? 0.82 : 0.80));
+        const QColor face = primaryFace(palette());
+        fill.setColorAt(0, withAlpha(face, primaryFillAlphas(dark).first));
+        fill.setColorAt(1, withAlpha(face, primaryFillAlphas(dark).second));
         stroke = withAlpha(kWhite, dark ? 0.12 : 0.18);
     } else {
         fill.setColorAt(0, withAlpha(dark ? kWhite : kBlack, dark ? 0.08 : 0.06));
