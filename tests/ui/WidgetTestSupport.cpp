@@ -21,6 +21,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTextDocument>
+#include <QTest>
 #include <QWidget>
 
 #include <algorithm>
@@ -83,6 +84,13 @@ QPalette lightAccentDarkPalette() {
 void usePalette(const QPalette& palette) {
     QApplication::setPalette(palette);
     QCoreApplication::processEvents();
+}
+
+void addPaletteRows() {
+    QTest::addColumn<QPalette>("palette");
+    QTest::newRow("light") << lightPalette();
+    QTest::newRow("dark") << darkPalette();
+    QTest::newRow("dark with a light accent") << lightAccentDarkPalette();
 }
 
 QString saveShot(QWidget* widget, const QString& name) {

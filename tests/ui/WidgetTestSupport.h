@@ -31,6 +31,9 @@ QPalette darkPalette();
 QPalette lightAccentDarkPalette();
 // Makes the palette the application's and lets every widget take it.
 void usePalette(const QPalette& palette);
+// Data rows of one column, "palette": the light, the dark and the light-accent dark palette, the
+// palettes every text must read in.
+void addPaletteRows();
 
 // Saves the widget as it paints into the build tree's screenshots folder; returns the path.
 QString saveShot(QWidget* widget, const QString& name);

@@ -781,10 +781,7 @@ std::optional<RowContrasts> rowContrasts(const QImage& picture, const QListView&
 } // namespace
 
 void TestCatalogView::rowTextsRead_data() {
-    QTest::addColumn<QPalette>("palette");
-    QTest::newRow("light") << WidgetTest::lightPalette();
-    QTest::newRow("dark") << WidgetTest::darkPalette();
-    QTest::newRow("dark with a light accent") << WidgetTest::lightAccentDarkPalette();
+    WidgetTest::addPaletteRows();
 }
 
 // Every status pill, the summary and a GitHub skill's source label read on the selected row, on

@@ -152,10 +152,7 @@ void TestContentView::welcomeTexts() {
 }
 
 void TestContentView::welcomeButtonsRead_data() {
-    QTest::addColumn<QPalette>("palette");
-    QTest::newRow("light") << WidgetTest::lightPalette();
-    QTest::newRow("dark") << WidgetTest::darkPalette();
-    QTest::newRow("dark with a light accent") << WidgetTest::lightAccentDarkPalette();
+    WidgetTest::addPaletteRows();
 }
 
 // The welcome's buttons paint their own capsules over the glowing backdrop: each text reads on

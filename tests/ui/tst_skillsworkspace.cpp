@@ -228,10 +228,7 @@ void TestSkillsWorkspace::createSkillNeedsTheDraftingAssistant() {
 }
 
 void TestSkillsWorkspace::textsRead_data() {
-    QTest::addColumn<QPalette>("palette");
-    QTest::newRow("light") << WidgetTest::lightPalette();
-    QTest::newRow("dark") << WidgetTest::darkPalette();
-    QTest::newRow("dark with a light accent") << WidgetTest::lightAccentDarkPalette();
+    WidgetTest::addPaletteRows();
 }
 
 // The header with "Create Skill", the list with its selected row and the open skill read in

@@ -578,10 +578,7 @@ void TestViewKit::prominentButtonKeepsItsAccentThroughADisabledSpell() {
 }
 
 void TestViewKit::prominentLabelsRead_data() {
-    QTest::addColumn<QPalette>("palette");
-    QTest::newRow("light") << WidgetTest::lightPalette();
-    QTest::newRow("dark") << WidgetTest::darkPalette();
-    QTest::newRow("dark with a light accent") << WidgetTest::lightAccentDarkPalette();
+    WidgetTest::addPaletteRows();
 }
 
 // A prominent button's highlighted text reads on the face the style paints from the accent, at
@@ -617,10 +614,7 @@ void TestViewKit::prominentLabelsRead() {
 }
 
 void TestViewKit::tintedTextsRead_data() {
-    QTest::addColumn<QPalette>("palette");
-    QTest::newRow("light") << WidgetTest::lightPalette();
-    QTest::newRow("dark") << WidgetTest::darkPalette();
-    QTest::newRow("dark with a light accent") << WidgetTest::lightAccentDarkPalette();
+    WidgetTest::addPaletteRows();
 }
 
 // Texts and pills in every named tone read on the window, on a card and on a tinted notice
