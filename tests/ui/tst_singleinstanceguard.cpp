@@ -16,9 +16,11 @@
 #include <QLockFile>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -346,11 +348,25 @@ void TestSingleInstanceGuard::startMadeWhileTheRunEndsIsNotForwarded() {
     std::unique_ptr<QProcess> later;
     QByteArray laterErrors;
     bool laterWaitedOrEnded = false;
+    // Every worker of the model is held until the app has begun to end, so that the scan is
+    // still under way then: a scan that ends at once leaves the refresh nothing to wait for.
+    QSemaphore workersHeld;
+    int heldWorkers = 0;
     const auto hook = [&](RefreshStep step) {
         if (armed && step == RefreshStep::scanRoots) {
             armed = false;
             ending = app.get();
-            QTimer::singleShot(0, this, [&] { app.reset(); });
+            QThreadPool* workers = AppModel::workerThreads();
+            heldWorkers = workers->maxThreadCount();
+            for (int worker = 0; worker < heldWorkers; ++worker)
+                workers->start([&workersHeld] { workersHeld.acquire(); });
+            QMetaObject::invokeMethod(
+                this,
+                [&] {
+                    QTimer::singleShot(0, this, [&] { workersHeld.release(heldWorkers); });
+                    app.reset();
+                },
+                Qt::QueuedConnection);
         }
         // The refresh goes on while the model ends.
         if (ending && !app && !later && step == RefreshStep::stampRoots) {
