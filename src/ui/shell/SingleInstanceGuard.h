@@ -22,9 +22,8 @@ struct SingleInstanceWaitLimits {
 // memory. The first start on a home holds a lock file in the data folder, whatever runtime folder
 // it was given, and listens on a local socket in the user's runtime folder, whose path it notes
 // beside the lock; a later start on the same home asks there for the window, and ends once the
-// first answers that it showed it. A run
-// that has begun to end stops listening but keeps the lock until its state is written, so a later
-// start waits for it to end and then takes the home. A lock whose owner died is taken over. The
+// first answers that it showed it. A run that has begun to end stops listening but keeps the
+// lock until its state is written, so a later start waits for it to end and then takes the home. A lock whose owner died is taken over. The
 // socket's name comes from the canonical data folder, so each home has its own.
 class SingleInstanceGuard : public QObject {
     Q_OBJECT
