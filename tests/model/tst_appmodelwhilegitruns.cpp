@@ -12,6 +12,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -272,10 +273,12 @@ void TestAppModelWhileGitRuns::editsAfterAFailedFirstRefreshAreKept() {
 }
 
 // The user presses Save while a refresh holds the turn, then quits: the save still runs before
-// the model ends, and the quit question does not count its text as unsaved.
+// the model ends, and the quit question does not count its text as unsaved. As in the
+// application, the model goes once the event loop has returned, not from inside an event.
 void TestAppModelWhileGitRuns::saveAskedForWhileTheTurnIsHeldIsWrittenAtQuit() {
     const QString alpha = makeSkill(home(".codex/skills/alpha"), "alpha");
     bool armed = false;
+    QEventLoop untilSaveIsAsked;
     std::optional<QCoro::Task<bool>> saving;
     std::optional<bool> unsavedAtQuit;
     std::optional<bool> quitWouldDiscard;
@@ -286,17 +289,22 @@ void TestAppModelWhileGitRuns::saveAskedForWhileTheTurnIsHeldIsWrittenAtQuit() {
         saving = model->editor().saveEditorDraft();
         unsavedAtQuit = model->editor().hasUnsavedChanges();
         quitWouldDiscard = model->editor().hasUnsavedChangesNotBeingSaved();
-        QTimer::singleShot(0, this, [this] { model.reset(); });
+        untilSaveIsAsked.quit();
     });
     model->catalog().selectEntry(localEntry(*model, alpha));
     type("Saved as Vesk quit\n");
     QVERIFY(model->editor().hasUnsavedChangesNotBeingSaved());
 
     armed = true;
-    awaitTask(model->refresh(std::nullopt, true, false));
-
-    QVERIFY(!model);
+    QCoro::Task<> refreshing = model->refresh(std::nullopt, true, false);
+    if (!saving) {
+        QTimer::singleShot(kWaitLimitMs, &untilSaveIsAsked, [&] { untilSaveIsAsked.exit(1); });
+        QCOMPARE(untilSaveIsAsked.exec(), 0);
+    }
     QVERIFY(saving);
+    QVERIFY(!saving->isReady());
+    model.reset();
+    awaitTask(std::move(refreshing));
     QVERIFY(awaitTask(std::move(*saving)));
     QCOMPARE(unsavedAtQuit, std::optional(true));
     QCOMPARE(quitWouldDiscard, std::optional(false));
