@@ -1,6 +1,7 @@
 #include "editing/SkillFeatureEdits.h"
 #include "installs/FirstLaunchSkillMigrationService.h"
 #include "library/JsonSupport.h"
+#include "library/VeskError.h"
 #include "model/AppModel.h"
 #include "model/CatalogFiltering.h"
 #include "model/SkillCatalog.h"
@@ -31,6 +32,15 @@ using Fixtures::awaitTask;
 using Fixtures::makeLink;
 using Fixtures::makeSkill;
 using Fixtures::writeFile;
+
+namespace {
+
+// How the first-launch onboarding ends.
+enum class Onboarding { synced, stoppedThenSynced, failedThenViewedLocal };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Onboarding)
 
 class TestAppModel : public QObject, public ModelEnvironmentFixture {
     Q_OBJECT
@@ -555,21 +565,31 @@ void TestAppModel::failedFirstLaunchMigrationKeepsTheWelcome() {
 }
 
 void TestAppModel::extrasFollowTheMigratedSkill_data() {
-    // The skill's folder below Claude's, and whether an earlier sync moved it and Vesk stopped
-    // before it had written the extras.
+    // The skill's folder below Claude's, and how the onboarding ended: an earlier sync that
+    // stopped before it had written the extras, or one that failed part way, at the skill whose
+    // link could not be made, after which the user left the welcome through "View local skills
+    // to start".
     QTest::addColumn<QString>("folder");
-    QTest::addColumn<bool>("stoppedEarlier");
-    QTest::newRow("a skill folder") << "pdf" << false;
-    QTest::newRow("a skill in a folder of skills") << "team/pdf" << false;
-    QTest::newRow("moved by a sync that stopped before the extras") << "pdf" << true;
+    QTest::addColumn<Onboarding>("onboarding");
+    QTest::addColumn<QString>("stopsAt");
+    const QString later = ".cursor/skills/zeta";
+    QTest::newRow("a skill folder") << "pdf" << Onboarding::synced << QString();
+    QTest::newRow("a skill in a folder of skills") << "team/pdf" << Onboarding::synced << QString();
+    QTest::newRow("moved by a sync that stopped before the extras")
+        << "pdf" << Onboarding::stoppedThenSynced << QString();
+    QTest::newRow("moved by a sync that failed later, then local skills viewed")
+        << "pdf" << Onboarding::failedThenViewedLocal << later;
 }
 
 void TestAppModel::extrasFollowTheMigratedSkill() {
     QFETCH(QString, folder);
-    QFETCH(bool, stoppedEarlier);
+    QFETCH(Onboarding, onboarding);
+    QFETCH(QString, stopsAt);
     const QString toolFolder = home(".claude/skills/" + folder);
     const QString libraryFolder = home(".vesk/skills/" + folder);
     makeSkill(toolFolder, "pdf");
+    if (!stopsAt.isEmpty() && !QFileInfo::exists(home(stopsAt)))
+        makeSkill(home(stopsAt), "zeta");
     auto model = makeModel();
     awaitTask(model->start());
     const std::optional<CatalogEntry> row = localEntry(*model, toolFolder);
@@ -577,14 +597,36 @@ void TestAppModel::extrasFollowTheMigratedSkill() {
     model->extras().updatePrivateNote("Mind the fonts", row);
     model->extras().saveSnapshot(row);
     model->extras().createCollection("Documents", row);
-    if (stoppedEarlier) {
+
+    switch (onboarding) {
+    case Onboarding::stoppedThenSynced:
         FirstLaunchSkillMigrationService(env->home()).migrateExistingSkills();
         awaitTask(model->refresh(std::nullopt, true, false));
         QVERIFY(!localEntry(*model, toolFolder));
+        [[fallthrough]];
+    case Onboarding::synced:
+        awaitTask(model->installs().runFirstLaunchMigration());
+        QVERIFY(!model->errorMessage());
+        break;
+    case Onboarding::failedThenViewedLocal: {
+        // That skill cannot be linked back: the sync puts it back and stops there, with the
+        // skills before it moved.
+        const FirstLaunchSkillMigrationService failing(
+            env->home(), [&](const QString& link, const QString& destination) {
+                if (link == home(stopsAt))
+                    throw FileSystemError(link, QStringLiteral("Input/output error"));
+                createSymbolicLink(link, destination);
+            });
+        QVERIFY_THROWS_EXCEPTION(VeskError, failing.migrateExistingSkills());
+        QVERIFY(QFileInfo(toolFolder).isSymLink());
+        // What "View local skills to start" does.
+        model->setShowingFirstLaunchModal(false);
+        model->setCompletedFirstLaunchOnboarding(true);
+        awaitTask(model->refresh(std::nullopt, true, false));
+        break;
     }
-
-    awaitTask(model->installs().runFirstLaunchMigration());
-    QVERIFY(!model->errorMessage());
+    }
+    QVERIFY(localEntry(*model, libraryFolder));
     model.reset();
 
     // Started again, Vesk shows them from its file on the skill's row in the library.
@@ -598,7 +640,8 @@ void TestAppModel::extrasFollowTheMigratedSkill() {
     QCOMPARE(model->extras().snapshots(moved).size(), 1);
     QCOMPARE(model->extras().entryCollections(moved).size(), 1);
     QCOMPARE(model->extras().entryCollections(moved).first().name, QString("Documents"));
-    QVERIFY(!hasSkillFeatures(model->extras().skillFeatureState(), row->featureKey()));
+    const QSet<QString> keys = skillFeatureKeys(model->extras().skillFeatureState());
+    QCOMPARE(keys, QSet<QString>({moved->featureKey()}));
 }
 
 void TestAppModel::destroyingTheModelStopsTheBackgroundRefresh() {
