@@ -1,9 +1,44 @@
 #include "editing/SkillFeatureEdits.h"
 
 #include "editing/SkillCollections.h"
+#include "editing/SkillSnapshots.h"
 #include "library/TextUtilities.h"
 
 #include <algorithm>
+#include <functional>
+
+namespace {
+
+// Takes the list under `from` out of the map and appends to the list under `to` each of its
+// items that none there is `same` as.
+template <typename Item, typename Same>
+void mergeItems(QMap<QString, QList<Item>>& lists, const QString& from, const QString& to,
+                Same same) {
+    const auto source = lists.find(from);
+    if (source == lists.end())
+        return;
+    const QList<Item> items = std::move(*source);
+    lists.erase(source);
+    for (const Item& item : items) {
+        QList<Item>& kept = lists[to];
+        if (std::none_of(kept.cbegin(), kept.cend(),
+                         [&](const Item& each) { return same(each, item); }))
+            kept.append(item);
+    }
+}
+
+template <typename Item> bool sameID(const Item& a, const Item& b) {
+    return a.id == b.id;
+}
+
+std::optional<QDateTime> later(const std::optional<QDateTime>& a,
+                               const std::optional<QDateTime>& b) {
+    if (!a || !b)
+        return a ? a : b;
+    return std::max(*a, *b);
+}
+
+} // namespace
 
 SkillEditorDraft effectiveContentOf(const CatalogEntry& entry,
                                     const std::optional<QString>& selectedEntryID,
@@ -117,6 +152,59 @@ void moveSkillFeatures(SkillFeatureState& state, const QString& from, const QStr
     move(state.templateVariablesBySkill);
     move(state.reviewMetadataBySkill);
     move(state.collectionMemberships);
+}
+
+void mergeSkillFeatures(SkillFeatureState& state, const QString& from, const QString& to) {
+    if (from == to)
+        return;
+    if (const auto note = state.notesBySkill.find(from); note != state.notesBySkill.end()) {
+        const SkillNote moved = *note;
+        state.notesBySkill.erase(note);
+        const auto kept = state.notesBySkill.find(to);
+        if (kept == state.notesBySkill.end()) {
+            state.notesBySkill.insert(to, moved);
+        } else if (kept->body != moved.body) {
+            kept->body += QStringLiteral("\n\n") + moved.body;
+            kept->updatedAt = std::max(kept->updatedAt, moved.updatedAt);
+        }
+    }
+    mergeItems(state.examplePromptsBySkill, from, to, sameID<SkillExamplePrompt>);
+    mergeItems(state.runbookItemsBySkill, from, to, sameID<SkillRunbookItem>);
+    mergeItems(state.dependenciesBySkill, from, to, sameID<SkillDependency>);
+    mergeItems(state.templateVariablesBySkill, from, to,
+               [](const SkillTemplateVariable& a, const SkillTemplateVariable& b) {
+                   return a.id == b.id || a.placeholder == b.placeholder;
+               });
+    mergeItems(state.collectionMemberships, from, to, std::equal_to<QUuid>());
+
+    if (const auto review = state.reviewMetadataBySkill.find(from);
+        review != state.reviewMetadataBySkill.end()) {
+        const SkillReviewMetadata moved = *review;
+        state.reviewMetadataBySkill.erase(review);
+        SkillReviewMetadata& kept = state.reviewMetadataBySkill[to];
+        kept.lastReviewedAt = later(kept.lastReviewedAt, moved.lastReviewedAt);
+        kept.lastSnapshotAt = later(kept.lastSnapshotAt, moved.lastSnapshotAt);
+    }
+
+    if (!state.snapshotsBySkill.contains(from))
+        return;
+    mergeItems(state.snapshotsBySkill, from, to, sameID<SkillSnapshot>);
+    const auto merged = state.snapshotsBySkill.find(to);
+    if (merged == state.snapshotsBySkill.end())
+        return;
+    // One history again: newest first, each content once, cut to the limit.
+    std::stable_sort(
+        merged->begin(), merged->end(),
+        [](const SkillSnapshot& a, const SkillSnapshot& b) { return a.createdAt > b.createdAt; });
+    QList<SkillSnapshot> history;
+    for (const SkillSnapshot& snapshot : std::as_const(*merged)) {
+        if (history.size() < kSnapshotLimit &&
+            std::none_of(history.cbegin(), history.cend(), [&](const SkillSnapshot& kept) {
+                return kept.contentHash == snapshot.contentHash;
+            }))
+            history.append(snapshot);
+    }
+    *merged = history;
 }
 
 void addCollection(SkillFeatureState& state, const SkillCollection& collection,

@@ -85,6 +85,13 @@ void removeSkillFeatures(SkillFeatureState& state, const QString& key);
 // Whatever `to` held before goes: no skill lived at the new place.
 void moveSkillFeatures(SkillFeatureState& state, const QString& from, const QString& to);
 
+// Files everything stored under `from` under `to` as well, keeping what `to` holds, as when two
+// copies of one skill become one row: two different notes are joined, `to`'s first; the lists,
+// the snapshots and the memberships gain the items `to` lacks (a template variable whose
+// placeholder `to` defines already stays out), the snapshots newest first within the history's
+// limit; each review date is the later one. Nothing stays under `from`.
+void mergeSkillFeatures(SkillFeatureState& state, const QString& from, const QString& to);
+
 // Appends the collection and, with a key, makes that skill a member.
 void addCollection(SkillFeatureState& state, const SkillCollection& collection,
                    const std::optional<QString>& memberKey);

@@ -13,6 +13,8 @@
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
 
+#include <QMap>
+
 namespace {
 
 // An activity line: the fixed text, then the skill's name with nothing after it.
@@ -80,21 +82,55 @@ void SkillExtras::followRenamedSkill(const QString& oldKey, const QString& newKe
 
 void SkillExtras::followMovedSkills(
     const std::function<std::optional<QString>(const QString&)>& movedTo) {
+    const SkillCatalog& catalog = m_model.catalog();
     QSet<QString> shown;
-    for (const CatalogEntry& entry : std::as_const(m_model.catalog().catalogEntries()))
+    QHash<QString, QString> rowKeysByDeduplicationKey;
+    for (const CatalogEntry& entry : std::as_const(catalog.catalogEntries())) {
         shown.insert(entry.featureKey());
+        if (const std::optional<QString> key = entry.deduplicationKey())
+            rowKeysByDeduplicationKey.insert(*key, entry.featureKey());
+    }
+    QHash<QString, const LocalSkill*> scanned;
+    // The key of the row that shows the skill in the folder: its own, or that of the row it
+    // was folded into as an identical copy. None while no row shows it.
+    const auto rowKeyOf = [&](const QString& folder) -> std::optional<QString> {
+        const QString key = CatalogEntry::localFeatureKey(folder);
+        if (shown.contains(key))
+            return key;
+        if (scanned.isEmpty()) {
+            for (const LocalSkill& skill : std::as_const(catalog.localSkills()))
+                scanned.insert(skill.containerPath, &skill);
+        }
+        const LocalSkill* skill = scanned.value(folder);
+        if (!skill)
+            return std::nullopt;
+        CatalogEntry alone;
+        alone.localSkill = *skill;
+        const std::optional<QString> deduplicationKey = alone.deduplicationKey();
+        if (!deduplicationKey)
+            return std::nullopt;
+        const auto row = rowKeysByDeduplicationKey.constFind(*deduplicationKey);
+        return row == rowKeysByDeduplicationKey.cend() ? std::nullopt : std::optional(*row);
+    };
+
     const QString localPrefix = CatalogEntry::localFeatureKey(QString());
-    QList<std::pair<QString, QString>> moves;
+    // In key order, so that extras meeting on one row are joined the same way every time.
+    QMap<QString, QString> moves;
     for (const QString& key : skillFeatureKeys(m_skillFeatureState)) {
         if (!key.startsWith(localPrefix) || shown.contains(key))
             continue;
-        if (const std::optional<QString> moved = movedTo(key.sliced(localPrefix.size())))
-            moves.append({key, CatalogEntry::localFeatureKey(*moved)});
+        const QString folder = key.sliced(localPrefix.size());
+        if (const std::optional<QString> rowKey = rowKeyOf(movedTo(folder).value_or(folder)))
+            moves.insert(key, *rowKey);
     }
+    if (moves.isEmpty())
+        return;
     updateSkillFeatureState(std::nullopt, [&](SkillFeatureState& state) {
-        for (const auto& [from, to] : std::as_const(moves)) {
-            if (!hasSkillFeatures(state, to))
-                moveSkillFeatures(state, from, to);
+        for (auto move = moves.cbegin(); move != moves.cend(); ++move) {
+            if (hasSkillFeatures(state, move.value()))
+                mergeSkillFeatures(state, move.key(), move.value());
+            else
+                moveSkillFeatures(state, move.key(), move.value());
         }
     });
 }

@@ -55,9 +55,11 @@ public:
     // old key, what is read or changed through such a row reaches the new key too.
     void followRenamedSkill(const QString& oldKey, const QString& newKey);
 
-    // Moves the extras of local skills that no row shows any more to where `movedTo` says
-    // their folder went, given the old folder's path; where extras are filed already, both
-    // stay as they are.
+    // Moves the extras of local skills that no row shows any more to the row that shows the
+    // skill now: the one at the place `movedTo` says their folder went, given the old folder's
+    // path, or else at the folder itself; that place's own row, or the row it is folded into as
+    // an identical copy. Extras whose skill no row shows stay until one does; where the row
+    // holds extras already, the two are merged (see mergeSkillFeatures).
     void followMovedSkills(const std::function<std::optional<QString>(const QString&)>& movedTo);
 
     std::optional<SkillNote> privateNote(const std::optional<CatalogEntry>& entry) const;

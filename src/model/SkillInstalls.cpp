@@ -39,7 +39,21 @@ std::optional<QString> directoryRefusal(const AppModel& model, const QString& fo
 } // namespace
 
 SkillInstalls::SkillInstalls(AppModel& model)
-    : m_model(model) {}
+    : m_model(model) {
+    // Whenever the catalog changes, extras left under a tool's path that now leads into the
+    // library follow their skill to its row there. A sync that stopped or failed part way, one
+    // ended by viewing the local skills instead, and a stop before the extras were written all
+    // leave them behind; the next catalog that shows the moved skills takes them along.
+    connect(&m_model.catalog(), &SkillCatalog::catalogEntriesChanged, this,
+            &SkillInstalls::followMigratedSkills);
+}
+
+void SkillInstalls::followMigratedSkills() {
+    m_model.extras().followMovedSkills(
+        [service = m_model.services().firstLaunchSkillMigrationService](const QString& path) {
+            return service->migratedLocation(path);
+        });
+}
 
 const QList<SkillRoot>& SkillInstalls::roots() const {
     return m_model.persistedState().roots;
@@ -406,16 +420,10 @@ QCoro::Task<> SkillInstalls::runFirstLaunchMigration() {
         co_return;
 
     reconcileRoots();
+    // The extras follow the moved skills as this refresh shows them (see followMigratedSkills).
     QCoro::Task<bool> finishing = operation.finish(QStringLiteral("First-launch migration"), true);
     if (!co_await finishing)
         co_return;
-    // The extras follow the skills to their rows in the library once the folders have moved and
-    // before the onboarding is stored as done: should Vesk stop in between, the welcome comes
-    // back and the next sync finds the extras under the old places, which lead into the library.
-    m_model.extras().followMovedSkills(
-        [service = m_model.services().firstLaunchSkillMigrationService](const QString& path) {
-            return service->migratedLocation(path);
-        });
     m_model.recordActivity(QStringLiteral("Migrated %1 skills into Vesk managed storage and "
                                           "linked %2 tool directories.")
                                .arg(result->migrated)

@@ -96,6 +96,9 @@ private:
     void setRoots(const QList<SkillRoot>& roots);
     void setInstallingRepositorySkillID(const std::optional<QString>& id);
     void setRunningFirstLaunchMigration(bool running);
+    // Moves the extras left under a tool's path that a link now leads from into the library,
+    // as the migration leaves it, to the row that shows the skill there.
+    void followMigratedSkills();
 
     AppModel& m_model;
     std::optional<QString> m_installingRepositorySkillID;

@@ -50,6 +50,7 @@ private slots:
     void privateNote();
     void removingSkillFeaturesKeepsCollections();
     void movingSkillFeaturesTakesEveryKind();
+    void mergingSkillFeaturesKeepsBoth();
     void addingACollectionWithAMember();
     void effectiveContent_data();
     void effectiveContent();
@@ -224,6 +225,57 @@ void TestSkillFeatureEdits::movingSkillFeaturesTakesEveryKind() {
     const SkillFeatureState unchanged = state;
     moveSkillFeatures(state, moved, moved);
     QCOMPARE(state, unchanged);
+}
+
+void TestSkillFeatureEdits::mergingSkillFeaturesKeepsBoth() {
+    const QString row = QStringLiteral("local:/library/review");
+    const SkillCollection team{QUuid::createUuid(), "Team", "sand", kEarlier};
+    const SkillCollection docs{QUuid::createUuid(), "Docs", "teal", kEarlier};
+    SkillFeatureState state;
+    state.collections = {team, docs};
+    fillFeatures(state, QStringLiteral("local:/other"), team.id);
+    fillFeatures(state, kKey, team.id);
+    fillFeatures(state, row, team.id);
+    state.notesBySkill[row] = SkillNote{"row note", kNow};
+    state.collectionMemberships[kKey].append(docs.id);
+    // One content saved on both sides, the later copy of it kept.
+    const SkillSnapshot older{QUuid::createUuid(), "n", "d", "b", "same", at(0)};
+    const SkillSnapshot newer{QUuid::createUuid(), "n", "d", "b", "same", kNow};
+    state.snapshotsBySkill[row].prepend(newer);
+    state.snapshotsBySkill[kKey].first().contentHash = "other";
+    state.snapshotsBySkill[kKey].append(older);
+    // A placeholder both define: the row's definition stays.
+    state.templateVariablesBySkill[kKey].first().placeholder = "x";
+    state.reviewMetadataBySkill[kKey] = SkillReviewMetadata{kEarlier, kNow};
+    const SkillFeatureState before = state;
+
+    mergeSkillFeatures(state, kKey, row);
+
+    QCOMPARE(state.notesBySkill.value(row), (SkillNote{"row note\n\nnote", kNow}));
+    QCOMPARE(state.examplePromptsBySkill.value(row),
+             before.examplePromptsBySkill.value(row) + before.examplePromptsBySkill.value(kKey));
+    QCOMPARE(state.runbookItemsBySkill.value(row),
+             before.runbookItemsBySkill.value(row) + before.runbookItemsBySkill.value(kKey));
+    QCOMPARE(state.dependenciesBySkill.value(row),
+             before.dependenciesBySkill.value(row) + before.dependenciesBySkill.value(kKey));
+    QCOMPARE(state.templateVariablesBySkill.value(row), before.templateVariablesBySkill.value(row));
+    QCOMPARE(state.snapshotsBySkill.value(row),
+             QList<SkillSnapshot>({newer, before.snapshotsBySkill.value(row).at(1),
+                                   before.snapshotsBySkill.value(kKey).first()}));
+    QCOMPARE(state.reviewMetadataBySkill.value(row), (SkillReviewMetadata{kEarlier, kNow}));
+    QCOMPARE(state.collectionMemberships.value(row), QList<QUuid>({team.id, docs.id}));
+    QVERIFY(!hasSkillFeatures(state, kKey));
+    SkillFeatureState rest = state;
+    removeSkillFeatures(rest, row);
+    SkillFeatureState expectedRest = before;
+    removeSkillFeatures(expectedRest, kKey);
+    removeSkillFeatures(expectedRest, row);
+    QCOMPARE(rest, expectedRest);
+
+    // Equal notes stay one.
+    state.notesBySkill[kKey] = state.notesBySkill.value(row);
+    mergeSkillFeatures(state, kKey, row);
+    QCOMPARE(state.notesBySkill.value(row), (SkillNote{"row note\n\nnote", kNow}));
 }
 
 void TestSkillFeatureEdits::addingACollectionWithAMember() {

@@ -1,6 +1,7 @@
 #include "editing/SkillFeatureEdits.h"
 #include "installs/FirstLaunchSkillMigrationService.h"
 #include "library/JsonSupport.h"
+#include "library/VeskError.h"
 #include "model/AppModel.h"
 #include "model/CatalogFiltering.h"
 #include "model/SkillCatalog.h"
@@ -24,6 +25,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace std::chrono_literals;
@@ -31,6 +33,15 @@ using Fixtures::awaitTask;
 using Fixtures::makeLink;
 using Fixtures::makeSkill;
 using Fixtures::writeFile;
+
+namespace {
+
+// How the first-launch onboarding ends.
+enum class Onboarding { synced, stoppedThenSynced, failedThenViewedLocal };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Onboarding)
 
 class TestAppModel : public QObject, public ModelEnvironmentFixture {
     Q_OBJECT
@@ -555,36 +566,109 @@ void TestAppModel::failedFirstLaunchMigrationKeepsTheWelcome() {
 }
 
 void TestAppModel::extrasFollowTheMigratedSkill_data() {
-    // The skill's folder below Claude's, and whether an earlier sync moved it and Vesk stopped
-    // before it had written the extras.
+    // The skill's folder below Claude's; how the onboarding ended: an earlier sync that stopped
+    // before it had written the extras, or one that failed part way, at the skill whose link
+    // could not be made, after which the user left the welcome through "View local skills to
+    // start"; and whether an identical copy with the same date (cp -a) sits in Codex's folder.
+    // The sync moves that copy first, so it takes the library's plain name and the row shows it
+    // afterwards, while Claude's copy, which the row showed before, goes to a numbered name.
+    // The copy may carry a note of its own from a time the row showed it.
     QTest::addColumn<QString>("folder");
-    QTest::addColumn<bool>("stoppedEarlier");
-    QTest::newRow("a skill folder") << "pdf" << false;
-    QTest::newRow("a skill in a folder of skills") << "team/pdf" << false;
-    QTest::newRow("moved by a sync that stopped before the extras") << "pdf" << true;
+    QTest::addColumn<Onboarding>("onboarding");
+    QTest::addColumn<QString>("stopsAt");
+    QTest::addColumn<bool>("twin");
+    QTest::addColumn<QString>("copyNote");
+    const QString later = ".cursor/skills/zeta";
+    QTest::newRow("a skill folder")
+        << "pdf" << Onboarding::synced << QString() << false << QString();
+    QTest::newRow("a skill in a folder of skills")
+        << "team/pdf" << Onboarding::synced << QString() << false << QString();
+    QTest::newRow("moved by a sync that stopped before the extras")
+        << "pdf" << Onboarding::stoppedThenSynced << QString() << false << QString();
+    QTest::newRow("moved by a sync that failed later, then local skills viewed")
+        << "pdf" << Onboarding::failedThenViewedLocal << later << false << QString();
+    QTest::newRow("a row of two identical copies")
+        << "pdf" << Onboarding::synced << QString() << true << QString();
+    QTest::newRow("a row of two identical copies, each with a note")
+        << "pdf" << Onboarding::synced << QString() << true << "Check the margins";
+    QTest::newRow("a row of two identical copies, sync failed after both")
+        << "pdf" << Onboarding::failedThenViewedLocal << later << true << QString();
+    QTest::newRow("a row of two identical copies, sync failed between them")
+        << "pdf" << Onboarding::failedThenViewedLocal << ".claude/skills/pdf" << true << QString();
 }
 
 void TestAppModel::extrasFollowTheMigratedSkill() {
     QFETCH(QString, folder);
-    QFETCH(bool, stoppedEarlier);
+    QFETCH(Onboarding, onboarding);
+    QFETCH(QString, stopsAt);
+    QFETCH(bool, twin);
+    QFETCH(QString, copyNote);
     const QString toolFolder = home(".claude/skills/" + folder);
     const QString libraryFolder = home(".vesk/skills/" + folder);
     makeSkill(toolFolder, "pdf");
+    if (twin) {
+        const QString copy = home(".codex/skills/" + folder);
+        makeSkill(copy, "pdf");
+        const QDateTime date = Fixtures::utc("2026-11-01T09:00:00Z");
+        QVERIFY(Fixtures::setModificationDate(toolFolder + "/SKILL.md", date));
+        QVERIFY(Fixtures::setModificationDate(copy + "/SKILL.md", date));
+    }
+    if (!stopsAt.isEmpty() && !QFileInfo::exists(home(stopsAt)))
+        makeSkill(home(stopsAt), "zeta");
     auto model = makeModel();
     awaitTask(model->start());
+    // One row of the skill, showing Claude's copy.
+    const auto rowsOfTheSkill = [&] {
+        const QList<CatalogEntry>& rows = model->catalog().catalogEntries();
+        return std::count_if(rows.cbegin(), rows.cend(), [](const CatalogEntry& entry) {
+            return entry.displayName() == "pdf";
+        });
+    };
+    QCOMPARE(rowsOfTheSkill(), 1);
     const std::optional<CatalogEntry> row = localEntry(*model, toolFolder);
     QVERIFY(row);
     model->extras().updatePrivateNote("Mind the fonts", row);
     model->extras().saveSnapshot(row);
     model->extras().createCollection("Documents", row);
-    if (stoppedEarlier) {
+    if (!copyNote.isEmpty()) {
+        const QString copyKey = CatalogEntry::localFeatureKey(home(".codex/skills/" + folder));
+        model->extras().updateSkillFeatureState(std::nullopt, [&](SkillFeatureState& state) {
+            setPrivateNote(state.notesBySkill, copyKey, copyNote, model->clock().now());
+        });
+    }
+
+    switch (onboarding) {
+    case Onboarding::stoppedThenSynced:
         FirstLaunchSkillMigrationService(env->home()).migrateExistingSkills();
         awaitTask(model->refresh(std::nullopt, true, false));
         QVERIFY(!localEntry(*model, toolFolder));
+        [[fallthrough]];
+    case Onboarding::synced:
+        awaitTask(model->installs().runFirstLaunchMigration());
+        QVERIFY(!model->errorMessage());
+        break;
+    case Onboarding::failedThenViewedLocal: {
+        // That skill cannot be linked back: the sync puts it back and stops there, with the
+        // skills before it moved.
+        const FirstLaunchSkillMigrationService failing(
+            env->home(), [&](const QString& link, const QString& destination) {
+                if (link == home(stopsAt))
+                    throw FileSystemError(link, QStringLiteral("Input/output error"));
+                createSymbolicLink(link, destination);
+            });
+        QVERIFY_THROWS_EXCEPTION(VeskError, failing.migrateExistingSkills());
+        QCOMPARE(QFileInfo(toolFolder).isSymLink(), toolFolder != home(stopsAt));
+        // What "View local skills to start" does.
+        model->setShowingFirstLaunchModal(false);
+        model->setCompletedFirstLaunchOnboarding(true);
+        awaitTask(model->refresh(std::nullopt, true, false));
+        break;
     }
-
-    awaitTask(model->installs().runFirstLaunchMigration());
-    QVERIFY(!model->errorMessage());
+    }
+    // The row now shows the copy in the library under its plain name, also when Claude's copy
+    // went to a numbered one.
+    QCOMPARE(rowsOfTheSkill(), 1);
+    QVERIFY(localEntry(*model, libraryFolder));
     model.reset();
 
     // Started again, Vesk shows them from its file on the skill's row in the library.
@@ -594,11 +678,14 @@ void TestAppModel::extrasFollowTheMigratedSkill() {
     QVERIFY(moved);
     const std::optional<SkillNote> note = model->extras().privateNote(moved);
     QVERIFY(note);
-    QCOMPARE(note->body, QString("Mind the fonts"));
+    // A note of the copy is kept beside the row's.
+    QCOMPARE(note->body,
+             copyNote.isEmpty() ? QString("Mind the fonts") : "Mind the fonts\n\n" + copyNote);
     QCOMPARE(model->extras().snapshots(moved).size(), 1);
     QCOMPARE(model->extras().entryCollections(moved).size(), 1);
     QCOMPARE(model->extras().entryCollections(moved).first().name, QString("Documents"));
-    QVERIFY(!hasSkillFeatures(model->extras().skillFeatureState(), row->featureKey()));
+    const QSet<QString> keys = skillFeatureKeys(model->extras().skillFeatureState());
+    QCOMPARE(keys, QSet<QString>({moved->featureKey()}));
 }
 
 void TestAppModel::destroyingTheModelStopsTheBackgroundRefresh() {
