@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHash>
 #include <QLineEdit>
 #include <QProcess>
@@ -201,25 +203,40 @@ void TestDesktopServices::fileManagerOnTheBusShowsTheItem() {
 }
 
 void TestDesktopServices::folderChooserGivesTheTypedFolder_data() {
-    // Where the text is typed, the text ("%above", "%home" and "%folder" stand for the folder
-    // above home, the home folder and the row's own folder in it), how the dialog is ended:
-    // "Return" presses Return in the same place, and again while the dialog is still open; "accept"
-    // clicks the accept button. Then what the chooser gives: the row's folder, the home folder, the
-    // folder above it, or none when the dialog stays open and is cancelled.
+    // Where the text is typed ("completer" is the file name field typed key by key as a user
+    // types, through the completer's list while it is open), the text ("%above", "%home" and
+    // "%folder" stand for the folder above home, the home folder and the row's own folder in
+    // it), how the dialog is ended: "Return" presses Return in the same place, and again while
+    // the dialog is still open; "accept" clicks the accept button. Then what the chooser gives:
+    // the row's folder, the home folder, the folder above it, or none when the dialog stays open
+    // and is cancelled. Last, the home folder's name where it is not the test's own: one letter,
+    // so a single key takes the typed path from the folder above to it.
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("ending");
     QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("homeName");
     const auto row = [](const char* field, const char* typed, const char* ending,
-                        const char* chosen) {
-        const QString tag = QStringLiteral("%1: %2, %3").arg(field, typed, ending);
-        QTest::newRow(qPrintable(tag)) << field << typed << ending << chosen;
+                        const char* chosen, const char* homeName = "") {
+        QString tag = QStringLiteral("%1: %2, %3").arg(field, typed, ending);
+        if (*homeName)
+            tag += QStringLiteral(" (home %1)").arg(homeName);
+        QTest::newRow(qPrintable(tag)) << field << typed << ending << chosen << homeName;
     };
 
     row("file name", "%home/%folder", "Return", "folder");
     row("file name", "~/%folder", "Return", "folder");
     row("file name", "~/%folder/", "Return", "folder");
     row("file name", "%folder", "accept", "folder");
+
+    row("completer", "%home/%folder", "Return", "folder", "u");
+    row("completer", "%home/%folder", "accept", "folder", "u");
+    row("completer", "%home/%folder/", "Return", "folder", "u");
+    row("completer", "~/%folder", "Return", "folder", "u");
+    row("completer", "%folder", "accept", "folder", "u");
+    row("completer", "%home", "Return", "home", "u");
+    row("completer", "%home/%folder", "Return", "folder");
+    row("completer", "%home/%folder", "accept", "folder");
 
     row("look in", "%home/%folder", "Return", "folder");
     row("look in", "~/%folder", "Return", "folder");
@@ -237,12 +254,19 @@ void TestDesktopServices::folderChooserGivesTheTypedFolder() {
     QFETCH(QString, typed);
     QFETCH(QString, ending);
     QFETCH(QString, chosen);
+    QFETCH(QString, homeName);
+    // The dialog opens on the home folder.
+    const QString home = homeName.isEmpty() ? env->home() : env->home() + u'/' + homeName;
+    const QString above = QFileInfo(home).path();
+    const QByteArray testHome = qgetenv("HOME");
+    const auto restoreHome = qScopeGuard([&testHome] { qputenv("HOME", testHome); });
+    qputenv("HOME", QFile::encodeName(home));
     // A folder of the row's own: the dialog remembers the folders of the rows before.
     const QString folderName = QStringLiteral("team skills %1").arg(++chooserRows);
-    const QString folder = env->home() + u'/' + folderName;
+    const QString folder = home + u'/' + folderName;
     QVERIFY(QDir().mkpath(folder + QStringLiteral("/alpha")));
-    typed.replace(QStringLiteral("%above"), env->root())
-        .replace(QStringLiteral("%home"), env->home())
+    typed.replace(QStringLiteral("%above"), above)
+        .replace(QStringLiteral("%home"), home)
         .replace(QStringLiteral("%folder"), folderName);
 
     QTimer::singleShot(0, this, [&] {
@@ -261,7 +285,30 @@ void TestDesktopServices::folderChooserGivesTheTypedFolder() {
         QVERIFY(input);
         input->setFocus(Qt::MouseFocusReason);
         QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(input, typed);
+        // Keys go where the keyboard sends them: to the completer's list while it is open.
+        const auto keyboard = [input] {
+            QWidget* popup = QApplication::activePopupWidget();
+            return popup ? popup : input;
+        };
+        if (field == u"completer") {
+            auto* folders = dialog->findChild<QFileSystemModel*>();
+            QVERIFY(folders);
+            for (qsizetype typedSoFar = 1; typedSoFar <= typed.size(); ++typedSoFar) {
+                QTest::keyClicks(keyboard(), typed.mid(typedSoFar - 1, 1));
+                // A user reads what the completer lists of the folder typed so far before the
+                // next key.
+                QString listing = typed.left(typed.lastIndexOf(u'/', typedSoFar - 1) + 1);
+                if (listing.startsWith(u'~'))
+                    listing = home + listing.mid(1);
+                if (listing.isEmpty())
+                    listing = home;
+                QTRY_VERIFY_WITH_TIMEOUT(folders->rowCount(folders->index(listing)) > 0,
+                                         Fixtures::kWaitLimitMs);
+            }
+            QVERIFY(input->hasFocus());
+        } else {
+            QTest::keyClicks(input, typed);
+        }
         if (ending == u"accept") {
             QPushButton* accept = nullptr;
             for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
@@ -271,9 +318,9 @@ void TestDesktopServices::folderChooserGivesTheTypedFolder() {
             QVERIFY(accept);
             QTest::mouseClick(accept, Qt::LeftButton);
         } else {
-            QTest::keyClick(input, Qt::Key_Return);
+            QTest::keyClick(keyboard(), Qt::Key_Return);
             if (dialog->isVisible())
-                QTest::keyClick(input, Qt::Key_Return);
+                QTest::keyClick(keyboard(), Qt::Key_Return);
         }
     });
     QtDesktopServices desktop;
@@ -282,8 +329,8 @@ void TestDesktopServices::folderChooserGivesTheTypedFolder() {
 
     const QString none = QStringLiteral("(none)");
     const QHash<QString, QString> expected{{QStringLiteral("none"), none},
-                                           {QStringLiteral("home"), env->home()},
-                                           {QStringLiteral("above"), env->root()},
+                                           {QStringLiteral("home"), home},
+                                           {QStringLiteral("above"), above},
                                            {QStringLiteral("folder"), folder}};
     QCOMPARE(result.value_or(none), expected.value(chosen));
 }

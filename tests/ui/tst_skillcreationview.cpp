@@ -104,6 +104,8 @@ private slots:
     void refineSendsTheTrimmedPromptAndClearsIt();
     void typingWhileRefiningIsRefusedNotDropped_data();
     void typingWhileRefiningIsRefusedNotDropped();
+    void typingIntoTheRequestWhileDraftingIsRefused_data();
+    void typingIntoTheRequestWhileDraftingIsRefused();
     void escapeAsksBeforeDiscardingTheDraft();
     void cancelWithoutADraftClosesAndForgets();
     void savingCreatesSelectsAndCloses();
@@ -463,6 +465,60 @@ void TestSkillCreationView::typingWhileRefiningIsRefusedNotDropped() {
              std::optional(SkillEditorDraft{shown.name + " again", shown.description + " again",
                                             shown.body + " again"}));
     QCOMPARE(view->refinementPrompt(), QStringLiteral(" again"));
+}
+
+void TestSkillCreationView::typingIntoTheRequestWhileDraftingIsRefused_data() {
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("draft answered") << true;
+    QTest::newRow("draft failed") << false;
+}
+
+// The draft is asked for the request as it is when Draft is pressed, and shows that request as
+// its initial prompt. While the draft is awaited the request takes no typing, so what it shows
+// is what was sent; it stays readable and selectable, and takes typing again when the draft
+// fails.
+void TestSkillCreationView::typingIntoTheRequestWhileDraftingIsRefused() {
+    QFETCH(bool, answered);
+    FakeAppServer server = fake();
+    if (answered) {
+        scriptFirstDraft(server, "draft");
+    } else {
+        server.answerStateRefresh(nextID, apiKeyAccount, {}, "T1");
+        server.startTurn(nextID++, "T1", makeDraftingPrompt({}, brief, std::nullopt, std::nullopt))
+            .waitForRelease("draft")
+            .send(R"({"method":"turn/completed","params":{"threadId":"T1",)"
+                  R"("turn":{"id":"t","status":"failed","error":{"message":"Quota reached"}}}})"
+                  "\n");
+    }
+    auto sheet = sheetWithRequest(server);
+    SkillCreationView* view = sheet->creationView();
+    QPlainTextEdit* request = view->requestEditor()->editor();
+    QTest::mouseClick(view->draftButton(), Qt::LeftButton);
+    QVERIFY(drafting->isGenerating());
+    if (answered)
+        shootLightAndDark(sheet.get(), QStringLiteral("skill-creation-drafting"));
+
+    type(request, QStringLiteral("Typed meanwhile"));
+    QTest::keyClick(request, Qt::Key_Return);
+    QTest::keyClick(request, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(request, Qt::Key_Backspace);
+    QCOMPARE(request->toPlainText(), brief);
+    QCOMPARE(drafting->brief(), brief);
+    QTest::keyClick(request, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(selectedText(request), brief);
+    server.release("draft");
+
+    if (answered) {
+        QTRY_VERIFY_WITH_TIMEOUT(drafting->hasGeneratedDraft(), Fixtures::kWaitLimitMs);
+        QCOMPARE(view->initialPrompt()->fullText(),
+                 QStringLiteral("Write release notes from a changelog."));
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!drafting->isGenerating(), Fixtures::kWaitLimitMs);
+    QCOMPARE(view->stepLabel()->fullText(), QStringLiteral("(Step 1)"));
+    QTest::keyClick(request, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(request, QStringLiteral("Keep it short."));
+    QCOMPARE(drafting->brief(), brief + QStringLiteral("Keep it short."));
 }
 
 void TestSkillCreationView::escapeAsksBeforeDiscardingTheDraft() {

@@ -1,5 +1,6 @@
 #include "ui/kit/QtDesktopServices.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLoggingCategory>
 
 namespace {
@@ -99,6 +101,25 @@ private:
     QComboBox& m_lookIn;
 };
 
+// Qt's own folder dialog gives the folders selected in its list ahead of the path typed in its
+// "Directory:" field. Typing selects in the list each folder the path names on the way and lets go
+// of the one before, but not of a folder reached by a single key: with "/home/" typed, "u" selects
+// the home folder "/home/u", which stays selected as the path goes on to "/home/u/team skills",
+// and the dialog chose the home folder. What the field says is the folder the user sees chosen,
+// and a click in the list writes the folder's name there, so a field that says anything decides.
+class FolderDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        if (field && !field->text().isEmpty() && list && list->selectionModel())
+            list->selectionModel()->clearSelection();
+        QFileDialog::accept();
+    }
+};
+
 } // namespace
 
 QtDesktopServices::QtDesktopServices()
@@ -171,7 +192,7 @@ bool QtDesktopServices::openUrl(const QUrl& url) {
 
 std::optional<QString> QtDesktopServices::chooseDirectory(const QString& title,
                                                           const QString& prompt) {
-    QFileDialog dialog(QApplication::activeWindow(), title, QDir::homePath());
+    FolderDialog dialog(QApplication::activeWindow(), title, QDir::homePath());
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setLabelText(QFileDialog::Accept, prompt);
@@ -180,5 +201,6 @@ std::optional<QString> QtDesktopServices::chooseDirectory(const QString& title,
         new LookInFolderEntry(dialog, *lookIn);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    // A typed path is given as typed, "/" at its end included.
+    return QDir::cleanPath(dialog.selectedFiles().constFirst());
 }

@@ -551,11 +551,13 @@ void SkillCreationView::refreshFromService() {
     const bool generating = service.isGenerating();
     // A draft's answer replaces these texts and empties the refine prompt, and a save writes
     // them as they were when it was asked for: meanwhile they take no typing, which would be
-    // lost, yet stay readable and selectable.
+    // lost, yet stay readable and selectable. The request is the one the draft was asked from,
+    // shown with it as its initial prompt, so it keeps still too.
     const bool fixed = generating || m_isSaving;
     m_nameField->lineEdit()->setReadOnly(fixed);
     m_descriptionField->lineEdit()->setReadOnly(fixed);
-    for (QPlainTextEdit* editor : {m_instructionsEditor->editor(), m_refineEditor->editor()}) {
+    for (QPlainTextEdit* editor :
+         {m_requestEditor->editor(), m_instructionsEditor->editor(), m_refineEditor->editor()}) {
         if (editor->isReadOnly() != fixed)
             editor->setReadOnly(fixed);
     }
