@@ -50,6 +50,13 @@ bool isLink(const QString& path, const QString& copy) {
     return itemExists(path) && linkTarget(path) == standardizedPath(copy);
 }
 
+// Whether the link at a place the install recorded is still its own, as the link repair judges:
+// one that reads the copy, or one that leads nowhere. A live link to anything else is the
+// user's (the sync leaves one to the user's own version of the skill), never the install's.
+bool isOwnRecordedLink(const QString& path, const QString& copy) {
+    return isSymbolicLink(path) && (!itemExists(path) || resolvedPath(path) == resolvedPath(copy));
+}
+
 // Where the item at the path lies: its folder with links resolved, then its own name. A link
 // stands for itself, not for what it leads to, and a place can be compared after whatever was
 // there has moved away.
@@ -266,13 +273,13 @@ bool RepositoryInstallStore::isClearableLinkDestination(
         return false;
     // Only a link is ever cleared away: a real folder or file here may be someone's work,
     // even at a place where this install once had its link.
-    if (binding && (resolvedPath(destination) == resolvedPath(binding->localPath) ||
-                    binding->linkedPaths.contains(standardizedPath(destination)))) {
-        if (!isSymlink)
-            throw RepositoryInstallStoreError::destinationAlreadyExists(destination);
-        return true;
-    }
+    if (!isSymlink)
+        throw RepositoryInstallStoreError::destinationAlreadyExists(destination);
     if (linkTarget(destination) == standardizedPath(copy))
+        return true;
+    if (binding && (resolvedPath(destination) == resolvedPath(binding->localPath) ||
+                    (binding->linkedPaths.contains(standardizedPath(destination)) &&
+                     isOwnRecordedLink(destination, binding->localPath))))
         return true;
     throw RepositoryInstallStoreError::destinationAlreadyExists(destination);
 }
@@ -388,7 +395,9 @@ RepositoryInstallStore::placeInstall(const GitRepositorySkill& skill, const QLis
                     followingLinks.append(oldLink);
                 continue;
             }
-            replacedLinks.append(oldLink);
+            // A link of the user's at a former place stays, no longer recorded.
+            if (isOwnRecordedLink(oldLink, formerCopy))
+                replacedLinks.append(oldLink);
         }
         if (hasFormerCopy && !newLinks.contains(formerCopy))
             setAside(formerCopy,

@@ -97,8 +97,11 @@ public:
     // copy and links as they were. `prepared` holds the undo steps of what was made for this
     // install beforehand (its tool folders): they are undone with the call's own. A recorded link
     // to the former copy in a folder the install no longer links into (one turned off or removed
-    // from Vesk) follows the copy and stays recorded. Refuses when a new slug would remove a
-    // former copy outside the managed library.
+    // from Vesk) follows the copy and stays recorded. A recorded place is the install's only
+    // while its link reads the former copy or leads nowhere: a link there to anything else is
+    // the user's, in the way where the install links (destinationAlreadyExists) and left alone,
+    // no longer recorded, elsewhere. Refuses when a new slug would remove a former copy outside
+    // the managed library.
     RepositoryInstallBinding
     installRepositorySkill(const GitRepositorySkill& skill, const QList<SkillRoot>& roots,
                            const std::optional<RepositoryInstallBinding>& binding = std::nullopt,
@@ -176,8 +179,8 @@ private:
     // The links in those folders that lead to the copy or into it, through other links or not,
     // whatever their names; the copy may have moved away already.
     QList<CopyLink> linksToCopy(const QString& copy, const QList<SkillRoot>& roots) const;
-    // True when a link that may be cleared away stands at the destination; throws
-    // destinationAlreadyExists when anything else does.
+    // True when a link that may be cleared away stands at the destination: one to the copy, or
+    // the binding's own; throws destinationAlreadyExists when anything else does.
     bool isClearableLinkDestination(const QString& destination, const QString& copy,
                                     const std::optional<RepositoryInstallBinding>& binding) const;
     void clearLinkDestination(const QString& destination, const QString& copy,
