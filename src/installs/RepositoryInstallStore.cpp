@@ -229,11 +229,13 @@ QStringList RepositoryInstallStore::linkDestinations(const QString& copy,
     return destinations;
 }
 
-QStringList RepositoryInstallStore::linkFolders(const QList<SkillRoot>& roots) const {
+QStringList RepositoryInstallStore::linkFolders(const QList<SkillRoot>& roots,
+                                                const QStringList& removedFolders) const {
     QStringList folders;
     for (const SkillRoot& root : installCapableRoots(roots))
         folders.append(root.path);
     folders.append(RootDiscoveryService::toolSkillDirectories(m_homeDirectoryURL));
+    folders.append(removedFolders);
     QStringList unique;
     QSet<QString> seen;
     for (const QString& folder : std::as_const(folders)) {
@@ -247,10 +249,11 @@ QStringList RepositoryInstallStore::linkFolders(const QList<SkillRoot>& roots) c
 }
 
 QList<RepositoryInstallStore::CopyLink>
-RepositoryInstallStore::linksToCopy(const QString& copy, const QList<SkillRoot>& roots) const {
+RepositoryInstallStore::linksToCopy(const QString& copy, const QList<SkillRoot>& roots,
+                                    const QStringList& removedFolders) const {
     const QString place = placeOf(copy);
     QList<CopyLink> links;
-    for (const QString& folder : linkFolders(roots)) {
+    for (const QString& folder : linkFolders(roots, removedFolders)) {
         for (const QString& link : symbolicLinksIn(folder)) {
             // A copy that is itself a link is no link to it.
             if (placeOf(link) == place)
@@ -448,10 +451,11 @@ QStringList RepositoryInstallStore::linkInstalls(const QString& copy,
 }
 
 QStringList RepositoryInstallStore::removeLinkedInstalls(const QString& copy,
-                                                         const QList<SkillRoot>& roots) {
+                                                         const QList<SkillRoot>& roots,
+                                                         const QStringList& removedFolders) {
     // All are found before any goes, since one link may lead through another.
     QStringList removed;
-    for (const CopyLink& link : linksToCopy(copy, roots)) {
+    for (const CopyLink& link : linksToCopy(copy, roots, removedFolders)) {
         removeItemIfPresent(link.path);
         removed.append(standardizedPath(link.path));
     }
@@ -459,10 +463,11 @@ QStringList RepositoryInstallStore::removeLinkedInstalls(const QString& copy,
 }
 
 void RepositoryInstallStore::relinkInstalls(const QString& oldCopy, const QString& newCopy,
-                                            const QList<SkillRoot>& roots, bool isNested) {
+                                            const QList<SkillRoot>& roots, bool isNested,
+                                            const QStringList& removedFolders) {
     // The old copy has normally moved already: its links are told by the place they lead to,
     // and all of them before any changes, since one link may lead through another.
-    const QList<CopyLink> links = linksToCopy(oldCopy, roots);
+    const QList<CopyLink> links = linksToCopy(oldCopy, roots, removedFolders);
     const QList<SkillRoot> installRoots = writableInstallRoots(roots);
     QSet<QString> installFolders;
     for (const SkillRoot& root : installRoots)

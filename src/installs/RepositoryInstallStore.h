@@ -112,9 +112,11 @@ public:
     QStringList linkInstalls(const QString& copy, const QList<SkillRoot>& roots);
 
     // Removes every link to the copy, or to something inside it, from the folders Vesk links
-    // into: the install-capable roots (disabled and read-only ones included) and the tools' own
-    // skill folders, whatever the links' names. Returns the removed paths, sorted.
-    QStringList removeLinkedInstalls(const QString& copy, const QList<SkillRoot>& roots);
+    // into: the install-capable roots (disabled and read-only ones included), the tools' own
+    // skill folders and `removedFolders` (folders the user removed from Vesk that it had linked
+    // into), whatever the links' names. Returns the removed paths, sorted.
+    QStringList removeLinkedInstalls(const QString& copy, const QList<SkillRoot>& roots,
+                                     const QStringList& removedFolders = {});
 
     // Moves the links from a copy that has been moved to its new place. The links of its old
     // folder's name in writable install roots give way to links of the new name there; every
@@ -123,7 +125,8 @@ public:
     // links of its own name. On failure the new links are removed and the old ones put back where
     // their place is free.
     void relinkInstalls(const QString& oldCopy, const QString& newCopy,
-                        const QList<SkillRoot>& roots, bool isNested = false);
+                        const QList<SkillRoot>& roots, bool isNested = false,
+                        const QStringList& removedFolders = {});
 
     // Removes the binding's recorded links that lead to its copy (anything else at a recorded
     // path stays) and every link to it that removeLinkedInstalls would remove, then the copy.
@@ -174,11 +177,12 @@ private:
     // Where links to the copy go in the roots: one in each folder, none in the copy's own.
     QStringList linkDestinations(const QString& copy, const QList<SkillRoot>& roots) const;
     // The folders Vesk links into, each once: the install-capable roots, then the tools' own
-    // skill folders.
-    QStringList linkFolders(const QList<SkillRoot>& roots) const;
+    // skill folders, then the removed folders.
+    QStringList linkFolders(const QList<SkillRoot>& roots, const QStringList& removedFolders) const;
     // The links in those folders that lead to the copy or into it, through other links or not,
     // whatever their names; the copy may have moved away already.
-    QList<CopyLink> linksToCopy(const QString& copy, const QList<SkillRoot>& roots) const;
+    QList<CopyLink> linksToCopy(const QString& copy, const QList<SkillRoot>& roots,
+                                const QStringList& removedFolders = {}) const;
     // True when a link that may be cleared away stands at the destination: one to the copy, or
     // the binding's own; throws destinationAlreadyExists when anything else does.
     bool isClearableLinkDestination(const QString& destination, const QString& copy,
