@@ -50,6 +50,13 @@ bool isLink(const QString& path, const QString& copy) {
     return itemExists(path) && linkTarget(path) == standardizedPath(copy);
 }
 
+// Whether the link at a place the install recorded is still its own, as the link repair judges:
+// one that reads the copy, or one that leads nowhere. A live link to anything else is the
+// user's (the sync leaves one to the user's own version of the skill), never the install's.
+bool isOwnRecordedLink(const QString& path, const QString& copy) {
+    return isSymbolicLink(path) && (!itemExists(path) || resolvedPath(path) == resolvedPath(copy));
+}
+
 // Where the item at the path lies: its folder with links resolved, then its own name. A link
 // stands for itself, not for what it leads to, and a place can be compared after whatever was
 // there has moved away.
@@ -222,11 +229,13 @@ QStringList RepositoryInstallStore::linkDestinations(const QString& copy,
     return destinations;
 }
 
-QStringList RepositoryInstallStore::linkFolders(const QList<SkillRoot>& roots) const {
+QStringList RepositoryInstallStore::linkFolders(const QList<SkillRoot>& roots,
+                                                const QStringList& removedFolders) const {
     QStringList folders;
     for (const SkillRoot& root : installCapableRoots(roots))
         folders.append(root.path);
     folders.append(RootDiscoveryService::toolSkillDirectories(m_homeDirectoryURL));
+    folders.append(removedFolders);
     QStringList unique;
     QSet<QString> seen;
     for (const QString& folder : std::as_const(folders)) {
@@ -240,10 +249,11 @@ QStringList RepositoryInstallStore::linkFolders(const QList<SkillRoot>& roots) c
 }
 
 QList<RepositoryInstallStore::CopyLink>
-RepositoryInstallStore::linksToCopy(const QString& copy, const QList<SkillRoot>& roots) const {
+RepositoryInstallStore::linksToCopy(const QString& copy, const QList<SkillRoot>& roots,
+                                    const QStringList& removedFolders) const {
     const QString place = placeOf(copy);
     QList<CopyLink> links;
-    for (const QString& folder : linkFolders(roots)) {
+    for (const QString& folder : linkFolders(roots, removedFolders)) {
         for (const QString& link : symbolicLinksIn(folder)) {
             // A copy that is itself a link is no link to it.
             if (placeOf(link) == place)
@@ -266,13 +276,13 @@ bool RepositoryInstallStore::isClearableLinkDestination(
         return false;
     // Only a link is ever cleared away: a real folder or file here may be someone's work,
     // even at a place where this install once had its link.
-    if (binding && (resolvedPath(destination) == resolvedPath(binding->localPath) ||
-                    binding->linkedPaths.contains(standardizedPath(destination)))) {
-        if (!isSymlink)
-            throw RepositoryInstallStoreError::destinationAlreadyExists(destination);
-        return true;
-    }
+    if (!isSymlink)
+        throw RepositoryInstallStoreError::destinationAlreadyExists(destination);
     if (linkTarget(destination) == standardizedPath(copy))
+        return true;
+    if (binding && (resolvedPath(destination) == resolvedPath(binding->localPath) ||
+                    (binding->linkedPaths.contains(standardizedPath(destination)) &&
+                     isOwnRecordedLink(destination, binding->localPath))))
         return true;
     throw RepositoryInstallStoreError::destinationAlreadyExists(destination);
 }
@@ -388,7 +398,9 @@ RepositoryInstallStore::placeInstall(const GitRepositorySkill& skill, const QLis
                     followingLinks.append(oldLink);
                 continue;
             }
-            replacedLinks.append(oldLink);
+            // A link of the user's at a former place stays, no longer recorded.
+            if (isOwnRecordedLink(oldLink, formerCopy))
+                replacedLinks.append(oldLink);
         }
         if (hasFormerCopy && !newLinks.contains(formerCopy))
             setAside(formerCopy,
@@ -439,10 +451,11 @@ QStringList RepositoryInstallStore::linkInstalls(const QString& copy,
 }
 
 QStringList RepositoryInstallStore::removeLinkedInstalls(const QString& copy,
-                                                         const QList<SkillRoot>& roots) {
+                                                         const QList<SkillRoot>& roots,
+                                                         const QStringList& removedFolders) {
     // All are found before any goes, since one link may lead through another.
     QStringList removed;
-    for (const CopyLink& link : linksToCopy(copy, roots)) {
+    for (const CopyLink& link : linksToCopy(copy, roots, removedFolders)) {
         removeItemIfPresent(link.path);
         removed.append(standardizedPath(link.path));
     }
@@ -450,10 +463,11 @@ QStringList RepositoryInstallStore::removeLinkedInstalls(const QString& copy,
 }
 
 void RepositoryInstallStore::relinkInstalls(const QString& oldCopy, const QString& newCopy,
-                                            const QList<SkillRoot>& roots, bool isNested) {
+                                            const QList<SkillRoot>& roots, bool isNested,
+                                            const QStringList& removedFolders) {
     // The old copy has normally moved already: its links are told by the place they lead to,
     // and all of them before any changes, since one link may lead through another.
-    const QList<CopyLink> links = linksToCopy(oldCopy, roots);
+    const QList<CopyLink> links = linksToCopy(oldCopy, roots, removedFolders);
     const QList<SkillRoot> installRoots = writableInstallRoots(roots);
     QSet<QString> installFolders;
     for (const SkillRoot& root : installRoots)

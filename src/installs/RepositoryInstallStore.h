@@ -97,8 +97,11 @@ public:
     // copy and links as they were. `prepared` holds the undo steps of what was made for this
     // install beforehand (its tool folders): they are undone with the call's own. A recorded link
     // to the former copy in a folder the install no longer links into (one turned off or removed
-    // from Vesk) follows the copy and stays recorded. Refuses when a new slug would remove a
-    // former copy outside the managed library.
+    // from Vesk) follows the copy and stays recorded. A recorded place is the install's only
+    // while its link reads the former copy or leads nowhere: a link there to anything else is
+    // the user's, in the way where the install links (destinationAlreadyExists) and left alone,
+    // no longer recorded, elsewhere. Refuses when a new slug would remove a former copy outside
+    // the managed library.
     RepositoryInstallBinding
     installRepositorySkill(const GitRepositorySkill& skill, const QList<SkillRoot>& roots,
                            const std::optional<RepositoryInstallBinding>& binding = std::nullopt,
@@ -109,9 +112,11 @@ public:
     QStringList linkInstalls(const QString& copy, const QList<SkillRoot>& roots);
 
     // Removes every link to the copy, or to something inside it, from the folders Vesk links
-    // into: the install-capable roots (disabled and read-only ones included) and the tools' own
-    // skill folders, whatever the links' names. Returns the removed paths, sorted.
-    QStringList removeLinkedInstalls(const QString& copy, const QList<SkillRoot>& roots);
+    // into: the install-capable roots (disabled and read-only ones included), the tools' own
+    // skill folders and `removedFolders` (folders the user removed from Vesk that it had linked
+    // into), whatever the links' names. Returns the removed paths, sorted.
+    QStringList removeLinkedInstalls(const QString& copy, const QList<SkillRoot>& roots,
+                                     const QStringList& removedFolders = {});
 
     // Moves the links from a copy that has been moved to its new place. The links of its old
     // folder's name in writable install roots give way to links of the new name there; every
@@ -120,7 +125,8 @@ public:
     // links of its own name. On failure the new links are removed and the old ones put back where
     // their place is free.
     void relinkInstalls(const QString& oldCopy, const QString& newCopy,
-                        const QList<SkillRoot>& roots, bool isNested = false);
+                        const QList<SkillRoot>& roots, bool isNested = false,
+                        const QStringList& removedFolders = {});
 
     // Removes the binding's recorded links that lead to its copy (anything else at a recorded
     // path stays) and every link to it that removeLinkedInstalls would remove, then the copy.
@@ -171,13 +177,14 @@ private:
     // Where links to the copy go in the roots: one in each folder, none in the copy's own.
     QStringList linkDestinations(const QString& copy, const QList<SkillRoot>& roots) const;
     // The folders Vesk links into, each once: the install-capable roots, then the tools' own
-    // skill folders.
-    QStringList linkFolders(const QList<SkillRoot>& roots) const;
+    // skill folders, then the removed folders.
+    QStringList linkFolders(const QList<SkillRoot>& roots, const QStringList& removedFolders) const;
     // The links in those folders that lead to the copy or into it, through other links or not,
     // whatever their names; the copy may have moved away already.
-    QList<CopyLink> linksToCopy(const QString& copy, const QList<SkillRoot>& roots) const;
-    // True when a link that may be cleared away stands at the destination; throws
-    // destinationAlreadyExists when anything else does.
+    QList<CopyLink> linksToCopy(const QString& copy, const QList<SkillRoot>& roots,
+                                const QStringList& removedFolders = {}) const;
+    // True when a link that may be cleared away stands at the destination: one to the copy, or
+    // the binding's own; throws destinationAlreadyExists when anything else does.
     bool isClearableLinkDestination(const QString& destination, const QString& copy,
                                     const std::optional<RepositoryInstallBinding>& binding) const;
     void clearLinkDestination(const QString& destination, const QString& copy,

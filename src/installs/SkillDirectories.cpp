@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 QString locationLabel(SkillRootKind kind) {
     switch (kind) {
     case SkillRootKind::veskManaged:
@@ -100,6 +102,23 @@ QList<SkillRoot> rootsAfterRemoving(const QList<SkillRoot>& roots, const QUuid& 
             root.enabled = false;
             result.append(root);
         }
+    }
+    return result;
+}
+
+QStringList removedLinkFoldersAfterRemoving(const QList<SkillRoot>& roots, const QUuid& rootID,
+                                            const QStringList& recorded) {
+    QStringList result = recorded;
+    for (const SkillRoot& root : roots) {
+        // An auto-detected root stays listed, and the library and the legacy command folder
+        // take no links.
+        if (root.id != rootID || root.isAutoDetected || root.kind == SkillRootKind::veskManaged ||
+            root.kind == SkillRootKind::claudeCommands)
+            continue;
+        const QString folder = standardizedPath(root.path);
+        if (std::none_of(result.cbegin(), result.cend(),
+                         [&](const QString& path) { return standardizedPath(path) == folder; }))
+            result.append(folder);
     }
     return result;
 }

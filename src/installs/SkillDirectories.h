@@ -39,3 +39,10 @@ std::optional<QString> skillDirectoryRefusal(const QString& folder, const QStrin
 // The roots once the user removed the root `rootID`: a root the user added goes; an
 // auto-detected one, which discovery would bring back, stays listed and turned off.
 QList<SkillRoot> rootsAfterRemoving(const QList<SkillRoot>& roots, const QUuid& rootID);
+
+// The folders removed from Vesk that managed skills were linked into (`recorded`), once the
+// user removed the root `rootID`: a root the user added that takes links joins them, so the
+// links Vesk made there still follow their skills. Recorded before the root goes, a crash in
+// between leaves the folder both listed and recorded, which is harmless.
+QStringList removedLinkFoldersAfterRemoving(const QList<SkillRoot>& roots, const QUuid& rootID,
+                                            const QStringList& recorded);

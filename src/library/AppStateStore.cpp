@@ -83,6 +83,8 @@ PersistedAppState migrateLegacyState(PersistedAppState state, const QString& leg
     }
     for (SkillBinding& binding : state.bindings)
         binding.localPath = rebase(binding.localPath);
+    for (QString& folder : state.removedLinkFolders)
+        folder = rebase(folder);
     for (RepositoryInstallBinding& binding : state.repositoryBindings) {
         binding.repositorySkillID = rebaseIdentifier(binding.repositorySkillID);
         binding.localPath = rebase(binding.localPath);
@@ -141,6 +143,8 @@ PersistedAppState mergeLegacyState(const PersistedAppState& current,
         current.completedFirstLaunchOnboarding || legacy.completedFirstLaunchOnboarding;
     result.completedSkillDirectoryMigration =
         current.completedSkillDirectoryMigration || legacy.completedSkillDirectoryMigration;
+    result.removedLinkFolders =
+        mergeKeyed(current.removedLinkFolders, legacy.removedLinkFolders, resolvedPath);
     return result;
 }
 

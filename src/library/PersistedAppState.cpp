@@ -108,6 +108,9 @@ QJsonObject PersistedAppState::toJson() const {
     if (workspace)
         object.insert(QStringLiteral("workspace"), workspace->toJson());
     insertOptional(object, QStringLiteral("lastSelectedEntryID"), lastSelectedEntryID);
+    if (!removedLinkFolders.isEmpty())
+        object.insert(QStringLiteral("removedLinkFolders"),
+                      QJsonArray::fromStringList(removedLinkFolders));
     return object;
 }
 
@@ -144,6 +147,8 @@ PersistedAppState PersistedAppState::fromJson(const QJsonObject& object) {
         reader.optionalBoolean(QStringLiteral("completedFirstLaunchOnboarding")).value_or(false);
     state.completedSkillDirectoryMigration =
         reader.optionalBoolean(QStringLiteral("completedSkillDirectoryMigration")).value_or(false);
+    if (reader.has(QStringLiteral("removedLinkFolders")))
+        state.removedLinkFolders = reader.stringList(QStringLiteral("removedLinkFolders"));
     return state;
 }
 

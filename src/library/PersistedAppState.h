@@ -11,6 +11,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <optional>
@@ -69,6 +70,9 @@ struct PersistedAppState {
     HostedCollaborationRuntimeState hostedCollaborationRuntime;
     bool completedFirstLaunchOnboarding = false;
     bool completedSkillDirectoryMigration = false;
+    // Folders the user removed from Vesk that managed skills were linked into: their links to
+    // a skill still follow it when it is renamed or deleted. Written only when not empty.
+    QStringList removedLinkFolders;
 
     static const PersistedAppState& empty();
 

@@ -285,11 +285,13 @@ QCoro::Task<> SkillEditor::renameSkill(ConfirmationTarget target, QString newNam
                             installs = m_model.services().repositoryInstallStore, skill, newName,
                             relinks, isNested = liesInsideAnotherSkill(skill, skills), skills,
                             linkRoots = managedSkillLinkRoots(m_model.installs().roots(),
-                                                              *m_model.services().rootDiscovery)] {
+                                                              *m_model.services().rootDiscovery),
+                            removedFolders = m_model.persistedState().removedLinkFolders] {
             const QString moved = files->renameSkill(skill, newName, skills);
             if (relinks) {
                 try {
-                    installs->relinkInstalls(skill.containerPath, moved, linkRoots, isNested);
+                    installs->relinkInstalls(skill.containerPath, moved, linkRoots, isNested,
+                                             removedFolders);
                 } catch (const VeskError& error) {
                     throw VeskError(
                         movedBackAfterFailedRelink(moved, skill.containerPath, error.message()));
@@ -363,13 +365,14 @@ QCoro::Task<> SkillEditor::deleteSkill(ConfirmationTarget target) {
 
     QCoro::Task<StepResult<void>> deleting = operation.onWorker(
         [installs = m_model.services().repositoryInstallStore, skill,
-         binding = entry.repositoryBinding.toOptional(), roots = m_model.installs().roots()] {
+         binding = entry.repositoryBinding.toOptional(), roots = m_model.installs().roots(),
+         removedFolders = m_model.persistedState().removedLinkFolders] {
             if (binding) {
                 installs->uninstall(*binding, roots);
                 return;
             }
             if (skill.rootKind == SkillRootKind::veskManaged && skill.isDirectoryBased)
-                installs->removeLinkedInstalls(skill.containerPath, roots);
+                installs->removeLinkedInstalls(skill.containerPath, roots, removedFolders);
             removeItemIfPresent(skill.isDirectoryBased ? skill.containerPath : skill.documentPath);
         });
     const StepResult<void> deleted = co_await deleting;

@@ -375,6 +375,11 @@ QCoro::Task<> SkillInstalls::removeRoot(QUuid rootID) {
     ModelOperation operation = co_await beginning;
     if (!operation)
         co_return;
+    // Recorded first: the links Vesk made in a folder it no longer lists still follow their
+    // skills.
+    m_model.updatePersistedState(&PersistedAppState::removedLinkFolders,
+                                 removedLinkFoldersAfterRemoving(
+                                     roots(), rootID, m_model.persistedState().removedLinkFolders));
     setRoots(rootsAfterRemoving(roots(), rootID));
     QCoro::Task<bool> finishing = operation.finish(std::nullopt, true);
     co_await finishing;

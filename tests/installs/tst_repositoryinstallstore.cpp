@@ -123,6 +123,8 @@ private slots:
     void realFolderAtRecordedLinkSurvivesEveryOperation();
     void danglingLinkAtADestination_data();
     void danglingLinkAtADestination();
+    void reinstallLeavesTheUsersLinkAtARecordedPlace_data();
+    void reinstallLeavesTheUsersLinkAtARecordedPlace();
     void installLeavesOutLinksThatLeaveTheSkill();
     void refreshRepairsLinksWhereTheirFolderStays();
     void refreshLeavesWhatTheUserPutAtALinkPlace_data();
@@ -149,6 +151,9 @@ private:
     // Skills outside the library, beside it and in it, and a library entry linking outside.
     void makeFoldersAroundTheLibrary() const;
     QString copyOf(const QString& slug) const { return m_library + u'/' + slug; }
+    // What every tool folder holds, keyed by path: files by their bytes, links by what they
+    // store.
+    QMap<QString, QByteArray> toolPaths() const;
 
     QString m_home;
     QString m_library;
@@ -867,6 +872,70 @@ void TestRepositoryInstallStore::danglingLinkAtADestination() {
     } else {
         QCOMPARE(failure, previousKept(destinationExistsText(place)));
         QCOMPARE(storedLink(place), target);
+    }
+}
+
+QMap<QString, QByteArray> TestRepositoryInstallStore::toolPaths() const {
+    QMap<QString, QByteArray> paths;
+    for (const QString& root : {m_codex, m_claude, m_cursor, m_generic}) {
+        const QMap<QString, QByteArray> contents = treeContents(root);
+        for (auto it = contents.cbegin(); it != contents.cend(); ++it)
+            paths.insert(root + u'/' + it.key(), it.value());
+    }
+    return paths;
+}
+
+void TestRepositoryInstallStore::reinstallLeavesTheUsersLinkAtARecordedPlace_data() {
+    // The slug of the reinstall, the root whose recorded place holds the user's link, whether
+    // that root is turned off since, and whether the reinstall is refused.
+    QTest::addColumn<QString>("slug");
+    QTest::addColumn<int>("root");
+    QTest::addColumn<bool>("turnedOff");
+    QTest::addColumn<bool>("refused");
+    // standardRoots(): 0 generic, 1 Codex, 2 Claude, 3 Cursor.
+    QTest::newRow("same slug, where the install links") << "alpha" << 2 << false << true;
+    QTest::newRow("same slug, a folder turned off") << "alpha" << 3 << true << false;
+    QTest::newRow("new slug, the former place") << "beta" << 2 << false << false;
+    QTest::newRow("new slug, a folder turned off") << "beta" << 3 << true << false;
+}
+
+void TestRepositoryInstallStore::reinstallLeavesTheUsersLinkAtARecordedPlace() {
+    QFETCH(QString, slug);
+    QFETCH(int, root);
+    QFETCH(bool, turnedOff);
+    QFETCH(bool, refused);
+    QList<SkillRoot> roots = standardRoots();
+    const RepositoryInstallBinding binding = store().installRepositorySkill(m_skill, roots);
+    // As the sync leaves it where the user had a version of the skill of their own.
+    const QString place = roots[root].path + QStringLiteral("/alpha");
+    QVERIFY(binding.linkedPaths.contains(place));
+    const QString mine = copyOf(QStringLiteral("alpha-migrated-2"));
+    Fixtures::makeSkill(mine, "Alpha", "My own version");
+    QVERIFY(QFile::remove(place));
+    Fixtures::makeLink(mine, place);
+    roots[root].enabled = !turnedOff;
+    m_skill.slug = slug;
+    const QMap<QString, QByteArray> before = toolPaths();
+    const QMap<QString, QByteArray> mineBefore = treeContents(mine);
+
+    RepositoryInstallBinding reinstalled;
+    const QString failure = thrownMessage(
+        [&] { reinstalled = store().installRepositorySkill(m_skill, roots, binding); });
+
+    const QMap<QString, QByteArray> after = toolPaths();
+    QCOMPARE(after.value(place), before.value(place));
+    QCOMPARE(treeContents(mine), mineBefore);
+    if (refused) {
+        QCOMPARE(failure, previousKept(destinationExistsText(place)));
+        QCOMPARE(after, before);
+        return;
+    }
+    QCOMPARE(failure, QStringLiteral("(no failure)"));
+    QVERIFY(!reinstalled.linkedPaths.contains(place));
+    // Every other path reads the new copy; nothing else is left at the former places.
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (it.key() != place)
+            QCOMPARE(it.value(), "-> " + copyOf(slug).toUtf8());
     }
 }
 

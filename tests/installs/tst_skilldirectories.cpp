@@ -148,6 +148,18 @@ void TestSkillDirectories::removingTurnsOffWhatDiscoveryWouldBringBack() {
     QCOMPARE(rootsAfterRemoving(roots, detected.id), QList<SkillRoot>({disabled, added, other}));
     QCOMPARE(rootsAfterRemoving(roots, added.id), QList<SkillRoot>({detected, other}));
     QCOMPARE(rootsAfterRemoving(roots, QUuid::createUuid()), roots);
+
+    // A folder the user added stays recorded as one Vesk linked into, once; a listed one and
+    // the legacy command folder, which takes no links, are not recorded.
+    const SkillRoot commands =
+        makeRoot("/u/old/commands", SkillRootKind::claudeCommands, {.isAutoDetected = false});
+    const QStringList recorded{"/u/gone"};
+    QCOMPARE(removedLinkFoldersAfterRemoving(roots, added.id, recorded),
+             (QStringList{"/u/gone", "/u/team/skills"}));
+    QCOMPARE(removedLinkFoldersAfterRemoving(roots, added.id, {"/u/team/skills/"}),
+             QStringList{"/u/team/skills/"});
+    QCOMPARE(removedLinkFoldersAfterRemoving(roots, detected.id, recorded), recorded);
+    QCOMPARE(removedLinkFoldersAfterRemoving({commands}, commands.id, recorded), recorded);
 }
 
 void TestSkillDirectories::refusedSkillDirectories_data() {

@@ -570,6 +570,7 @@ void TestAppStateStore::keyedMergesUseResolvedPaths() {
                         Fixtures::skillBinding("ws-1", link + "/../real")};
     current.repositoryBindings = {Fixtures::repositoryBinding("github:A:/c/s", real)};
     current.gitSources = {source("https://github.com/t/s.git", "main", "/skills/", "/c1")};
+    current.removedLinkFolders = {real};
 
     PersistedAppState legacy;
     legacy.bindings = {Fixtures::skillBinding("ws-1", link), Fixtures::skillBinding("ws-2", link)};
@@ -578,8 +579,10 @@ void TestAppStateStore::keyedMergesUseResolvedPaths() {
     legacy.gitSources = {source("https://github.com/t/s.git", "main", "skills", "/c2"),
                          source("https://github.com/t/s.git", "dev", "skills", "/c3"),
                          source("https://github.com/t/s.git", "main", {}, "/c4")};
+    legacy.removedLinkFolders = {link, "/team-skills"};
 
     const PersistedAppState merged = mergeLegacyState(current, legacy);
+    QCOMPARE(merged.removedLinkFolders, (QStringList{real, "/team-skills"}));
     QCOMPARE(merged.bindings, QList<SkillBinding>({Fixtures::skillBinding("ws-1", real),
                                                    Fixtures::skillBinding("ws-2", link)}));
     QCOMPARE(merged.repositoryBindings,

@@ -90,6 +90,7 @@ void TestPersistedAppState::fullStateHoldsEveryField() {
     QCOMPARE(state.hostedCollaborationRuntime.session->account.userID, QString("user-1"));
     QVERIFY(state.completedFirstLaunchOnboarding);
     QVERIFY(!state.completedSkillDirectoryMigration);
+    QCOMPARE(state.removedLinkFolders, QStringList{"/home/u/team-skills"});
 }
 
 void TestPersistedAppState::nullReadsAsAbsent() {

@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -488,41 +489,56 @@ void TestAppModelSkillActions::deleteRemovesLinksFolderBindingsAndExtras() {
 }
 
 void TestAppModelSkillActions::everyLinkFollowsItsSkill_data() {
-    QTest::addColumn<bool>("claudeRemoved"); // Claude's folder removed from Vesk first
-    QTest::addColumn<QString>("target");     // the library folder of the row acted on
-    QTest::addColumn<QString>("newName");    // empty: the row is deleted
-    // "tool path=library folder" for what the path reads afterwards, nothing after "=" for none.
+    QTest::addColumn<QString>("removed"); // the folder removed from Vesk first, if any
+    QTest::addColumn<QString>("target");  // the library folder of the row acted on
+    QTest::addColumn<QString>("newName"); // empty: the row is deleted
+    // "path=library folder" for what the path reads afterwards, nothing after "=" for none.
     QTest::addColumn<QStringList>("reads");
 
     QTest::newRow("delete Claude's version")
-        << false << "shared-skill-migrated-2"
+        << ""
+        << "shared-skill-migrated-2"
         << ""
         << QStringList{".codex/skills/shared-skill=shared-skill", ".claude/skills/shared-skill=",
                        ".cursor/skills/shared-skill=shared-skill-migrated-3"};
     QTest::newRow("rename Cursor's version")
-        << false << "shared-skill-migrated-3"
+        << ""
+        << "shared-skill-migrated-3"
         << "cursor-shared"
         << QStringList{".codex/skills/shared-skill=shared-skill",
                        ".claude/skills/shared-skill=shared-skill-migrated-2",
                        ".cursor/skills/shared-skill=cursor-shared"};
     QTest::newRow("delete, linked from Cursor's own folder")
-        << false << "helper"
+        << ""
+        << "helper"
         << "" << QStringList{".cursor/skills-cursor/helper="};
     QTest::newRow("rename, linked from Cursor's own folder")
-        << false << "helper"
+        << ""
+        << "helper"
         << "cursor-helper" << QStringList{".cursor/skills-cursor/helper=cursor-helper"};
     QTest::newRow("delete, linked from a folder removed from Vesk")
-        << true << "alpha"
+        << ".claude/skills"
+        << "alpha"
         << "" << QStringList{".codex/skills/alpha=", ".claude/skills/alpha="};
     QTest::newRow("rename, linked from a folder removed from Vesk")
-        << true << "alpha"
+        << ".claude/skills"
+        << "alpha"
         << "beta"
         << QStringList{".codex/skills/beta=beta",
                        ".codex/skills/alpha=", ".claude/skills/alpha=beta"};
+    QTest::newRow("delete, linked from a folder the user added and removed")
+        << "team-skills"
+        << "alpha"
+        << "" << QStringList{".codex/skills/alpha=", "team-skills/alpha="};
+    QTest::newRow("rename, linked from a folder the user added and removed")
+        << "team-skills"
+        << "alpha"
+        << "beta"
+        << QStringList{".codex/skills/beta=beta", ".codex/skills/alpha=", "team-skills/alpha=beta"};
 }
 
 void TestAppModelSkillActions::everyLinkFollowsItsSkill() {
-    QFETCH(bool, claudeRemoved);
+    QFETCH(QString, removed);
     QFETCH(QString, target);
     QFETCH(QString, newName);
     QFETCH(QStringList, reads);
@@ -537,14 +553,21 @@ void TestAppModelSkillActions::everyLinkFollowsItsSkill() {
     const QString alpha = makeSkill(library("alpha"), "alpha");
     makeLink(alpha, home(".codex/skills/alpha"));
     makeLink(alpha, home(".claude/skills/alpha"));
+    // As Create Skill links a new skill into a folder the user added.
+    makeLink(alpha, home("team-skills/alpha"));
     startNewModel();
-    if (claudeRemoved) {
+    desktop->chosenDirectory = home("team-skills");
+    awaitTask(model->installs().addRoot());
+    if (!removed.isEmpty()) {
         const QList<SkillRoot> roots = model->installs().roots();
-        const auto claude = std::find_if(roots.cbegin(), roots.cend(), [&](const SkillRoot& root) {
-            return root.path == home(".claude/skills");
+        const auto root = std::find_if(roots.cbegin(), roots.cend(), [&](const SkillRoot& root) {
+            return root.path == home(removed);
         });
-        QVERIFY(claude != roots.cend());
-        awaitTask(model->installs().removeRoot(claude->id));
+        QVERIFY(root != roots.cend());
+        awaitTask(model->installs().removeRoot(root->id));
+        // A folder the user added goes from the list; the state keeps where Vesk linked.
+        const QJsonArray recorded = storedState().value("removedLinkFolders").toArray();
+        QCOMPARE(recorded.contains(home(removed)), removed == "team-skills");
     }
 
     const std::optional<CatalogEntry> entry = localEntry(*model, library(target));
@@ -565,7 +588,7 @@ void TestAppModelSkillActions::everyLinkFollowsItsSkill() {
         QVERIFY2(QFileInfo(library(folder) + "/SKILL.md").isFile(), qPrintable(folder));
         QCOMPARE(readFile(path + "/SKILL.md"), readFile(library(folder) + "/SKILL.md"));
     }
-    for (const QString& tool : tools + QStringList{".cursor/skills-cursor/"})
+    for (const QString& tool : tools + QStringList{".cursor/skills-cursor/", "team-skills/"})
         QCOMPARE(danglingLinks(home(tool)), QStringList());
 }
 
