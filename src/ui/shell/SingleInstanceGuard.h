@@ -5,7 +5,9 @@
 #include <QString>
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 class QLocalServer;
 class QLocalSocket;
@@ -22,9 +24,12 @@ struct SingleInstanceWaitLimits {
 // memory. The first start on a home holds a lock file in the data folder, whatever runtime folder
 // it was given, and listens on a local socket in the user's runtime folder, whose path it notes
 // beside the lock; a later start on the same home asks there for the window, and ends once the
-// first answers that it showed it. A run that has begun to end stops listening but keeps the
-// lock until its state is written, so a later start waits for it to end and then takes the home. A lock whose owner died is taken over. The
-// socket's name comes from the canonical data folder, so each home has its own.
+// first answers that it showed it. A run that has begun to end stops listening and takes its
+// note away, but keeps the lock until its state is written, so a later start waits for it to end
+// and then takes the home; a run that holds the home but notes that it listens nowhere, or where
+// this start cannot reach, is reported rather than waited for. A lock file that no running
+// process holds, as one left by a run that died, is taken over whatever it holds. The socket's
+// name comes from the canonical data folder, so each home has its own.
 class SingleInstanceGuard : public QObject {
     Q_OBJECT
 
@@ -38,8 +43,11 @@ public:
         forwarded,
         // A run holds the home and took the request, but did not answer it in time.
         unanswered,
-        // A run holds the home without listening here, as one that is ending does (or one given
-        // another runtime folder), and did not end in time.
+        // A run holds the home and noted that it listens nowhere, or where this start cannot
+        // reach: it has no runtime folder, its socket went, or it runs on another host.
+        unreachable,
+        // A run holds the home without listening, as one that is ending does, and did not end
+        // in time.
         stillQuitting,
     };
 
@@ -58,7 +66,10 @@ public:
     // lock, which is held until this guard goes.
     void stopAnswering();
 
-    QString lockFilePath() const { return m_lock.fileName(); }
+    // The lock beside the data folder.
+    QString lockFilePath() const;
+    // The lock that another run was found holding by the last claim.
+    QString holderLockFilePath() const { return m_holderLockFilePath; }
     QString serverPath() const { return m_serverPath; }
 
 Q_SIGNALS:
@@ -71,18 +82,35 @@ Q_SIGNALS:
 
 private:
     enum class Reply { shown, unanswered, notListening };
+    enum class Taking { held, heldByAnother, busy, unguarded };
+    enum class Attempt { taken, heldByAnother, busy, cannotMake };
 
+    struct LockPlace {
+        QString folder;
+        std::unique_ptr<QLockFile> lock;
+        // Beside the lock, the socket its holder listens on; empty when it listens nowhere.
+        QString notePath;
+    };
+
+    void addLockPlace(const QString& folder, const QString& lockFile);
+    Taking takeHome();
+    Attempt take(LockPlace& place);
+    void releaseLocks();
+    void removeNotes();
     bool earlierVersionListens() const;
     void listen();
+    void noteAddress(const QByteArray& address);
     void answer(QLocalSocket* connection);
-    Reply askHolderToShowItsWindow() const;
+    Reply askHolderToShowItsWindow(const LockPlace& held) const;
     Reply askToShowWindowAt(const QString& serverPath) const;
 
+    QString m_dataFolder;
     QString m_runtimeFolder;
     QString m_serverPath;
     WaitLimits m_limits;
     // Released after the server closes, so a start in between finds neither.
-    QLockFile m_lock;
-    QString m_addressPath;
+    std::vector<LockPlace> m_places;
+    std::size_t m_holderPlace = 0;
+    QString m_holderLockFilePath;
     std::unique_ptr<QLocalServer> m_server;
 };
