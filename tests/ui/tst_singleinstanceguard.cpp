@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -62,6 +63,27 @@ bool writeFile(const QString& path, const QByteArray& content) {
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
+// A data folder that refuses new files, as one left owned by another user or restored
+// read-only does, while its application folder takes them.
+class ReadOnlyDataFolderGuard : public SingleInstanceGuard {
+public:
+    ReadOnlyDataFolderGuard(const QString& dataFolder, const QString& runtimeFolder, bool readOnly)
+        : SingleInstanceGuard(dataFolder, runtimeFolder)
+        , m_readOnlyFolder(readOnly ? QFileInfo(dataFolder).canonicalFilePath() : QString()) {}
+
+protected:
+    QLockFile::LockError tryLock(QLockFile& lock) override {
+        const QString folder =
+            QFileInfo(QFileInfo(lock.fileName()).absolutePath()).canonicalFilePath();
+        if (!m_readOnlyFolder.isEmpty() && folder == m_readOnlyFolder)
+            return QLockFile::PermissionError;
+        return SingleInstanceGuard::tryLock(lock);
+    }
+
+private:
+    QString m_readOnlyFolder;
+};
+
 bool showsAMainWindow() {
     const QWidgetList windows = QApplication::topLevelWidgets();
     return std::any_of(windows.begin(), windows.end(),
@@ -88,6 +110,8 @@ private slots:
     void leftoverLockThatNoRunHoldsIsTakenOverAtOnce();
     void laterStartThatCannotAskTheHolderNeverGetsTheHome_data();
     void laterStartThatCannotAskTheHolderNeverGetsTheHome();
+    void applicationFolderReachedAnotherWayKeepsOneRun_data();
+    void applicationFolderReachedAnotherWayKeepsOneRun();
     void laterStartWaitsForAHolderThatDoesNotListen_data();
     void laterStartWaitsForAHolderThatDoesNotListen();
     void holderThatTakesTheRequestButNeverAnswersIsLeftAlone();
@@ -176,31 +200,42 @@ void TestSingleInstanceGuard::lockOfARunThatDiedIsTakenOver() {
 void TestSingleInstanceGuard::leftoverLockThatNoRunHoldsIsTakenOverAtOnce_data() {
     QTest::addColumn<QByteArray>("leftover");
     QTest::addColumn<bool>("staleNote");
-    QTest::newRow("empty") << QByteArray() << false;
-    QTest::newRow("not a lock") << QByteArray("\xff\xfe no lock here\n\n") << false;
+    QTest::addColumn<bool>("inTheApplicationFolderToo");
+    QTest::newRow("empty") << QByteArray() << false << false;
+    QTest::newRow("not a lock") << QByteArray("\xff\xfe no lock here\n\n") << false << false;
     QTest::newRow("a pid that has ended on this host")
-        << QByteArray("<ended>\nvesk\n<host>\n") << false;
-    QTest::newRow("another host's") << QByteArray("4242\nvesk\nanother-host.example\n") << false;
+        << QByteArray("<ended>\nvesk\n<host>\n") << false << false;
+    QTest::newRow("another host's")
+        << QByteArray("4242\nvesk\nanother-host.example\n") << false << false;
     QTest::newRow("another host's, with a note of a socket that is gone")
-        << QByteArray("4242\nvesk\nanother-host.example\n") << true;
+        << QByteArray("4242\nvesk\nanother-host.example\n") << true << false;
+    QTest::newRow("empty, in the application folder too") << QByteArray() << true << true;
 }
 
 void TestSingleInstanceGuard::leftoverLockThatNoRunHoldsIsTakenOverAtOnce() {
     QFETCH(QByteArray, leftover);
     QFETCH(bool, staleNote);
+    QFETCH(bool, inTheApplicationFolderToo);
     const qint64 ended = endedProcessId();
     QVERIFY(ended > 0);
     leftover.replace("<ended>", QByteArray::number(ended))
         .replace("<host>", QSysInfo::machineHostName().toUtf8());
     // Waiting at all for a holder would end the claim unheld.
     SingleInstanceGuard guard(dataFolder(), runtimeFolder, {.holderEnding = 0ms});
-    QVERIFY(writeFile(guard.lockFilePath(), leftover));
-    if (staleNote) {
-        QVERIFY(writeFile(guard.lockFilePath() + QStringLiteral(".socket-path"),
-                          QFile::encodeName(runtimeFolder + QStringLiteral("/gone.socket"))));
-        // The socket of the run that left it stays where it listened.
-        QVERIFY(writeFile(guard.serverPath(), {}));
+    QStringList lockFiles = {guard.lockFilePath()};
+    if (inTheApplicationFolderToo) {
+        QVERIFY(QDir().mkpath(dataFolder() + QStringLiteral("/Vesk")));
+        lockFiles.append(dataFolder() + QStringLiteral("/Vesk/Vesk.lock"));
     }
+    for (const QString& lockFile : std::as_const(lockFiles)) {
+        QVERIFY(writeFile(lockFile, leftover));
+        if (staleNote)
+            QVERIFY(writeFile(lockFile + QStringLiteral(".socket-path"),
+                              QFile::encodeName(runtimeFolder + QStringLiteral("/gone.socket"))));
+    }
+    // The socket of the run that left it stays where it listened.
+    if (staleNote)
+        QVERIFY(writeFile(guard.serverPath(), {}));
 
     QSignalSpy waiting(&guard, &SingleInstanceGuard::waitingForTheHolderToEnd);
     QSignalSpy requests(&guard, &SingleInstanceGuard::windowRequested);
@@ -272,6 +307,37 @@ void TestSingleInstanceGuard::laterStartThatCannotAskTheHolderNeverGetsTheHome()
         QCOMPARE(waiting.count(), 0);
         QCOMPARE(later.holderLockFilePath(), first.lockFilePath());
     }
+}
+
+// The run also locks inside the application folder, where its state is written: a data folder
+// that refuses the lock beside it is guarded there, and a data folder that reaches the same
+// application folder through a link is the same home.
+void TestSingleInstanceGuard::applicationFolderReachedAnotherWayKeepsOneRun_data() {
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("laterThroughALink");
+    QTest::newRow("a read-only data folder") << true << false;
+    QTest::newRow("another data folder linking to the application folder") << false << true;
+    QTest::newRow("both") << true << true;
+}
+
+void TestSingleInstanceGuard::applicationFolderReachedAnotherWayKeepsOneRun() {
+    QFETCH(bool, readOnly);
+    QFETCH(bool, laterThroughALink);
+    const QString application = dataFolder() + QStringLiteral("/Vesk");
+    QVERIFY(QDir().mkpath(application));
+    QString laterDataFolder = dataFolder();
+    if (laterThroughALink) {
+        laterDataFolder = env->root() + QStringLiteral("/other-data");
+        QVERIFY(QDir().mkpath(laterDataFolder));
+        QVERIFY(QFile::link(application, laterDataFolder + QStringLiteral("/Vesk")));
+    }
+
+    ReadOnlyDataFolderGuard first(dataFolder(), runtimeFolder, readOnly);
+    QSignalSpy requests(&first, &SingleInstanceGuard::windowRequested);
+    QCOMPARE(first.claim(), Claim::held);
+    ReadOnlyDataFolderGuard later(laterDataFolder, runtimeFolder, readOnly);
+    QCOMPARE(claimOnAnotherThread(later), Claim::forwarded);
+    QCOMPARE(requests.count(), 1);
 }
 
 // The holder has locked but does not listen, as a run that has begun to end, or one that has

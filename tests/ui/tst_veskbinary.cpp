@@ -51,6 +51,7 @@ private slots:
     void homeHeldByARunThatCannotBeAskedIsLeftAlone();
     void leftoverLockThatNoRunHoldsDoesNotKeepTheStartWaiting_data();
     void leftoverLockThatNoRunHoldsDoesNotKeepTheStartWaiting();
+    void dataFolderLinkingToTheApplicationFolderOfARunShowsIt();
 };
 
 void TestVeskBinary::startsAndQuitsOnRequest() {
@@ -263,6 +264,29 @@ void TestVeskBinary::leftoverLockThatNoRunHoldsDoesNotKeepTheStartWaiting() {
     QVERIFY(!(errors + vesk->readAllStandardError()).contains("quitting"));
     vesk->terminate();
     QVERIFY(endsWithCodeZero(*vesk));
+}
+
+// Another data folder whose application folder is a link to this one's writes the same state
+// files: a start there shows the run that holds them, rather than run a model of its own.
+void TestVeskBinary::dataFolderLinkingToTheApplicationFolderOfARunShowsIt() {
+    TestEnvironment env;
+    const QString runtime = VeskBinary::runtimeFolder(env);
+    const auto first = VeskBinary::start(env, runtime);
+    QTRY_VERIFY_WITH_TIMEOUT(hasStarted(env), Fixtures::kWaitLimitMs);
+    TestEnvironment other;
+    QVERIFY(QDir().mkpath(other.dataDirectory()));
+    QVERIFY(QFile::link(env.dataDirectory() + QStringLiteral("/Vesk"),
+                        other.dataDirectory() + QStringLiteral("/Vesk")));
+
+    const auto later = VeskBinary::start(other, runtime);
+    QVERIFY(endsWithCodeZero(*later));
+    QByteArray firstLog;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (firstLog += first->readAllStandardError())
+            .contains("vesk.shell: A later start on this home asked for the window."),
+        Fixtures::kWaitLimitMs);
+    first->terminate();
+    QVERIFY(endsWithCodeZero(*first));
 }
 
 QTEST_GUILESS_MAIN(TestVeskBinary)

@@ -35,6 +35,10 @@ constexpr int kGateWaitAtEndMs = 1000;
 // A socket's path is far shorter; a longer note was not written by a run.
 constexpr qint64 kNoteLimit = 4096;
 
+// The folder that the model's state files are written in, inside the data folder.
+const QString kApplicationFolderName = QStringLiteral("Vesk");
+const QString kLegacyFolderName = QStringLiteral("Trellik");
+
 QString homeKey(const QString& dataFolder) {
     QString canonical = QFileInfo(dataFolder).canonicalFilePath();
     if (canonical.isEmpty())
@@ -99,10 +103,6 @@ private:
     bool m_busy = false;
 };
 
-QLockFile::LockError lockAtOnce(QLockFile& lock) {
-    return lock.tryLock() ? QLockFile::NoError : lock.error();
-}
-
 enum class Leftover { removed, held, cannotRemove };
 
 // A lock file that no running process holds goes, whatever it holds. QLockFile keeps a flock()
@@ -150,6 +150,10 @@ QString SingleInstanceGuard::lockFilePath() const {
     return m_places.front().lock->fileName();
 }
 
+QLockFile::LockError SingleInstanceGuard::tryLock(QLockFile& lock) {
+    return lock.tryLock() ? QLockFile::NoError : lock.error();
+}
+
 void SingleInstanceGuard::addLockPlace(const QString& folder, const QString& lockFile) {
     auto lock = std::make_unique<QLockFile>(lockFile);
     // Held for the whole run: only a holder that has gone frees the lock, never its age.
@@ -157,7 +161,26 @@ void SingleInstanceGuard::addLockPlace(const QString& folder, const QString& loc
     m_places.push_back({folder, std::move(lock), addressPath(lockFile)});
 }
 
+// The application folder's lock is found through links, so each data folder that reaches it
+// finds it.
+void SingleInstanceGuard::findLockPlaces() {
+    if (m_places.size() > 1 || m_dataFolder.isEmpty())
+        return;
+    const QString path = m_dataFolder + u'/' + kApplicationFolderName;
+    // Made on a first start, so that the run holds it from its beginning; a folder of the earlier
+    // product is left for the model to move in its place.
+    if (!QFileInfo::exists(path) && !QFileInfo::exists(m_dataFolder + u'/' + kLegacyFolderName))
+        QDir().mkdir(path);
+    const QFileInfo application(path);
+    const QString folder = application.canonicalFilePath();
+    if (!application.isDir() || folder.isEmpty() ||
+        folder == QFileInfo(m_dataFolder).canonicalFilePath())
+        return;
+    addLockPlace(folder, folder + QStringLiteral("/Vesk.lock"));
+}
+
 SingleInstanceGuard::Claim SingleInstanceGuard::claim() {
+    findLockPlaces();
     const QDeadlineTimer endingLimit(m_limits.holderEnding);
     const QDeadlineTimer endingNotice(kEndingNoticeMs);
     bool noticed = false;
@@ -248,7 +271,7 @@ SingleInstanceGuard::Attempt SingleInstanceGuard::take(LockPlace& place) {
     const FolderGate gate(place.folder, kGateWaitMs);
     if (gate.busy())
         return Attempt::busy;
-    QLockFile::LockError error = lockAtOnce(*place.lock);
+    QLockFile::LockError error = tryLock(*place.lock);
     if (error == QLockFile::LockFailedError) {
         switch (removeUnheldLock(place.lock->fileName())) {
         case Leftover::held:
@@ -256,7 +279,7 @@ SingleInstanceGuard::Attempt SingleInstanceGuard::take(LockPlace& place) {
         case Leftover::cannotRemove:
             return Attempt::cannotMake;
         case Leftover::removed:
-            error = lockAtOnce(*place.lock);
+            error = tryLock(*place.lock);
             break;
         }
     }

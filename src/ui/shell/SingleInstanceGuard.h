@@ -30,6 +30,10 @@ struct SingleInstanceWaitLimits {
 // this start cannot reach, is reported rather than waited for. A lock file that no running
 // process holds, as one left by a run that died, is taken over whatever it holds. The socket's
 // name comes from the canonical data folder, so each home has its own.
+//
+// The run also holds a lock inside the application folder where its state is written, which a
+// first start makes: data folders that reach one application folder through a link are one home,
+// and a data folder that refuses the lock beside it (left read-only) is still guarded there.
 class SingleInstanceGuard : public QObject {
     Q_OBJECT
 
@@ -37,7 +41,7 @@ public:
     enum class Claim {
         // This run holds the home and answers later starts.
         held,
-        // The lock could not be made at all; this run goes on without it.
+        // No lock could be made at all; this run goes on without it.
         unguarded,
         // The run that holds the home showed its window; this one ends.
         forwarded,
@@ -59,8 +63,8 @@ public:
                         WaitLimits limits = {}, QObject* parent = nullptr);
     ~SingleInstanceGuard() override;
 
-    // Takes the lock or asks its holder to show the window; waits for a holder that is ending,
-    // within the limits.
+    // Takes the locks or asks their holder to show the window; waits for a holder that is
+    // ending, within the limits.
     Claim claim();
     // Called as the run begins to end: later starts are no longer answered, and wait for the
     // lock, which is held until this guard goes.
@@ -80,6 +84,11 @@ Q_SIGNALS:
     // start waits for it.
     void waitingForTheHolderToEnd();
 
+protected:
+    // Makes and locks `lock` at once, as QLockFile::tryLock() does; the error is the lock's.
+    // Tests stand in for a folder that refuses it.
+    virtual QLockFile::LockError tryLock(QLockFile& lock);
+
 private:
     enum class Reply { shown, unanswered, notListening };
     enum class Taking { held, heldByAnother, busy, unguarded };
@@ -93,6 +102,7 @@ private:
     };
 
     void addLockPlace(const QString& folder, const QString& lockFile);
+    void findLockPlaces();
     Taking takeHome();
     Attempt take(LockPlace& place);
     void releaseLocks();
@@ -108,7 +118,8 @@ private:
     QString m_runtimeFolder;
     QString m_serverPath;
     WaitLimits m_limits;
-    // Released after the server closes, so a start in between finds neither.
+    // Beside the data folder first, then inside the application folder; released after the
+    // server closes, so a start in between finds neither.
     std::vector<LockPlace> m_places;
     std::size_t m_holderPlace = 0;
     QString m_holderLockFilePath;
