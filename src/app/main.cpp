@@ -57,6 +57,10 @@ int main(int argc, char** argv) {
     case SingleInstanceGuard::Claim::unanswered:
         return refuse(QStringLiteral("Another Vesk runs on this home and does not answer; quit it "
                                      "and start Vesk again."));
+    case SingleInstanceGuard::Claim::unreachable:
+        return refuse(QStringLiteral("Another Vesk runs on this home but cannot be reached; it "
+                                     "holds the lock %1. Quit it and start Vesk again.")
+                          .arg(guard.holderLockFilePath()));
     case SingleInstanceGuard::Claim::stillQuitting:
         return refuse(QStringLiteral(
             "Vesk is still quitting on this home; start it again once it has ended."));

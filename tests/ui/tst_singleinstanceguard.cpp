@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -18,6 +19,7 @@
 #include <QProcess>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
@@ -46,6 +48,42 @@ Claim claimOnAnotherThread(SingleInstanceGuard& guard) {
     return *claim;
 }
 
+// The id of a process that has ended: a pid that no process has any more.
+qint64 endedProcessId() {
+    QProcess ended;
+    ended.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 0")});
+    if (!ended.waitForStarted(Fixtures::kWaitLimitMs))
+        return 0;
+    const qint64 id = ended.processId();
+    return ended.waitForFinished(Fixtures::kWaitLimitMs) ? id : 0;
+}
+
+bool writeFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// A data folder that refuses new files, as one left owned by another user or restored
+// read-only does, while its application folder takes them.
+class ReadOnlyDataFolderGuard : public SingleInstanceGuard {
+public:
+    ReadOnlyDataFolderGuard(const QString& dataFolder, const QString& runtimeFolder, bool readOnly)
+        : SingleInstanceGuard(dataFolder, runtimeFolder)
+        , m_readOnlyFolder(readOnly ? QFileInfo(dataFolder).canonicalFilePath() : QString()) {}
+
+protected:
+    QLockFile::LockError tryLock(QLockFile& lock) override {
+        const QString folder =
+            QFileInfo(QFileInfo(lock.fileName()).absolutePath()).canonicalFilePath();
+        if (!m_readOnlyFolder.isEmpty() && folder == m_readOnlyFolder)
+            return QLockFile::PermissionError;
+        return SingleInstanceGuard::tryLock(lock);
+    }
+
+private:
+    QString m_readOnlyFolder;
+};
+
 bool showsAMainWindow() {
     const QWidgetList windows = QApplication::topLevelWidgets();
     return std::any_of(windows.begin(), windows.end(),
@@ -68,8 +106,12 @@ private slots:
     void laterStartAsksTheHolderOfItsHome_data();
     void laterStartAsksTheHolderOfItsHome();
     void lockOfARunThatDiedIsTakenOver();
-    void laterStartWithAnotherRuntimeFolderNeverGetsTheHome_data();
-    void laterStartWithAnotherRuntimeFolderNeverGetsTheHome();
+    void leftoverLockThatNoRunHoldsIsTakenOverAtOnce_data();
+    void leftoverLockThatNoRunHoldsIsTakenOverAtOnce();
+    void laterStartThatCannotAskTheHolderNeverGetsTheHome_data();
+    void laterStartThatCannotAskTheHolderNeverGetsTheHome();
+    void applicationFolderReachedAnotherWayKeepsOneRun_data();
+    void applicationFolderReachedAnotherWayKeepsOneRun();
     void laterStartWaitsForAHolderThatDoesNotListen_data();
     void laterStartWaitsForAHolderThatDoesNotListen();
     void holderThatTakesTheRequestButNeverAnswersIsLeftAlone();
@@ -133,11 +175,8 @@ void TestSingleInstanceGuard::lockOfARunThatDiedIsTakenOver() {
         QVERIFY(written.open(QIODevice::ReadOnly));
         lockInfo = written.readAll();
     }
-    QProcess ended;
-    ended.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 0")});
-    QVERIFY(ended.waitForStarted(Fixtures::kWaitLimitMs));
-    const qint64 endedProcess = ended.processId();
-    QVERIFY(ended.waitForFinished(Fixtures::kWaitLimitMs));
+    const qint64 endedProcess = endedProcessId();
+    QVERIFY(endedProcess > 0);
     lockInfo = QByteArray::number(endedProcess) + lockInfo.mid(lockInfo.indexOf('\n'));
     QFile lock(guard.lockFilePath());
     QVERIFY(lock.open(QIODevice::WriteOnly));
@@ -155,28 +194,93 @@ void TestSingleInstanceGuard::lockOfARunThatDiedIsTakenOver() {
     QCOMPARE(requests.count(), 1);
 }
 
-// The lock lives beside the data: a run that cannot be asked, because it listens in another
-// runtime folder or in none, still keeps a later start off its home. Such a start takes it for
-// a run that is ending, and gives up at its limit.
-void TestSingleInstanceGuard::laterStartWithAnotherRuntimeFolderNeverGetsTheHome_data() {
-    QTest::addColumn<QString>("firstRuntime");
-    QTest::addColumn<QString>("laterRuntime");
-    // Forwarded when the holder listens anywhere, as it notes where beside the lock; else the
-    // later start waits for a holder it cannot reach.
-    QTest::addColumn<Claim>("claim");
-    QTest::newRow("another runtime folder")
-        << QStringLiteral("runtime") << QStringLiteral("other-runtime") << Claim::forwarded;
-    QTest::newRow("none for the later")
-        << QStringLiteral("runtime") << QString() << Claim::forwarded;
-    QTest::newRow("none for the first")
-        << QString() << QStringLiteral("runtime") << Claim::stillQuitting;
-    QTest::newRow("one that cannot be made")
-        << QStringLiteral("file/runtime") << QStringLiteral("runtime") << Claim::stillQuitting;
+// Whatever is left in the lock file, or beside it, once no process holds it: a power loss in
+// the first moments of a run leaves it empty, and a home shared with another host holds that
+// host's lock. The start holds the home at once and answers the next one.
+void TestSingleInstanceGuard::leftoverLockThatNoRunHoldsIsTakenOverAtOnce_data() {
+    QTest::addColumn<QByteArray>("leftover");
+    QTest::addColumn<bool>("staleNote");
+    QTest::addColumn<bool>("inTheApplicationFolderToo");
+    QTest::newRow("empty") << QByteArray() << false << false;
+    QTest::newRow("not a lock") << QByteArray("\xff\xfe no lock here\n\n") << false << false;
+    QTest::newRow("a pid that has ended on this host")
+        << QByteArray("<ended>\nvesk\n<host>\n") << false << false;
+    QTest::newRow("another host's")
+        << QByteArray("4242\nvesk\nanother-host.example\n") << false << false;
+    QTest::newRow("another host's, with a note of a socket that is gone")
+        << QByteArray("4242\nvesk\nanother-host.example\n") << true << false;
+    QTest::newRow("empty, in the application folder too") << QByteArray() << true << true;
 }
 
-void TestSingleInstanceGuard::laterStartWithAnotherRuntimeFolderNeverGetsTheHome() {
+void TestSingleInstanceGuard::leftoverLockThatNoRunHoldsIsTakenOverAtOnce() {
+    QFETCH(QByteArray, leftover);
+    QFETCH(bool, staleNote);
+    QFETCH(bool, inTheApplicationFolderToo);
+    const qint64 ended = endedProcessId();
+    QVERIFY(ended > 0);
+    leftover.replace("<ended>", QByteArray::number(ended))
+        .replace("<host>", QSysInfo::machineHostName().toUtf8());
+    // Waiting at all for a holder would end the claim unheld.
+    SingleInstanceGuard guard(dataFolder(), runtimeFolder, {.holderEnding = 0ms});
+    QStringList lockFiles = {guard.lockFilePath()};
+    if (inTheApplicationFolderToo) {
+        QVERIFY(QDir().mkpath(dataFolder() + QStringLiteral("/Vesk")));
+        lockFiles.append(dataFolder() + QStringLiteral("/Vesk/Vesk.lock"));
+    }
+    for (const QString& lockFile : std::as_const(lockFiles)) {
+        QVERIFY(writeFile(lockFile, leftover));
+        if (staleNote)
+            QVERIFY(writeFile(lockFile + QStringLiteral(".socket-path"),
+                              QFile::encodeName(runtimeFolder + QStringLiteral("/gone.socket"))));
+    }
+    // The socket of the run that left it stays where it listened.
+    if (staleNote)
+        QVERIFY(writeFile(guard.serverPath(), {}));
+
+    QSignalSpy waiting(&guard, &SingleInstanceGuard::waitingForTheHolderToEnd);
+    QSignalSpy requests(&guard, &SingleInstanceGuard::windowRequested);
+    QCOMPARE(guard.claim(), Claim::held);
+    QCOMPARE(waiting.count(), 0);
+    SingleInstanceGuard later(dataFolder(), runtimeFolder);
+    QCOMPARE(claimOnAnotherThread(later), Claim::forwarded);
+    QCOMPARE(requests.count(), 1);
+}
+
+// The lock lives beside the data: a run that cannot be asked, because it listens in another
+// runtime folder, in none, or its socket went, still keeps a later start off its home. A run that
+// listens nowhere the start can reach is reported with its lock, so that the user can end it; a
+// run that has begun to end is waited for, and given up at the limit.
+void TestSingleInstanceGuard::laterStartThatCannotAskTheHolderNeverGetsTheHome_data() {
+    QTest::addColumn<QString>("firstRuntime");
+    QTest::addColumn<QString>("laterRuntime");
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<Claim>("claim");
+    // Forwarded when the holder listens anywhere, as it notes where beside the lock.
+    QTest::newRow("another runtime folder")
+        << QStringLiteral("runtime") << QStringLiteral("other-runtime") << QStringLiteral("runs")
+        << Claim::forwarded;
+    QTest::newRow("none for the later")
+        << QStringLiteral("runtime") << QString() << QStringLiteral("runs") << Claim::forwarded;
+    QTest::newRow("none for the first")
+        << QString() << QStringLiteral("runtime") << QStringLiteral("runs") << Claim::unreachable;
+    QTest::newRow("one that cannot be made")
+        << QStringLiteral("file/runtime") << QStringLiteral("runtime") << QStringLiteral("runs")
+        << Claim::unreachable;
+    // As a cleaner of temporary files does.
+    QTest::newRow("its socket removed") << QStringLiteral("runtime") << QStringLiteral("runtime")
+                                        << QStringLiteral("socket removed") << Claim::unreachable;
+    QTest::newRow("the first has begun to end")
+        << QStringLiteral("runtime") << QStringLiteral("other-runtime") << QStringLiteral("ending")
+        << Claim::stillQuitting;
+    QTest::newRow("the first, listening nowhere, has begun to end")
+        << QString() << QStringLiteral("runtime") << QStringLiteral("ending")
+        << Claim::stillQuitting;
+}
+
+void TestSingleInstanceGuard::laterStartThatCannotAskTheHolderNeverGetsTheHome() {
     QFETCH(QString, firstRuntime);
     QFETCH(QString, laterRuntime);
+    QFETCH(QString, holder);
     QFETCH(Claim, claim);
     QFile file(env->path(QStringLiteral("file")));
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -188,9 +292,52 @@ void TestSingleInstanceGuard::laterStartWithAnotherRuntimeFolderNeverGetsTheHome
     SingleInstanceGuard first(dataFolder(), folder(firstRuntime));
     QSignalSpy requests(&first, &SingleInstanceGuard::windowRequested);
     QCOMPARE(first.claim(), Claim::held);
-    SingleInstanceGuard later(dataFolder(), folder(laterRuntime), {.holderEnding = 0ms});
+    if (holder == u"socket removed")
+        QVERIFY(QFile::remove(first.serverPath()));
+    else if (holder == u"ending")
+        first.stopAnswering();
+    // A run that is ending is given up at once; any other is told apart without a wait.
+    const auto holderEnding = claim == Claim::stillQuitting ? 0ms : 30s;
+    SingleInstanceGuard later(dataFolder(), folder(laterRuntime), {.holderEnding = holderEnding});
+    QSignalSpy waiting(&later, &SingleInstanceGuard::waitingForTheHolderToEnd);
     QCOMPARE(claimOnAnotherThread(later), claim);
     QCOMPARE(requests.count(), claim == Claim::forwarded ? 1 : 0);
+    if (claim == Claim::unreachable) {
+        // Never said to be quitting.
+        QCOMPARE(waiting.count(), 0);
+        QCOMPARE(later.holderLockFilePath(), first.lockFilePath());
+    }
+}
+
+// The run also locks inside the application folder, where its state is written: a data folder
+// that refuses the lock beside it is guarded there, and a data folder that reaches the same
+// application folder through a link is the same home.
+void TestSingleInstanceGuard::applicationFolderReachedAnotherWayKeepsOneRun_data() {
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("laterThroughALink");
+    QTest::newRow("a read-only data folder") << true << false;
+    QTest::newRow("another data folder linking to the application folder") << false << true;
+    QTest::newRow("both") << true << true;
+}
+
+void TestSingleInstanceGuard::applicationFolderReachedAnotherWayKeepsOneRun() {
+    QFETCH(bool, readOnly);
+    QFETCH(bool, laterThroughALink);
+    const QString application = dataFolder() + QStringLiteral("/Vesk");
+    QVERIFY(QDir().mkpath(application));
+    QString laterDataFolder = dataFolder();
+    if (laterThroughALink) {
+        laterDataFolder = env->root() + QStringLiteral("/other-data");
+        QVERIFY(QDir().mkpath(laterDataFolder));
+        QVERIFY(QFile::link(application, laterDataFolder + QStringLiteral("/Vesk")));
+    }
+
+    ReadOnlyDataFolderGuard first(dataFolder(), runtimeFolder, readOnly);
+    QSignalSpy requests(&first, &SingleInstanceGuard::windowRequested);
+    QCOMPARE(first.claim(), Claim::held);
+    ReadOnlyDataFolderGuard later(laterDataFolder, runtimeFolder, readOnly);
+    QCOMPARE(claimOnAnotherThread(later), Claim::forwarded);
+    QCOMPARE(requests.count(), 1);
 }
 
 // The holder has locked but does not listen, as a run that has begun to end, or one that has

@@ -49,6 +49,9 @@ private slots:
     void startRightAfterAQuitRunsOnceTheQuittingRunHasEnded();
     void homeHeldByARunThatCannotBeAskedIsLeftAlone_data();
     void homeHeldByARunThatCannotBeAskedIsLeftAlone();
+    void leftoverLockThatNoRunHoldsDoesNotKeepTheStartWaiting_data();
+    void leftoverLockThatNoRunHoldsDoesNotKeepTheStartWaiting();
+    void dataFolderLinkingToTheApplicationFolderOfARunShowsIt();
 };
 
 void TestVeskBinary::startsAndQuitsOnRequest() {
@@ -174,6 +177,11 @@ void TestVeskBinary::homeHeldByARunThatCannotBeAskedIsLeftAlone_data() {
         << QStringLiteral("not listening")
         << QStringList{"Vesk is still quitting on this home; waiting for it to end.\n",
                        "Vesk is still quitting on this home; start it again once it has ended.\n"};
+    // A cleaner of temporary files removed the socket it listens on.
+    QTest::newRow("a run whose socket went")
+        << QStringLiteral("socket removed")
+        << QStringList{"Another Vesk runs on this home but cannot be reached; it holds the lock "
+                       "<lock>. Quit it and start Vesk again.\n"};
 }
 
 void TestVeskBinary::homeHeldByARunThatCannotBeAskedIsLeftAlone() {
@@ -183,14 +191,22 @@ void TestVeskBinary::homeHeldByARunThatCannotBeAskedIsLeftAlone() {
     const QString runtime = VeskBinary::runtimeFolder(env);
     std::unique_ptr<QProcess> stopped;
     // Or this test's own process holds the home, and never listens.
-    QLockFile held(SingleInstanceGuard(env.dataDirectory(), runtime).lockFilePath());
+    const SingleInstanceGuard home(env.dataDirectory(), runtime);
+    QLockFile held(home.lockFilePath());
+    std::unique_ptr<QProcess> running;
     if (holder == u"stopped") {
         stopped = VeskBinary::start(env, runtime);
         QTRY_VERIFY_WITH_TIMEOUT(hasStarted(env), Fixtures::kWaitLimitMs);
         QCOMPARE(::kill(pid_t(stopped->processId()), SIGSTOP), 0);
+    } else if (holder == u"socket removed") {
+        running = VeskBinary::start(env, runtime);
+        QTRY_VERIFY_WITH_TIMEOUT(hasStarted(env), Fixtures::kWaitLimitMs);
+        QVERIFY(QFile::remove(home.serverPath()));
     } else {
         QVERIFY(held.tryLock());
     }
+    for (QString& message : messages)
+        message.replace(QStringLiteral("<lock>"), home.lockFilePath());
 
     const auto vesk = VeskBinary::start(env, runtime);
     QByteArray errors;
@@ -203,15 +219,74 @@ void TestVeskBinary::homeHeldByARunThatCannotBeAskedIsLeftAlone() {
         QVERIFY2(at >= 0, errors.constData());
     }
     // The message box waits for the user; the model was never made.
-    if (!stopped)
+    if (!stopped && !running)
         QVERIFY(!hasStarted(env));
     vesk->kill();
     QVERIFY(vesk->waitForFinished(Fixtures::kWaitLimitMs));
+    if (running) {
+        running->terminate();
+        QVERIFY(endsWithCodeZero(*running));
+    }
     if (stopped) {
         ::kill(pid_t(stopped->processId()), SIGCONT);
         stopped->terminate();
         QVERIFY(endsWithCodeZero(*stopped));
     }
+}
+
+// A lock file that no run holds any more, whatever it holds: the start runs at once, and answers
+// the next one.
+void TestVeskBinary::leftoverLockThatNoRunHoldsDoesNotKeepTheStartWaiting_data() {
+    QTest::addColumn<QByteArray>("leftover");
+    QTest::newRow("left empty by a power loss") << QByteArray();
+    QTest::newRow("of another host") << QByteArray("4242\nvesk\nanother-host.example\n");
+}
+
+void TestVeskBinary::leftoverLockThatNoRunHoldsDoesNotKeepTheStartWaiting() {
+    QFETCH(QByteArray, leftover);
+    TestEnvironment env;
+    const QString runtime = VeskBinary::runtimeFolder(env);
+    const QString lockFile = SingleInstanceGuard(env.dataDirectory(), runtime).lockFilePath();
+    QFile lock(lockFile);
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    QCOMPARE(lock.write(leftover), leftover.size());
+    lock.close();
+
+    const auto vesk = VeskBinary::start(env, runtime);
+    QByteArray errors;
+    QTRY_VERIFY_WITH_TIMEOUT(hasStarted(env) || vesk->state() == QProcess::NotRunning ||
+                                 (errors += vesk->readAllStandardError()).contains("quitting"),
+                             Fixtures::kWaitLimitMs);
+    QVERIFY2(hasStarted(env), errors.constData());
+    QTRY_VERIFY_WITH_TIMEOUT(VeskBinary::holds(*vesk, lockFile), Fixtures::kWaitLimitMs);
+    const auto later = VeskBinary::start(env, runtime);
+    QVERIFY(endsWithCodeZero(*later));
+    QVERIFY(!(errors + vesk->readAllStandardError()).contains("quitting"));
+    vesk->terminate();
+    QVERIFY(endsWithCodeZero(*vesk));
+}
+
+// Another data folder whose application folder is a link to this one's writes the same state
+// files: a start there shows the run that holds them, rather than run a model of its own.
+void TestVeskBinary::dataFolderLinkingToTheApplicationFolderOfARunShowsIt() {
+    TestEnvironment env;
+    const QString runtime = VeskBinary::runtimeFolder(env);
+    const auto first = VeskBinary::start(env, runtime);
+    QTRY_VERIFY_WITH_TIMEOUT(hasStarted(env), Fixtures::kWaitLimitMs);
+    TestEnvironment other;
+    QVERIFY(QDir().mkpath(other.dataDirectory()));
+    QVERIFY(QFile::link(env.dataDirectory() + QStringLiteral("/Vesk"),
+                        other.dataDirectory() + QStringLiteral("/Vesk")));
+
+    const auto later = VeskBinary::start(other, runtime);
+    QVERIFY(endsWithCodeZero(*later));
+    QByteArray firstLog;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (firstLog += first->readAllStandardError())
+            .contains("vesk.shell: A later start on this home asked for the window."),
+        Fixtures::kWaitLimitMs);
+    first->terminate();
+    QVERIFY(endsWithCodeZero(*first));
 }
 
 QTEST_GUILESS_MAIN(TestVeskBinary)

@@ -12,6 +12,11 @@
 #include <QSaveFile>
 #include <QThread>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcShell, "vesk.shell")
@@ -24,6 +29,15 @@ constexpr int kConnectionWaitMs = 200;
 constexpr int kRetryPauseMs = 50;
 // A starting holder listens right after it locks: one that has not for this long is ending.
 constexpr int kEndingNoticeMs = 1000;
+// Each run keeps a folder's gate for a few calls only; one that keeps it longer is stopped.
+constexpr int kGateWaitMs = 100;
+constexpr int kGateWaitAtEndMs = 1000;
+// A socket's path is far shorter; a longer note was not written by a run.
+constexpr qint64 kNoteLimit = 4096;
+
+// The folder that the model's state files are written in, inside the data folder.
+const QString kApplicationFolderName = QStringLiteral("Vesk");
+const QString kLegacyFolderName = QStringLiteral("Trellik");
 
 QString homeKey(const QString& dataFolder) {
     QString canonical = QFileInfo(dataFolder).canonicalFilePath();
@@ -46,63 +60,264 @@ QString addressPath(const QString& lockPath) {
     return lockPath.isEmpty() ? QString() : lockPath + QStringLiteral(".socket-path");
 }
 
+// Runs take, judge and drop the lock files of a folder inside this gate, one at a time. A lock
+// file is made and then locked, and unlocked and then removed, in two steps each: judged in
+// between, it would seem to have no holder, and the start that removed it would hold the home
+// beside the run that made it.
+class FolderGate {
+public:
+    FolderGate(const QString& folder, int waitMs)
+        : m_descriptor(
+              ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        // Without the folder no lock is made in it either.
+        if (m_descriptor < 0)
+            return;
+        const QDeadlineTimer limit(waitMs);
+        for (;;) {
+            if (::flock(m_descriptor, LOCK_EX | LOCK_NB) == 0)
+                return;
+            const int error = errno;
+            if (error == EINTR)
+                continue;
+            // A file system without such locks goes ungated, as QLockFile alone would.
+            if (error != EWOULDBLOCK)
+                return;
+            if (limit.hasExpired()) {
+                m_busy = true;
+                return;
+            }
+            QThread::msleep(1);
+        }
+    }
+    ~FolderGate() {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+    FolderGate(const FolderGate&) = delete;
+    FolderGate& operator=(const FolderGate&) = delete;
+
+    bool busy() const { return m_busy; }
+
+private:
+    int m_descriptor;
+    bool m_busy = false;
+};
+
+enum class Leftover { removed, held, cannotRemove };
+
+// A lock file that no running process holds goes, whatever it holds. QLockFile keeps a flock()
+// on its file for as long as it is locked, and the system drops it with its process; what the
+// file says proves nothing: a power loss leaves it empty, and a pid may be of another host or
+// taken by another program since. Only a file known to have no holder is removed.
+Leftover removeUnheldLock(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    const int descriptor = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (descriptor < 0) {
+        // Gone meanwhile, or a link to nothing, which no run holds.
+        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
+            return ::unlink(name.constData()) == 0 || errno == ENOENT ? Leftover::removed
+                                                                      : Leftover::cannotRemove;
+        return Leftover::held;
+    }
+    Leftover leftover = Leftover::held;
+    if (::flock(descriptor, LOCK_SH | LOCK_NB) == 0)
+        leftover = ::unlink(name.constData()) == 0 || errno == ENOENT ? Leftover::removed
+                                                                      : Leftover::cannotRemove;
+    ::close(descriptor);
+    return leftover;
+}
+
 } // namespace
 
 SingleInstanceGuard::SingleInstanceGuard(const QString& dataFolder, const QString& runtimeFolder,
                                          WaitLimits limits, QObject* parent)
     : QObject(parent)
+    , m_dataFolder(dataFolder)
     , m_runtimeFolder(runtimeFolder)
-    , m_limits(limits)
-    , m_lock(lockPath(dataFolder))
-    , m_addressPath(addressPath(m_lock.fileName())) {
+    , m_limits(limits) {
     if (!runtimeFolder.isEmpty())
         m_serverPath = runtimeFolder + QStringLiteral("/vesk-") + homeKey(dataFolder) +
                        QStringLiteral(".socket");
-    // Held for the whole run: only a dead owner makes the lock stale, never its age.
-    m_lock.setStaleLockTime(0);
+    addLockPlace(dataFolder, lockPath(dataFolder));
 }
 
-SingleInstanceGuard::~SingleInstanceGuard() = default;
+SingleInstanceGuard::~SingleInstanceGuard() {
+    stopAnswering();
+    releaseLocks();
+}
+
+QString SingleInstanceGuard::lockFilePath() const {
+    return m_places.front().lock->fileName();
+}
+
+QLockFile::LockError SingleInstanceGuard::tryLock(QLockFile& lock) {
+    return lock.tryLock() ? QLockFile::NoError : lock.error();
+}
+
+void SingleInstanceGuard::addLockPlace(const QString& folder, const QString& lockFile) {
+    auto lock = std::make_unique<QLockFile>(lockFile);
+    // Held for the whole run: only a holder that has gone frees the lock, never its age.
+    lock->setStaleLockTime(0);
+    m_places.push_back({folder, std::move(lock), addressPath(lockFile)});
+}
+
+// The application folder's lock is found through links, so each data folder that reaches it
+// finds it.
+void SingleInstanceGuard::findLockPlaces() {
+    if (m_places.size() > 1 || m_dataFolder.isEmpty())
+        return;
+    const QString path = m_dataFolder + u'/' + kApplicationFolderName;
+    // Made on a first start, so that the run holds it from its beginning; a folder of the earlier
+    // product is left for the model to move in its place.
+    if (!QFileInfo::exists(path) && !QFileInfo::exists(m_dataFolder + u'/' + kLegacyFolderName))
+        QDir().mkdir(path);
+    const QFileInfo application(path);
+    const QString folder = application.canonicalFilePath();
+    if (!application.isDir() || folder.isEmpty() ||
+        folder == QFileInfo(m_dataFolder).canonicalFilePath())
+        return;
+    addLockPlace(folder, folder + QStringLiteral("/Vesk.lock"));
+}
 
 SingleInstanceGuard::Claim SingleInstanceGuard::claim() {
+    findLockPlaces();
     const QDeadlineTimer endingLimit(m_limits.holderEnding);
     const QDeadlineTimer endingNotice(kEndingNoticeMs);
     bool noticed = false;
     for (;;) {
-        if (!m_lock.fileName().isEmpty() && m_lock.tryLock()) {
+        // Whether a run holds the home and notes an address where nobody answers.
+        bool unreachable = false;
+        switch (takeHome()) {
+        case Taking::held:
+            // The notes of a run that died name a socket that nobody answers at.
+            removeNotes();
             if (earlierVersionListens()) {
-                m_lock.unlock();
+                releaseLocks();
                 return Claim::forwarded;
             }
             listen();
             return Claim::held;
-        }
-        if (m_lock.fileName().isEmpty() || m_lock.error() != QLockFile::LockFailedError) {
-            qCWarning(lcShell).noquote() << "Cannot make the lock file" << m_lock.fileName()
-                                         << "that keeps one Vesk per home; running without it.";
+        case Taking::unguarded:
             return Claim::unguarded;
-        }
-        switch (askHolderToShowItsWindow()) {
-        case Reply::shown:
-            return Claim::forwarded;
-        case Reply::unanswered:
-            return Claim::unanswered;
-        case Reply::notListening:
+        case Taking::busy:
+            break;
+        case Taking::heldByAnother: {
+            const LockPlace& held = m_places[m_holderPlace];
+            switch (askHolderToShowItsWindow(held)) {
+            case Reply::shown:
+                return Claim::forwarded;
+            case Reply::unanswered:
+                return Claim::unanswered;
+            case Reply::notListening:
+                break;
+            }
+            // Asked after the socket: a run takes its note away before it stops listening.
+            unreachable = QFileInfo::exists(held.notePath);
             break;
         }
+        }
         if (endingLimit.hasExpired())
-            return Claim::stillQuitting;
-        if (!noticed && endingNotice.hasExpired()) {
-            noticed = true;
-            Q_EMIT waitingForTheHolderToEnd();
+            return unreachable ? Claim::unreachable : Claim::stillQuitting;
+        if (endingNotice.hasExpired()) {
+            // A run that is starting has noted its address by now.
+            if (unreachable)
+                return Claim::unreachable;
+            if (!noticed) {
+                noticed = true;
+                Q_EMIT waitingForTheHolderToEnd();
+            }
         }
         QThread::msleep(kRetryPauseMs);
     }
 }
 
+// Takes every lock that can be made, and holds the home unless another run holds one of them.
+SingleInstanceGuard::Taking SingleInstanceGuard::takeHome() {
+    QStringList unmade;
+    QStringList taken;
+    for (std::size_t index = 0; index < m_places.size(); ++index) {
+        LockPlace& place = m_places[index];
+        switch (take(place)) {
+        case Attempt::taken:
+            taken.append(place.lock->fileName());
+            break;
+        case Attempt::cannotMake:
+            unmade.append(place.lock->fileName());
+            break;
+        case Attempt::heldByAnother:
+            releaseLocks();
+            m_holderPlace = index;
+            m_holderLockFilePath = place.lock->fileName();
+            return Taking::heldByAnother;
+        case Attempt::busy:
+            releaseLocks();
+            return Taking::busy;
+        }
+    }
+    const QString unmadeFiles = unmade.join(QStringLiteral(" or "));
+    if (taken.isEmpty()) {
+        qCWarning(lcShell).noquote() << "Cannot make the lock file" << unmadeFiles
+                                     << "that keeps one Vesk per home; running without it.";
+        return Taking::unguarded;
+    }
+    if (!unmade.isEmpty())
+        qCWarning(lcShell).noquote()
+            << QStringLiteral("Cannot make the lock file %1; keeping one Vesk per home with %2.")
+                   .arg(unmadeFiles, taken.join(QStringLiteral(" and ")));
+    return Taking::held;
+}
+
+SingleInstanceGuard::Attempt SingleInstanceGuard::take(LockPlace& place) {
+    const FolderGate gate(place.folder, kGateWaitMs);
+    if (gate.busy())
+        return Attempt::busy;
+    QLockFile::LockError error = tryLock(*place.lock);
+    if (error == QLockFile::LockFailedError) {
+        switch (removeUnheldLock(place.lock->fileName())) {
+        case Leftover::held:
+            return Attempt::heldByAnother;
+        case Leftover::cannotRemove:
+            return Attempt::cannotMake;
+        case Leftover::removed:
+            error = tryLock(*place.lock);
+            break;
+        }
+    }
+    switch (error) {
+    case QLockFile::NoError:
+        return Attempt::taken;
+    case QLockFile::LockFailedError:
+        return Attempt::heldByAnother;
+    case QLockFile::PermissionError:
+    case QLockFile::UnknownError:
+        break;
+    }
+    return Attempt::cannotMake;
+}
+
+void SingleInstanceGuard::releaseLocks() {
+    for (LockPlace& place : m_places) {
+        if (!place.lock->isLocked())
+            continue;
+        // Past the wait it goes all the same: a run never stays for a start that is stopped.
+        const FolderGate gate(place.folder, kGateWaitAtEndMs);
+        place.lock->unlock();
+    }
+}
+
 void SingleInstanceGuard::stopAnswering() {
+    // The notes go first: a later start that finds the socket closed finds no note either, and
+    // waits for this run to end.
+    removeNotes();
     // Connections taken but not yet answered close with the server, unanswered.
     m_server.reset();
+}
+
+void SingleInstanceGuard::removeNotes() {
+    for (const LockPlace& place : m_places) {
+        if (place.lock->isLocked())
+            QFile::remove(place.notePath);
+    }
 }
 
 // A run of the version before this one locks in the runtime folder only, listens on the same
@@ -116,11 +331,10 @@ bool SingleInstanceGuard::earlierVersionListens() const {
 }
 
 void SingleInstanceGuard::listen() {
-    // A start that read a dead run's address would wait for a run that never answers.
-    QFile::remove(m_addressPath);
     if (m_serverPath.isEmpty() || !QDir().mkpath(m_runtimeFolder)) {
         qCWarning(lcShell).noquote() << "No runtime folder to listen in for later starts; they "
                                         "cannot reach this run.";
+        noteAddress({});
         return;
     }
     // A socket left by a run that died would keep the server from listening; only the lock's
@@ -132,13 +346,10 @@ void SingleInstanceGuard::listen() {
         qCWarning(lcShell).noquote()
             << "Cannot listen on" << m_serverPath << "for later starts:" << m_server->errorString();
         m_server.reset();
+        noteAddress({});
         return;
     }
-    QSaveFile address(m_addressPath);
-    if (!address.open(QIODevice::WriteOnly) || address.write(QFile::encodeName(m_serverPath)) < 0 ||
-        !address.commit())
-        qCWarning(lcShell).noquote() << "Cannot note where this run listens in" << m_addressPath
-                                     << "; starts with another runtime folder wait for its end.";
+    noteAddress(QFile::encodeName(m_serverPath));
     connect(m_server.get(), &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* connection = m_server->nextPendingConnection()) {
             connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
@@ -147,6 +358,20 @@ void SingleInstanceGuard::listen() {
             answer(connection);
         }
     });
+}
+
+// An empty note says that this run listens nowhere: a later start then says so at once, rather
+// than wait for it to end.
+void SingleInstanceGuard::noteAddress(const QByteArray& address) {
+    for (const LockPlace& place : m_places) {
+        if (!place.lock->isLocked())
+            continue;
+        QSaveFile note(place.notePath);
+        if (!note.open(QIODevice::WriteOnly) || note.write(address) < 0 || !note.commit())
+            qCWarning(lcShell).noquote()
+                << "Cannot note where this run listens in" << place.notePath
+                << "; starts with another runtime folder wait for its end.";
+    }
 }
 
 void SingleInstanceGuard::answer(QLocalSocket* connection) {
@@ -164,13 +389,14 @@ void SingleInstanceGuard::answer(QLocalSocket* connection) {
     connection->disconnectFromServer();
 }
 
-SingleInstanceGuard::Reply SingleInstanceGuard::askHolderToShowItsWindow() const {
+SingleInstanceGuard::Reply
+SingleInstanceGuard::askHolderToShowItsWindow(const LockPlace& held) const {
     QStringList addresses;
     if (!m_serverPath.isEmpty())
         addresses.append(m_serverPath);
-    QFile address(m_addressPath);
+    QFile address(held.notePath);
     if (address.open(QIODevice::ReadOnly)) {
-        const QString recorded = QFile::decodeName(address.readAll());
+        const QString recorded = QFile::decodeName(address.read(kNoteLimit));
         if (!recorded.isEmpty() && !addresses.contains(recorded))
             addresses.append(recorded);
     }

@@ -5,7 +5,9 @@
 #include <QString>
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 class QLocalServer;
 class QLocalSocket;
@@ -22,9 +24,16 @@ struct SingleInstanceWaitLimits {
 // memory. The first start on a home holds a lock file in the data folder, whatever runtime folder
 // it was given, and listens on a local socket in the user's runtime folder, whose path it notes
 // beside the lock; a later start on the same home asks there for the window, and ends once the
-// first answers that it showed it. A run that has begun to end stops listening but keeps the
-// lock until its state is written, so a later start waits for it to end and then takes the home. A lock whose owner died is taken over. The
-// socket's name comes from the canonical data folder, so each home has its own.
+// first answers that it showed it. A run that has begun to end stops listening and takes its
+// note away, but keeps the lock until its state is written, so a later start waits for it to end
+// and then takes the home; a run that holds the home but notes that it listens nowhere, or where
+// this start cannot reach, is reported rather than waited for. A lock file that no running
+// process holds, as one left by a run that died, is taken over whatever it holds. The socket's
+// name comes from the canonical data folder, so each home has its own.
+//
+// The run also holds a lock inside the application folder where its state is written, which a
+// first start makes: data folders that reach one application folder through a link are one home,
+// and a data folder that refuses the lock beside it (left read-only) is still guarded there.
 class SingleInstanceGuard : public QObject {
     Q_OBJECT
 
@@ -32,14 +41,17 @@ public:
     enum class Claim {
         // This run holds the home and answers later starts.
         held,
-        // The lock could not be made at all; this run goes on without it.
+        // No lock could be made at all; this run goes on without it.
         unguarded,
         // The run that holds the home showed its window; this one ends.
         forwarded,
         // A run holds the home and took the request, but did not answer it in time.
         unanswered,
-        // A run holds the home without listening here, as one that is ending does (or one given
-        // another runtime folder), and did not end in time.
+        // A run holds the home and noted that it listens nowhere, or where this start cannot
+        // reach: it has no runtime folder, its socket went, or it runs on another host.
+        unreachable,
+        // A run holds the home without listening, as one that is ending does, and did not end
+        // in time.
         stillQuitting,
     };
 
@@ -51,14 +63,17 @@ public:
                         WaitLimits limits = {}, QObject* parent = nullptr);
     ~SingleInstanceGuard() override;
 
-    // Takes the lock or asks its holder to show the window; waits for a holder that is ending,
-    // within the limits.
+    // Takes the locks or asks their holder to show the window; waits for a holder that is
+    // ending, within the limits.
     Claim claim();
     // Called as the run begins to end: later starts are no longer answered, and wait for the
     // lock, which is held until this guard goes.
     void stopAnswering();
 
-    QString lockFilePath() const { return m_lock.fileName(); }
+    // The lock beside the data folder.
+    QString lockFilePath() const;
+    // The lock that another run was found holding by the last claim.
+    QString holderLockFilePath() const { return m_holderLockFilePath; }
     QString serverPath() const { return m_serverPath; }
 
 Q_SIGNALS:
@@ -69,20 +84,44 @@ Q_SIGNALS:
     // start waits for it.
     void waitingForTheHolderToEnd();
 
+protected:
+    // Makes and locks `lock` at once, as QLockFile::tryLock() does; the error is the lock's.
+    // Tests stand in for a folder that refuses it.
+    virtual QLockFile::LockError tryLock(QLockFile& lock);
+
 private:
     enum class Reply { shown, unanswered, notListening };
+    enum class Taking { held, heldByAnother, busy, unguarded };
+    enum class Attempt { taken, heldByAnother, busy, cannotMake };
 
+    struct LockPlace {
+        QString folder;
+        std::unique_ptr<QLockFile> lock;
+        // Beside the lock, the socket its holder listens on; empty when it listens nowhere.
+        QString notePath;
+    };
+
+    void addLockPlace(const QString& folder, const QString& lockFile);
+    void findLockPlaces();
+    Taking takeHome();
+    Attempt take(LockPlace& place);
+    void releaseLocks();
+    void removeNotes();
     bool earlierVersionListens() const;
     void listen();
+    void noteAddress(const QByteArray& address);
     void answer(QLocalSocket* connection);
-    Reply askHolderToShowItsWindow() const;
+    Reply askHolderToShowItsWindow(const LockPlace& held) const;
     Reply askToShowWindowAt(const QString& serverPath) const;
 
+    QString m_dataFolder;
     QString m_runtimeFolder;
     QString m_serverPath;
     WaitLimits m_limits;
-    // Released after the server closes, so a start in between finds neither.
-    QLockFile m_lock;
-    QString m_addressPath;
+    // Beside the data folder first, then inside the application folder; released after the
+    // server closes, so a start in between finds neither.
+    std::vector<LockPlace> m_places;
+    std::size_t m_holderPlace = 0;
+    QString m_holderLockFilePath;
     std::unique_ptr<QLocalServer> m_server;
 };
