@@ -106,8 +106,10 @@ public:
     // applies the pending update from what was fetched. Without a fetch it only applies a stored
     // update when allowed, and turns a checkout found away from the reviewed commit into an
     // update for review. A source whose fetch failed gets the failure's text in `scanError`
-    // after that check; one whose step fails here comes back unchanged but for `scanError`; a
-    // source without a checkout yet comes back unchanged.
+    // after that check; one whose step fails here comes back unchanged but for `scanError`, and
+    // for `isCheckoutUnverified` unless the step left the checkout where it read it at the
+    // applied commit; a source without a checkout yet comes back unchanged. A step that ends
+    // well clears `isCheckoutUnverified`, and so does an approval.
     QCoro::Task<GitRepositoryRefreshResult>
     refreshCheckout(GitRepositorySource source, std::optional<GitRepositoryFetchResult> fetched,
                     bool autoApplyAllowed) const;
@@ -179,10 +181,12 @@ private:
     QCoro::Task<QString> stageClone(GitRepositorySource source) const;
     QCoro::Task<GitRepositoryFetchResult> fetchOrThrow(GitRepositorySource source,
                                                        bool force) const;
+    // `holdsAppliedText` tells, should the step fail, whether the checkout is known to be left
+    // at the record's applied commit: read there, and not changed by the step.
     QCoro::Task<GitRepositoryRefreshResult>
     refreshCheckoutOrThrow(GitRepositorySource source,
-                           std::optional<GitRepositoryFetchResult> fetched,
-                           bool autoApplyAllowed) const;
+                           std::optional<GitRepositoryFetchResult> fetched, bool autoApplyAllowed,
+                           bool& holdsAppliedText) const;
 
     std::shared_ptr<const GitCommandRunning> m_commandRunner;
     GitCheckoutScanner m_checkoutScanner;
