@@ -132,11 +132,13 @@ size_t qHash(const GitRepositoryFilePreview& preview, size_t seed) {
 
 GitRepositoryStore::GitRepositoryStore(std::shared_ptr<const GitCommandRunning> commandRunner,
                                        QString homeDirectoryURL, QString repositoriesDirectory,
-                                       std::shared_ptr<const Clock> clock, QCollator collator)
+                                       std::shared_ptr<const Clock> clock, QCollator collator,
+                                       ItemRemover removeItem)
     : m_commandRunner(std::move(commandRunner))
     , m_checkoutScanner(std::move(homeDirectoryURL), std::move(repositoriesDirectory),
                         std::move(collator))
-    , m_clock(std::move(clock)) {}
+    , m_clock(std::move(clock))
+    , m_removeItem(std::move(removeItem)) {}
 
 void GitRepositoryStore::endCommandsForQuit() const {
     m_commandRunner->endCommandsForQuit();
@@ -378,14 +380,24 @@ GitRepositoryStore::refreshCheckoutOrThrow(GitRepositorySource source,
 
 QCoro::Task<> GitRepositoryStore::removeCheckout(GitRepositorySource source) const {
     const QString own = m_checkoutScanner.checkoutPath(source.id);
-    QCoro::Task<> ending = m_commandRunner->endCommandsIn(
-        {own, stagedClonePath(own), source.checkoutPath, stagedClonePath(source.checkoutPath)});
+    const QStringList folders = {own, stagedClonePath(own), source.checkoutPath,
+                                 stagedClonePath(source.checkoutPath)};
+    QCoro::Task<> ending = m_commandRunner->endCommandsIn(folders);
     co_await ending;
-    QCoro::Task<> removing = runInBackground(folderChanges(), [own] {
-        removeItemIfPresent(own);
-        removeItemIfPresent(stagedClonePath(own));
+    QCoro::Task<> removing = runInBackground(folderChanges(), [own, remove = m_removeItem] {
+        remove(own);
+        remove(stagedClonePath(own));
     });
-    co_await removing;
+    try {
+        co_await removing;
+    } catch (const FileSystemError& error) {
+        // The source stays listed (a permission, a busy file system): its folders are its own
+        // again, for its refreshes and approvals.
+        m_commandRunner->allowCommandsIn(folders);
+        throw GitRepositoryStoreError::checkoutNotRemoved(
+            error.path(),
+            error.code() ? QString::fromStdString(error.code().message()) : error.message());
+    }
 }
 
 QCoro::Task<GitRepositorySource>
