@@ -49,8 +49,9 @@ GitRepositorySkill repositorySkill(const GitRepositorySource& source, LocalSkill
     result.contentHash = std::move(skill.contentHash);
     result.lastModifiedAt = skill.lastModifiedAt;
     result.supportingFiles = skill.supportingFiles.toList();
-    result.appliedCommit =
-        source.checkoutHoldsUnapprovedUpdate() ? std::nullopt : source.lastAppliedCommit;
+    result.appliedCommit = source.checkoutHoldsUnapprovedUpdate() || source.isCheckoutUnverified
+                               ? std::nullopt
+                               : source.lastAppliedCommit;
     result.hasPendingSourceUpdate = !pendingChangedFilePaths.isEmpty();
     result.pendingChangedFilePaths = std::move(pendingChangedFilePaths);
     return result;

@@ -180,6 +180,12 @@ struct GitCommandRunner::Processes {
         return ended;
     }
 
+    void allowIn(const QStringList& folders) {
+        const QMutexLocker locked(&mutex);
+        for (const QString& folder : folders)
+            endedFolders.remove(folder);
+    }
+
     static void stop(const Running& command, Ending ending) {
         if (*command.ending == Ending::none)
             *command.ending = ending;
@@ -213,6 +219,13 @@ QCoro::Task<> GitCommandRunner::endCommandsIn(QStringList folders) const {
     const std::shared_ptr<Processes> processes = m_processes;
     for (const QFuture<void>& ended : processes->endIn(standardized))
         co_await ended;
+}
+
+void GitCommandRunner::allowCommandsIn(QStringList folders) const {
+    QStringList standardized;
+    for (const QString& folder : std::as_const(folders))
+        standardized.append(standardizedPath(folder));
+    m_processes->allowIn(standardized);
 }
 
 QCoro::Task<GitCommandOutput> GitCommandRunner::run(QStringList arguments,

@@ -82,6 +82,8 @@ public:
     // or clones into one, and refuses every such command from then on. Ends once the commands
     // it ended have ended, so nothing writes in the folders afterwards.
     virtual QCoro::Task<> endCommandsIn(QStringList folders) const = 0;
+    // For folders that could not be removed after all: lets commands work in them again.
+    virtual void allowCommandsIn(QStringList folders) const = 0;
 };
 
 struct GitCommandRunnerOptions {
@@ -128,6 +130,7 @@ public:
     QCoro::Task<QString> showFile(QString path, QString revision, QString checkout) const override;
     void endCommandsForQuit() const override;
     QCoro::Task<> endCommandsIn(QStringList folders) const override;
+    void allowCommandsIn(QStringList folders) const override;
 
 private:
     enum class CommandKind { read, checkoutWrite, network };

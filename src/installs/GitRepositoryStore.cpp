@@ -132,11 +132,13 @@ size_t qHash(const GitRepositoryFilePreview& preview, size_t seed) {
 
 GitRepositoryStore::GitRepositoryStore(std::shared_ptr<const GitCommandRunning> commandRunner,
                                        QString homeDirectoryURL, QString repositoriesDirectory,
-                                       std::shared_ptr<const Clock> clock, QCollator collator)
+                                       std::shared_ptr<const Clock> clock, QCollator collator,
+                                       ItemRemover removeItem)
     : m_commandRunner(std::move(commandRunner))
     , m_checkoutScanner(std::move(homeDirectoryURL), std::move(repositoriesDirectory),
                         std::move(collator))
-    , m_clock(std::move(clock)) {}
+    , m_clock(std::move(clock))
+    , m_removeItem(std::move(removeItem)) {}
 
 void GitRepositoryStore::endCommandsForQuit() const {
     m_commandRunner->endCommandsForQuit();
@@ -146,8 +148,10 @@ QCoro::Task<GitRepositoryRefreshResult>
 GitRepositoryStore::refresh(GitRepositorySource source, bool force, bool autoApplyAllowed) const {
     QCoro::Task<GitRepositoryFetchResult> fetching = fetchOrThrow(source, force);
     const GitRepositoryFetchResult fetched = co_await fetching;
+    // A failure reaches the caller, who keeps nothing of the refresh.
+    bool holdsAppliedText = false;
     QCoro::Task<GitRepositoryRefreshResult> refreshing =
-        refreshCheckoutOrThrow(std::move(source), fetched, autoApplyAllowed);
+        refreshCheckoutOrThrow(std::move(source), fetched, autoApplyAllowed, holdsAppliedText);
     co_return co_await refreshing;
 }
 
@@ -221,9 +225,10 @@ GitRepositoryStore::refreshCheckout(GitRepositorySource source,
     if (fetchFailure)
         fetched.reset();
     std::optional<QString> failure;
+    bool holdsAppliedText = false;
     try {
         GitRepositoryRefreshResult result = co_await refreshCheckoutOrThrow(
-            source, std::move(fetched), autoApplyAllowed && !fetchFailure);
+            source, std::move(fetched), autoApplyAllowed && !fetchFailure, holdsAppliedText);
         result.source.scanError = fetchFailure;
         co_return result;
     } catch (const VeskError& error) {
@@ -233,6 +238,11 @@ GitRepositoryStore::refreshCheckout(GitRepositorySource source,
     }
     source.scanError = fetchFailure ? fetchFailure : failure;
     noteWhetherCheckoutIsMissing(source);
+    // The record stays as it was, while the checkout may hold other text than its applied
+    // commit: a clone put in place, a reset, a commit found away from the reviewed one or never
+    // read. Nothing of it counts as applied until an approval or a step that reads it through.
+    if (!holdsAppliedText)
+        source.isCheckoutUnverified = true;
     co_return GitRepositoryRefreshResult{source, {}};
 }
 
@@ -273,7 +283,8 @@ GitRepositoryStore::discardStagedClones(QList<GitRepositoryFetchResult> fetched)
 QCoro::Task<GitRepositoryRefreshResult>
 GitRepositoryStore::refreshCheckoutOrThrow(GitRepositorySource source,
                                            std::optional<GitRepositoryFetchResult> fetched,
-                                           bool autoApplyAllowed) const {
+                                           bool autoApplyAllowed, bool& holdsAppliedText) const {
+    holdsAppliedText = false;
     m_checkoutScanner.checkCheckoutPath(source);
     GitCheckoutScanner::checkTrackedSubpath(source);
     const QString checkout = source.checkoutPath;
@@ -291,6 +302,7 @@ GitRepositoryStore::refreshCheckoutOrThrow(GitRepositorySource source,
         co_return GitRepositoryRefreshResult{source, {}};
 
     const QString head = co_await m_commandRunner->revParse(checkout, kHead);
+    holdsAppliedText = !placesClone && head == source.lastAppliedCommit;
     if (!source.lastAppliedCommit)
         source.lastAppliedCommit = head;
     // Only an approval, or the auto-apply policy, makes a commit the applied one. A checkout at
@@ -353,6 +365,7 @@ GitRepositoryStore::refreshCheckoutOrThrow(GitRepositorySource source,
     // Also after a skipped fetch: an update stored earlier is applied once allowed.
     if (autoApplyAllowed && source.syncPolicy == GitRepositorySyncPolicy::autoApply &&
         source.pendingUpdate) {
+        holdsAppliedText = false;
         source = co_await approvePendingUpdate(source);
         messages.append(QStringLiteral("Auto-applied GitHub updates for ") + source.name);
     }
@@ -361,19 +374,30 @@ GitRepositoryStore::refreshCheckoutOrThrow(GitRepositorySource source,
     // checkout.
     m_checkoutScanner.checkScanRoot(source);
     source.scanError.reset();
+    source.isCheckoutUnverified = false;
     co_return GitRepositoryRefreshResult{source, messages};
 }
 
 QCoro::Task<> GitRepositoryStore::removeCheckout(GitRepositorySource source) const {
     const QString own = m_checkoutScanner.checkoutPath(source.id);
-    QCoro::Task<> ending = m_commandRunner->endCommandsIn(
-        {own, stagedClonePath(own), source.checkoutPath, stagedClonePath(source.checkoutPath)});
+    const QStringList folders = {own, stagedClonePath(own), source.checkoutPath,
+                                 stagedClonePath(source.checkoutPath)};
+    QCoro::Task<> ending = m_commandRunner->endCommandsIn(folders);
     co_await ending;
-    QCoro::Task<> removing = runInBackground(folderChanges(), [own] {
-        removeItemIfPresent(own);
-        removeItemIfPresent(stagedClonePath(own));
+    QCoro::Task<> removing = runInBackground(folderChanges(), [own, remove = m_removeItem] {
+        remove(own);
+        remove(stagedClonePath(own));
     });
-    co_await removing;
+    try {
+        co_await removing;
+    } catch (const FileSystemError& error) {
+        // The source stays listed (a permission, a busy file system): its folders are its own
+        // again, for its refreshes and approvals.
+        m_commandRunner->allowCommandsIn(folders);
+        throw GitRepositoryStoreError::checkoutNotRemoved(
+            error.path(),
+            error.code() ? QString::fromStdString(error.code().message()) : error.message());
+    }
 }
 
 QCoro::Task<GitRepositorySource>
@@ -397,6 +421,7 @@ GitRepositoryStore::approvePendingUpdate(GitRepositorySource source) const {
     source.lastFetchAt = m_clock->now();
     source.pendingUpdate.reset();
     source.scanError.reset();
+    source.isCheckoutUnverified = false;
     co_return source;
 }
 

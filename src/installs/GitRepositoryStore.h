@@ -5,6 +5,7 @@
 #include "installs/GitHubURLParser.h"
 #include "installs/GitRepositoryStoreError.h"
 #include "library/Clock.h"
+#include "library/FileHelpers.h"
 #include "library/GitRepositoryModels.h"
 #include "library/GitRepositorySkill.h"
 #include "library/LocaleCollation.h"
@@ -18,6 +19,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -73,10 +75,15 @@ size_t qHash(const GitRepositoryFilePreview& preview, size_t seed = 0);
 // never hold up the caller's thread, and several sources may be refreshed at once.
 class GitRepositoryStore {
 public:
+    // Removes whatever is at the path, as removeItemIfPresent does; throws FileSystemError.
+    using ItemRemover = std::function<void(const QString& path)>;
+
+    // `removeItem` removes the checkouts of sources that go.
     GitRepositoryStore(std::shared_ptr<const GitCommandRunning> commandRunner,
                        QString homeDirectoryURL, QString repositoriesDirectory,
                        std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>(),
-                       QCollator collator = localeCollator());
+                       QCollator collator = localeCollator(),
+                       ItemRemover removeItem = removeItemIfPresent);
 
     const GitCommandRunning& commandRunner() const { return *m_commandRunner; }
     // For quitting: stops the git commands still running that only read or use the network,
@@ -106,8 +113,10 @@ public:
     // applies the pending update from what was fetched. Without a fetch it only applies a stored
     // update when allowed, and turns a checkout found away from the reviewed commit into an
     // update for review. A source whose fetch failed gets the failure's text in `scanError`
-    // after that check; one whose step fails here comes back unchanged but for `scanError`; a
-    // source without a checkout yet comes back unchanged.
+    // after that check; one whose step fails here comes back unchanged but for `scanError`, and
+    // for `isCheckoutUnverified` unless the step left the checkout where it read it at the
+    // applied commit; a source without a checkout yet comes back unchanged. A step that ends
+    // well clears `isCheckoutUnverified`, and so does an approval.
     QCoro::Task<GitRepositoryRefreshResult>
     refreshCheckout(GitRepositorySource source, std::optional<GitRepositoryFetchResult> fetched,
                     bool autoApplyAllowed) const;
@@ -123,6 +132,8 @@ public:
     // For a source that goes: ends its git still running (a clone or fetch of a stalled remote)
     // without waiting for the remote, refuses any more of it, then removes its own checkout
     // folder and any clone staged beside it, never a folder the stored record names elsewhere.
+    // When a folder cannot be removed, the source stays: its git may run again, and the error
+    // (checkoutNotRemoved) names that folder.
     QCoro::Task<> removeCheckout(GitRepositorySource source) const;
 
     // Resets a clean checkout to the pending update's commit, the one the user reviewed.
@@ -179,12 +190,15 @@ private:
     QCoro::Task<QString> stageClone(GitRepositorySource source) const;
     QCoro::Task<GitRepositoryFetchResult> fetchOrThrow(GitRepositorySource source,
                                                        bool force) const;
+    // `holdsAppliedText` tells, should the step fail, whether the checkout is known to be left
+    // at the record's applied commit: read there, and not changed by the step.
     QCoro::Task<GitRepositoryRefreshResult>
     refreshCheckoutOrThrow(GitRepositorySource source,
-                           std::optional<GitRepositoryFetchResult> fetched,
-                           bool autoApplyAllowed) const;
+                           std::optional<GitRepositoryFetchResult> fetched, bool autoApplyAllowed,
+                           bool& holdsAppliedText) const;
 
     std::shared_ptr<const GitCommandRunning> m_commandRunner;
     GitCheckoutScanner m_checkoutScanner;
     std::shared_ptr<const Clock> m_clock;
+    ItemRemover m_removeItem;
 };

@@ -55,3 +55,10 @@ GitRepositoryStoreError GitRepositoryStoreError::missingCheckout() {
             QStringLiteral("The checkout of this source is missing. Vesk clones it again when the "
                            "remote answers; until then the installed skills keep their text.")};
 }
+
+GitRepositoryStoreError GitRepositoryStoreError::checkoutNotRemoved(const QString& path,
+                                                                    const QString& reason) {
+    return {Kind::checkoutNotRemoved, QStringLiteral("The checkout folder ") + path +
+                                          QStringLiteral(" could not be removed (") + reason +
+                                          QStringLiteral("), so the source stays listed.")};
+}

@@ -17,6 +17,7 @@ public:
         unexpectedCheckoutPath,
         failedCloneLeftBehind,
         missingCheckout,
+        checkoutNotRemoved,
     };
 
     // The checkout has edits of its own, which a reset would destroy.
@@ -36,6 +37,8 @@ public:
     // The source had a checkout, and none is there until a clone takes its place again; the
     // sources screen says the same.
     static GitRepositoryStoreError missingCheckout();
+    // Removing a source stopped at the folder that could not be removed, for the reason given.
+    static GitRepositoryStoreError checkoutNotRemoved(const QString& path, const QString& reason);
 
     Kind kind() const noexcept { return m_kind; }
 

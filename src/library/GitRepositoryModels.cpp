@@ -130,6 +130,8 @@ QJsonObject GitRepositorySource::toJson() const {
     // Written only when true, so files without it read the same.
     if (isCheckoutMissing)
         object.insert(QStringLiteral("isCheckoutMissing"), true);
+    if (isCheckoutUnverified)
+        object.insert(QStringLiteral("isCheckoutUnverified"), true);
     return object;
 }
 
@@ -153,6 +155,8 @@ GitRepositorySource GitRepositorySource::fromJson(const QJsonObject& object) {
     source.scanError = reader.optionalString(QStringLiteral("scanError"));
     source.isCheckoutMissing =
         reader.optionalBoolean(QStringLiteral("isCheckoutMissing")).value_or(false);
+    source.isCheckoutUnverified =
+        reader.optionalBoolean(QStringLiteral("isCheckoutUnverified")).value_or(false);
     return source;
 }
 
@@ -195,5 +199,6 @@ size_t qHash(const GitRepositorySource& source, size_t seed) {
     seed = hashOptional(source.lastFetchAt, seed);
     seed = hashOptional(source.pendingUpdate, seed);
     seed = hashOptional(source.scanError, seed);
-    return qHash(source.isCheckoutMissing, seed);
+    seed = qHash(source.isCheckoutMissing, seed);
+    return qHash(source.isCheckoutUnverified, seed);
 }

@@ -78,6 +78,11 @@ struct GitRepositorySource {
     // True once a refresh found no clone where the source's checkout was, until a clone is in
     // its place again: nothing can be approved meanwhile.
     bool isCheckoutMissing = false;
+    // True once a refresh failed or stopped after it changed the checkout, before it read the
+    // checkout's HEAD, or after it found HEAD away from the applied commit, until an approval
+    // or a refresh that reads the checkout through: the record may not say what the checkout
+    // holds, so none of its text counts as applied and its installs stay as they are.
+    bool isCheckoutUnverified = false;
 
     bool hasPendingUpdate() const { return pendingUpdate.has_value(); }
     // True when the checkout holds the pending update already, because the branch lost the

@@ -260,11 +260,16 @@ QCoro::Task<> GitHubSources::refreshGitSources() {
     if (!self)
         co_return;
     // Git stopped because the model is ending tells nothing of a source: it keeps what it
-    // showed, rather than a failure the next start would show until its own fetch ends.
+    // showed, rather than a failure the next start would show until its own fetch ends. Only a
+    // checkout the stopped step may have left unverified says so, for the installs steps left.
     if (m_model.isEnding()) {
         for (qsizetype i = 0; i < results.size() && i < previous.size(); ++i) {
-            if (results[i].source.scanError && results[i].source.scanError != previous[i].scanError)
-                results[i] = GitRepositoryRefreshResult{previous[i], {}};
+            if (results[i].source.scanError &&
+                results[i].source.scanError != previous[i].scanError) {
+                GitRepositorySource kept = previous[i];
+                kept.isCheckoutUnverified = results[i].source.isCheckoutUnverified;
+                results[i] = GitRepositoryRefreshResult{kept, {}};
+            }
         }
     }
     for (const GitRepositoryRefreshResult& result : results) {

@@ -215,16 +215,17 @@ void SkillInstalls::upsertRepositoryBinding(const RepositoryInstallBinding& bind
 // The installs step of the refresh.
 
 QCoro::Task<> SkillInstalls::reconcileRepositoryInstalls() {
-    // The installs of a source whose checkout is missing stay as they are until a clone is back:
-    // the copy keeps its text, and nothing says it was edited.
-    QStringList missing;
+    // The installs of a source whose checkout is missing stay as they are until a clone is back,
+    // and so do those of a checkout that may hold text nobody approved until it is read through
+    // or approved: the copy keeps its text, and nothing says it was edited.
+    QStringList heldBack;
     for (const GitRepositorySource& source : m_model.gitHub().gitSources()) {
-        if (source.isCheckoutMissing)
-            missing.append(GitCheckoutScanner::repositorySkillIDPrefix(source.id));
+        if (source.isCheckoutMissing || source.isCheckoutUnverified)
+            heldBack.append(GitCheckoutScanner::repositorySkillIDPrefix(source.id));
     }
     QList<RepositoryInstallBinding> bindings = repositoryBindings();
     bindings.removeIf([&](const RepositoryInstallBinding& binding) {
-        return std::any_of(missing.cbegin(), missing.cend(), [&](const QString& prefix) {
+        return std::any_of(heldBack.cbegin(), heldBack.cend(), [&](const QString& prefix) {
             return binding.repositorySkillID.startsWith(prefix);
         });
     });

@@ -74,6 +74,7 @@ private slots:
     void mergeKeepsReviewMarksOfTheSameUpdate();
     void tracksPathsInsideTheSubpath();
     void refreshKeepsWhatTheUserChangedMeanwhile();
+    void failedRemovalLeavesTheSourcesGitUsable();
 
 private:
     GitRepositorySource makeSource(const QString& name = "skills",
@@ -808,6 +809,38 @@ void TestGitRepositoryStore::refreshKeepsWhatTheUserChangedMeanwhile() {
     QVERIFY(GitRepositoryStore::sourcesAfterRefresh({a, b, c}, results, {bNow})
                 .constFirst()
                 .pendingUpdate->isUnread);
+}
+
+// Removing a source whose checkout folder cannot be removed (its parent is read-only, a file
+// system is busy) says which folder stayed, and the source's git works again: its next refresh
+// fetches, and its update can be approved.
+void TestGitRepositoryStore::failedRemovalLeavesTheSourcesGitUsable() {
+    const GitRepositoryStore readOnlyParent(
+        std::make_shared<GitCommandRunner>(), env->home(),
+        store->checkoutScanner().repositoriesDirectory(), clock, englishCollator(),
+        [](const QString& path) {
+            // What removing a folder from a folder nobody may write answers; root may write all.
+            if (QFileInfo::exists(path))
+                throw FileSystemError(path, std::make_error_code(std::errc::permission_denied));
+        });
+    const GitRepositorySource source =
+        awaitTask(readOnlyParent.refresh(makeSource(), true, false)).source;
+
+    QCOMPARE(failureText(readOnlyParent.removeCheckout(source)).value_or("(no failure)"),
+             "The checkout folder " + store->checkoutScanner().checkoutPath(source.id) +
+                 " could not be removed (Permission denied), so the source stays listed.");
+    QVERIFY(QFileInfo::exists(source.checkoutPath + "/.git"));
+
+    remote->writeSkill("skills/a", "alpha 2");
+    const QString incoming = remote->commit("Change alpha");
+    clock->advance(10);
+    const GitRepositorySource refreshed =
+        awaitTask(readOnlyParent.refreshSources({source}, true, false)).first().source;
+    QVERIFY2(!refreshed.scanError, qPrintable(refreshed.scanError.value_or("")));
+    QVERIFY(refreshed.pendingUpdate);
+    QCOMPARE(refreshed.pendingUpdate->toCommit, incoming);
+    awaitTask(readOnlyParent.approvePendingUpdate(refreshed));
+    QCOMPARE(headOf(source), incoming);
 }
 
 QTEST_GUILESS_MAIN(TestGitRepositoryStore)

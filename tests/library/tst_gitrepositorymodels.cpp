@@ -150,6 +150,7 @@ void TestGitRepositoryModels::fullSourceRoundTrips() {
     full.lastFetchAt = *parseJsonDate("2026-03-04T12:00:00Z");
     full.scanError = "fatal: repository not found";
     full.isCheckoutMissing = true;
+    full.isCheckoutUnverified = true;
     GitRepositoryPendingUpdate update;
     update.fromCommit = "1111";
     update.toCommit = "2222";
@@ -164,7 +165,7 @@ void TestGitRepositoryModels::fullSourceRoundTrips() {
     QVERIFY(full.hasPendingUpdate());
 
     const QJsonObject written = full.toJson();
-    QCOMPARE(written.size(), 14);
+    QCOMPARE(written.size(), 15);
     QCOMPARE(written["pendingUpdate"].toObject().size(), 9);
     QCOMPARE(written["pendingUpdate"].toObject()["commitSummaries"].toArray()[0].toObject().keys(),
              QStringList({"authorName", "commit", "subject"}));
@@ -225,6 +226,10 @@ void TestGitRepositoryModels::equalityAndHashCoverEveryField() {
     QVERIFY(qHash(changed) != qHash(base));
     changed = base;
     changed.isCheckoutMissing = true;
+    QVERIFY(changed != base);
+    QVERIFY(qHash(changed) != qHash(base));
+    changed = base;
+    changed.isCheckoutUnverified = true;
     QVERIFY(changed != base);
     QVERIFY(qHash(changed) != qHash(base));
 }

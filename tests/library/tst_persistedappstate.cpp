@@ -86,6 +86,7 @@ void TestPersistedAppState::fullStateHoldsEveryField() {
     QCOMPARE(toString(state.gitSources[0].syncPolicy), QString("autoApply"));
     QCOMPARE(state.gitSources[0].pendingUpdate->commitSummaries[0].authorName, QString("Ada"));
     QVERIFY(state.gitSources[0].isCheckoutMissing);
+    QVERIFY(state.gitSources[0].isCheckoutUnverified);
     QCOMPARE(toString(state.hostedCollaborationPlan.provider), QString("firebase"));
     QCOMPARE(state.hostedCollaborationRuntime.session->account.userID, QString("user-1"));
     QVERIFY(state.completedFirstLaunchOnboarding);

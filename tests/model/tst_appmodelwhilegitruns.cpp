@@ -74,6 +74,45 @@ private:
     QByteArray m_path;
 };
 
+// A git first on PATH that fails the first command `condition` accepts, as git fails when it
+// cannot read a repository; every other command is the real git's.
+class GitFailingOnce {
+public:
+    GitFailingOnce(const TestEnvironment& env, const QString& condition)
+        : m_failed(env.path("failed-once"))
+        , m_path(qgetenv("PATH")) {
+        const QString fakeGit = env.path("bin/git");
+        writeFile(fakeGit, QStringLiteral("#!/bin/sh\n"
+                                          "if [ ! -e '%2' ] && %1; then\n"
+                                          "  : > '%2'\n"
+                                          "  echo 'fatal: could not read the repository' >&2\n"
+                                          "  exit 128\n"
+                                          "fi\n"
+                                          "exec /usr/bin/git \"$@\"\n")
+                               .arg(condition, m_failed)
+                               .toUtf8());
+        QFile::setPermissions(fakeGit, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", QFile::encodeName(env.path("bin")) + ':' + m_path);
+    }
+    ~GitFailingOnce() { qputenv("PATH", m_path); }
+    GitFailingOnce(const GitFailingOnce&) = delete;
+    GitFailingOnce& operator=(const GitFailingOnce&) = delete;
+
+    bool hasFailed() const { return QFileInfo::exists(m_failed); }
+
+private:
+    QString m_failed;
+    QByteArray m_path;
+};
+
+// The shell test for a git command, by its first word and its revision, run in the checkout
+// itself.
+QString commandInCheckout(const QString& checkout, const QString& command) {
+    return QStringLiteral("[ \"$(basename \"$(pwd)\")\" = '%1' ] && "
+                          "case \"$1 $4\" in '%2'*) true ;; *) false ;; esac")
+        .arg(lastPathComponent(checkout), command);
+}
+
 // Holds every fetch.
 class HeldFetches : public HeldGit {
 public:
@@ -381,21 +420,28 @@ void TestAppModelWhileGitRuns::reviewedTextStaysInstalledWhenTheCheckoutIsCloned
 
 void TestAppModelWhileGitRuns::reviewHoldsWhereverARunStops_data() {
     QTest::addColumn<QString>("command");
-    QTest::addColumn<bool>("killed");
+    QTest::addColumn<QString>("stop");
+    QTest::addColumn<bool>("operationQueued");
     for (const char* command : {"rev-parse HEAD", "rev-parse origin/main", "ls-tree", "log"}) {
-        QTest::addRow("quit at %s", command) << QString(command) << false;
-        QTest::addRow("killed at %s", command) << QString(command) << true;
+        QTest::addRow("quit at %s", command) << QString(command) << "quit" << false;
+        QTest::addRow("quit at %s, an operation queued before the stop", command)
+            << QString(command) << "quit" << true;
+        QTest::addRow("killed at %s", command) << QString(command) << "killed" << false;
+        QTest::addRow("the read fails once at %s", command) << QString(command) << "fails" << false;
     }
 }
 
 // An update waits for review; the branch is rewritten without the reviewed commit and the
 // checkout deleted. The next refresh puts a clone of the branch's tip in place, and the run stops
-// at one of the git commands that follow: Vesk quits there, or is killed before its state is
-// written. Nobody approved the tip: the installed copy keeps the reviewed text, the tip waits for
-// review, and approving it brings it in.
+// at one of the git commands that follow: Vesk quits there (after the user pressed Save, which
+// then runs with its closing refresh as Vesk ends), or is killed before its state is written, or
+// the command fails once. Nobody approved the tip: the installed copy keeps the reviewed text,
+// the tip waits for review, and approving it brings it in.
 void TestAppModelWhileGitRuns::reviewHoldsWhereverARunStops() {
     QFETCH(QString, command);
-    QFETCH(bool, killed);
+    QFETCH(QString, stop);
+    QFETCH(bool, operationQueued);
+    const QString alpha = makeSkill(home(".codex/skills/alpha"), "alpha");
     startWithSource();
     const QString copy = installReview();
     const QByteArray reviewedText = readFile(copy);
@@ -410,27 +456,45 @@ void TestAppModelWhileGitRuns::reviewHoldsWhereverARunStops() {
     const QByteArray tipText = skillDocument("review", "review skill", "History started over\n");
     const QString tip = rewriteRemoteBranch(tipText);
 
-    {
-        // The command, by its first word and its revision, run in the checkout itself.
-        const HeldGit held(*env, QStringLiteral("[ \"$(basename \"$(pwd)\")\" = '%1' ] && "
-                                                "case \"$1 $4\" in '%2'*) true ;; *) false ;; esac")
-                                     .arg(lastPathComponent(checkout), command));
+    if (stop == "fails") {
+        const GitFailingOnce failing(*env, commandInCheckout(checkout, command));
+        awaitTask(model->gitHub().refreshGitHubSource(listed()));
+        QVERIFY(failing.hasFailed());
+        QCOMPARE(git({"rev-parse", "HEAD"}, checkout), tip);
+        QVERIFY(listed().scanError);
+        QCOMPARE(readFile(copy), reviewedText);
+        QVERIFY(listed().pendingUpdate);
+        QCOMPARE(listed().lastAppliedCommit, reviewed);
+    } else {
+        const HeldGit held(*env, commandInCheckout(checkout, command));
         QCoro::Task<> refreshing = model->gitHub().refreshGitHubSource(listed());
         QTRY_VERIFY_WITH_TIMEOUT(held.isHolding(), kWaitLimitMs);
         QCOMPARE(git({"rev-parse", "HEAD"}, checkout), tip);
+        std::optional<QCoro::Task<bool>> saving;
+        if (operationQueued) {
+            model->catalog().selectEntry(localEntry(*model, alpha));
+            type("Saved as Vesk quit\n");
+            saving = model->editor().saveEditorDraft();
+            QVERIFY(!saving->isReady());
+        }
         // All that a killed run leaves is what the disk holds now.
         const QByteArray stateAtStop = readFile(stateFile());
         const QByteArray copyAtStop = readFile(copy);
         model.reset();
         awaitTask(std::move(refreshing));
-        if (killed) {
+        if (saving) {
+            QVERIFY(awaitTask(std::move(*saving)));
+            QVERIFY(readFile(alpha + "/SKILL.md").endsWith("Saved as Vesk quit\n"));
+        }
+        if (stop == "killed") {
             writeFile(stateFile(), stateAtStop);
             writeFile(copy, copyAtStop);
         }
         QCOMPARE(readFile(copy), reviewedText);
     }
 
-    startNewModel();
+    if (!model)
+        startNewModel();
     awaitTask(model->gitHub().refreshGitHubSource(listed()));
     QVERIFY2(!listed().scanError, qPrintable(listed().scanError.value_or("")));
     QCOMPARE(readFile(copy), reviewedText);
