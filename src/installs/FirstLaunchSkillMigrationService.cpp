@@ -74,9 +74,9 @@ struct LinkToRestore {
     QString target;
 };
 
-// The live links below the folder (hidden ones included) that store a relative destination
-// leading out of it: moved with the folder they would be read from the library. A relative link
-// that stays inside keeps leading where it led, and so does an absolute one.
+// The links below the folder (hidden ones included) that store a relative destination leading
+// out of it, live or dangling: moved with the folder they would be read from the library. A
+// relative link that stays inside keeps leading where it led, and so does an absolute one.
 QList<LinkToRestore> linksLeadingOut(const QString& folder) {
     QList<LinkToRestore> links;
     std::error_code ec;
@@ -90,7 +90,7 @@ QList<LinkToRestore> linksLeadingOut(const QString& folder) {
         if (!fs::read_symlink(path, unread).is_relative() || unread)
             continue;
         const QString link = fromFs(path);
-        if (itemExists(link) && !linkStaysInside(link, folder))
+        if (!linkStaysInside(link, folder))
             links.append({link, whereItLeads(link)});
     }
     if (ec)

@@ -39,10 +39,10 @@ public:
     // Stops at the first file system error; what was moved and linked before it stays, and a
     // skill whose link cannot be made stays where it was, so no tool loses a skill. A link into
     // the library counts as linked and stays, so a second run moves nothing. A moved link, and a
-    // live link inside a moved folder, that stores a relative destination leading out of what
-    // moved is made again from where it led, so every tool reads what it read before; a link in
-    // the library that leads through a tool's link into the library is made to lead there
-    // directly.
+    // link inside a moved folder, that stores a relative destination leading out of what moved
+    // is made again from where it led (dangling or not), so every tool reads what it read
+    // before; a link in the library that leads through a tool's link into the library is made
+    // to lead there directly.
     SkillMigrationResult migrateExistingSkills() const;
 
     // Where an item once at `path` is after a migration: below the library folder that the

@@ -443,6 +443,10 @@ void TestFirstLaunchMigration::everyToolPathReadsWhatItReadBefore_data() {
         << Layout{{".claude/skills/pdf/SKILL.md", "link:docs/../pdf.md"},
                   {".claude/skills/pdf/pdf.md", "file:---\nname: Inside\n---\n"},
                   {".claude/skills/pdf/docs", "folder"}};
+    QTest::newRow("a dangling relative link inside a folder, another tool holding its name")
+        << Layout{{".claude/skills/pdf", "skill:Claude pdf"},
+                  {".claude/skills/pdf/ref", "link:../other"},
+                  {".codex/skills/other", "skill:Codex other"}};
 }
 
 // After the sync every tool path reads what it read before, or nothing where it read nothing,
@@ -472,8 +476,8 @@ void TestFirstLaunchMigration::everyToolPathReadsWhatItReadBefore() {
 }
 
 // A layout with each kind of child a sync moves: real folders, a name two tools hold, a
-// relative link to a sibling, a folder with a relative link leading out of it, an absolute
-// link, a library entry leading back to its tool's folder.
+// relative link to a sibling, a folder with a relative link leading out of it and a dangling
+// one, an absolute link, a library entry leading back to its tool's folder.
 Layout TestFirstLaunchMigration::stoppedSyncLayout() {
     return Layout{{".codex/skills/pdf", "skill:Codex pdf"},
                   {".codex/skills/other", "skill:Codex other"},
@@ -483,6 +487,7 @@ Layout TestFirstLaunchMigration::stoppedSyncLayout() {
                   {".claude/skills/pdf-latest", "link:pdf"},
                   {".claude/skills/notes", "skill:Notes"},
                   {".claude/skills/notes/ref", "link:../pdf"},
+                  {".claude/skills/notes/gone", "link:../other"},
                   {".cursor/skills/b", "link:~/projects/b"},
                   {"projects/b", "skill:B"}};
 }
