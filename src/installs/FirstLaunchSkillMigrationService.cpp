@@ -114,11 +114,18 @@ FirstLaunchSkillMigrationService::FirstLaunchSkillMigrationService(QString homeD
     , m_stagingFolder(childPath(parentFolder(managedLibraryDirectory(m_homeDirectoryURL)),
                                 QStringLiteral(".sync-staging"))) {}
 
-SkillMigrationResult FirstLaunchSkillMigrationService::migrateExistingSkills() const {
+SkillMigrationResult
+FirstLaunchSkillMigrationService::migrateExistingSkills(const QStringList& recordedCopies) const {
     const QString library = managedLibraryDirectory(m_homeDirectoryURL);
     ensureDirectoryExists(library);
     // Only links are staged: what a stopped sync left there is no one's only copy of anything.
     removeItemIfPresent(m_stagingFolder);
+
+    // An install whose copy is missing still owns its path: a folder put there would become
+    // the install's copy.
+    QStringList taken;
+    for (const QString& copy : recordedCopies)
+        taken << standardizedPath(copy) << resolvedPath(copy);
 
     const QString resolvedLibrary = resolvedPath(library);
     SkillMigrationResult result;
@@ -129,7 +136,7 @@ SkillMigrationResult FirstLaunchSkillMigrationService::migrateExistingSkills() c
         for (const QString& child : listChildren(toolFolder)) {
             if (!isFolder(child))
                 continue;
-            const QString destination = uniqueDestination(child, library);
+            const QString destination = uniqueDestination(child, library, taken);
             const QString childPath = standardizedPath(child);
             if (childPath == standardizedPath(destination))
                 continue;
@@ -316,15 +323,20 @@ FirstLaunchSkillMigrationService::migratedLocation(const QString& path) const {
 }
 
 QString FirstLaunchSkillMigrationService::uniqueDestination(const QString& child,
-                                                            const QString& library) {
+                                                            const QString& library,
+                                                            const QStringList& taken) {
+    const auto isTaken = [&](const QString& path) {
+        return taken.contains(standardizedPath(path)) || taken.contains(resolvedPath(path));
+    };
     const QString name = QFileInfo(standardizedPath(child)).fileName();
     const QString candidate = library + u'/' + name;
-    if (!itemExists(candidate) || resolvedPath(candidate) == resolvedPath(child))
+    if (!isTaken(candidate) &&
+        (!itemExists(candidate) || resolvedPath(candidate) == resolvedPath(child)))
         return candidate;
     for (int n = 2;; ++n) {
         const QString numbered =
             library + u'/' + name + QStringLiteral("-migrated-") + QString::number(n);
-        if (!itemExists(numbered))
+        if (!isTaken(numbered) && !itemExists(numbered))
             return numbered;
     }
 }

@@ -42,8 +42,9 @@ public:
     // link inside a moved folder, that stores a relative destination leading out of what moved
     // is made again from where it led (dangling or not), so every tool reads what it read
     // before; a link in the library that leads through a tool's link into the library is made
-    // to lead there directly.
-    SkillMigrationResult migrateExistingSkills() const;
+    // to lead there directly. `recordedCopies` are the copies that installs record: their paths
+    // are never given to a tool's folder, even while a copy is missing.
+    SkillMigrationResult migrateExistingSkills(const QStringList& recordedCopies = {}) const;
 
     // Where an item once at `path` is after a migration: below the library folder that the
     // nearest link on the path into the library leads to, as the link left at a moved child's
@@ -51,8 +52,9 @@ public:
     std::optional<QString> migratedLocation(const QString& path) const;
 
     // The library folder for a child: its own name, unless another item already holds that
-    // name, then name-migrated-2, -3, ...
-    static QString uniqueDestination(const QString& child, const QString& library);
+    // name or `taken` (standardized paths) lists it, then name-migrated-2, -3, ...
+    static QString uniqueDestination(const QString& child, const QString& library,
+                                     const QStringList& taken = {});
 
 private:
     void step() const;

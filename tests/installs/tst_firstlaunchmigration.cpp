@@ -410,51 +410,79 @@ void TestFirstLaunchMigration::childLinkMovesAsALink() {
 
 void TestFirstLaunchMigration::everyToolPathReadsWhatItReadBefore_data() {
     QTest::addColumn<Layout>("layout");
-    QTest::newRow("a real folder") << Layout{{".codex/skills/a", "skill:A"}};
-    QTest::newRow("a file") << Layout{{".codex/skills/notes.md", "file:notes"}};
+    // Copies that installs record, below the home folder.
+    QTest::addColumn<QStringList>("recordedCopies");
+    QTest::newRow("a real folder") << Layout{{".codex/skills/a", "skill:A"}} << QStringList();
+    QTest::newRow("a file") << Layout{{".codex/skills/notes.md", "file:notes"}} << QStringList();
     QTest::newRow("an absolute link")
-        << Layout{{".codex/skills/a", "link:~/projects/a"}, {"projects/a", "skill:A"}};
-    QTest::newRow("a relative link leading out of the tool folder") << Layout{
-        {".claude/skills/pdf", "link:../shared/pdf"}, {".claude/shared/pdf", "skill:Pdf"}};
+        << Layout{{".codex/skills/a", "link:~/projects/a"}, {"projects/a", "skill:A"}}
+        << QStringList();
+    QTest::newRow("a relative link leading out of the tool folder")
+        << Layout{{".claude/skills/pdf", "link:../shared/pdf"}, {".claude/shared/pdf", "skill:Pdf"}}
+        << QStringList();
     QTest::newRow("a relative link inside the tool folder, another tool holding the name")
         << Layout{{".codex/skills/pdf", "skill:Codex pdf"},
                   {".claude/skills/pdf", "skill:Claude pdf"},
-                  {".claude/skills/pdf-latest", "link:pdf"}};
+                  {".claude/skills/pdf-latest", "link:pdf"}}
+        << QStringList();
     QTest::newRow("a link into the library")
         << Layout{{".vesk/skills/review", "skill:Review"},
-                  {".cursor/skills/check", "link:../../.vesk/skills/review"}};
+                  {".cursor/skills/check", "link:../../.vesk/skills/review"}}
+        << QStringList();
     QTest::newRow("a library entry leading back to the tool's folder")
-        << Layout{{".codex/skills/a", "skill:A"}, {".vesk/skills/a", "link:../../.codex/skills/a"}};
+        << Layout{{".codex/skills/a", "skill:A"}, {".vesk/skills/a", "link:../../.codex/skills/a"}}
+        << QStringList();
     QTest::newRow("a tool folder that is a link")
         << Layout{{".claude/skills", "link:../dotfiles/claude/skills"},
                   {"dotfiles/claude/skills/pdf", "link:../../../projects/pdf"},
                   {"dotfiles/claude/skills/own", "skill:Own"},
-                  {"projects/pdf", "skill:Pdf"}};
+                  {"projects/pdf", "skill:Pdf"}}
+        << QStringList();
     QTest::newRow("the library behind a link")
         << Layout{{".vesk", "link:store/deep/vesk"},
                   {"store/deep/vesk/skills", "folder"},
                   {".codex/skills/a", "link:../../projects/a"},
-                  {"projects/a", "skill:A"}};
-    QTest::newRow("a dangling link") << Layout{{".codex/skills/gone", "link:../../nowhere"}};
+                  {"projects/a", "skill:A"}}
+        << QStringList();
+    QTest::newRow("a dangling link")
+        << Layout{{".codex/skills/gone", "link:../../nowhere"}} << QStringList();
     QTest::newRow("a folder whose SKILL.md leads out of it")
         << Layout{{".claude/skills/pdf/SKILL.md", "link:../../shared/pdf.md"},
-                  {".claude/shared/pdf.md", "file:---\nname: Shared\n---\n"}};
+                  {".claude/shared/pdf.md", "file:---\nname: Shared\n---\n"}}
+        << QStringList();
     QTest::newRow("a folder whose links stay inside it")
         << Layout{{".claude/skills/pdf/SKILL.md", "link:docs/../pdf.md"},
                   {".claude/skills/pdf/pdf.md", "file:---\nname: Inside\n---\n"},
-                  {".claude/skills/pdf/docs", "folder"}};
+                  {".claude/skills/pdf/docs", "folder"}}
+        << QStringList();
     QTest::newRow("a dangling relative link inside a folder, another tool holding its name")
         << Layout{{".claude/skills/pdf", "skill:Claude pdf"},
                   {".claude/skills/pdf/ref", "link:../other"},
-                  {".codex/skills/other", "skill:Codex other"}};
+                  {".codex/skills/other", "skill:Codex other"}}
+        << QStringList();
+    QTest::newRow("an install's missing copy, the user's own folder at one of its link places")
+        << Layout{{".codex/skills/review", "skill:My review"},
+                  {".claude/skills/review", "link:~/.vesk/skills/review"},
+                  {".cursor/skills/review", "link:~/.vesk/skills/review"}}
+        << QStringList{".vesk/skills/review"};
+    QTest::newRow("an install's missing copy with a numbered name")
+        << Layout{{".codex/skills/review", "skill:My review"},
+                  {".claude/skills/review", "skill:Claude review"},
+                  {".cursor/skills/review", "link:~/.vesk/skills/review-migrated-2"}}
+        << QStringList{".vesk/skills/review-migrated-2"};
 }
 
 // After the sync every tool path reads what it read before, or nothing where it read nothing,
 // no link leads nowhere that led somewhere, every real folder of a tool moved into the library,
-// and no link in the library leads back into a tool's folder.
+// no link in the library leads back into a tool's folder, and no copy an install records was
+// made.
 void TestFirstLaunchMigration::everyToolPathReadsWhatItReadBefore() {
     QFETCH(Layout, layout);
+    QFETCH(QStringList, recordedCopies);
     build(m_home, layout);
+    QStringList copies;
+    for (const QString& copy : std::as_const(recordedCopies))
+        copies.append(m_home + u'/' + copy);
     QStringList realFolders;
     for (const QString& toolFolder : RootDiscoveryService::toolSkillDirectories(m_home)) {
         for (const QString& name : entriesOf(toolFolder)) {
@@ -466,13 +494,15 @@ void TestFirstLaunchMigration::everyToolPathReadsWhatItReadBefore() {
     const auto reads = toolView(m_home);
     const QStringList danglingBefore = danglingLinksSeenByTools(m_home);
 
-    migrate();
+    FirstLaunchSkillMigrationService(m_home).migrateExistingSkills(copies);
 
     QCOMPARE(changedReads(reads, toolView(m_home)), QStringList());
     QCOMPARE(danglingLinksSeenByTools(m_home), danglingBefore);
     for (const QString& folder : std::as_const(realFolders))
         QVERIFY2(isSameOrInside(storedLink(folder), m_library), qPrintable(folder));
     QCOMPARE(libraryLinksIntoToolFolders(m_home), QStringList());
+    for (const QString& copy : std::as_const(copies))
+        QVERIFY2(!isSymbolicLink(copy) && !itemExists(copy), qPrintable(copy));
 }
 
 // A layout with each kind of child a sync moves: real folders, a name two tools hold, a
