@@ -5,24 +5,34 @@
 #include "library/StorageLocations.h"
 #include "library/VeskError.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <filesystem>
+#include <utility>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+fs::path toFs(const QString& path) {
+    return fs::path(QFile::encodeName(path).toStdString());
+}
+
+QString fromFs(const fs::path& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path.string()));
+}
 
 // Every entry, hidden ones included, in the order the file system lists them. The whole
 // listing is taken before anything moves: links put back under the same names must not be
 // listed a second time.
 QStringList listChildren(const QString& folder) {
     std::error_code ec;
-    fs::directory_iterator entries(QFile::encodeName(folder).toStdString(), ec);
+    fs::directory_iterator entries(toFs(folder), ec);
     QStringList children;
     for (; !ec && entries != fs::directory_iterator(); entries.increment(ec))
-        children.append(QFile::decodeName(QByteArray::fromStdString(entries->path().string())));
+        children.append(fromFs(entries->path()));
     if (ec)
         throw FileSystemError(folder, ec);
     return children;
@@ -33,77 +43,89 @@ bool isFolder(const QString& path) {
     return QFileInfo(path).isDir();
 }
 
-// A link that a move would send elsewhere: it stores a relative destination, which at the new
-// place is read from another folder.
-struct LinkToRestore {
-    QString relative; // its path below the moved item; empty for the item itself
-    QString target;   // where it leads before the move, every link on the way resolved
-};
-
-bool storesRelativeDestination(const fs::path& link) {
+fs::path storedDestination(const QString& link) {
     std::error_code ec;
-    const fs::path stored = fs::read_symlink(link, ec);
-    return !ec && stored.is_relative();
+    fs::path stored = fs::read_symlink(toFs(link), ec);
+    if (ec)
+        throw FileSystemError(link, ec);
+    return stored;
 }
 
-// The live links of the item, the item itself or any entry below it (hidden ones included),
-// whose stored destination would lead elsewhere once the item moves. A relative link that stays
-// inside the item keeps leading where it led, and so does an absolute one: the link left at the
-// item's old place still leads to whatever lay below it.
-QList<LinkToRestore> linksAMoveWouldSendElsewhere(const QString& item) {
-    QList<LinkToRestore> links;
-    const auto add = [&](const QString& link, const QString& relative) {
-        if (itemExists(link))
-            links.append({relative, resolvedPath(link)});
-    };
-    const fs::path root = QFile::encodeName(item).toStdString();
-    if (isSymbolicLink(item)) {
-        if (storesRelativeDestination(root))
-            add(item, QString());
-        return links;
-    }
+// Where the link leads from where it lies now, every link on the way resolved as far as the
+// path exists: the item it reads, or for a link that leads nowhere the place where nothing is,
+// so that made absolute it leads nowhere from anywhere.
+QString whereItLeads(const QString& link) {
+    const fs::path from = toFs(resolvedPath(parentFolder(link))) / storedDestination(link);
     std::error_code ec;
-    fs::recursive_directory_iterator entries(root, fs::directory_options::skip_permission_denied,
-                                             ec);
+    const fs::path resolved = fs::weakly_canonical(from, ec);
+    return QDir::cleanPath(fromFs(ec ? from.lexically_normal() : resolved));
+}
+
+// What a link moved into the library stores so that it leads where the link at `child` leads:
+// an absolute destination as written, a relative one as where it leads from the child's place.
+QString movedLinkDestination(const QString& child) {
+    const fs::path stored = storedDestination(child);
+    return stored.is_absolute() ? fromFs(stored) : whereItLeads(child);
+}
+
+// A link that a move would send elsewhere, and where it leads before the move.
+struct LinkToRestore {
+    QString path;
+    QString target;
+};
+
+// The links below the folder (hidden ones included) that store a relative destination leading
+// out of it, live or dangling: moved with the folder they would be read from the library. A
+// relative link that stays inside keeps leading where it led, and so does an absolute one.
+QList<LinkToRestore> linksLeadingOut(const QString& folder) {
+    QList<LinkToRestore> links;
+    std::error_code ec;
+    fs::recursive_directory_iterator entries(toFs(folder),
+                                             fs::directory_options::skip_permission_denied, ec);
     for (; !ec && entries != fs::recursive_directory_iterator(); entries.increment(ec)) {
-        const fs::path& path = entries->path();
-        if (!entries->is_symlink(ec) || !storesRelativeDestination(path))
+        if (!entries->is_symlink(ec))
             continue;
-        const QString link = QFile::decodeName(QByteArray::fromStdString(path.string()));
-        if (!linkStaysInside(link, item))
-            add(link, link.mid(item.size() + 1));
+        std::error_code unread;
+        const fs::path path = entries->path();
+        if (!fs::read_symlink(path, unread).is_relative() || unread)
+            continue;
+        const QString link = fromFs(path);
+        if (!linkStaysInside(link, folder))
+            links.append({link, whereItLeads(link)});
     }
     if (ec)
-        throw FileSystemError(item, ec);
+        throw FileSystemError(folder, ec);
     return links;
 }
 
-// Makes the links at the moved item lead where they led before the move, each replaced in one
-// step, so none is ever missing.
-void restoreLinks(const QString& moved, const QList<LinkToRestore>& links) {
-    for (const LinkToRestore& link : links) {
-        const QString path = link.relative.isEmpty() ? moved : moved + u'/' + link.relative;
-        const QString staged = unusedHiddenSibling(path, QStringLiteral("link"));
-        createSymbolicLink(staged, link.target);
-        try {
-            swapIntoPlace(staged, path);
-        } catch (const VeskError&) {
-            removeSymbolicLinkIfPresent(staged);
-            throw;
-        }
-    }
+bool isCrossDeviceOrUnsupported(const FileSystemError& error) {
+    return error.code() == std::errc::cross_device_link ||
+           error.code() == std::errc::invalid_argument;
 }
 
 } // namespace
 
 FirstLaunchSkillMigrationService::FirstLaunchSkillMigrationService(QString homeDirectoryURL,
-                                                                   LinkMaker makeLink)
+                                                                   LinkMaker makeLink,
+                                                                   StepObserver afterStep)
     : m_homeDirectoryURL(std::move(homeDirectoryURL))
-    , m_makeLink(std::move(makeLink)) {}
+    , m_makeLink(std::move(makeLink))
+    , m_afterStep(std::move(afterStep))
+    , m_stagingFolder(childPath(parentFolder(managedLibraryDirectory(m_homeDirectoryURL)),
+                                QStringLiteral(".sync-staging"))) {}
 
-SkillMigrationResult FirstLaunchSkillMigrationService::migrateExistingSkills() const {
+SkillMigrationResult
+FirstLaunchSkillMigrationService::migrateExistingSkills(const QStringList& recordedCopies) const {
     const QString library = managedLibraryDirectory(m_homeDirectoryURL);
     ensureDirectoryExists(library);
+    // Only links are staged: what a stopped sync left there is no one's only copy of anything.
+    removeItemIfPresent(m_stagingFolder);
+
+    // An install whose copy is missing still owns its path: a folder put there would become
+    // the install's copy.
+    QStringList taken;
+    for (const QString& copy : recordedCopies)
+        taken << standardizedPath(copy) << resolvedPath(copy);
 
     const QString resolvedLibrary = resolvedPath(library);
     SkillMigrationResult result;
@@ -114,44 +136,174 @@ SkillMigrationResult FirstLaunchSkillMigrationService::migrateExistingSkills() c
         for (const QString& child : listChildren(toolFolder)) {
             if (!isFolder(child))
                 continue;
-            const QString destination = uniqueDestination(child, library);
+            const QString destination = uniqueDestination(child, library, taken);
             const QString childPath = standardizedPath(child);
             if (childPath == standardizedPath(destination))
                 continue;
-            // A link into the library, under any name (a numbered one from an earlier run),
-            // is already migrated: moving it would only chain one more link to the skill.
             const QString resolvedChild = resolvedPath(child);
-            if (resolvedChild != childPath && (isSameOrInside(resolvedChild, resolvedLibrary) ||
-                                               resolvedChild == resolvedPath(destination))) {
-                ++result.linked;
-                continue;
+            if (resolvedChild != childPath) {
+                // A link into the library, under any name (a numbered one from an earlier
+                // run), is already migrated: moving it would only chain one more link to it.
+                if (isSameOrInside(resolvedChild, resolvedLibrary)) {
+                    ++result.linked;
+                    continue;
+                }
+                if (resolvedChild == resolvedPath(destination)) {
+                    // A sync stopped between making a link's library entry and linking the
+                    // child to it: the child now leads to the entry.
+                    if (isSymbolicLink(child) && isSymbolicLink(destination) &&
+                        linkTarget(destination) == standardizedPath(movedLinkDestination(child)))
+                        linkChildTo(child, destination);
+                    ++result.linked;
+                    continue;
+                }
             }
             // A real folder here resolves to the child itself (the library is reached through
             // a link into the tool folder): clearing it would delete the skill.
             if (itemExists(destination) && !isSymbolicLink(destination))
                 continue;
 
-            const QList<LinkToRestore> links = linksAMoveWouldSendElsewhere(child);
-            ensureDirectoryExists(QFileInfo(destination).path());
-            removeItemIfPresent(destination);
-            moveItem(child, destination);
+            if (isSymbolicLink(child))
+                moveLink(child, destination);
+            else
+                moveFolder(child, destination);
             ++result.migrated;
-            try {
-                restoreLinks(destination, links);
-                m_makeLink(child, standardizedPath(destination));
-            } catch (const VeskError& error) {
-                // Without its links the tool would lose the skill: put the folder back. Links
-                // already restored lead where they led from the old place too.
-                Rollback rollback;
-                rollback.add(QStringLiteral("The skill could not be moved back to ") + child +
-                                 QStringLiteral(" and stays at ") + destination,
-                             [&] { moveItem(destination, child); });
-                rollback.undoAndRethrow(error);
-            }
             ++result.linked;
         }
     }
+    repointLibraryLinks(library);
+    removeItemIfPresent(m_stagingFolder);
     return result;
+}
+
+void FirstLaunchSkillMigrationService::step() const {
+    if (m_afterStep)
+        m_afterStep();
+}
+
+void FirstLaunchSkillMigrationService::replaceLink(const QString& link,
+                                                   const QString& target) const {
+    placeLink(link, target, createSymbolicLink);
+}
+
+// The link is made in the sync's staging folder, which the next sync clears should this one
+// stop, and renamed over the place in one step. Where the place lies on another file system it
+// is made beside the place instead.
+void FirstLaunchSkillMigrationService::placeLink(const QString& place, const QString& target,
+                                                 const LinkMaker& makeLink) const {
+    ensureDirectoryExists(m_stagingFolder);
+    QString staged = unusedHiddenSibling(childPath(m_stagingFolder, lastPathComponent(place)),
+                                         QStringLiteral("link"));
+    for (;;) {
+        makeLink(staged, target);
+        step();
+        try {
+            swapIntoPlace(staged, place);
+            step();
+            return;
+        } catch (const FileSystemError& error) {
+            removeSymbolicLinkIfPresent(staged);
+            if (error.code() != std::errc::cross_device_link ||
+                parentFolder(staged) == parentFolder(place))
+                throw;
+        }
+        staged = unusedHiddenSibling(place, QStringLiteral("link"));
+    }
+}
+
+void FirstLaunchSkillMigrationService::moveFolder(const QString& child,
+                                                  const QString& destination) const {
+    // Made absolute where they lie, the links read what they read, and then move unchanged.
+    for (const LinkToRestore& link : linksLeadingOut(child))
+        replaceLink(link.path, link.target);
+    if (isSymbolicLink(destination)) {
+        removeItemIfPresent(destination);
+        step();
+    }
+    // The link the tool is to read is made at the library name, where until the swap it leads
+    // to itself and reads nothing, then trades places with the folder in one rename.
+    m_makeLink(destination, standardizedPath(destination));
+    step();
+    try {
+        exchangeItems(child, destination);
+    } catch (const FileSystemError& error) {
+        removeSymbolicLinkIfPresent(destination);
+        if (!isCrossDeviceOrUnsupported(error))
+            throw;
+        step();
+        moveThenLink(child, destination);
+        return;
+    }
+    step();
+}
+
+void FirstLaunchSkillMigrationService::moveThenLink(const QString& child,
+                                                    const QString& destination) const {
+    moveItem(child, destination);
+    step();
+    try {
+        m_makeLink(child, standardizedPath(destination));
+    } catch (const VeskError& error) {
+        // Without its link the tool would lose the skill: put the folder back.
+        Rollback rollback;
+        rollback.add(QStringLiteral("The skill could not be moved back to ") + child +
+                         QStringLiteral(" and stays at ") + destination,
+                     [&] { moveItem(destination, child); });
+        rollback.undoAndRethrow(error);
+    }
+    step();
+}
+
+void FirstLaunchSkillMigrationService::moveLink(const QString& child,
+                                                const QString& destination) const {
+    // The library entry first, leading where the child leads; then the child gives way to a
+    // link to it.
+    const QString target = movedLinkDestination(child);
+    if (isSymbolicLink(destination)) {
+        removeItemIfPresent(destination);
+        step();
+    }
+    m_makeLink(destination, target);
+    step();
+    try {
+        linkChildTo(child, destination);
+    } catch (const VeskError& error) {
+        Rollback rollback;
+        rollback.add(QStringLiteral("The link ") + destination +
+                         QStringLiteral(" could not be removed and stays in the library"),
+                     [&] { removeSymbolicLinkIfPresent(destination); });
+        rollback.undoAndRethrow(error);
+    }
+}
+
+void FirstLaunchSkillMigrationService::linkChildTo(const QString& child,
+                                                   const QString& destination) const {
+    placeLink(child, standardizedPath(destination), m_makeLink);
+}
+
+// A link made from where a moved item led can lead to a tool's folder that has since moved
+// into the library too: read through the tool's link, it would follow whatever the tool keeps
+// there later. It leads into the library directly instead.
+void FirstLaunchSkillMigrationService::repointLibraryLinks(const QString& library) const {
+    QList<std::pair<QString, QString>> repointed;
+    std::error_code ec;
+    fs::recursive_directory_iterator entries(toFs(library),
+                                             fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && entries != fs::recursive_directory_iterator(); entries.increment(ec)) {
+        if (!entries->is_symlink(ec))
+            continue;
+        std::error_code unread;
+        const fs::path stored = fs::read_symlink(entries->path(), unread);
+        if (unread || !stored.is_absolute())
+            continue;
+        const std::optional<QString> moved = migratedLocation(fromFs(stored));
+        if (moved)
+            repointed.append({fromFs(entries->path()), *moved});
+    }
+    if (ec)
+        throw FileSystemError(library, ec);
+    for (const auto& [link, target] : std::as_const(repointed))
+        replaceLink(link, target);
 }
 
 std::optional<QString>
@@ -171,15 +323,20 @@ FirstLaunchSkillMigrationService::migratedLocation(const QString& path) const {
 }
 
 QString FirstLaunchSkillMigrationService::uniqueDestination(const QString& child,
-                                                            const QString& library) {
+                                                            const QString& library,
+                                                            const QStringList& taken) {
+    const auto isTaken = [&](const QString& path) {
+        return taken.contains(standardizedPath(path)) || taken.contains(resolvedPath(path));
+    };
     const QString name = QFileInfo(standardizedPath(child)).fileName();
     const QString candidate = library + u'/' + name;
-    if (!itemExists(candidate) || resolvedPath(candidate) == resolvedPath(child))
+    if (!isTaken(candidate) &&
+        (!itemExists(candidate) || resolvedPath(candidate) == resolvedPath(child)))
         return candidate;
     for (int n = 2;; ++n) {
         const QString numbered =
             library + u'/' + name + QStringLiteral("-migrated-") + QString::number(n);
-        if (!itemExists(numbered))
+        if (!isTaken(numbered) && !itemExists(numbered))
             return numbered;
     }
 }

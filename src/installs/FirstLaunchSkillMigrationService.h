@@ -17,22 +17,34 @@ struct SkillMigrationResult {
 
 // Moves the skill folders already present in the tools' own skill folders into the managed
 // library, leaving a symbolic link at each old place so the tools keep finding them.
+//
+// Every step leaves the disk right on its own, so a sync stopped anywhere (a crash, a power
+// loss) leaves each tool reading what it read, and the next sync finishes the work: a folder
+// trades places in one rename with a link to its library name, and a link gives way in one
+// rename to a link to its library entry, made first. Where the file system cannot trade two
+// entries, or the library lies on another one, the folder is moved and the link made after it.
 class FirstLaunchSkillMigrationService {
 public:
     // Creates a symbolic link at `link` storing `destination`.
     using LinkMaker = std::function<void(const QString& link, const QString& destination)>;
+    // Called after each step that changes the disk.
+    using StepObserver = std::function<void()>;
 
     explicit FirstLaunchSkillMigrationService(QString homeDirectoryURL,
-                                              LinkMaker makeLink = createSymbolicLink);
+                                              LinkMaker makeLink = createSymbolicLink,
+                                              StepObserver afterStep = {});
 
     const QString& homeDirectoryURL() const { return m_homeDirectoryURL; }
 
-    // Stops at the first file system error; what was moved and linked before it stays. A
-    // folder whose link cannot be made is moved back first, so no tool loses a skill. A link
-    // into the library counts as linked and stays, so a second run moves nothing. A moved link,
-    // and a link inside a moved folder, that stores a relative destination leading out of what
-    // moved is made again from where it led, so every tool reads what it read before.
-    SkillMigrationResult migrateExistingSkills() const;
+    // Stops at the first file system error; what was moved and linked before it stays, and a
+    // skill whose link cannot be made stays where it was, so no tool loses a skill. A link into
+    // the library counts as linked and stays, so a second run moves nothing. A moved link, and a
+    // link inside a moved folder, that stores a relative destination leading out of what moved
+    // is made again from where it led (dangling or not), so every tool reads what it read
+    // before; a link in the library that leads through a tool's link into the library is made
+    // to lead there directly. `recordedCopies` are the copies that installs record: their paths
+    // are never given to a tool's folder, even while a copy is missing.
+    SkillMigrationResult migrateExistingSkills(const QStringList& recordedCopies = {}) const;
 
     // Where an item once at `path` is after a migration: below the library folder that the
     // nearest link on the path into the library leads to, as the link left at a moved child's
@@ -40,10 +52,22 @@ public:
     std::optional<QString> migratedLocation(const QString& path) const;
 
     // The library folder for a child: its own name, unless another item already holds that
-    // name, then name-migrated-2, -3, ...
-    static QString uniqueDestination(const QString& child, const QString& library);
+    // name or `taken` (standardized paths) lists it, then name-migrated-2, -3, ...
+    static QString uniqueDestination(const QString& child, const QString& library,
+                                     const QStringList& taken = {});
 
 private:
+    void step() const;
+    void moveFolder(const QString& child, const QString& destination) const;
+    void moveThenLink(const QString& child, const QString& destination) const;
+    void moveLink(const QString& child, const QString& destination) const;
+    void linkChildTo(const QString& child, const QString& destination) const;
+    void replaceLink(const QString& link, const QString& target) const;
+    void placeLink(const QString& place, const QString& target, const LinkMaker& makeLink) const;
+    void repointLibraryLinks(const QString& library) const;
+
     QString m_homeDirectoryURL;
     LinkMaker m_makeLink;
+    StepObserver m_afterStep;
+    QString m_stagingFolder;
 };

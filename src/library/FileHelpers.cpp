@@ -105,20 +105,44 @@ void copyRaw(const QString& source, const QString& destination) {
 
 void swapIntoPlace(const QString& replacement, const QString& destination) {
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(toFs(destination), ec))) {
+    const fs::file_status old = fs::symlink_status(toFs(destination), ec);
+    if (!fs::exists(old)) {
         moveItem(replacement, destination);
         return;
     }
-    const QString old = temporarySibling(destination, QStringLiteral("replaced"));
-    fs::rename(toFs(destination), toFs(old), ec);
+    const QByteArray from = QFile::encodeName(replacement);
+    const QByteArray to = QFile::encodeName(destination);
+    // A link or a file gives way to anything but a folder in one rename.
+    if (!fs::is_directory(old) && !fs::is_directory(fs::symlink_status(toFs(replacement), ec))) {
+        if (::rename(from.constData(), to.constData()) != 0)
+            throwErrno(destination, errno);
+        return;
+    }
+    // Anything else trades places with the replacement in one rename; the old item is removed
+    // from the replacement's hidden name.
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
+        removeItemIfPresent(replacement);
+        return;
+    }
+    if (errno != EINVAL)
+        throwErrno(destination, errno);
+    // A file system that cannot trade two entries: the old item goes aside first.
+    const QString aside = temporarySibling(destination, QStringLiteral("replaced"));
+    fs::rename(toFs(destination), toFs(aside), ec);
     check(destination, ec);
     fs::rename(toFs(replacement), toFs(destination), ec);
     if (ec) {
         std::error_code ignored;
-        fs::rename(toFs(old), toFs(destination), ignored);
+        fs::rename(toFs(aside), toFs(destination), ignored);
         throw FileSystemError(destination, ec);
     }
-    removeItemIfPresent(old);
+    removeItemIfPresent(aside);
+}
+
+void exchangeItems(const QString& first, const QString& second) {
+    if (::renameat2(AT_FDCWD, QFile::encodeName(first).constData(), AT_FDCWD,
+                    QFile::encodeName(second).constData(), RENAME_EXCHANGE) != 0)
+        throwErrno(second, errno);
 }
 
 namespace {

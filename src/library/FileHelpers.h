@@ -94,10 +94,18 @@ void writeFileAtomically(const QString& file, const QByteArray& bytes);
 // for a while.
 QString unusedHiddenSibling(const QString& path, const QString& purpose);
 
-// Puts the finished item at `replacement` in place of whatever is at `destination`, by renames
-// beside it: the old item is moved aside and removed only once the replacement is in place, and
-// moved back when that fails. Nothing at the destination is fine.
+// Puts the finished item at `replacement` in place of whatever is at `destination`, so that the
+// destination always holds the old item or the new one: a link or file is replaced by one
+// rename, a folder trades places with the replacement in one rename and is then removed from
+// the replacement's name. Where the file system cannot trade two entries, the old folder is
+// moved aside, removed only once the replacement is in place, and moved back when that fails.
+// Nothing at the destination is fine.
 void swapIntoPlace(const QString& replacement, const QString& destination);
+
+// Trades the places of two existing items in one rename, so each path holds one of them at
+// every moment. Both must lie on one file system; throws FileSystemError (with EXDEV or, where
+// the file system cannot do it, EINVAL) otherwise.
+void exchangeItems(const QString& first, const QString& second);
 
 // Moves an item without ever replacing what is at the destination; across file systems it
 // copies, then removes the source.

@@ -417,9 +417,13 @@ QCoro::Task<> SkillInstalls::runFirstLaunchMigration() {
         co_return;
 
     // Moving a folder to another file system copies it: a worker thread does the moves.
-    QCoro::Task<StepResult<SkillMigrationResult>> migrating =
-        operation.onWorker([service = m_model.services().firstLaunchSkillMigrationService] {
-            return service->migrateExistingSkills();
+    // An install's copy path, missing or not, is never given to a tool's folder.
+    QStringList recordedCopies;
+    for (const RepositoryInstallBinding& binding : repositoryBindings())
+        recordedCopies.append(binding.localPath);
+    QCoro::Task<StepResult<SkillMigrationResult>> migrating = operation.onWorker(
+        [service = m_model.services().firstLaunchSkillMigrationService, recordedCopies] {
+            return service->migrateExistingSkills(recordedCopies);
         });
     const StepResult<SkillMigrationResult> result = co_await migrating;
     if (!result)

@@ -7,10 +7,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -49,11 +52,131 @@ QStringList danglingLinks(const QString& folder) {
     return dangling;
 }
 
-} // namespace
-
 // Paths below the home folder and what to make there: "skill:NAME" a skill folder, "file:TEXT"
 // a file, "link:TEXT" a link storing TEXT ("~" standing for the home folder), "folder" a folder.
 using Layout = QMap<QString, QString>;
+
+void build(const QString& home, const Layout& layout) {
+    for (auto item = layout.cbegin(); item != layout.cend(); ++item) {
+        const QString path = home + u'/' + item.key();
+        const QString& spec = item.value();
+        if (spec.startsWith(u"skill:"))
+            Fixtures::makeSkill(path, spec.sliced(6));
+        else if (spec.startsWith(u"file:"))
+            Fixtures::writeFile(path, spec.sliced(5).toUtf8());
+        else if (spec.startsWith(u"link:"))
+            Fixtures::makeLink(spec.sliced(5).replace(u'~', home), path);
+        else
+            QDir().mkpath(path);
+    }
+}
+
+// What the tools read at every path below their skill folders, links followed (a few levels
+// deep, so a link to a parent ends): readAt for each path, by its path below the home folder.
+QMap<QString, std::optional<QByteArray>> toolView(const QString& home) {
+    QMap<QString, std::optional<QByteArray>> view;
+    const std::function<void(const QString&, int)> walk = [&](const QString& folder, int depth) {
+        for (const QString& name : entriesOf(folder)) {
+            const QString path = folder + u'/' + name;
+            view.insert(path.mid(home.size() + 1), readAt(path));
+            if (depth < 4 && QFileInfo(path).isDir())
+                walk(path, depth + 1);
+        }
+    };
+    for (const QString& toolFolder : RootDiscoveryService::toolSkillDirectories(home))
+        walk(toolFolder, 0);
+    return view;
+}
+
+// The paths below the home folder whose reading changed: what a tool read there before it
+// reads now. New paths are not compared.
+QStringList changedReads(const QMap<QString, std::optional<QByteArray>>& before,
+                         const QMap<QString, std::optional<QByteArray>>& now) {
+    QStringList changed;
+    for (auto read = before.cbegin(); read != before.cend(); ++read) {
+        if (now.value(read.key()) != read.value())
+            changed.append(read.key());
+    }
+    return changed;
+}
+
+// The dangling links below the home folder, those in the library named by the tool path that
+// leads to them, as the tools see them.
+QStringList danglingLinksSeenByTools(const QString& home) {
+    const QString library = home + QStringLiteral("/.vesk/skills/");
+    QMap<QString, QString> toolPathOf;
+    for (const QString& toolFolder : RootDiscoveryService::toolSkillDirectories(home)) {
+        for (const QString& name : entriesOf(toolFolder)) {
+            const QString link = Fixtures::storedLink(toolFolder + u'/' + name);
+            if (link.startsWith(library))
+                toolPathOf.insert(link.mid(home.size() + 1),
+                                  (toolFolder + u'/' + name).mid(home.size() + 1));
+        }
+    }
+    QStringList dangling;
+    for (QString path : danglingLinks(home)) {
+        for (auto moved = toolPathOf.cbegin(); moved != toolPathOf.cend(); ++moved) {
+            if (path.startsWith(moved.key() + u'/'))
+                path = moved.value() + path.sliced(moved.key().size());
+        }
+        dangling.append(path);
+    }
+    dangling.sort();
+    return dangling;
+}
+
+// The library entries that read a skill no tool path of their name read before (a numbered
+// name counting as its own name): a library entry holds the skill of the tool path it came from.
+QStringList
+libraryEntriesReadingAnotherSkill(const QString& home,
+                                  const QMap<QString, std::optional<QByteArray>>& before) {
+    const QString library = home + QStringLiteral("/.vesk/skills");
+    static const QRegularExpression numbered(QStringLiteral("-migrated-[0-9]+$"));
+    QStringList wrong;
+    for (const QString& name : entriesOf(library)) {
+        const std::optional<QByteArray> read = readAt(library + u'/' + name);
+        if (!read || name.startsWith(u'.'))
+            continue;
+        const QString own = QString(name).remove(numbered);
+        bool found = false;
+        for (auto earlier = before.cbegin(); earlier != before.cend() && !found; ++earlier)
+            found = lastPathComponent(earlier.key()) == own && earlier.value() == read;
+        if (!found)
+            wrong.append(name);
+    }
+    return wrong;
+}
+
+// The live links in the library that store a path into a tool's skill folder: read through the
+// tool's folder, they would follow whatever the tool keeps there later. (A dangling one keeps
+// leading where it led from the tool's folder, to nothing.)
+QStringList libraryLinksIntoToolFolders(const QString& home) {
+    const QString library = home + QStringLiteral("/.vesk/skills");
+    QStringList toolFolders;
+    for (const QString& toolFolder : RootDiscoveryService::toolSkillDirectories(home)) {
+        if (!isSameOrInside(resolvedPath(toolFolder), resolvedPath(library)))
+            toolFolders << toolFolder << resolvedPath(toolFolder);
+    }
+    QStringList links;
+    const std::filesystem::path root = QFile::encodeName(library).toStdString();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (!entry.is_symlink())
+            continue;
+        const QString link = QFile::decodeName(QByteArray::fromStdString(entry.path().string()));
+        const std::optional<QString> target = linkTarget(link);
+        if (!target || !itemExists(link))
+            continue;
+        if (std::any_of(toolFolders.cbegin(), toolFolders.cend(),
+                        [&](const QString& folder) { return isSameOrInside(*target, folder); }))
+            links.append(link.mid(library.size() + 1) + QStringLiteral(" -> ") + *target);
+    }
+    return links;
+}
+
+// Thrown after a chosen step, as if the sync had stopped there: nothing catches it on the way.
+struct Stopped {};
+
+} // namespace
 
 Q_DECLARE_METATYPE(SkillMigrationResult)
 
@@ -87,7 +210,10 @@ private slots:
     void childLinkMovesAsALink();
     void everyToolPathReadsWhatItReadBefore_data();
     void everyToolPathReadsWhatItReadBefore();
-    void folderMovesBackWhenItsLinkCannotBeMade();
+    void syncStoppedAfterAnyStepIsFinishedByTheNext_data();
+    void syncStoppedAfterAnyStepIsFinishedByTheNext();
+    void folderStaysWhenItsLinkCannotBeMade_data();
+    void folderStaysWhenItsLinkCannotBeMade();
     void folderThatCannotMoveBackIsReported();
     void libraryReachedThroughAToolFolderKeepsTheSkills();
     void movesAcrossFileSystems();
@@ -97,6 +223,15 @@ private:
         return FirstLaunchSkillMigrationService(m_home).migrateExistingSkills();
     }
     QString tool(const QString& relative) const { return m_home + u'/' + relative; }
+    static Layout stoppedSyncLayout();
+    // True when the temporary folder lies on another file system than the home folder.
+    bool onAnotherFileSystem(const QTemporaryDir& other) const {
+        struct stat home {};
+        struct stat elsewhere {};
+        return other.isValid() && ::stat(QFile::encodeName(m_home).constData(), &home) == 0 &&
+               ::stat(QFile::encodeName(other.path()).constData(), &elsewhere) == 0 &&
+               home.st_dev != elsewhere.st_dev;
+    }
 
     std::unique_ptr<TestEnvironment> m_env;
     QString m_home;
@@ -275,106 +410,218 @@ void TestFirstLaunchMigration::childLinkMovesAsALink() {
 
 void TestFirstLaunchMigration::everyToolPathReadsWhatItReadBefore_data() {
     QTest::addColumn<Layout>("layout");
-    QTest::newRow("a real folder") << Layout{{".codex/skills/a", "skill:A"}};
-    QTest::newRow("a file") << Layout{{".codex/skills/notes.md", "file:notes"}};
+    // Copies that installs record, below the home folder.
+    QTest::addColumn<QStringList>("recordedCopies");
+    QTest::newRow("a real folder") << Layout{{".codex/skills/a", "skill:A"}} << QStringList();
+    QTest::newRow("a file") << Layout{{".codex/skills/notes.md", "file:notes"}} << QStringList();
     QTest::newRow("an absolute link")
-        << Layout{{".codex/skills/a", "link:~/projects/a"}, {"projects/a", "skill:A"}};
-    QTest::newRow("a relative link leading out of the tool folder") << Layout{
-        {".claude/skills/pdf", "link:../shared/pdf"}, {".claude/shared/pdf", "skill:Pdf"}};
+        << Layout{{".codex/skills/a", "link:~/projects/a"}, {"projects/a", "skill:A"}}
+        << QStringList();
+    QTest::newRow("a relative link leading out of the tool folder")
+        << Layout{{".claude/skills/pdf", "link:../shared/pdf"}, {".claude/shared/pdf", "skill:Pdf"}}
+        << QStringList();
     QTest::newRow("a relative link inside the tool folder, another tool holding the name")
         << Layout{{".codex/skills/pdf", "skill:Codex pdf"},
                   {".claude/skills/pdf", "skill:Claude pdf"},
-                  {".claude/skills/pdf-latest", "link:pdf"}};
+                  {".claude/skills/pdf-latest", "link:pdf"}}
+        << QStringList();
     QTest::newRow("a link into the library")
         << Layout{{".vesk/skills/review", "skill:Review"},
-                  {".cursor/skills/check", "link:../../.vesk/skills/review"}};
+                  {".cursor/skills/check", "link:../../.vesk/skills/review"}}
+        << QStringList();
     QTest::newRow("a library entry leading back to the tool's folder")
-        << Layout{{".codex/skills/a", "skill:A"}, {".vesk/skills/a", "link:../../.codex/skills/a"}};
+        << Layout{{".codex/skills/a", "skill:A"}, {".vesk/skills/a", "link:../../.codex/skills/a"}}
+        << QStringList();
     QTest::newRow("a tool folder that is a link")
         << Layout{{".claude/skills", "link:../dotfiles/claude/skills"},
                   {"dotfiles/claude/skills/pdf", "link:../../../projects/pdf"},
                   {"dotfiles/claude/skills/own", "skill:Own"},
-                  {"projects/pdf", "skill:Pdf"}};
+                  {"projects/pdf", "skill:Pdf"}}
+        << QStringList();
     QTest::newRow("the library behind a link")
         << Layout{{".vesk", "link:store/deep/vesk"},
                   {"store/deep/vesk/skills", "folder"},
                   {".codex/skills/a", "link:../../projects/a"},
-                  {"projects/a", "skill:A"}};
-    QTest::newRow("a dangling link") << Layout{{".codex/skills/gone", "link:../../nowhere"}};
+                  {"projects/a", "skill:A"}}
+        << QStringList();
+    QTest::newRow("a dangling link")
+        << Layout{{".codex/skills/gone", "link:../../nowhere"}} << QStringList();
     QTest::newRow("a folder whose SKILL.md leads out of it")
         << Layout{{".claude/skills/pdf/SKILL.md", "link:../../shared/pdf.md"},
-                  {".claude/shared/pdf.md", "file:---\nname: Shared\n---\n"}};
+                  {".claude/shared/pdf.md", "file:---\nname: Shared\n---\n"}}
+        << QStringList();
     QTest::newRow("a folder whose links stay inside it")
         << Layout{{".claude/skills/pdf/SKILL.md", "link:docs/../pdf.md"},
                   {".claude/skills/pdf/pdf.md", "file:---\nname: Inside\n---\n"},
-                  {".claude/skills/pdf/docs", "folder"}};
+                  {".claude/skills/pdf/docs", "folder"}}
+        << QStringList();
+    QTest::newRow("a dangling relative link inside a folder, another tool holding its name")
+        << Layout{{".claude/skills/pdf", "skill:Claude pdf"},
+                  {".claude/skills/pdf/ref", "link:../other"},
+                  {".codex/skills/other", "skill:Codex other"}}
+        << QStringList();
+    QTest::newRow("an install's missing copy, the user's own folder at one of its link places")
+        << Layout{{".codex/skills/review", "skill:My review"},
+                  {".claude/skills/review", "link:~/.vesk/skills/review"},
+                  {".cursor/skills/review", "link:~/.vesk/skills/review"}}
+        << QStringList{".vesk/skills/review"};
+    QTest::newRow("an install's missing copy with a numbered name")
+        << Layout{{".codex/skills/review", "skill:My review"},
+                  {".claude/skills/review", "skill:Claude review"},
+                  {".cursor/skills/review", "link:~/.vesk/skills/review-migrated-2"}}
+        << QStringList{".vesk/skills/review-migrated-2"};
 }
 
 // After the sync every tool path reads what it read before, or nothing where it read nothing,
-// no link leads nowhere that led somewhere, and every real folder of a tool moved into the
-// library.
+// no link leads nowhere that led somewhere, every real folder of a tool moved into the library,
+// no link in the library leads back into a tool's folder, and no copy an install records was
+// made.
 void TestFirstLaunchMigration::everyToolPathReadsWhatItReadBefore() {
     QFETCH(Layout, layout);
-    for (auto item = layout.cbegin(); item != layout.cend(); ++item) {
-        const QString path = m_home + u'/' + item.key();
-        const QString& spec = item.value();
-        if (spec.startsWith(u"skill:"))
-            Fixtures::makeSkill(path, spec.sliced(6));
-        else if (spec.startsWith(u"file:"))
-            Fixtures::writeFile(path, spec.sliced(5).toUtf8());
-        else if (spec.startsWith(u"link:"))
-            Fixtures::makeLink(spec.sliced(5).replace(u'~', m_home), path);
-        else
-            QVERIFY(QDir().mkpath(path));
-    }
-    QMap<QString, std::optional<QByteArray>> reads;
+    QFETCH(QStringList, recordedCopies);
+    build(m_home, layout);
+    QStringList copies;
+    for (const QString& copy : std::as_const(recordedCopies))
+        copies.append(m_home + u'/' + copy);
     QStringList realFolders;
     for (const QString& toolFolder : RootDiscoveryService::toolSkillDirectories(m_home)) {
         for (const QString& name : entriesOf(toolFolder)) {
             const QString path = toolFolder + u'/' + name;
-            reads.insert(path, readAt(path));
             if (!isSymbolicLink(path) && QFileInfo(path).isDir())
                 realFolders.append(path);
         }
     }
-    const QStringList danglingBefore = danglingLinks(m_home);
+    const auto reads = toolView(m_home);
+    const QStringList danglingBefore = danglingLinksSeenByTools(m_home);
+
+    FirstLaunchSkillMigrationService(m_home).migrateExistingSkills(copies);
+
+    QCOMPARE(changedReads(reads, toolView(m_home)), QStringList());
+    QCOMPARE(danglingLinksSeenByTools(m_home), danglingBefore);
+    for (const QString& folder : std::as_const(realFolders))
+        QVERIFY2(isSameOrInside(storedLink(folder), m_library), qPrintable(folder));
+    QCOMPARE(libraryLinksIntoToolFolders(m_home), QStringList());
+    for (const QString& copy : std::as_const(copies))
+        QVERIFY2(!isSymbolicLink(copy) && !itemExists(copy), qPrintable(copy));
+}
+
+// A layout with each kind of child a sync moves: real folders, a name two tools hold, a
+// relative link to a sibling, a folder with a relative link leading out of it and a dangling
+// one, an absolute link, a library entry leading back to its tool's folder.
+Layout TestFirstLaunchMigration::stoppedSyncLayout() {
+    return Layout{{".codex/skills/pdf", "skill:Codex pdf"},
+                  {".codex/skills/other", "skill:Codex other"},
+                  {".codex/skills/a", "skill:A"},
+                  {".vesk/skills/a", "link:../../.codex/skills/a"},
+                  {".claude/skills/pdf", "skill:Claude pdf"},
+                  {".claude/skills/pdf-latest", "link:pdf"},
+                  {".claude/skills/notes", "skill:Notes"},
+                  {".claude/skills/notes/ref", "link:../pdf"},
+                  {".claude/skills/notes/gone", "link:../other"},
+                  {".cursor/skills/b", "link:~/projects/b"},
+                  {"projects/b", "skill:B"}};
+}
+
+void TestFirstLaunchMigration::syncStoppedAfterAnyStepIsFinishedByTheNext_data() {
+    QTest::addColumn<int>("stopAfter");
+    // As many rows as an uninterrupted sync of the layout takes steps.
+    int steps = 0;
+    {
+        const TestEnvironment scratch;
+        build(scratch.home(), stoppedSyncLayout());
+        FirstLaunchSkillMigrationService(scratch.home(), createSymbolicLink, [&] {
+            ++steps;
+        }).migrateExistingSkills();
+    }
+    QVERIFY(steps > 10);
+    for (int step = 1; step <= steps; ++step)
+        QTest::addRow("stopped after step %d", step) << step;
+}
+
+// A sync stopped after any step leaves every tool reading what it read and no library entry
+// reading another skill; the next start's sync then finishes the work.
+void TestFirstLaunchMigration::syncStoppedAfterAnyStepIsFinishedByTheNext() {
+    QFETCH(int, stopAfter);
+    build(m_home, stoppedSyncLayout());
+    const auto reads = toolView(m_home);
+    const QStringList danglingBefore = danglingLinksSeenByTools(m_home);
+
+    int steps = 0;
+    try {
+        FirstLaunchSkillMigrationService(m_home, createSymbolicLink, [&] {
+            if (++steps == stopAfter)
+                throw Stopped();
+        }).migrateExistingSkills();
+    } catch (const Stopped&) {
+    }
+    QCOMPARE(changedReads(reads, toolView(m_home)), QStringList());
+    QCOMPARE(libraryEntriesReadingAnotherSkill(m_home, reads), QStringList());
 
     migrate();
 
-    for (auto read = reads.cbegin(); read != reads.cend(); ++read)
-        QVERIFY2(readAt(read.key()) == read.value(), qPrintable(read.key()));
-    QCOMPARE(danglingLinks(m_home), danglingBefore);
-    for (const QString& folder : std::as_const(realFolders))
-        QVERIFY2(isSameOrInside(storedLink(folder), m_library), qPrintable(folder));
+    QCOMPARE(changedReads(reads, toolView(m_home)), QStringList());
+    QCOMPARE(toolView(m_home).keys(), reads.keys());
+    QCOMPARE(libraryEntriesReadingAnotherSkill(m_home, reads), QStringList());
+    QCOMPARE(danglingLinksSeenByTools(m_home), danglingBefore);
+    QCOMPARE(libraryLinksIntoToolFolders(m_home), QStringList());
+    for (const char* name : {".codex/skills/pdf", ".codex/skills/other", ".codex/skills/a",
+                             ".claude/skills/pdf", ".claude/skills/notes"})
+        QVERIFY2(isSameOrInside(storedLink(tool(QString::fromUtf8(name))), m_library), name);
+    QCOMPARE(migrate().migrated, 0);
 }
 
-void TestFirstLaunchMigration::folderMovesBackWhenItsLinkCannotBeMade() {
-    Fixtures::makeSkill(m_codex + QStringLiteral("/a"), "A");
-    FirstLaunchSkillMigrationService service(m_home, [](const QString& link, const QString&) {
-        throw FileSystemError(link, QStringLiteral("Operation not permitted"));
+void TestFirstLaunchMigration::folderStaysWhenItsLinkCannotBeMade_data() {
+    QTest::addColumn<bool>("acrossFileSystems");
+    QTest::newRow("library on the same file system") << false;
+    QTest::newRow("library on another file system") << true;
+}
+
+void TestFirstLaunchMigration::folderStaysWhenItsLinkCannotBeMade() {
+    QFETCH(bool, acrossFileSystems);
+    QTemporaryDir other(QStringLiteral("/dev/shm/vesk-migration-XXXXXX"));
+    if (acrossFileSystems) {
+        if (!onAnotherFileSystem(other))
+            QSKIP("no second file system to move to");
+        Fixtures::makeLink(other.path(), m_home + QStringLiteral("/.vesk"));
+    }
+    const QString child = m_codex + QStringLiteral("/a");
+    Fixtures::makeSkill(child, "A");
+    FirstLaunchSkillMigrationService service(m_home, [&](const QString& link, const QString&) {
+        // Only the link at the tool's place fails: on one file system it is made in the
+        // library and traded into place.
+        if (acrossFileSystems ? link == child : link.startsWith(m_library))
+            throw FileSystemError(link, QStringLiteral("Operation not permitted"));
+        createSymbolicLink(link, m_library + QStringLiteral("/a"));
     });
 
     try {
         service.migrateExistingSkills();
         QFAIL("the migration succeeded");
     } catch (const VeskError& error) {
-        QCOMPARE(error.message(), m_codex + QStringLiteral("/a: Operation not permitted"));
+        QCOMPARE(error.message(), (acrossFileSystems ? child : m_library + QStringLiteral("/a")) +
+                                      QStringLiteral(": Operation not permitted"));
     }
-    QVERIFY(!isSymbolicLink(m_codex + QStringLiteral("/a")));
-    QCOMPARE(skillText(m_codex + QStringLiteral("/a")),
-             Fixtures::skillDocument("A", "A test skill"));
+    QVERIFY(!isSymbolicLink(child));
+    QCOMPARE(skillText(child), Fixtures::skillDocument("A", "A test skill"));
     QCOMPARE(entriesOf(m_library), QStringList());
 }
 
-// The link fails and something takes the folder's old place meanwhile: the message says where
-// the skill is now.
+// On another file system the folder moves before its link is made; the link fails and
+// something takes the folder's old place meanwhile: the message says where the skill is now.
 void TestFirstLaunchMigration::folderThatCannotMoveBackIsReported() {
+    QTemporaryDir other(QStringLiteral("/dev/shm/vesk-migration-XXXXXX"));
+    if (!onAnotherFileSystem(other))
+        QSKIP("no second file system to move to");
+    Fixtures::makeLink(other.path(), m_home + QStringLiteral("/.vesk"));
     const QString child = m_codex + QStringLiteral("/a");
     Fixtures::makeSkill(child, "A");
-    FirstLaunchSkillMigrationService service(m_home, [](const QString& link, const QString&) {
-        Fixtures::writeFile(link, "in the way");
-        throw FileSystemError(link, QStringLiteral("Operation not permitted"));
-    });
+    FirstLaunchSkillMigrationService service(
+        m_home, [&](const QString& link, const QString& destination) {
+            if (link != child)
+                return createSymbolicLink(link, destination);
+            Fixtures::writeFile(link, "in the way");
+            throw FileSystemError(link, QStringLiteral("Operation not permitted"));
+        });
 
     QString message;
     try {
@@ -406,11 +653,7 @@ void TestFirstLaunchMigration::libraryReachedThroughAToolFolderKeepsTheSkills() 
 
 void TestFirstLaunchMigration::movesAcrossFileSystems() {
     QTemporaryDir other(QStringLiteral("/dev/shm/vesk-migration-XXXXXX"));
-    struct stat home {};
-    struct stat elsewhere {};
-    if (!other.isValid() || ::stat(QFile::encodeName(m_home).constData(), &home) != 0 ||
-        ::stat(QFile::encodeName(other.path()).constData(), &elsewhere) != 0 ||
-        home.st_dev == elsewhere.st_dev)
+    if (!onAnotherFileSystem(other))
         QSKIP("no second file system to move to");
     Fixtures::makeLink(other.path(), m_home + QStringLiteral("/.vesk"));
     Fixtures::makeSkill(m_codex + QStringLiteral("/a"), "A", "First",

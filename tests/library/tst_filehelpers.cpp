@@ -13,9 +13,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -56,6 +58,8 @@ private slots:
     void writeTextReplacesALinkInsteadOfWritingThrough();
     void writeTextKeepsPermissions();
     void writeTextFailureLeavesNothing();
+    void swapNeverLeavesTheDestinationEmpty_data();
+    void swapNeverLeavesTheDestinationEmpty();
     void moveNeverReplaces();
     void moveAcrossFileSystems();
     void relativePaths();
@@ -394,6 +398,89 @@ void TestFileHelpers::writeTextFailureLeavesNothing() {
     writeFile(path("blocker"), "file");
     QVERIFY_THROWS_EXCEPTION(FileSystemError, writeText("x", path("blocker/child.md")));
     QCOMPARE(readFile(path("blocker")), QByteArray("file"));
+}
+
+namespace {
+
+// What `work` did to the folder's entries, as inotify reports it: "from NAME", "to NAME" and
+// "deleted NAME", names other than `names` given as "other".
+QStringList entryEvents(const QString& folder, const QStringList& names,
+                        const std::function<void()>& work) {
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0 || ::inotify_add_watch(fd, QFile::encodeName(folder).constData(),
+                                      IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE) < 0)
+        return {QStringLiteral("inotify is unavailable")};
+    work();
+    QStringList events;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t count; (count = ::read(fd, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < count;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            const QString name = QFile::decodeName(event->name);
+            const QString kind = event->mask & IN_MOVED_FROM ? QStringLiteral("from ")
+                                 : event->mask & IN_MOVED_TO ? QStringLiteral("to ")
+                                                             : QStringLiteral("deleted ");
+            events.append(kind + (names.contains(name) ? name : QStringLiteral("other")));
+            at += qsizetype(sizeof(inotify_event)) + event->len;
+        }
+    }
+    ::close(fd);
+    return events;
+}
+
+} // namespace
+
+void TestFileHelpers::swapNeverLeavesTheDestinationEmpty_data() {
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<QStringList>("events");
+    const QStringList renamed{"from .new", "to dest"};
+    const QStringList traded{"from .new", "to dest", "from dest", "to .new", "deleted .new"};
+    QTest::newRow("a link over a link") << "link"
+                                        << "link" << renamed;
+    QTest::newRow("a file over a link") << "file"
+                                        << "link" << renamed;
+    QTest::newRow("a link over a file") << "link"
+                                        << "file" << renamed;
+    QTest::newRow("a folder over a link") << "folder"
+                                          << "link" << traded;
+    QTest::newRow("a folder over a folder") << "folder"
+                                            << "folder" << traded;
+    QTest::newRow("a link over a folder") << "link"
+                                          << "folder" << traded;
+}
+
+// A link or file gives way in one rename; a folder trades places with its replacement and is
+// removed from there: no moment finds nothing at the destination, and no other name is used.
+void TestFileHelpers::swapNeverLeavesTheDestinationEmpty() {
+    QFETCH(QString, replacement);
+    QFETCH(QString, destination);
+    QFETCH(QStringList, events);
+    const auto make = [&](const QString& kind, const QString& at, const QByteArray& text) {
+        if (kind == u"file")
+            writeFile(at, text);
+        else if (kind == u"folder")
+            writeFile(at + "/SKILL.md", text);
+        else
+            makeLink(path(QString::fromUtf8(text)), at);
+    };
+    writeFile(path("old"), "old");
+    writeFile(path("new"), "new");
+    make(destination, path("swap/dest"), "old");
+    make(replacement, path("swap/.new"), "new");
+
+    QCOMPARE(entryEvents(path("swap"), {".new", "dest"},
+                         [&] { swapIntoPlace(path("swap/.new"), path("swap/dest")); }),
+             events);
+    QCOMPARE(QDir(path("swap"))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"dest"});
+    if (replacement == u"link")
+        QCOMPARE(storedLink(path("swap/dest")), path("new"));
+    else
+        QCOMPARE(readFile(path(replacement == u"folder" ? "swap/dest/SKILL.md" : "swap/dest")),
+                 QByteArray("new"));
+    QCOMPARE(readFile(path("old")), QByteArray("old"));
 }
 
 void TestFileHelpers::moveNeverReplaces() {

@@ -3,6 +3,7 @@
 #include "model/SkillCatalog.h"
 #include "model/SkillExtras.h"
 
+#include "installs/RepositoryInstallStore.h"
 #include "library/FileHelpers.h"
 #include "model/SkillInstalls.h"
 #include "support/Fixtures.h"
@@ -43,6 +44,7 @@ private slots:
     void deletedToolLinkComesBack();
     void realFolderAtALinkSurvivesWithAConflict();
     void syncKeepsTheUsersFolderAtALinkPlace();
+    void syncNeverPutsTheUsersFolderAtAMissingCopy();
     void bothChangedUntilSyncIsTurnedOff();
     void vanishedSourceIsNoLongerIndexed();
     void approvedUpdateKeepsWhatTheUserAdded();
@@ -331,6 +333,28 @@ void TestAppModelInstalls::syncKeepsTheUsersFolderAtALinkPlace() {
     QCOMPARE(storedLink(home(".codex/skills/review")), copy());
     QCOMPARE(binding().conflictSummary, conflict);
     QVERIFY(localEntry(*model, copy("review-migrated-2")));
+}
+
+// With the install's copy deleted by hand, the user's own folder at one of its link places goes
+// to a name of its own: the install does not adopt it, and the other tools keep reading nothing
+// where the install's links lead.
+void TestAppModelInstalls::syncNeverPutsTheUsersFolderAtAMissingCopy() {
+    startWithSource();
+    installSkill();
+    QVERIFY(QDir(copy()).removeRecursively());
+    const QString recorded = home(".claude/skills/review");
+    QVERIFY(QFile::remove(recorded));
+    makeSkill(recorded, "My review");
+    refresh();
+
+    awaitTask(model->installs().runFirstLaunchMigration());
+
+    QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
+    QVERIFY(!QFileInfo::exists(copy()));
+    QCOMPARE(storedLink(recorded), copy("review-migrated-2"));
+    QCOMPARE(readFile(recorded + "/SKILL.md"), skillDocument("My review", "A test skill"));
+    QVERIFY(!QFileInfo::exists(home(".codex/skills/review/SKILL.md")));
+    QCOMPARE(binding().conflictSummary, RepositoryInstallStore::missingCopySummary());
 }
 
 void TestAppModelInstalls::bothChangedUntilSyncIsTurnedOff() {
