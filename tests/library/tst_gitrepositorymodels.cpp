@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QTest>
 
+Q_DECLARE_METATYPE(GitRepositorySource)
+
 class TestGitRepositoryModels : public QObject {
     Q_OBJECT
 
@@ -21,6 +23,8 @@ private slots:
     void undecodableSources();
     void equalityAndHashCoverEveryField();
     void repositorySkillsCompareEveryField();
+    void whatASourceCanClaim_data();
+    void whatASourceCanClaim();
 };
 
 static QJsonObject parse(const QByteArray& json) {
@@ -244,6 +248,29 @@ void TestGitRepositoryModels::repositorySkillsCompareEveryField() {
     copy.pendingChangedFilePaths = {"review/SKILL.md"};
     QVERIFY(copy != skill);
     QVERIFY(qHash(copy) != qHash(skill));
+}
+
+// A source offers its update for review only while the checkout it applies to is there.
+void TestGitRepositoryModels::whatASourceCanClaim_data() {
+    QTest::addColumn<GitRepositorySource>("state");
+    QTest::addColumn<bool>("reviewable");
+
+    GitRepositorySource cloned = source("https://github.com/team/skills.git", "skills");
+    cloned.lastAppliedCommit = "1111";
+    QTest::newRow("cloned") << cloned << false;
+    GitRepositorySource pending = cloned;
+    pending.pendingUpdate = GitRepositoryPendingUpdate{};
+    pending.pendingUpdate->toCommit = "2222";
+    QTest::newRow("update waits") << pending << true;
+    GitRepositorySource missing = pending;
+    missing.isCheckoutMissing = true;
+    QTest::newRow("update waits, checkout missing") << missing << false;
+}
+
+void TestGitRepositoryModels::whatASourceCanClaim() {
+    QFETCH(GitRepositorySource, state);
+    QFETCH(bool, reviewable);
+    QCOMPARE(state.hasReviewableUpdate(), reviewable);
 }
 
 QTEST_GUILESS_MAIN(TestGitRepositoryModels)

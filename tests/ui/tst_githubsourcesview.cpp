@@ -731,8 +731,8 @@ void TestGitHubSourcesView::cardSaysWhenTheCheckoutHoldsTheUpdate() {
 }
 
 // The checkout of a source with an update waiting went missing: after a clone that failed, or
-// found by an operation's refresh that fetched nothing. The card says so, and offers no approval
-// until a clone is back.
+// found by an operation's refresh that fetched nothing. The card says so, and offers neither a
+// review, which would have nothing to show, nor an approval until a clone is back.
 void TestGitHubSourcesView::cardSaysWhenTheCheckoutIsMissing() {
     const QString cloneFailed =
         QStringLiteral("Git command failed (git clone --quiet --branch main --single-branch "
@@ -763,8 +763,13 @@ void TestGitHubSourcesView::cardSaysWhenTheCheckoutIsMissing() {
                                 "their text."));
         QVERIFY(!shows(card, "sourcePendingBox"));
         QVERIFY(!shows(card, "sourceUpToDate"));
-        QCOMPARE(shownButtons(card), (QStringList{"Refresh", "Review", "Later", "Remove"}));
+        QCOMPARE(shownButtons(card), (QStringList{"Refresh", "Later", "Remove"}));
     }
+    const auto status = [](const GitRepositoryCard* card) {
+        return card->findChild<StatusPill*>("sourceStatusPill")->text();
+    };
+    QCOMPARE(status(cards[0]), QStringLiteral("Failed"));
+    QCOMPARE(status(cards[1]), QStringLiteral("Checkout Missing"));
     QVERIFY(shows(cards[0], "sourceError"));
     QCOMPARE(WidgetTest::labelText(cards[0], "sourceError"), cloneFailed);
     QVERIFY(!shows(cards[1], "sourceError"));
@@ -784,6 +789,7 @@ void TestGitHubSourcesView::cardSaysWhenTheCheckoutIsMissing() {
     QVERIFY(shows(cards[0], "sourcePendingBox"));
     QCOMPARE(shownButtons(cards[0]),
              (QStringList{"Refresh", "Review", "Later", "Approve", "Remove"}));
+    QCOMPARE(status(cards[0]), QStringLiteral("Update Available"));
 }
 
 void TestGitHubSourcesView::cardSaysWhileItsSourceRefreshes() {

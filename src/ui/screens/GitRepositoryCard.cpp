@@ -210,7 +210,7 @@ void GitRepositoryCard::display(const GitRepositorySource& source, bool sourcesE
     m_address->setText(source.displayURL());
     // The pill says what is true now: a source the experiment leaves alone is not synced, and
     // a failed refresh outweighs an update it may have fetched before; a refresh under way
-    // outweighs what the last one found.
+    // outweighs what the last one found. An update without its checkout cannot be approved.
     if (!sourcesEnabled)
         m_status->setPill(QStringLiteral("Off"), Theme::NamedColor::gray, TintOpacity::badge);
     else if (refreshing)
@@ -218,6 +218,9 @@ void GitRepositoryCard::display(const GitRepositorySource& source, bool sourcesE
                           TintOpacity::badge);
     else if (source.scanError)
         m_status->setPill(QStringLiteral("Failed"), Theme::NamedColor::red, TintOpacity::badge);
+    else if (source.isCheckoutMissing)
+        m_status->setPill(QStringLiteral("Checkout Missing"), Theme::NamedColor::red,
+                          TintOpacity::badge);
     else
         m_status->setStatus(pending ? CatalogStatus::updateAvailable : CatalogStatus::synced);
 
@@ -279,9 +282,11 @@ void GitRepositoryCard::display(const GitRepositorySource& source, bool sourcesE
     m_upToDate->setVisible(sourcesEnabled && !showsError && !pending);
     m_sourcesOff->setVisible(!sourcesEnabled);
 
+    // Without its checkout an update has nothing to show and nothing to approve; it can still be
+    // put off.
     const bool reviewButtons = reviewQueueEnabled && pending;
-    m_review->setVisible(reviewButtons);
+    m_review->setVisible(reviewButtons && source.hasReviewableUpdate());
     m_later->setVisible(reviewButtons);
-    m_approve->setVisible(reviewButtons && !source.isCheckoutMissing);
+    m_approve->setVisible(reviewButtons && source.hasReviewableUpdate());
     m_buttons->updateGeometry();
 }
