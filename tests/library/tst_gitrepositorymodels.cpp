@@ -250,26 +250,41 @@ void TestGitRepositoryModels::repositorySkillsCompareEveryField() {
     QVERIFY(qHash(copy) != qHash(skill));
 }
 
-// A source offers its update for review only while the checkout it applies to is there.
+// A source claims nothing of its remote before its first clone or fetch succeeds, and offers its
+// update for review only while the checkout it applies to is there.
 void TestGitRepositoryModels::whatASourceCanClaim_data() {
     QTest::addColumn<GitRepositorySource>("state");
+    QTest::addColumn<bool>("neverFetched");
     QTest::addColumn<bool>("reviewable");
 
-    GitRepositorySource cloned = source("https://github.com/team/skills.git", "skills");
+    const GitRepositorySource added = source("https://github.com/team/skills.git", "skills");
+    QTest::newRow("just added") << added << true << false;
+    GitRepositorySource failed = added;
+    failed.scanError = "fatal: repository not found";
+    QTest::newRow("first clone failed") << failed << true << false;
+    GitRepositorySource cloned = added;
     cloned.lastAppliedCommit = "1111";
-    QTest::newRow("cloned") << cloned << false;
+    QTest::newRow("cloned") << cloned << false << false;
+    GitRepositorySource fetchedOnly = added;
+    fetchedOnly.lastFetchedCommit = "2222";
+    QTest::newRow("fetched commit only") << fetchedOnly << false << false;
+    GitRepositorySource fetchedAt = added;
+    fetchedAt.lastFetchAt = *parseJsonDate("2026-03-04T12:00:00Z");
+    QTest::newRow("fetch time only") << fetchedAt << false << false;
     GitRepositorySource pending = cloned;
     pending.pendingUpdate = GitRepositoryPendingUpdate{};
     pending.pendingUpdate->toCommit = "2222";
-    QTest::newRow("update waits") << pending << true;
+    QTest::newRow("update waits") << pending << false << true;
     GitRepositorySource missing = pending;
     missing.isCheckoutMissing = true;
-    QTest::newRow("update waits, checkout missing") << missing << false;
+    QTest::newRow("update waits, checkout missing") << missing << false << false;
 }
 
 void TestGitRepositoryModels::whatASourceCanClaim() {
     QFETCH(GitRepositorySource, state);
+    QFETCH(bool, neverFetched);
     QFETCH(bool, reviewable);
+    QCOMPARE(state.hasNeverBeenFetched(), neverFetched);
     QCOMPARE(state.hasReviewableUpdate(), reviewable);
 }
 
