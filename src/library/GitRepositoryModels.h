@@ -91,6 +91,14 @@ struct GitRepositorySource {
     bool checkoutHoldsUnapprovedUpdate() const {
         return pendingUpdate && !pendingUpdate->fromCommit;
     }
+    // True when a pending update waits and the checkout it applies to is there, so its changes
+    // can be shown and approved; a missing checkout holds its update until a clone is back.
+    bool hasReviewableUpdate() const { return pendingUpdate && !isCheckoutMissing; }
+    // True until a clone or fetch of the source first succeeds: no commit and no fetch recorded.
+    // Such a source claims no state of its remote.
+    bool hasNeverBeenFetched() const {
+        return !lastAppliedCommit && !lastFetchedCommit && !lastFetchAt;
+    }
     // The tracked subpath without leading and trailing "/"; none when nothing is left.
     std::optional<QString> normalizedTrackedSubpath() const;
     // The folder whose skills are tracked: the checkout, or the tracked subpath inside it.

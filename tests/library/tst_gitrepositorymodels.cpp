@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QTest>
 
+Q_DECLARE_METATYPE(GitRepositorySource)
+
 class TestGitRepositoryModels : public QObject {
     Q_OBJECT
 
@@ -21,6 +23,8 @@ private slots:
     void undecodableSources();
     void equalityAndHashCoverEveryField();
     void repositorySkillsCompareEveryField();
+    void whatASourceCanClaim_data();
+    void whatASourceCanClaim();
 };
 
 static QJsonObject parse(const QByteArray& json) {
@@ -249,6 +253,44 @@ void TestGitRepositoryModels::repositorySkillsCompareEveryField() {
     copy.pendingChangedFilePaths = {"review/SKILL.md"};
     QVERIFY(copy != skill);
     QVERIFY(qHash(copy) != qHash(skill));
+}
+
+// A source claims nothing of its remote before its first clone or fetch succeeds, and offers its
+// update for review only while the checkout it applies to is there.
+void TestGitRepositoryModels::whatASourceCanClaim_data() {
+    QTest::addColumn<GitRepositorySource>("state");
+    QTest::addColumn<bool>("neverFetched");
+    QTest::addColumn<bool>("reviewable");
+
+    const GitRepositorySource added = source("https://github.com/team/skills.git", "skills");
+    QTest::newRow("just added") << added << true << false;
+    GitRepositorySource failed = added;
+    failed.scanError = "fatal: repository not found";
+    QTest::newRow("first clone failed") << failed << true << false;
+    GitRepositorySource cloned = added;
+    cloned.lastAppliedCommit = "1111";
+    QTest::newRow("cloned") << cloned << false << false;
+    GitRepositorySource fetchedOnly = added;
+    fetchedOnly.lastFetchedCommit = "2222";
+    QTest::newRow("fetched commit only") << fetchedOnly << false << false;
+    GitRepositorySource fetchedAt = added;
+    fetchedAt.lastFetchAt = *parseJsonDate("2026-03-04T12:00:00Z");
+    QTest::newRow("fetch time only") << fetchedAt << false << false;
+    GitRepositorySource pending = cloned;
+    pending.pendingUpdate = GitRepositoryPendingUpdate{};
+    pending.pendingUpdate->toCommit = "2222";
+    QTest::newRow("update waits") << pending << false << true;
+    GitRepositorySource missing = pending;
+    missing.isCheckoutMissing = true;
+    QTest::newRow("update waits, checkout missing") << missing << false << false;
+}
+
+void TestGitRepositoryModels::whatASourceCanClaim() {
+    QFETCH(GitRepositorySource, state);
+    QFETCH(bool, neverFetched);
+    QFETCH(bool, reviewable);
+    QCOMPARE(state.hasNeverBeenFetched(), neverFetched);
+    QCOMPARE(state.hasReviewableUpdate(), reviewable);
 }
 
 QTEST_GUILESS_MAIN(TestGitRepositoryModels)

@@ -117,6 +117,7 @@ private slots:
     void cardSaysWhileItsSourceRefreshes();
     void cardSaysWhenTheCheckoutHoldsTheUpdate();
     void cardSaysWhenTheCheckoutIsMissing();
+    void unfetchedSourcesSaySoUntilTheirFirstFetchEnds();
     void reviewOpensTheChangedSkill();
     void uploadFromComputer();
     void quickAddIgnoresBlankInput_data();
@@ -271,12 +272,13 @@ void TestGitHubSourcesView::card_data() {
         QStringLiteral("Git command failed (git clone --quiet --branch main --single-branch "
                        "https://github.com/acme/team.git): fatal: repository not found");
 
+    // Nothing is known of the remote before the first clone: not "Up to date.".
     GitRepositorySource neverFetched = source("team");
-    QTest::newRow("never fetched") << neverFetched << false << false << false << "Synced"
+    QTest::newRow("never fetched") << neverFetched << false << false << false << "Not Fetched"
                                    << ""
                                    << ""
                                    << ""
-                                   << "" << QStringList() << true << plain;
+                                   << "" << QStringList() << false << plain;
 
     GitRepositorySource current = source("team");
     current.lastAppliedCommit = a;
@@ -449,6 +451,8 @@ void TestGitHubSourcesView::card() {
              toString(TextTone::blue));
     QCOMPARE(shows(card, "sourceUpToDate"), upToDate);
     QCOMPARE(WidgetTest::labelText(card, "sourceUpToDate"), QStringLiteral("Up to date."));
+    QCOMPARE(shows(card, "sourceNotFetched"), status == QStringLiteral("Not Fetched"));
+    QCOMPARE(WidgetTest::labelText(card, "sourceNotFetched"), QStringLiteral("Not fetched yet."));
     QCOMPARE(shownButtons(card), buttons);
     for (QPushButton* each : card->findChildren<QPushButton*>())
         QVERIFY(each->isEnabled());
@@ -559,12 +563,14 @@ void TestGitHubSourcesView::sourcesOffSaysWhereToTurnThemOn() {
                                 "refreshed. Turn it on in Experiments."));
     }
     model->setExperiment(ExperimentFlag::githubSources, true);
-    QCOMPARE(statuses(), (QStringList{"Synced", "Failed"}));
+    QCOMPARE(statuses(), (QStringList{"Not Fetched", "Failed"}));
     QCOMPARE(toString(textTone(view->cards().constLast()->findChild<DataLabel*>("sourceError"))),
              toString(TextTone::red));
-    for (GitRepositoryCard* card : view->cards())
+    for (GitRepositoryCard* card : view->cards()) {
         QVERIFY(!shows(card, "sourceOff"));
-    QVERIFY(shows(view->cards().constFirst(), "sourceUpToDate"));
+        QVERIFY(!shows(card, "sourceUpToDate"));
+    }
+    QVERIFY(shows(view->cards().constFirst(), "sourceNotFetched"));
 }
 
 void TestGitHubSourcesView::narrowCardStacksItsButtons() {
@@ -731,8 +737,8 @@ void TestGitHubSourcesView::cardSaysWhenTheCheckoutHoldsTheUpdate() {
 }
 
 // The checkout of a source with an update waiting went missing: after a clone that failed, or
-// found by an operation's refresh that fetched nothing. The card says so, and offers no approval
-// until a clone is back.
+// found by an operation's refresh that fetched nothing. The card says so, and offers neither a
+// review, which would have nothing to show, nor an approval until a clone is back.
 void TestGitHubSourcesView::cardSaysWhenTheCheckoutIsMissing() {
     const QString cloneFailed =
         QStringLiteral("Git command failed (git clone --quiet --branch main --single-branch "
@@ -763,8 +769,13 @@ void TestGitHubSourcesView::cardSaysWhenTheCheckoutIsMissing() {
                                 "their text."));
         QVERIFY(!shows(card, "sourcePendingBox"));
         QVERIFY(!shows(card, "sourceUpToDate"));
-        QCOMPARE(shownButtons(card), (QStringList{"Refresh", "Review", "Later", "Remove"}));
+        QCOMPARE(shownButtons(card), (QStringList{"Refresh", "Later", "Remove"}));
     }
+    const auto status = [](const GitRepositoryCard* card) {
+        return card->findChild<StatusPill*>("sourceStatusPill")->text();
+    };
+    QCOMPARE(status(cards[0]), QStringLiteral("Failed"));
+    QCOMPARE(status(cards[1]), QStringLiteral("Checkout Missing"));
     QVERIFY(shows(cards[0], "sourceError"));
     QCOMPARE(WidgetTest::labelText(cards[0], "sourceError"), cloneFailed);
     QVERIFY(!shows(cards[1], "sourceError"));
@@ -784,6 +795,68 @@ void TestGitHubSourcesView::cardSaysWhenTheCheckoutIsMissing() {
     QVERIFY(shows(cards[0], "sourcePendingBox"));
     QCOMPARE(shownButtons(cards[0]),
              (QStringList{"Refresh", "Review", "Later", "Approve", "Remove"}));
+    QCOMPARE(status(cards[0]), QStringLiteral("Update Available"));
+}
+
+// Sources added while the experiment was off were never cloned: once it is on, their cards say
+// so rather than "Synced" until their first fetch ends, and turning it on fetches nothing. The
+// next refresh clones the reachable one and shows the other one's failure.
+void TestGitHubSourcesView::unfetchedSourcesSaySoUntilTheirFirstFetchEnds() {
+    startModel({});
+    QVERIFY(awaitTask(model->gitHub().addGitHubSource({}, treeURL(), "main",
+                                                      GitRepositorySyncPolicy::manualApproval)));
+    QVERIFY(awaitTask(model->gitHub().addGitHubSource({}, "https://github.com/vesk-tests/absent",
+                                                      "main",
+                                                      GitRepositorySyncPolicy::manualApproval)));
+    auto view = shownView();
+    const QList<GitRepositoryCard*> cards = view->cards();
+    QCOMPARE(cards.size(), 2);
+    const auto statuses = [&cards] {
+        QStringList texts;
+        for (const GitRepositoryCard* card : cards)
+            texts.append(card->findChild<StatusPill*>("sourceStatusPill")->text());
+        return texts;
+    };
+    QCOMPARE(statuses(), (QStringList{"Off", "Off"}));
+
+    model->setExperiment(ExperimentFlag::githubSources, true);
+    QVERIFY(!model->isRefreshing());
+    QCOMPARE(statuses(), (QStringList{"Not Fetched", "Not Fetched"}));
+    for (const GitRepositoryCard* card : cards) {
+        QVERIFY(!QFileInfo::exists(card->source().checkoutPath));
+        QVERIFY(shows(card, "sourceNotFetched"));
+        QCOMPARE(WidgetTest::labelText(card, "sourceNotFetched"),
+                 QStringLiteral("Not fetched yet."));
+        QVERIFY(!shows(card, "sourceUpToDate"));
+        QVERIFY(!shows(card, "sourceErrorBox"));
+        QCOMPARE(pillValue(card, "sourceAppliedPill"), QString());
+    }
+    WidgetTest::saveShot(view.get(), QStringLiteral("sources-not-fetched-light"));
+    QCOMPARE(WidgetTest::faintTexts(view.get()), QStringList());
+    WidgetTest::usePalette(WidgetTest::darkPalette());
+    WidgetTest::saveShot(view.get(), QStringLiteral("sources-not-fetched-dark"));
+    QCOMPARE(WidgetTest::faintTexts(view.get()), QStringList());
+    WidgetTest::usePalette(WidgetTest::lightPalette());
+
+    // While the first fetch runs both say so; when it ends, neither is unfetched any more.
+    QList<QStringList> shown;
+    QList<bool> notFetchedLines;
+    connect(&model->gitHub(), &GitHubSources::isRefreshingSourcesChanged, this, [&] {
+        shown.append(statuses());
+        notFetchedLines.append(shows(cards[0], "sourceNotFetched"));
+    });
+    awaitTask(model->refreshAll());
+    QCOMPARE(shown, (QList<QStringList>{{"Refreshing…", "Refreshing…"}, {"Synced", "Failed"}}));
+    QCOMPARE(notFetchedLines, (QList<bool>{true, false}));
+    QCOMPARE(view->cards(), cards);
+    const QString head = git({"rev-parse", "HEAD"}, cards[0]->source().checkoutPath);
+    QCOMPARE(pillValue(cards[0], "sourceAppliedPill"), head.left(7));
+    QVERIFY(shows(cards[0], "sourceUpToDate"));
+    QVERIFY(!shows(cards[1], "sourceUpToDate"));
+    QVERIFY(!shows(cards[1], "sourceNotFetched"));
+    QVERIFY(shows(cards[1], "sourceErrorBox"));
+    QVERIFY(WidgetTest::labelText(cards[1], "sourceError")
+                .startsWith(QStringLiteral("Git command failed (git clone")));
 }
 
 void TestGitHubSourcesView::cardSaysWhileItsSourceRefreshes() {

@@ -11,6 +11,8 @@
 #include "support/WaitLimit.h"
 #include "ui/kit/CatalogBadges.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/screens/GitHubSourcesView.h"
+#include "ui/screens/GitRepositoryCard.h"
 #include "ui/shell/MenuBarView.h"
 
 #include <QApplication>
@@ -34,6 +36,7 @@ private slots:
     void pendingSummary();
     void headerAndGitHubReviews();
     void gitHubReviewButtonsActOnTheirRow();
+    void panelAndCardAgreeOnAMissingCheckout();
     void quickSearch();
     void quickSearchPickOpensTheWindow();
     void atMostFiveActivityRows();
@@ -191,6 +194,94 @@ void TestMenuBarView::gitHubReviewButtonsActOnTheirRow() {
                               Fixtures::kWaitLimitMs);
     QVERIFY(model->gitHub().gitSources()[1].pendingUpdate);
     QCOMPARE(opened.size(), 1);
+}
+
+// An update waits while its source's checkout is missing. The panel and the source's card show
+// the same state: the missing checkout named, no review that would show nothing, no approval,
+// and no claim that an update is available; both offer to put it off. Once the checkout is back
+// both offer the review and the approval again.
+void TestMenuBarView::panelAndCardAgreeOnAMissingCheckout() {
+    const QString missingText =
+        QStringLiteral("The checkout of this source is missing. Vesk clones it again when the "
+                       "remote answers; until then the installed skills keep their text.");
+    startNewModel();
+    model->setExperiment(ExperimentFlag::githubSources, true);
+    model->setExperiment(ExperimentFlag::githubReviewQueue, true);
+    GitRepositorySource missing =
+        pendingSource(QStringLiteral("acme/skills"), 2, true, clock->now());
+    missing.lastAppliedCommit = QStringLiteral("aaaaaaa1111111111111111111111111111111111");
+    missing.isCheckoutMissing = true;
+    ModelTestAccess::setGitSources(model->gitHub(), {missing});
+    MenuBarView view(*model, model->catalog(), model->gitHub(), model->workspaceSession());
+    // As the tray shows it: sized to its content.
+    view.adjustSize();
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view, Fixtures::kWaitLimitMs));
+    GitRepositoryCard card;
+    const auto showCard = [&] {
+        const GitRepositorySource& listed = model->gitHub().gitSources().constFirst();
+        card.display(listed, true, false, false, true, GitHubSourcesView::reviewSummary(listed));
+    };
+    showCard();
+    auto* section = view.findChild<QWidget*>(QStringLiteral("gitHubReviewsSection"));
+    const auto row = [&] { return shown(*section, QStringLiteral("reviewRow")).constFirst(); };
+    // The review actions each offers, by their texts.
+    const auto panelActions = [&] {
+        QStringList texts;
+        for (const QPushButton* button : row()->findChildren<QPushButton*>()) {
+            if (button->isVisibleTo(row()))
+                texts.append(button->text());
+        }
+        return texts;
+    };
+    const auto cardActions = [&] {
+        QStringList texts;
+        for (const QPushButton* button : card.findChildren<QPushButton*>()) {
+            if (!button->isHidden() && button->text() != QStringLiteral("Refresh") &&
+                button->text() != QStringLiteral("Remove"))
+                texts.append(button->text());
+        }
+        return texts;
+    };
+    auto* summary = view.findChild<DataLabel*>(QStringLiteral("pendingSummary"));
+    auto* status = view.findChild<StatusPill*>(QStringLiteral("headerStatus"));
+
+    QCOMPARE(panelActions(), QStringList{"Later"});
+    QCOMPARE(cardActions(), QStringList{"Later"});
+    QCOMPARE(WidgetTest::labelText(row(), QStringLiteral("reviewBlocked")), missingText);
+    QVERIFY(row()->findChild<QWidget*>(QStringLiteral("reviewBlocked"))->isVisibleTo(row()));
+    QVERIFY(!row()->findChild<QWidget*>(QStringLiteral("reviewCount"))->isVisibleTo(row()));
+    QCOMPARE(WidgetTest::labelText(&card, QStringLiteral("sourceCheckoutMissing")), missingText);
+    QVERIFY(!card.findChild<QWidget*>(QStringLiteral("sourceCheckoutMissing"))->isHidden());
+    QCOMPARE(summary->text(), QStringLiteral("No pending reviews"));
+    QCOMPARE(status->text(), QStringLiteral("Checkout Missing"));
+    QCOMPARE(card.findChild<StatusPill*>(QStringLiteral("sourceStatusPill"))->text(),
+             QStringLiteral("Checkout Missing"));
+    WidgetTest::saveShot(&view, QStringLiteral("menubar-checkout-missing-light"));
+    QCOMPARE(WidgetTest::faintTexts(&view), QStringList());
+    WidgetTest::usePalette(WidgetTest::darkPalette());
+    WidgetTest::saveShot(&view, QStringLiteral("menubar-checkout-missing-dark"));
+    QCOMPARE(WidgetTest::faintTexts(&view), QStringList());
+    WidgetTest::usePalette(WidgetTest::lightPalette());
+
+    // Another source's update can be reviewed: it alone is counted.
+    GitRepositorySource other =
+        pendingSource(QStringLiteral("acme/tools"), 1, false, clock->now().addSecs(-60));
+    ModelTestAccess::setGitSources(model->gitHub(), {missing, other});
+    QCOMPARE(summary->text(), QStringLiteral("1 GitHub review pending"));
+    QCOMPARE(status->text(), QStringLiteral("Update Available"));
+    QCOMPARE(panelActions(), QStringList{"Later"});
+
+    missing.isCheckoutMissing = false;
+    ModelTestAccess::setGitSources(model->gitHub(), {missing});
+    showCard();
+    QCOMPARE(panelActions(), (QStringList{"Review", "Later", "Approve"}));
+    QCOMPARE(cardActions(), (QStringList{"Review", "Later", "Approve"}));
+    QCOMPARE(WidgetTest::labelText(row(), QStringLiteral("reviewCount")),
+             QStringLiteral("2 files"));
+    QVERIFY(!row()->findChild<QWidget*>(QStringLiteral("reviewBlocked"))->isVisibleTo(row()));
+    QCOMPARE(summary->text(), QStringLiteral("1 GitHub review pending"));
+    QCOMPARE(status->text(), QStringLiteral("Update Available"));
 }
 
 void TestMenuBarView::quickSearch() {

@@ -77,6 +77,8 @@ GitRepositoryCard::GitRepositoryCard(QWidget* parent)
                               TextTone::secondary, m_pendingBox))
     , m_upToDate(captionLabel(QStringLiteral("sourceUpToDate"), Theme::TextStyle::caption,
                               TextTone::secondary, this))
+    , m_notFetched(captionLabel(QStringLiteral("sourceNotFetched"), Theme::TextStyle::caption,
+                                TextTone::secondary, this))
     , m_sourcesOff(captionLabel(QStringLiteral("sourceOff"), Theme::TextStyle::caption,
                                 TextTone::secondary, this))
     , m_buttons(new FitRow(kButtonSpacing, this))
@@ -176,6 +178,8 @@ GitRepositoryCard::GitRepositoryCard(QWidget* parent)
 
     m_upToDate->setText(QStringLiteral("Up to date."));
     contentLayout()->addWidget(m_upToDate);
+    m_notFetched->setText(QStringLiteral("Not fetched yet."));
+    contentLayout()->addWidget(m_notFetched);
     m_sourcesOff->setText(QStringLiteral("GitHub Skill Sources is off, so this source is not "
                                          "cloned or refreshed. Turn it on in Experiments."));
     contentLayout()->addWidget(m_sourcesOff);
@@ -210,7 +214,9 @@ void GitRepositoryCard::display(const GitRepositorySource& source, bool sourcesE
     m_address->setText(source.displayURL());
     // The pill says what is true now: a source the experiment leaves alone is not synced, and
     // a failed refresh outweighs an update it may have fetched before; a refresh under way
-    // outweighs what the last one found.
+    // outweighs what the last one found. An update without its checkout cannot be approved, and
+    // a source never fetched knows nothing of its remote.
+    const bool neverFetched = source.hasNeverBeenFetched();
     if (!sourcesEnabled)
         m_status->setPill(QStringLiteral("Off"), Theme::NamedColor::gray, TintOpacity::badge);
     else if (refreshing)
@@ -218,6 +224,12 @@ void GitRepositoryCard::display(const GitRepositorySource& source, bool sourcesE
                           TintOpacity::badge);
     else if (source.scanError)
         m_status->setPill(QStringLiteral("Failed"), Theme::NamedColor::red, TintOpacity::badge);
+    else if (source.isCheckoutMissing)
+        m_status->setPill(QStringLiteral("Checkout Missing"), Theme::NamedColor::red,
+                          TintOpacity::badge);
+    else if (neverFetched)
+        m_status->setPill(QStringLiteral("Not Fetched"), Theme::NamedColor::gray,
+                          TintOpacity::badge);
     else
         m_status->setStatus(pending ? CatalogStatus::updateAvailable : CatalogStatus::synced);
 
@@ -276,12 +288,15 @@ void GitRepositoryCard::display(const GitRepositorySource& source, bool sourcesE
                                        DateText::dateAndTime(*pending->deferredAt)
                                  : QString());
     m_deferred->setVisible(deferred);
-    m_upToDate->setVisible(sourcesEnabled && !showsError && !pending);
+    m_upToDate->setVisible(sourcesEnabled && !showsError && !pending && !neverFetched);
+    m_notFetched->setVisible(sourcesEnabled && !showsError && neverFetched);
     m_sourcesOff->setVisible(!sourcesEnabled);
 
+    // Without its checkout an update has nothing to show and nothing to approve; it can still be
+    // put off.
     const bool reviewButtons = reviewQueueEnabled && pending;
-    m_review->setVisible(reviewButtons);
+    m_review->setVisible(reviewButtons && source.hasReviewableUpdate());
     m_later->setVisible(reviewButtons);
-    m_approve->setVisible(reviewButtons && !source.isCheckoutMissing);
+    m_approve->setVisible(reviewButtons && source.hasReviewableUpdate());
     m_buttons->updateGeometry();
 }

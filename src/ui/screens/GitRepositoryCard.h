@@ -73,6 +73,7 @@ private:
     DataLabel* m_lastReviewed;
     DataLabel* m_deferred;
     DataLabel* m_upToDate;
+    DataLabel* m_notFetched;
     DataLabel* m_sourcesOff;
     FitRow* m_buttons;
     QPushButton* m_refresh;

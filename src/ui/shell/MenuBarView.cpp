@@ -1,5 +1,6 @@
 #include "ui/shell/MenuBarView.h"
 
+#include "installs/GitRepositoryStoreError.h"
 #include "library/TextUtilities.h"
 #include "model/AppModel.h"
 #include "model/GitHubSources.h"
@@ -21,6 +22,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -100,7 +103,8 @@ private:
     StatusPill* m_status;
 };
 
-// A pending review: its name, "New" while unread, a count, and the three link buttons.
+// A pending review: its name, "New" while unread, a count or why it cannot be reviewed now, and
+// the three link buttons.
 class ReviewRow : public QWidget {
 public:
     explicit ReviewRow(QWidget* parent)
@@ -108,6 +112,7 @@ public:
         , m_name(new DataLabel(this))
         , m_new(new QLabel(QStringLiteral("New"), this))
         , m_count(new DataLabel(this))
+        , m_blocked(makeTextLabel(Theme::TextStyle::caption, TextTone::red, this))
         , m_review(new QPushButton(QStringLiteral("Review"), this))
         , m_later(new QPushButton(QStringLiteral("Later"), this))
         , m_approve(new QPushButton(QStringLiteral("Approve"), this)) {
@@ -127,6 +132,8 @@ public:
         setTextTone(m_count, TextTone::secondary);
         line->addWidget(m_count);
         layout->addLayout(line);
+        m_blocked->setObjectName(QStringLiteral("reviewBlocked"));
+        layout->addWidget(m_blocked);
         auto* actions = Layout::row(Spacing::m);
         for (QPushButton* button : {m_review, m_later, m_approve}) {
             button->setObjectName(QStringLiteral("review") + button->text() +
@@ -138,11 +145,18 @@ public:
         layout->addLayout(actions);
     }
 
-    void display(const QString& name, bool isNew, const QString& count) {
+    // `blocked`: why the update can be neither reviewed nor approved now, shown in place of the
+    // count; empty when it can.
+    void display(const QString& name, bool isNew, const QString& count,
+                 const QString& blocked = QString()) {
         m_name->setText(name);
         m_new->setVisible(isNew);
-        m_count->setText(count);
-        m_count->setVisible(!count.isEmpty());
+        m_count->setText(blocked.isEmpty() ? count : QString());
+        m_count->setVisible(blocked.isEmpty() && !count.isEmpty());
+        m_blocked->setText(blocked);
+        m_blocked->setVisible(!blocked.isEmpty());
+        m_review->setVisible(blocked.isEmpty());
+        m_approve->setVisible(blocked.isEmpty());
     }
 
     QPushButton* reviewButton() const { return m_review; }
@@ -153,6 +167,7 @@ private:
     DataLabel* m_name;
     QLabel* m_new;
     DataLabel* m_count;
+    DataLabel* m_blocked;
     QPushButton* m_review;
     QPushButton* m_later;
     QPushButton* m_approve;
@@ -370,9 +385,20 @@ void MenuBarView::refreshFromModel() {
     const QList<GitRepositorySource> gitHub = m_gitHub.pendingGitHubUpdates();
     const QList<CatalogEntry> hosted =
         m_workspaceSession ? m_workspaceSession->pendingWorkspaceReviews() : QList<CatalogEntry>();
-    m_summary->setText(menuBarPendingSummary(gitHub.size(), hosted.size()));
-    m_status->setStatus(gitHub.isEmpty() && hosted.isEmpty() ? CatalogStatus::synced
-                                                             : CatalogStatus::updateAvailable);
+    // An update whose checkout is missing is listed with that reason, as on its card, but it is
+    // no review the user can do now: it is not counted, and alone it makes no update available.
+    const qsizetype reviewable =
+        std::count_if(gitHub.cbegin(), gitHub.cend(), [](const GitRepositorySource& source) {
+            return source.hasReviewableUpdate();
+        });
+    m_summary->setText(menuBarPendingSummary(reviewable, hosted.size()));
+    if (reviewable > 0 || !hosted.isEmpty())
+        m_status->setStatus(CatalogStatus::updateAvailable);
+    else if (!gitHub.isEmpty())
+        m_status->setPill(QStringLiteral("Checkout Missing"), Theme::NamedColor::red,
+                          TintOpacity::badge);
+    else
+        m_status->setStatus(CatalogStatus::synced);
 
     m_gitHubReviewSources = gitHub.mid(0, reviewRowLimit);
     m_gitHubReviews->setVisible(m_model.isExperimentEnabled(ExperimentFlag::githubReviewQueue));
@@ -381,7 +407,9 @@ void MenuBarView::refreshFromModel() {
             const GitRepositorySource& source = gitHub[i];
             row->display(
                 source.name, source.pendingUpdate->isUnread,
-                QStringLiteral("%1 files").arg(source.pendingUpdate->changedFilePaths.size()));
+                QStringLiteral("%1 files").arg(source.pendingUpdate->changedFilePaths.size()),
+                source.isCheckoutMissing ? GitRepositoryStoreError::missingCheckout().message()
+                                         : QString());
         });
     m_hostedReviews->setVisible(m_workspaceSession && m_workspaceSession->workspace() &&
                                 m_workspaceSession->workspace()->transport ==
