@@ -22,8 +22,8 @@ QList<GitRepositorySource> pendingGitHubUpdates(const QList<GitRepositorySource>
 
 bool shouldPromptGitReview(const GitRepositorySource& source,
                            const PendingGitHubUpdates& previousPending) {
-    if (source.syncPolicy != GitRepositorySyncPolicy::manualApproval || !source.pendingUpdate ||
-        !source.pendingUpdate->isUnread)
+    if (source.syncPolicy != GitRepositorySyncPolicy::manualApproval ||
+        !source.hasReviewableUpdate() || !source.pendingUpdate->isUnread)
         return false;
     const std::optional<GitRepositoryPendingUpdate> previous =
         previousPending.value(source.id, std::nullopt);
@@ -35,9 +35,10 @@ std::optional<GitReviewPrompt>
 gitReviewPromptAfterRefresh(const std::optional<GitReviewPrompt>& prompt,
                             const QList<GitRepositorySource>& previous,
                             const QList<GitRepositorySource>& current) {
-    // A prompt is never replaced while its update waits, read or not.
+    // A prompt is never replaced while its update waits, read or not; it goes while its
+    // checkout is missing, since there is nothing to review or approve then.
     if (prompt && std::any_of(current.cbegin(), current.cend(), [&](const auto& source) {
-            return source.id == prompt->sourceID && source.hasPendingUpdate();
+            return source.id == prompt->sourceID && source.hasReviewableUpdate();
         }))
         return prompt;
     PendingGitHubUpdates previousPending;

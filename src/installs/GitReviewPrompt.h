@@ -27,13 +27,15 @@ bool comparePendingGitHubUpdates(const GitRepositorySource& a, const GitReposito
 // The sources with a pending update, in review order; equal ones keep their list order.
 QList<GitRepositorySource> pendingGitHubUpdates(const QList<GitRepositorySource>& sources);
 
-// True when the refresh brought this manual-approval source an unread update that is new:
-// there was none before, or it names another commit or other changed files.
+// True when the refresh brought this manual-approval source an unread update that is new and
+// can be reviewed (its checkout is there): there was none before, or it names another commit or
+// other changed files.
 bool shouldPromptGitReview(const GitRepositorySource& source,
                            const PendingGitHubUpdates& previousPending);
 
 // The prompt once a refresh turned `previous` into `current`: the shown one while its source
-// still waits for review, else a new one for the first source that should prompt, else none.
+// still waits for a review it can have, else a new one for the first source that should prompt,
+// else none.
 std::optional<GitReviewPrompt>
 gitReviewPromptAfterRefresh(const std::optional<GitReviewPrompt>& prompt,
                             const QList<GitRepositorySource>& previous,

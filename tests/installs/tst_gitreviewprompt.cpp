@@ -85,6 +85,9 @@ void TestGitReviewPrompt::shouldPrompt_data() {
     QTest::newRow("applied automatically")
         << pendingSource("s", "b", {"x"}, true, now, GitRepositorySyncPolicy::autoApply) << false
         << "" << QStringList{} << false;
+    GitRepositorySource missing = unread;
+    missing.isCheckoutMissing = true;
+    QTest::newRow("its checkout missing") << missing << false << "" << QStringList{} << false;
     GitRepositorySource without = unread;
     without.pendingUpdate.reset();
     QTest::newRow("no update") << without << false << "" << QStringList{} << false;
@@ -141,6 +144,10 @@ void TestGitReviewPrompt::promptAfterRefresh() {
     QVERIFY(forA);
     QCOMPARE(forA->sourceID, a.id);
     QCOMPARE(gitReviewPromptAfterRefresh(raised, {a, bRead}, quiet), std::nullopt);
+    // B's checkout went missing: nothing can be reviewed, so its prompt goes.
+    GitRepositorySource bMissing = bRead;
+    bMissing.isCheckoutMissing = true;
+    QCOMPARE(gitReviewPromptAfterRefresh(raised, {a, bRead}, {a, bMissing}), std::nullopt);
     // An update already known before the refresh raises nothing.
     QCOMPARE(gitReviewPromptAfterRefresh(std::nullopt, {aPending, b}, {aPending, b}), std::nullopt);
 }
