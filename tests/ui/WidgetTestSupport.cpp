@@ -389,9 +389,6 @@ QColor edgeColor(const QImage& picture, const QRect& area) {
     return edge.at(edge.size() / 2);
 }
 
-// How far in from a push button's edge its face shows, past the frame the style draws.
-constexpr int kButtonFrame = 3;
-
 // The colour the widget paints `role` in: the palette's colour for the state it is in.
 QColor paintedColor(const QWidget* widget, QPalette::ColorRole role) {
     const QPalette::ColorGroup group = !widget->isEnabled()       ? QPalette::Disabled
@@ -432,56 +429,74 @@ std::optional<PaintedText> paintedText(const QImage& picture, const QWidget* roo
 }
 
 // The text painted in `area` of `picture`, against what it is painted on, both as the pixels
-// show them. The ground is the area's most common colour, or with `groundPerRow` each pixel
-// row's, for a ground that changes from row to row as a button's face does. The text's colour is
-// its fullest pixel, the one that stands out most from the ground of its row, since antialiasing
-// only blends the text into the ground; its contrast is the least against the ground of any row
-// the text stands on. None when the area shows nothing but its ground.
-std::optional<PaintedText> measuredText(const QImage& picture, const QRect& area,
-                                        bool groundPerRow) {
-    const auto mostCommon = [&](int top, int bottom) {
-        QHash<QRgb, int> counts;
-        for (int y = top; y <= bottom; ++y) {
-            for (int x = area.left(); x <= area.right(); ++x)
-                ++counts[picture.pixel(x, y)];
+// show them. The ground is the area's most common colour; the text's colour is its fullest pixel,
+// the one that stands out most from the ground, since antialiasing only blends the text into the
+// ground. None when the area shows nothing but its ground.
+std::optional<PaintedText> measuredText(const QImage& picture, const QRect& area) {
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[picture.pixel(x, y)];
+    }
+    QRgb ground = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            ground = it.key();
         }
-        QRgb common = 0;
-        int most = 0;
-        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-            if (it.value() > most) {
-                most = it.value();
-                common = it.key();
-            }
-        }
-        return common;
-    };
-    QList<QRgb> grounds(area.height(), groundPerRow ? 0 : mostCommon(area.top(), area.bottom()));
-    QList<bool> showsText(area.height(), false);
+    }
+    std::optional<PaintedText> text;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const double contrast = contrastRatio(QColor(it.key()), QColor(ground));
+        if (it.key() != ground && (!text || contrast > text->contrast))
+            text = PaintedText{QColor(it.key()), QColor(ground), contrast};
+    }
+    return text;
+}
+
+// A button's text against its face, which may be a gradient or a capsule of the button's own,
+// as `root` paints it. The text's pixels are those the button paints otherwise without its text
+// and symbol; its colour is the one of them that stands out most, judged against every pixel of
+// the face behind the text's extent. None when none of the button shows.
+std::optional<PaintedText> buttonText(QWidget* root, QAbstractButton* button) {
+    const QRect part = partInSight(button, root);
+    if (part.isEmpty())
+        return std::nullopt;
+    const QImage written = root->grab(part).toImage();
+    const QString text = button->text();
+    const QIcon icon = button->icon();
+    button->setText(QString());
+    button->setIcon(QIcon());
+    const QImage blank = root->grab(part).toImage();
+    button->setIcon(icon);
+    button->setText(text);
+    if (written.size() != blank.size())
+        return std::nullopt;
+    QRect extent;
     QColor ink;
     double inkContrast = 1;
-    for (int row = 0; row < area.height(); ++row) {
-        const int y = area.top() + row;
-        if (groundPerRow)
-            grounds[row] = mostCommon(y, y);
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QRgb pixel = picture.pixel(x, y);
-            if (pixel == grounds.at(row))
+    for (int y = 0; y < written.height(); ++y) {
+        for (int x = 0; x < written.width(); ++x) {
+            if (written.pixel(x, y) == blank.pixel(x, y))
                 continue;
-            showsText[row] = true;
-            const double contrast = contrastRatio(QColor(pixel), QColor(grounds.at(row)));
+            extent |= QRect(x, y, 1, 1);
+            const double contrast = contrastRatio(written.pixelColor(x, y), blank.pixelColor(x, y));
             if (contrast > inkContrast) {
                 inkContrast = contrast;
-                ink = QColor(pixel);
+                ink = written.pixelColor(x, y);
             }
         }
     }
     if (!ink.isValid())
         return std::nullopt;
     std::optional<PaintedText> least;
-    for (int row = 0; row < area.height(); ++row) {
-        const double contrast = contrastRatio(ink, QColor(grounds.at(row)));
-        if (showsText.at(row) && (!least || contrast < least->contrast))
-            least = PaintedText{ink, QColor(grounds.at(row)), contrast};
+    for (int y = extent.top(); y <= extent.bottom(); ++y) {
+        for (int x = extent.left(); x <= extent.right(); ++x) {
+            const double contrast = contrastRatio(ink, blank.pixelColor(x, y));
+            if (!least || contrast < least->contrast)
+                least = PaintedText{ink, blank.pixelColor(x, y), contrast};
+        }
     }
     return least;
 }
@@ -553,12 +568,7 @@ QStringList faintTexts(QWidget* root) {
     QCoreApplication::processEvents();
     const QImage picture = root->grab().toImage();
     QStringList faint;
-    const auto check = [&](const QWidget* widget, const QString& text, QMargins inset,
-                           bool groundPerRow) {
-        const QRect area = pictureArea(picture, root, widget, inset);
-        if (area.isEmpty())
-            return;
-        const std::optional<PaintedText> painted = measuredText(picture, area, groundPerRow);
+    const auto report = [&](const QString& text, const std::optional<PaintedText>& painted) {
         if (painted && painted->contrast < 4.5) {
             faint.append(QStringLiteral("%1 (%2:1)").arg(text).arg(painted->contrast, 0, 'f', 2));
             // A list's comparison shows only its size.
@@ -566,26 +576,28 @@ QStringList faintTexts(QWidget* root) {
                      qPrintable(painted->text.name()), qPrintable(painted->background.name()));
         }
     };
+    const auto check = [&](const QWidget* widget, const QString& text, QMargins inset) {
+        const QRect area = pictureArea(picture, root, widget, inset);
+        if (!area.isEmpty())
+            report(text, measuredText(picture, area));
+    };
     for (const QLabel* label : root->findChildren<const QLabel*>()) {
         const QString text = plainLabelText(*label);
         if (!label->isEnabled() || text.trimmed().isEmpty() ||
             textTone(label) == TextTone::tertiary)
             continue;
-        check(label, text, {}, false);
+        check(label, text, {});
     }
     // A pill's text against its capsule: inside the band between the text and the capsule's edge.
     for (const PillLabel* pill : root->findChildren<const PillLabel*>()) {
         const QSize band = pill->padding() / 2;
         if (pill->isEnabled() && !pill->text().trimmed().isEmpty())
             check(pill, pill->text(),
-                  QMargins(band.width(), band.height(), band.width(), band.height()), false);
+                  QMargins(band.width(), band.height(), band.width(), band.height()));
     }
-    // A button's text against its face, inside the frame the style draws around it; the face
-    // may be a gradient from top to bottom.
-    for (const QAbstractButton* button : root->findChildren<const QAbstractButton*>()) {
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
         if (button->isEnabled() && !button->text().trimmed().isEmpty())
-            check(button, button->text(),
-                  QMargins(kButtonFrame, kButtonFrame, kButtonFrame, kButtonFrame), true);
+            report(button->text(), buttonText(root, button));
     }
     return faint;
 }

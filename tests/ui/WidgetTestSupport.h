@@ -76,9 +76,9 @@ QList<QRect> paintedBands(const QImage& picture, const QRect& area, const QColor
 // The texts below `root` that are hard to read: those of the shown, enabled labels (all but the
 // deliberately faint tertiary ones), pills and buttons whose painted text has less than 4.5:1
 // contrast against what it is painted on, both as the picture's pixels show them: the text's
-// fullest pixel against the label's ground, the pill's capsule around its text, or every row of
-// the button's face the text stands on. Each comes with its contrast; empty when every such text
-// reads.
+// fullest pixel against the label's ground or the pill's capsule around the text, or against
+// every pixel of the button's face behind the text. Each comes with its contrast; empty when
+// every such text reads.
 QStringList faintTexts(QWidget* root);
 
 // The width the row's shown widgets need side by side: their own size hints, measured from their
