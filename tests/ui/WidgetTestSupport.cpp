@@ -18,10 +18,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QPainter>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QTextDocument>
 #include <QTest>
+#include <QTextDocument>
 #include <QWidget>
 
 #include <algorithm>
@@ -81,6 +82,67 @@ QPalette lightAccentDarkPalette() {
     return palette;
 }
 
+namespace {
+
+// Breeze Dark's colours as KDE's platform theme sets them; the other roles as the dark palette
+// has them.
+QPalette breezeDark(const QColor& window, const QColor& base, const QColor& text) {
+    QPalette palette = darkPalette();
+    const QColor button(0x31, 0x36, 0x3b);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, QColor(0x23, 0x26, 0x29));
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, button);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::Highlight, QColor(0x3d, 0xae, 0xe9));
+    palette.setColor(QPalette::HighlightedText, text);
+    palette.setColor(QPalette::Link, QColor(0x1d, 0x99, 0xf3));
+    palette.setColor(QPalette::LinkVisited, QColor(0x9b, 0x59, 0xb6));
+    palette.setColor(QPalette::ToolTipBase, button);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::Light, button.lighter(150));
+    palette.setColor(QPalette::Midlight, button.lighter(125));
+    palette.setColor(QPalette::Mid, button.darker(150));
+    palette.setColor(QPalette::Dark, button.darker(200));
+    return palette;
+}
+
+} // namespace
+
+QPalette kdeDarkPalette() {
+    return breezeDark(QColor(0x20, 0x23, 0x26), QColor(0x1b, 0x1e, 0x20), QColor(0xfc, 0xfc, 0xfc));
+}
+
+QPalette olderKdeDarkPalette() {
+    return breezeDark(QColor(0x31, 0x36, 0x3b), QColor(0x23, 0x26, 0x29), QColor(0xef, 0xf0, 0xf1));
+}
+
+QPalette midGreyButtonPalette() {
+    QPalette palette = lightPalette();
+    const QColor button(0x80, 0x80, 0x80);
+    palette.setColor(QPalette::Button, button);
+    palette.setColor(QPalette::ButtonText, Qt::black);
+    palette.setColor(QPalette::Light, button.lighter(150));
+    palette.setColor(QPalette::Midlight, button.lighter(125));
+    palette.setColor(QPalette::Mid, button.darker(150));
+    palette.setColor(QPalette::Dark, button.darker(200));
+    return palette;
+}
+
+QPalette colouredButtonPalette() {
+    QPalette palette = darkPalette();
+    const QColor button(0x1e, 0x3a, 0x5f);
+    palette.setColor(QPalette::Button, button);
+    palette.setColor(QPalette::ButtonText, QColor(0xfc, 0xfc, 0xfc));
+    palette.setColor(QPalette::Light, button.lighter(150));
+    palette.setColor(QPalette::Midlight, button.lighter(125));
+    palette.setColor(QPalette::Mid, button.darker(150));
+    palette.setColor(QPalette::Dark, button.darker(200));
+    return palette;
+}
+
 void usePalette(const QPalette& palette) {
     QApplication::setPalette(palette);
     QCoreApplication::processEvents();
@@ -91,6 +153,10 @@ void addPaletteRows() {
     QTest::newRow("light") << lightPalette();
     QTest::newRow("dark") << darkPalette();
     QTest::newRow("dark with a light accent") << lightAccentDarkPalette();
+    QTest::newRow("KDE dark") << kdeDarkPalette();
+    QTest::newRow("older KDE dark") << olderKdeDarkPalette();
+    QTest::newRow("mid-grey buttons") << midGreyButtonPalette();
+    QTest::newRow("coloured buttons") << colouredButtonPalette();
 }
 
 QString saveShot(QWidget* widget, const QString& name) {
@@ -323,9 +389,6 @@ QColor edgeColor(const QImage& picture, const QRect& area) {
     return edge.at(edge.size() / 2);
 }
 
-// How far in from a push button's edge its face shows, past the frame the style draws.
-constexpr int kButtonFrame = 3;
-
 // The colour the widget paints `role` in: the palette's colour for the state it is in.
 QColor paintedColor(const QWidget* widget, QPalette::ColorRole role) {
     const QPalette::ColorGroup group = !widget->isEnabled()       ? QPalette::Disabled
@@ -340,17 +403,24 @@ struct PaintedText {
     double contrast;
 };
 
+// The part of `widget` that `picture` of `root` shows, in the picture's pixels, `inset` in from
+// its edges.
+QRect pictureArea(const QImage& picture, const QWidget* root, const QWidget* widget,
+                  QMargins inset) {
+    const QRect part = partInSight(widget, root);
+    if (part.isEmpty())
+        return {};
+    const qreal scale = picture.devicePixelRatio();
+    return QRect(part.topLeft() * scale, part.size() * scale).marginsRemoved(inset) &
+           picture.rect();
+}
+
 // `color` laid over what the widget is painted on, and its contrast against that: the edge
 // colour of the widget's part that `picture` of `root` shows, `inset` pixels in from its edges.
 // None when none of it shows.
 std::optional<PaintedText> paintedText(const QImage& picture, const QWidget* root,
                                        const QWidget* widget, const QColor& color, QMargins inset) {
-    const QRect part = partInSight(widget, root);
-    if (part.isEmpty())
-        return std::nullopt;
-    const qreal scale = picture.devicePixelRatio();
-    const QRect area =
-        QRect(part.topLeft() * scale, part.size() * scale).marginsRemoved(inset) & picture.rect();
+    const QRect area = pictureArea(picture, root, widget, inset);
     if (area.isEmpty())
         return std::nullopt;
     const QColor background = edgeColor(picture, area);
@@ -358,13 +428,89 @@ std::optional<PaintedText> paintedText(const QImage& picture, const QWidget* roo
     return PaintedText{text, background, contrastRatio(text, background)};
 }
 
+// The text painted in `area` of `picture`, against what it is painted on, both as the pixels
+// show them. The ground is the area's most common colour; the text's colour is its fullest pixel,
+// the one that stands out most from the ground, since antialiasing only blends the text into the
+// ground. None when the area shows nothing but its ground.
+std::optional<PaintedText> measuredText(const QImage& picture, const QRect& area) {
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[picture.pixel(x, y)];
+    }
+    QRgb ground = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            ground = it.key();
+        }
+    }
+    std::optional<PaintedText> text;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const double contrast = contrastRatio(QColor(it.key()), QColor(ground));
+        if (it.key() != ground && (!text || contrast > text->contrast))
+            text = PaintedText{QColor(it.key()), QColor(ground), contrast};
+    }
+    return text;
+}
+
+// A button's text against its face, which may be a gradient or a capsule of the button's own,
+// as `root` paints it. The text's pixels are those the button paints otherwise without its text
+// and symbol; its colour is the one of them that stands out most, judged against every pixel of
+// the face behind the text's extent. None when none of the button shows.
+std::optional<PaintedText> buttonText(QWidget* root, QAbstractButton* button) {
+    const QRect part = partInSight(button, root);
+    if (part.isEmpty())
+        return std::nullopt;
+    const QImage written = root->grab(part).toImage();
+    const QString text = button->text();
+    const QIcon icon = button->icon();
+    button->setText(QString());
+    button->setIcon(QIcon());
+    const QImage blank = root->grab(part).toImage();
+    button->setIcon(icon);
+    button->setText(text);
+    if (written.size() != blank.size())
+        return std::nullopt;
+    QRect extent;
+    QColor ink;
+    double inkContrast = 1;
+    for (int y = 0; y < written.height(); ++y) {
+        for (int x = 0; x < written.width(); ++x) {
+            if (written.pixel(x, y) == blank.pixel(x, y))
+                continue;
+            extent |= QRect(x, y, 1, 1);
+            const double contrast = contrastRatio(written.pixelColor(x, y), blank.pixelColor(x, y));
+            if (contrast > inkContrast) {
+                inkContrast = contrast;
+                ink = written.pixelColor(x, y);
+            }
+        }
+    }
+    if (!ink.isValid())
+        return std::nullopt;
+    std::optional<PaintedText> least;
+    for (int y = extent.top(); y <= extent.bottom(); ++y) {
+        for (int x = extent.left(); x <= extent.right(); ++x) {
+            const double contrast = contrastRatio(ink, blank.pixelColor(x, y));
+            if (!least || contrast < least->contrast)
+                least = PaintedText{ink, blank.pixelColor(x, y), contrast};
+        }
+    }
+    return least;
+}
+
 } // namespace
 
 QColor composited(const QColor& top, const QColor& bottom) {
-    const float alpha = top.alphaF();
-    return QColor::fromRgbF(top.redF() * alpha + bottom.redF() * (1 - alpha),
-                            top.greenF() * alpha + bottom.greenF() * (1 - alpha),
-                            top.blueF() * alpha + bottom.blueF() * (1 - alpha));
+    QImage pixel(1, 1, QImage::Format_RGB32);
+    pixel.fill(bottom);
+    {
+        QPainter painter(&pixel);
+        painter.fillRect(pixel.rect(), top);
+    }
+    return pixel.pixelColor(0, 0);
 }
 
 double contrastRatio(const QColor& first, const QColor& second) {
@@ -422,9 +568,7 @@ QStringList faintTexts(QWidget* root) {
     QCoreApplication::processEvents();
     const QImage picture = root->grab().toImage();
     QStringList faint;
-    const auto check = [&](const QWidget* widget, const QString& text, const QColor& color,
-                           QMargins inset) {
-        const std::optional<PaintedText> painted = paintedText(picture, root, widget, color, inset);
+    const auto report = [&](const QString& text, const std::optional<PaintedText>& painted) {
         if (painted && painted->contrast < 4.5) {
             faint.append(QStringLiteral("%1 (%2:1)").arg(text).arg(painted->contrast, 0, 'f', 2));
             // A list's comparison shows only its size.
@@ -432,25 +576,28 @@ QStringList faintTexts(QWidget* root) {
                      qPrintable(painted->text.name()), qPrintable(painted->background.name()));
         }
     };
+    const auto check = [&](const QWidget* widget, const QString& text, QMargins inset) {
+        const QRect area = pictureArea(picture, root, widget, inset);
+        if (!area.isEmpty())
+            report(text, measuredText(picture, area));
+    };
     for (const QLabel* label : root->findChildren<const QLabel*>()) {
         const QString text = plainLabelText(*label);
         if (!label->isEnabled() || text.trimmed().isEmpty() ||
             textTone(label) == TextTone::tertiary)
             continue;
-        check(label, text, paintedColor(label, label->foregroundRole()), {});
+        check(label, text, {});
     }
-    // A pill's text against its capsule: the band between the text and the capsule's edge.
+    // A pill's text against its capsule: inside the band between the text and the capsule's edge.
     for (const PillLabel* pill : root->findChildren<const PillLabel*>()) {
         const QSize band = pill->padding() / 2;
         if (pill->isEnabled() && !pill->text().trimmed().isEmpty())
-            check(pill, pill->text(), pill->textColor(),
+            check(pill, pill->text(),
                   QMargins(band.width(), band.height(), band.width(), band.height()));
     }
-    // A button's text against its face, inside the frame the style draws around it.
-    for (const QAbstractButton* button : root->findChildren<const QAbstractButton*>()) {
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
         if (button->isEnabled() && !button->text().trimmed().isEmpty())
-            check(button, button->text(), paintedColor(button, QPalette::ButtonText),
-                  QMargins(kButtonFrame, kButtonFrame, kButtonFrame, kButtonFrame));
+            report(button->text(), buttonText(root, button));
     }
     return faint;
 }

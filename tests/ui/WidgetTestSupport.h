@@ -29,10 +29,18 @@ QPalette darkPalette();
 // A dark palette with a light blue accent whose highlighted text role the theme leaves at its
 // default white, as some platform themes give it.
 QPalette lightAccentDarkPalette();
+// A dark palette with KDE's Breeze Dark colours, as its platform theme gives it; and with the
+// lighter window and views the scheme had before.
+QPalette kdeDarkPalette();
+QPalette olderKdeDarkPalette();
+// The light palette with mid-grey buttons, as some desktop themes give them.
+QPalette midGreyButtonPalette();
+// A dark palette whose buttons are coloured, a dark steel blue.
+QPalette colouredButtonPalette();
 // Makes the palette the application's and lets every widget take it.
 void usePalette(const QPalette& palette);
-// Data rows of one column, "palette": the light, the dark and the light-accent dark palette, the
-// palettes every text must read in.
+// Data rows of one column, "palette": the light, the dark, the light-accent dark, both KDE dark,
+// the mid-grey button and the coloured button palette, the palettes every text must read in.
 void addPaletteRows();
 
 // Saves the widget as it paints into the build tree's screenshots folder; returns the path.
@@ -48,7 +56,7 @@ QStringList unshownTexts(const QWidget* root, const QStringList& texts);
 // True when the colour most of the picture is painted in is the palette's window or base
 // colour: no part of the view kept a background of its own.
 bool paintsOnPalette(QWidget* widget, const QPalette& palette);
-// `top` laid over `bottom`, as one opaque colour.
+// `top` laid over `bottom` as a painter paints it, in 8-bit channels.
 QColor composited(const QColor& top, const QColor& bottom);
 // The contrast of two opaque colours as the web's accessibility guidelines measure it, from 1
 // (the same) to 21 (black on white).
@@ -66,10 +74,11 @@ double paintedContrast(const QImage& picture, const QRect& area);
 // bottom, each as wide as the area.
 QList<QRect> paintedBands(const QImage& picture, const QRect& area, const QColor& background);
 // The texts below `root` that are hard to read: those of the shown, enabled labels (all but the
-// deliberately faint tertiary ones), pills and buttons whose text colour has less than 4.5:1
-// contrast against what the text is painted on, as the picture shows it: along the label's edge,
-// in the pill's capsule around its text, on the button's face. Each comes with its contrast;
-// empty when every such text reads.
+// deliberately faint tertiary ones), pills and buttons whose painted text has less than 4.5:1
+// contrast against what it is painted on, both as the picture's pixels show them: the text's
+// fullest pixel against the label's ground or the pill's capsule around the text, or against
+// every pixel of the button's face behind the text. Each comes with its contrast; empty when
+// every such text reads.
 QStringList faintTexts(QWidget* root);
 
 // The width the row's shown widgets need side by side: their own size hints, measured from their

@@ -21,6 +21,7 @@
 #include "ui/shell/ContentView.h"
 
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 Q_DECLARE_METATYPE(Theme::Tint)
@@ -68,6 +69,8 @@ private slots:
     void cardsKeepTheirIdentityAndRenewTheScanAge();
     void discoveredFoldersAfterARefresh();
     void turnOnBringsAFoundDirectoryBack();
+    void rootCardTextsRead_data();
+    void rootCardTextsRead();
     void screenshots();
 
 private:
@@ -355,6 +358,33 @@ void TestDirectoriesView::turnOnBringsAFoundDirectoryBack() {
     QVERIFY(!shows(card, "rootOffNote"));
     QVERIFY(!shows(card, "turnOnRootButton"));
     QVERIFY(!model->errorMessage());
+}
+
+void TestDirectoriesView::rootCardTextsRead_data() {
+    WidgetTest::addPaletteRows();
+}
+
+// A directory's card with its note, its scan error and its Remove button reads in every
+// palette, as its pixels are painted.
+void TestDirectoriesView::rootCardTextsRead() {
+    QFETCH(QPalette, palette);
+    WidgetTest::usePalette(palette);
+    const auto restore = qScopeGuard([] { WidgetTest::usePalette(WidgetTest::lightPalette()); });
+    SkillRoot team = root(QStringLiteral("team-skills"), false, true);
+    team.note = QStringLiteral("Shared with the platform team.");
+    team.lastScannedAt = clock->now().addSecs(-3 * 60);
+    SkillRoot plugin = root(QStringLiteral("Codex Plugin: Linear"), true, false);
+    plugin.kind = SkillRootKind::codexSkills;
+    plugin.scanError = QStringLiteral("The folder could not be read: permission denied.");
+    ModelTestAccess::setRoots(model->installs(), {team, plugin});
+    auto view = shownView();
+    view->resize(1120, 900);
+    WidgetTest::saveShot(view.get(),
+                         QStringLiteral("directories-texts-") +
+                             QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    QCOMPARE(WidgetTest::unshownTexts(view.get(), {*team.note, *plugin.scanError, "Remove"}),
+             QStringList());
+    QCOMPARE(WidgetTest::faintTexts(view.get()), QStringList());
 }
 
 void TestDirectoriesView::screenshots() {

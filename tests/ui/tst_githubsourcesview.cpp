@@ -30,6 +30,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace Fixtures;
@@ -126,6 +127,8 @@ private slots:
     void quickAddAddsTheSource();
     void quickAddKeepsTheTextWhenRefused();
     void quickAddButtonOnlyOpens();
+    void sourceCardTextsRead_data();
+    void sourceCardTextsRead();
     void screenshots();
 
 private:
@@ -1068,6 +1071,38 @@ void TestGitHubSourcesView::quickAddButtonOnlyOpens() {
     QVERIFY(!open->isPresentingPopover());
     open->click();
     QVERIFY(open->popover()->isVisible());
+}
+
+void TestGitHubSourcesView::sourceCardTextsRead_data() {
+    WidgetTest::addPaletteRows();
+}
+
+// The notice of an update not reviewed yet on its tinted box, a failed source's git error on
+// its own and the Remove buttons read in every palette, as their pixels are painted.
+void TestGitHubSourcesView::sourceCardTextsRead() {
+    QFETCH(QPalette, palette);
+    WidgetTest::usePalette(palette);
+    const auto restore = qScopeGuard([] { WidgetTest::usePalette(WidgetTest::lightPalette()); });
+    GitRepositorySource team = source("team-skills");
+    team.lastAppliedCommit = QStringLiteral("3f9c2d1aa0b4c6e8f00112233445566778899aab");
+    team.lastFetchedCommit = QStringLiteral("8e1b7c45d9f0a1b2c3d4e5f60718293a4b5c6d7e");
+    team.pendingUpdate = pending({"skills/review"}, {"skills/review/SKILL.md"});
+    GitRepositorySource broken = source("platform");
+    broken.scanError = QStringLiteral(
+        "Git command failed (git fetch --prune origin main): fatal: could not read Username for "
+        "'https://github.com': terminal prompts disabled");
+    model->setExperiment(ExperimentFlag::githubSources, true);
+    model->setExperiment(ExperimentFlag::githubReviewQueue, true);
+    ModelTestAccess::setGitSources(model->gitHub(), {team, broken});
+    auto view = shownView(1120, 700);
+    WidgetTest::saveShot(view.get(),
+                         QStringLiteral("sources-texts-") +
+                             QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    QCOMPARE(WidgetTest::unshownTexts(
+                 view.get(), {"This update has not been reviewed yet.", *broken.scanError}),
+             QStringList());
+    QCOMPARE(shownButtons(view->cards().at(1)), (QStringList{"Refresh", "Remove"}));
+    QCOMPARE(WidgetTest::faintTexts(view.get()), QStringList());
 }
 
 void TestGitHubSourcesView::screenshots() {

@@ -74,6 +74,8 @@ private slots:
     void buttonRoleIsReadable();
     void destructiveLabelsRead_data();
     void destructiveLabelsRead();
+    void readableTextsReadAsPainted_data();
+    void readableTextsReadAsPainted();
     void textToneFollowsThePalette();
     void placeholderRoleIsFaintOnADarkPalette();
     void kitSecondaryTextsRead_data();
@@ -388,16 +390,14 @@ void TestViewKit::buttonRoleIsReadable() {
 }
 
 void TestViewKit::destructiveLabelsRead_data() {
-    QTest::addColumn<QPalette>("palette");
-    QTest::newRow("light") << WidgetTest::lightPalette();
-    QTest::newRow("dark") << WidgetTest::darkPalette();
+    WidgetTest::addPaletteRows();
     QPalette bluish = WidgetTest::darkPalette();
     bluish.setColor(QPalette::Button, QColor(0x31, 0x36, 0x3b));
     QTest::newRow("dark with bluish buttons") << bluish;
 }
 
-// A destructive label reads on its button's face in every palette, in the same red; where the
-// palette's own red already reads, it stays.
+// A destructive label reads on the face its button's style paints in every palette, at rest and
+// under the pointer, in the same red.
 void TestViewKit::destructiveLabelsRead() {
     QFETCH(QPalette, palette);
     WidgetTest::usePalette(palette);
@@ -415,11 +415,59 @@ void TestViewKit::destructiveLabelsRead() {
                              QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
 
     QCOMPARE(WidgetTest::faintTexts(&window), QStringList());
+    QTest::mouseMove(remove);
+    QTRY_VERIFY_WITH_TIMEOUT(remove->underMouse(), Fixtures::kWaitLimitMs);
+    QCOMPARE(WidgetTest::faintTexts(&window), QStringList());
     const QColor red = Theme::namedText(Theme::NamedColor::red, palette);
     const QColor shown = remove->palette().color(QPalette::ButtonText);
-    QCOMPARE(shown.hslHue(), red.hslHue());
-    if (!Theme::isDark(palette))
-        QCOMPARE(shown, red);
+    QVERIFY2(sameHue(shown, red), qPrintable(shown.name()));
+}
+
+void TestViewKit::readableTextsReadAsPainted_data() {
+    QTest::addColumn<QColor>("color");
+    for (const Theme::NamedColor named : {Theme::NamedColor::red, Theme::NamedColor::blue,
+                                          Theme::NamedColor::orange, Theme::NamedColor::gray}) {
+        for (const QPalette& palette : {WidgetTest::lightPalette(), WidgetTest::darkPalette()}) {
+            const QColor color = Theme::named(named, palette);
+            QTest::addRow("%s", qPrintable(color.name())) << color;
+        }
+    }
+    for (const qreal alpha : {0.6, 0.62}) {
+        for (const QColor& text :
+             {QColor(235, 235, 240), QColor(0xfc, 0xfc, 0xfc), QColor(Qt::black)})
+            QTest::addRow("%s at %.2f", qPrintable(text.name()), alpha)
+                << Theme::withAlpha(text, alpha);
+    }
+    QTest::newRow("mid-tone") << QColor(0x76, 0x76, 0x76);
+}
+
+// A text made readable on a ground reads there as painted: blended over the ground and rounded
+// to 8-bit channels, on every grey and on tinted grounds; an opaque one keeps its hue (which
+// whole 8-bit steps no longer tell near white or black), or where no shade of it reads, it is
+// white or black.
+void TestViewKit::readableTextsReadAsPainted() {
+    QFETCH(QColor, color);
+    QList<QColor> grounds;
+    for (int grey = 0; grey < 256; grey += 3)
+        grounds.append(QColor(grey, grey, grey));
+    for (int hue = 0; hue < 360; hue += 30) {
+        for (int lightness = 20; lightness < 240; lightness += 11)
+            grounds.append(QColor::fromHsl(hue, 160, lightness));
+    }
+    QStringList faint;
+    for (const QColor& ground : std::as_const(grounds)) {
+        const QColor text = Theme::readableOn(color, ground);
+        const QColor painted = WidgetTest::composited(text, ground);
+        const double contrast = WidgetTest::contrastRatio(painted, ground);
+        const bool sameTone = color.alpha() < 255 || color.hslSaturation() == 0 || text == color ||
+                              sameHue(text, color) || text.lightnessF() < 0.1 ||
+                              text.lightnessF() > 0.9;
+        if (contrast < 4.5 || !sameTone)
+            faint.append(QStringLiteral("%1 on %2: %3 at %4:1")
+                             .arg(color.name(QColor::HexArgb), ground.name(), painted.name())
+                             .arg(contrast, 0, 'f', 3));
+    }
+    QVERIFY2(faint.isEmpty(), qPrintable(faint.join(u'\n')));
 }
 
 void TestViewKit::textToneFollowsThePalette() {

@@ -7,37 +7,34 @@
 #include <QAbstractButton>
 #include <QHash>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 #include <QPushButton>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOptionButton>
+
+#include <algorithm>
 
 namespace {
 
 constexpr const char* kRoleProperty = "role";
 constexpr const char* kSymbolProperty = "symbol";
 
-// The lightest a style paints a button's face around its text: Fusion lightens the palette's
-// button colour into a gradient, about 1.3 times its value there, 1.4 under the pointer.
-QColor buttonFace(const QPalette& palette) {
-    return palette.color(QPalette::Button).lighter(140);
-}
-
 // How far in from a button's edge its face shows, past the frame the style draws.
 constexpr int kFaceInset = 3;
 
-// The least contrast `text` has against the face the button's style paints from `button`:
+// The colours of the face the style paints for `button` from `face`, as its pixels show them:
 // at rest, under the pointer and pressed, as the default button and not, over the whole face.
-qreal faceContrast(const QAbstractButton* button, const QPalette& inherited, const QColor& face,
-                   const QColor& text) {
+QList<QColor> paintedFace(const QAbstractButton* button, const QPalette& inherited,
+                          const QColor& face) {
     QStyleOptionButton option;
     option.initFrom(button);
     option.palette = inherited;
     option.palette.setColor(QPalette::Button, face);
-    option.palette.setColor(QPalette::ButtonText, text);
     option.rect = QRect(0, 0, 96, 32);
     QImage picture(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
-    qreal least = 21;
+    QSet<QRgb> colors;
     for (const auto features : {QStyleOptionButton::None, QStyleOptionButton::DefaultButton}) {
         for (const QStyle::State state :
              {QStyle::State_Raised, QStyle::State_MouseOver, QStyle::State_Sunken}) {
@@ -52,11 +49,60 @@ qreal faceContrast(const QAbstractButton* button, const QPalette& inherited, con
                 option.rect.adjusted(kFaceInset, kFaceInset, -kFaceInset, -kFaceInset);
             for (int y = inside.top(); y <= inside.bottom(); ++y) {
                 for (int x = inside.left(); x <= inside.right(); ++x)
-                    least = std::min(least, Theme::contrast(picture.pixelColor(x, y), text));
+                    colors.insert(picture.pixel(x, y));
             }
         }
     }
-    return least;
+    QList<QColor> shown;
+    for (const QRgb color : std::as_const(colors))
+        shown.append(QColor::fromRgb(color));
+    return shown;
+}
+
+// Whether `text`, painted on each colour of the face, reaches the contrast texts aim for.
+bool readsOnFace(const QList<QColor>& face, const QColor& text) {
+    return std::all_of(face.cbegin(), face.cend(), [&text](const QColor& ground) {
+        return Theme::contrast(Theme::composited(text, ground), ground) >= Theme::aimedContrast;
+    });
+}
+
+// The key of what a button's face and text are worked out from.
+QString faceKey(const QAbstractButton* button, const QColor& face, const QColor& text) {
+    return button->style()->name() + u' ' + face.name(QColor::HexArgb) + u' ' +
+           text.name(QColor::HexArgb);
+}
+
+// The text a button shows on the face its style paints from `face`: `preferred` where it reads
+// on every part of it, else the same hue made lighter or darker just far enough, else whichever
+// of white and black reads better there.
+QColor readableOnFace(const QAbstractButton* button, const QPalette& inherited, const QColor& face,
+                      const QColor& preferred) {
+    static QHash<QString, QColor> found;
+    const QString key = faceKey(button, face, preferred) + u' ' +
+                        inherited.color(QPalette::Window).name(QColor::HexArgb);
+    if (const auto known = found.constFind(key); known != found.constEnd())
+        return *known;
+    const QList<QColor> painted = paintedFace(button, inherited, face);
+    const auto reads = [&painted](const QColor& text) { return readsOnFace(painted, text); };
+    // The face's colours lie close together; the end that stands further from the darkest of
+    // them and from the lightest is the one to move towards.
+    const auto least = [&painted](const QColor& text) {
+        qreal least = 21;
+        for (const QColor& ground : painted)
+            least = std::min(least, Theme::contrast(text, ground));
+        return least;
+    };
+    const bool lighter = least(Qt::white) >= least(Qt::black);
+    QColor text = preferred;
+    if (!reads(text)) {
+        text = Theme::nearestLightness(preferred, lighter, reads);
+        // In whole 8-bit steps, as it is painted.
+        text = QColor::fromRgb(text.rgb());
+        if (!reads(text))
+            text = lighter ? QColor(Qt::white) : QColor(Qt::black);
+    }
+    found.insert(key, text);
+    return text;
 }
 
 // The accent a prominent button paints its face from, so that its highlighted text reads on
@@ -67,15 +113,14 @@ QColor prominentFace(const QAbstractButton* button, const QPalette& inherited) {
     const QColor text = inherited.color(QPalette::HighlightedText);
     const QColor accent = inherited.color(QPalette::Highlight).darker(135);
     static QHash<QString, QColor> found;
-    const QString key = button->style()->name() + u' ' + accent.name(QColor::HexArgb) + u' ' +
-                        text.name(QColor::HexArgb);
+    const QString key = faceKey(button, accent, text);
     if (const auto known = found.constFind(key); known != found.constEnd())
         return *known;
     // Away from the text, towards whichever of white and black stands further from it.
     const QColor face = Theme::nearestLightness(
         accent, Theme::contrast(Qt::white, text) >= Theme::contrast(Qt::black, text),
         [&](const QColor& candidate) {
-            return faceContrast(button, inherited, candidate, text) >= Theme::readableContrast;
+            return readsOnFace(paintedFace(button, inherited, candidate), text);
         });
     found.insert(key, face);
     return face;
@@ -93,14 +138,18 @@ QPalette roleColors(const QAbstractButton* button, ButtonRole role, const QPalet
     switch (role) {
     case ButtonRole::standard:
         break;
-    case ButtonRole::prominent:
-        set(QPalette::Button, prominentFace(button, inherited));
-        set(QPalette::ButtonText, inherited.color(QPalette::HighlightedText));
+    case ButtonRole::prominent: {
+        // A highlighted text no face of the accent's hue reads under (a mid-tone one) gives way.
+        const QColor face = prominentFace(button, inherited);
+        set(QPalette::Button, face);
+        set(QPalette::ButtonText,
+            readableOnFace(button, inherited, face, inherited.color(QPalette::HighlightedText)));
         break;
+    }
     case ButtonRole::destructive:
         set(QPalette::ButtonText,
-            Theme::readableOn(Theme::namedText(Theme::NamedColor::red, inherited),
-                              buttonFace(inherited)));
+            readableOnFace(button, inherited, inherited.color(QPalette::Button),
+                           Theme::namedText(Theme::NamedColor::red, inherited)));
         break;
     case ButtonRole::link:
         set(QPalette::ButtonText, Theme::color(Theme::ColorRole::link, inherited));

@@ -4,6 +4,8 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -164,10 +166,15 @@ QColor withAlpha(QColor color, qreal alpha) {
 }
 
 QColor composited(const QColor& top, const QColor& bottom) {
-    const float alpha = top.alphaF();
-    return QColor::fromRgbF(top.redF() * alpha + bottom.redF() * (1 - alpha),
-                            top.greenF() * alpha + bottom.greenF() * (1 - alpha),
-                            top.blueF() * alpha + bottom.blueF() * (1 - alpha));
+    // Painted, not worked out: the painter blends in whole 8-bit steps of its own, and the
+    // texts are judged against the colour it leaves.
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    pixel.fill(bottom);
+    {
+        QPainter painter(&pixel);
+        painter.fillRect(pixel.rect(), top);
+    }
+    return pixel.pixelColor(0, 0);
 }
 
 qreal contrast(const QColor& first, const QColor& second) {
@@ -202,18 +209,21 @@ QColor nearestLightness(const QColor& color, bool lighter,
 }
 
 QColor readableOn(const QColor& color, const QColor& background) {
-    // Aiming a little past the ratio: painting rounds colours to whole steps and blends
-    // translucent ones in steps of its own, which can take a little off the contrast.
-    const auto reads = [&background](const QColor& text) {
-        return contrast(text, background) >= readableContrast + 0.05;
+    const QColor ground = composited(background, Qt::black);
+    const auto reads = [&ground](const QColor& text) {
+        return contrast(composited(text, ground), ground) >= aimedContrast;
     };
-    const QColor painted = composited(color, background);
-    if (contrast(painted, background) >= readableContrast)
+    if (reads(color))
         return color;
     // Towards whichever of white and black stands further from the background; between the
-    // colour and that end, the contrast only grows once it starts to grow.
-    return nearestLightness(
-        painted, contrast(Qt::white, background) >= contrast(Qt::black, background), reads);
+    // colour and that end, the contrast only grows once it starts to grow. In whole 8-bit
+    // steps, as it is painted.
+    const bool lighter = contrast(Qt::white, ground) >= contrast(Qt::black, ground);
+    const QColor found =
+        composited(nearestLightness(composited(color, ground), lighter, reads), ground);
+    if (reads(found))
+        return found;
+    return lighter ? QColor(Qt::white) : QColor(Qt::black);
 }
 
 QColor color(ColorRole role, const QPalette& palette) {

@@ -62,6 +62,9 @@ enum class NamedColor { gray, green, blue, orange, teal, red, pink, brown, indig
 
 // The least contrast a text keeps against what it is painted on.
 inline constexpr qreal readableContrast = 4.5;
+// What a text colour is chosen to reach: a little past the least, so that a step of rounding
+// in a later paint cannot take the text below it.
+inline constexpr qreal aimedContrast = 4.6;
 
 bool isDark(const QPalette& palette);
 // The role's colour; the secondary text reads on the palette's window colour.
@@ -72,7 +75,8 @@ QColor named(NamedColor color, const QPalette& palette);
 // light tint, and made readable on the palette's window colour.
 QColor namedText(NamedColor color, const QPalette& palette);
 QColor withAlpha(QColor color, qreal alpha);
-// `top` laid over `bottom`, as one opaque colour.
+// `top` laid over `bottom` as the painter paints it: blended and rounded to 8-bit channels, the
+// colour the pixels show.
 QColor composited(const QColor& top, const QColor& bottom);
 // The contrast of two opaque colours as the web's accessibility guidelines measure it, from 1
 // (the same) to 21 (black on white).
@@ -82,9 +86,10 @@ qreal contrast(const QColor& first, const QColor& second);
 // stay true up to that end.
 QColor nearestLightness(const QColor& color, bool lighter,
                         const std::function<bool(const QColor&)>& holds);
-// `color`, or where, laid over `background`, it has less than `readableContrast` against it, the
-// same hue and saturation, opaque, made lighter on a dark background or darker on a light one,
-// just far enough to read.
+// `color`, or where, painted over `background` (an opaque, painted colour), it has less than
+// `aimedContrast` against it, the same hue and saturation, opaque, made lighter on a dark
+// background or darker on a light one, just far enough; where no shade of it gets that far,
+// whichever of white and black reads better.
 QColor readableOn(const QColor& color, const QColor& background);
 
 // A colour given by name or by role, as the views tint texts, symbols and pills.

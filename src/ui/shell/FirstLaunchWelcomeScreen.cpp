@@ -236,11 +236,10 @@ QColor primaryFace(const QPalette& palette) {
     const auto [start, end] = primaryFillAlphas(dark);
     return Theme::nearestLightness(
         Theme::color(Theme::ColorRole::accent, palette), false, [&](const QColor& face) {
-            // A little past the ratio: painting rounds the blended colours.
-            const qreal least = std::min(
-                Theme::contrast(kWhite, Theme::composited(withAlpha(face, start), ground)),
-                Theme::contrast(kWhite, Theme::composited(withAlpha(face, end), ground)));
-            return least >= Theme::readableContrast + 0.05;
+            const qreal least =
+                std::min(Theme::contrast(kWhite, Theme::composited(withAlpha(face, start), ground)),
+                         Theme::contrast(kWhite, Theme::composited(withAlpha(face, end), ground)));
+            return least >= Theme::aimedContrast;
         });
 }
 
