@@ -385,6 +385,9 @@ QCoro::Task<> GitRepositoryStore::removeCheckout(GitRepositorySource source) con
     QCoro::Task<> ending = m_commandRunner->endCommandsIn(folders);
     co_await ending;
     QCoro::Task<> removing = runInBackground(folderChanges(), [own, remove = m_removeItem] {
+        // The mark goes first: a removal that stops part way leaves a clone that the next
+        // refresh checks for missing files and clones again, not one it takes as whole.
+        remove(cloneCompleteMarker(own));
         remove(own);
         remove(stagedClonePath(own));
     });
@@ -395,7 +398,7 @@ QCoro::Task<> GitRepositoryStore::removeCheckout(GitRepositorySource source) con
         // again, for its refreshes and approvals.
         m_commandRunner->allowCommandsIn(folders);
         throw GitRepositoryStoreError::checkoutNotRemoved(
-            error.path(),
+            isSameOrInside(error.path(), own) ? own : error.path(),
             error.code() ? QString::fromStdString(error.code().message()) : error.message());
     }
 }

@@ -75,6 +75,7 @@ private slots:
     void tracksPathsInsideTheSubpath();
     void refreshKeepsWhatTheUserChangedMeanwhile();
     void failedRemovalLeavesTheSourcesGitUsable();
+    void removalStoppedPartWayIsClonedAgain();
 
 private:
     GitRepositorySource makeSource(const QString& name = "skills",
@@ -841,6 +842,31 @@ void TestGitRepositoryStore::failedRemovalLeavesTheSourcesGitUsable() {
     QCOMPARE(refreshed.pendingUpdate->toCommit, incoming);
     awaitTask(readOnlyParent.approvePendingUpdate(refreshed));
     QCOMPARE(headOf(source), incoming);
+}
+
+// A removal that deleted some of the checkout's files before it failed leaves no clone that
+// counts as whole: the next refresh brings the missing files back rather than scan what is left.
+void TestGitRepositoryStore::removalStoppedPartWayIsClonedAgain() {
+    const GitRepositoryStore stopsPartWay(
+        std::make_shared<GitCommandRunner>(), env->home(),
+        store->checkoutScanner().repositoriesDirectory(), clock, englishCollator(),
+        [](const QString& path) {
+            if (QFileInfo(path + "/.git").isDir()) {
+                QVERIFY(QFile::remove(path + "/skills/a/SKILL.md"));
+                throw FileSystemError(path,
+                                      std::make_error_code(std::errc::device_or_resource_busy));
+            }
+            removeItemIfPresent(path);
+        });
+    const GitRepositorySource source =
+        awaitTask(stopsPartWay.refresh(makeSource(), true, false)).source;
+    QVERIFY(failureText(stopsPartWay.removeCheckout(source)));
+    QVERIFY(!QFileInfo::exists(source.checkoutPath + "/skills/a/SKILL.md"));
+
+    const GitRepositorySource refreshed =
+        awaitTask(stopsPartWay.refreshSources({source}, true, false)).first().source;
+    QVERIFY2(!refreshed.scanError, qPrintable(refreshed.scanError.value_or("")));
+    QVERIFY(Fixtures::readFile(source.checkoutPath + "/skills/a/SKILL.md").contains("alpha"));
 }
 
 QTEST_GUILESS_MAIN(TestGitRepositoryStore)
