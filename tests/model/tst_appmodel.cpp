@@ -650,9 +650,14 @@ void TestAppModel::extrasFollowTheMigratedSkill() {
     case Onboarding::failedThenViewedLocal: {
         // That skill cannot be linked back: the sync puts it back and stops there, with the
         // skills before it moved.
+        // The link is made at the skill's library name, leading to itself until it trades
+        // places with the folder; Claude's twin takes a numbered name there.
+        const QString failingName = twin && stopsAt == ".claude/skills/pdf"
+                                        ? QStringLiteral("pdf-migrated-2")
+                                        : QFileInfo(stopsAt).fileName();
         const FirstLaunchSkillMigrationService failing(
             env->home(), [&](const QString& link, const QString& destination) {
-                if (link == home(stopsAt))
+                if (link == home(".vesk/skills/" + failingName))
                     throw FileSystemError(link, QStringLiteral("Input/output error"));
                 createSymbolicLink(link, destination);
             });
