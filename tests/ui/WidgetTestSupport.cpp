@@ -397,12 +397,6 @@ QColor paintedColor(const QWidget* widget, QPalette::ColorRole role) {
     return widget->palette().color(group, role);
 }
 
-struct PaintedText {
-    QColor text;
-    QColor background;
-    double contrast;
-};
-
 // The part of `widget` that `picture` of `root` shows, in the picture's pixels, `inset` in from
 // its edges.
 QRect pictureArea(const QImage& picture, const QWidget* root, const QWidget* widget,
@@ -455,6 +449,8 @@ std::optional<PaintedText> measuredText(const QImage& picture, const QRect& area
     return text;
 }
 
+} // namespace
+
 // A button's text against its face, which may be a gradient or a capsule of the button's own,
 // as `root` paints it. The text's pixels are those the button paints otherwise without its text
 // and symbol; its colour is the one of them that stands out most, judged against every pixel of
@@ -500,8 +496,6 @@ std::optional<PaintedText> buttonText(QWidget* root, QAbstractButton* button) {
     }
     return least;
 }
-
-} // namespace
 
 QColor composited(const QColor& top, const QColor& bottom) {
     QImage pixel(1, 1, QImage::Format_RGB32);

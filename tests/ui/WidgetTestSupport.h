@@ -7,13 +7,16 @@
 #include "support/RecordingDesktopServices.h"
 #include "support/TestEnvironment.h"
 
+#include <QColor>
 #include <QPalette>
 #include <QSettings>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class FitRow;
+class QAbstractButton;
 class QWidget;
 
 // What every widget test shares: the same style, fonts, locale and palette on every machine,
@@ -80,6 +83,17 @@ QList<QRect> paintedBands(const QImage& picture, const QRect& area, const QColor
 // every pixel of the button's face behind the text. Each comes with its contrast; empty when
 // every such text reads.
 QStringList faintTexts(QWidget* root);
+
+// A text as it is painted, the colour painted behind it, and the contrast between the two.
+struct PaintedText {
+    QColor text;
+    QColor background;
+    double contrast;
+};
+
+// A button's text against its face as `root` paints it (see the definition for how the text's
+// pixels are told from the face's); none when none of the button shows.
+std::optional<PaintedText> buttonText(QWidget* root, QAbstractButton* button);
 
 // The width the row's shown widgets need side by side: their own size hints, measured from their
 // texts in whatever fonts the machine has, and the row's spacing between them. Tests of how a

@@ -156,8 +156,7 @@ void TestContentView::welcomeButtonsRead_data() {
 }
 
 // The welcome's buttons paint their own capsules over the glowing backdrop: each text reads on
-// every part of the capsule behind it. The text's pixels are where the button painted with and
-// without its text differ; its colour is the one among them that stands out most.
+// every part of the capsule behind it.
 void TestContentView::welcomeButtonsRead() {
     QFETCH(QPalette, palette);
     WidgetTest::usePalette(palette);
@@ -171,36 +170,12 @@ void TestContentView::welcomeButtonsRead() {
                              QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
     for (const char* name : {"syncExistingSkillsButton", "startFromScratchButton"}) {
         auto* button = welcome->findChild<QPushButton*>(name);
-        const QRect place(button->mapTo(shown.get(), QPoint()), button->size());
-        const QString text = button->text();
-        const QImage written = shown->grab(place).toImage();
-        button->setText(QString());
-        const QImage blank = shown->grab(place).toImage();
-        button->setText(text);
-        QCOMPARE(written.size(), blank.size());
-        QRect extent;
-        QColor ink;
-        double inkContrast = 1;
-        for (int y = 0; y < written.height(); ++y) {
-            for (int x = 0; x < written.width(); ++x) {
-                if (written.pixel(x, y) == blank.pixel(x, y))
-                    continue;
-                extent |= QRect(x, y, 1, 1);
-                const double contrast =
-                    WidgetTest::contrastRatio(written.pixelColor(x, y), blank.pixelColor(x, y));
-                if (contrast > inkContrast) {
-                    inkContrast = contrast;
-                    ink = written.pixelColor(x, y);
-                }
-            }
-        }
-        QVERIFY2(!extent.isEmpty(), name);
-        double least = 21;
-        for (int y = extent.top(); y <= extent.bottom(); ++y) {
-            for (int x = extent.left(); x <= extent.right(); ++x)
-                least = std::min(least, WidgetTest::contrastRatio(ink, blank.pixelColor(x, y)));
-        }
-        QVERIFY2(least >= 4.5, qPrintable(text + QStringLiteral(": %1:1").arg(least, 0, 'f', 2)));
+        const std::optional<WidgetTest::PaintedText> painted =
+            WidgetTest::buttonText(shown.get(), button);
+        QVERIFY2(painted, name);
+        QVERIFY2(painted->contrast >= 4.5,
+                 qPrintable(button->text() +
+                            QStringLiteral(": %1:1").arg(painted->contrast, 0, 'f', 2)));
     }
 }
 
