@@ -59,13 +59,13 @@ using Layout = QMap<QString, QString>;
 void build(const QString& home, const Layout& layout) {
     for (auto item = layout.cbegin(); item != layout.cend(); ++item) {
         const QString path = home + u'/' + item.key();
-        const QString& spec = item.value();
-        if (spec.startsWith(u"skill:"))
-            Fixtures::makeSkill(path, spec.sliced(6));
-        else if (spec.startsWith(u"file:"))
-            Fixtures::writeFile(path, spec.sliced(5).toUtf8());
-        else if (spec.startsWith(u"link:"))
-            Fixtures::makeLink(spec.sliced(5).replace(u'~', home), path);
+        const QString& what = item.value();
+        if (what.startsWith(u"skill:"))
+            Fixtures::makeSkill(path, what.sliced(6));
+        else if (what.startsWith(u"file:"))
+            Fixtures::writeFile(path, what.sliced(5).toUtf8());
+        else if (what.startsWith(u"link:"))
+            Fixtures::makeLink(what.sliced(5).replace(u'~', home), path);
         else
             QDir().mkpath(path);
     }
