@@ -822,8 +822,7 @@ void TestGitHubSourcesView::unfetchedSourcesSaySoUntilTheirFirstFetchEnds() {
     startModel({});
     QVERIFY(awaitTask(model->gitHub().addGitHubSource({}, treeURL(), "main",
                                                       GitRepositorySyncPolicy::manualApproval)));
-    QVERIFY(awaitTask(model->gitHub().addGitHubSource({}, "https://github.com/vesk-tests/absent",
-                                                      "main",
+    QVERIFY(awaitTask(model->gitHub().addGitHubSource({}, unreachableURL(), "main",
                                                       GitRepositorySyncPolicy::manualApproval)));
     auto view = shownView();
     const QList<GitRepositoryCard*> cards = view->cards();
