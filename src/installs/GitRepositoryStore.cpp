@@ -229,7 +229,8 @@ GitRepositoryStore::refreshCheckout(GitRepositorySource source,
     try {
         GitRepositoryRefreshResult result = co_await refreshCheckoutOrThrow(
             source, std::move(fetched), autoApplyAllowed && !fetchFailure, holdsAppliedText);
-        result.source.scanError = fetchFailure;
+        if (fetchFailure)
+            result.source.scanError = fetchFailure;
         co_return result;
     } catch (const VeskError& error) {
         failure = error.message();
@@ -373,7 +374,10 @@ GitRepositoryStore::refreshCheckoutOrThrow(GitRepositorySource source,
     // The update just applied may have turned the tracked folder into a link out of the
     // checkout.
     m_checkoutScanner.checkScanRoot(source);
-    source.scanError.reset();
+    // Only a fetch tells anything new of the remote; without one the last fetch's failure
+    // stands. An approval clears it itself.
+    if (fetchedNow)
+        source.scanError.reset();
     source.isCheckoutUnverified = false;
     co_return GitRepositoryRefreshResult{source, messages};
 }

@@ -116,7 +116,8 @@ public:
     // after that check; one whose step fails here comes back unchanged but for `scanError`, and
     // for `isCheckoutUnverified` unless the step left the checkout where it read it at the
     // applied commit; a source without a checkout yet comes back unchanged. A step that ends
-    // well clears `isCheckoutUnverified`, and so does an approval.
+    // well clears `isCheckoutUnverified`, and so does an approval. Only a fetch or an approval
+    // that succeeds clears `scanError`: without one the source keeps its last failure.
     QCoro::Task<GitRepositoryRefreshResult>
     refreshCheckout(GitRepositorySource source, std::optional<GitRepositoryFetchResult> fetched,
                     bool autoApplyAllowed) const;

@@ -43,6 +43,8 @@ private slots:
     void trackedChangesBecomeAPendingUpdate();
     void refetchKeepsReviewMarksUntilAnotherCommit();
     void fetchesAtMostEveryFiveMinutes();
+    void refreshWithoutAFetchKeepsTheLastFailure_data();
+    void refreshWithoutAFetchKeepsTheLastFailure();
     void untrackedChangesFastForwardSilently();
     void dirtyCheckoutBlocksTheFastForward();
     void failedStepKeepsTheSourceAsItWas();
@@ -224,12 +226,43 @@ void TestGitRepositoryStore::fetchesAtMostEveryFiveMinutes() {
     QVERIFY(early.activityMessages.isEmpty());
     QVERIFY(!early.source.pendingUpdate);
     QCOMPARE(early.source.lastFetchAt, source.lastFetchAt);
-    QVERIFY(!early.source.scanError);
+    QCOMPARE(early.source.scanError.value_or("(none)"), *failed.scanError);
 
     clock->advance(1);
     const GitRepositoryRefreshResult due = refresh(early.source, false);
     QVERIFY(due.source.pendingUpdate);
     QCOMPARE(due.source.lastFetchAt, clock->now());
+    QVERIFY(!due.source.scanError);
+}
+
+void TestGitRepositoryStore::refreshWithoutAFetchKeepsTheLastFailure_data() {
+    QTest::addColumn<bool>("hasCheckout");
+    // True: the network half ran and found no fetch due; false: it did not run at all.
+    QTest::addColumn<bool>("throttled");
+    QTest::newRow("first clone failed, nothing fetched since") << false << false;
+    QTest::newRow("fetch failed, nothing fetched since") << true << false;
+    QTest::newRow("fetch failed, the next one not due yet") << true << true;
+}
+
+// Only a clone or fetch tells anything new of the remote: a refresh without one (an operation's
+// closing refresh, a throttled fetch) leaves the source as its last fetch left it.
+void TestGitRepositoryStore::refreshWithoutAFetchKeepsTheLastFailure() {
+    QFETCH(bool, hasCheckout);
+    QFETCH(bool, throttled);
+    GitRepositorySource failed = hasCheckout ? cloned(makeSource()) : makeSource();
+    failed.scanError =
+        hasCheckout ? "Git command failed (git fetch --prune origin main): fatal: unreachable"
+                    : "Git command failed (git clone --quiet --branch main --single-branch "
+                      "https://github.com/vesk-tests/skills.git): fatal: unreachable";
+    clock->advance(10);
+
+    const std::optional<GitRepositoryFetchResult> fetched =
+        throttled ? std::optional(GitRepositoryFetchResult{}) : std::nullopt;
+    const GitRepositoryRefreshResult result =
+        awaitTask(store->refreshCheckout(failed, fetched, false));
+    QCOMPARE(result.source.scanError.value_or("(none)"), *failed.scanError);
+    QCOMPARE(result.source, failed);
+    QVERIFY(result.activityMessages.isEmpty());
 }
 
 void TestGitRepositoryStore::untrackedChangesFastForwardSilently() {

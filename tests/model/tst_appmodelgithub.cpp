@@ -38,6 +38,8 @@ private slots:
     void addNamesTheSourceAndPlacesItsCheckout();
     void addingARepositoryThatCannotBeClonedShowsTheFailure();
     void sourcesKeepTheirOrderWhenOneFails();
+    void refreshWithoutAFetchKeepsASourcesFailure_data();
+    void refreshWithoutAFetchKeepsASourcesFailure();
     void autoApplyAppliesAStoredUpdate();
     void removeDeletesOnlyTheSourcesOwnCheckout();
     void reviewPromptFollowsNewUpdates();
@@ -339,6 +341,59 @@ void TestAppModelGitHub::sourcesKeepTheirOrderWhenOneFails() {
     QVERIFY(!model->errorMessage());
     // The failed source's clone is still there, so its skill stays listed.
     QVERIFY(repositoryEntry(*model, "second"));
+}
+
+void TestAppModelGitHub::refreshWithoutAFetchKeepsASourcesFailure_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("adding a directory") << "add directory";
+    QTest::newRow("saving a skill") << "save";
+    QTest::newRow("changing the sync policy, the fetch not due yet") << "sync policy";
+}
+
+// A source whose fetch failed stays failed, in the model and in the state file, through the
+// refreshes that fetch nothing, until a fetch of it succeeds.
+void TestAppModelGitHub::refreshWithoutAFetchKeepsASourcesFailure() {
+    QFETCH(QString, operation);
+    const QString notes = makeSkill(home(".codex/skills/notes"), "notes");
+    start();
+    const GitRepositorySource source = add(*remote);
+    const QString away = remote->barePath() + ".away";
+    QVERIFY(QDir().rename(remote->barePath(), away));
+    awaitTask(model->gitHub().refreshGitHubSource(source));
+    const std::optional<QString> failure = listed(source.id).scanError;
+    QVERIFY(failure);
+    QVERIFY2(failure->startsWith("Git command failed (git fetch"), qPrintable(*failure));
+
+    if (operation == "add directory") {
+        const QString folder = env->path("uploads/team-skills");
+        makeSkill(folder + "/changelog", "changelog");
+        desktop->chosenDirectory = folder;
+        awaitTask(model->installs().addRoot());
+        QVERIFY(localEntry(*model, folder + "/changelog"));
+    } else if (operation == "save") {
+        model->catalog().selectEntry(localEntry(*model, notes));
+        SkillEditorDraft draft = model->editor().editorDraft();
+        draft.body = "Edited body\n";
+        model->editor().setEditorDraft(draft);
+        QVERIFY(awaitTask(model->editor().saveEditorDraft()));
+    } else {
+        awaitTask(model->gitHub().setGitHubSourceSyncPolicy(listed(source.id),
+                                                            GitRepositorySyncPolicy::autoApply));
+        QCOMPARE(toString(listed(source.id).syncPolicy),
+                 toString(GitRepositorySyncPolicy::autoApply));
+    }
+    QVERIFY2(!model->errorMessage(), qPrintable(model->errorMessage().value_or("")));
+
+    QCOMPARE(listed(source.id).scanError.value_or("(none)"), *failure);
+    QCOMPARE(storedStateFile(*env, *model)["gitSources"].toArray().first()["scanError"].toString(),
+             *failure);
+
+    // The remote answers again: its next fetch clears the failure.
+    QVERIFY(QDir().rename(away, remote->barePath()));
+    awaitTask(model->gitHub().refreshGitHubSource(listed(source.id)));
+    QVERIFY(!listed(source.id).scanError);
+    QVERIFY(!storedStateFile(*env, *model)["gitSources"].toArray().first().toObject().contains(
+        "scanError"));
 }
 
 void TestAppModelGitHub::autoApplyAppliesAStoredUpdate() {

@@ -28,6 +28,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -119,6 +121,7 @@ private slots:
     void cardSaysWhenTheCheckoutHoldsTheUpdate();
     void cardSaysWhenTheCheckoutIsMissing();
     void unfetchedSourcesSaySoUntilTheirFirstFetchEnds();
+    void failedSourceStaysFailedAfterADirectoryIsAdded();
     void reviewOpensTheChangedSkill();
     void uploadFromComputer();
     void quickAddIgnoresBlankInput_data();
@@ -138,6 +141,9 @@ private:
     GitRepositorySource listed(const QUuid& id) const;
     // The remote's "skills" folder on "main", as the GitHub page of that folder.
     QString treeURL() const { return remote->githubURL().chopped(4) + "/tree/main/skills"; }
+    // A GitHub address that the test's git configuration sends to a folder that does not exist,
+    // so cloning it fails without the network.
+    QString unreachableURL() const;
 
     std::unique_ptr<GitRemote> remote;
 };
@@ -176,6 +182,14 @@ std::unique_ptr<GitHubSourcesView> TestGitHubSourcesView::shownView(int width, i
     [[maybe_unused]] const bool exposed =
         QTest::qWaitForWindowExposed(view.get(), Fixtures::kWaitLimitMs);
     return view;
+}
+
+QString TestGitHubSourcesView::unreachableURL() const {
+    const QString url = QStringLiteral("https://github.com/vesk-tests/absent");
+    git({"config", "--file", env->gitConfigPath(),
+         "url." + env->path("remotes/absent") + ".insteadOf", url},
+        env->root());
+    return url;
 }
 
 GitRepositorySource TestGitHubSourcesView::listed(const QUuid& id) const {
@@ -808,8 +822,7 @@ void TestGitHubSourcesView::unfetchedSourcesSaySoUntilTheirFirstFetchEnds() {
     startModel({});
     QVERIFY(awaitTask(model->gitHub().addGitHubSource({}, treeURL(), "main",
                                                       GitRepositorySyncPolicy::manualApproval)));
-    QVERIFY(awaitTask(model->gitHub().addGitHubSource({}, "https://github.com/vesk-tests/absent",
-                                                      "main",
+    QVERIFY(awaitTask(model->gitHub().addGitHubSource({}, unreachableURL(), "main",
                                                       GitRepositorySyncPolicy::manualApproval)));
     auto view = shownView();
     const QList<GitRepositoryCard*> cards = view->cards();
@@ -860,6 +873,39 @@ void TestGitHubSourcesView::unfetchedSourcesSaySoUntilTheirFirstFetchEnds() {
     QVERIFY(shows(cards[1], "sourceErrorBox"));
     QVERIFY(WidgetTest::labelText(cards[1], "sourceError")
                 .startsWith(QStringLiteral("Git command failed (git clone")));
+}
+
+// Adding a directory refreshes without fetching: a source whose clone failed still shows its
+// failure, and keeps it in the state file, so the next start shows it too.
+void TestGitHubSourcesView::failedSourceStaysFailedAfterADirectoryIsAdded() {
+    startModel({"githubSources"});
+    QVERIFY(awaitTask(model->gitHub().addGitHubSource({}, unreachableURL(), "main",
+                                                      GitRepositorySyncPolicy::manualApproval)));
+    const std::optional<QString> failure = model->gitHub().gitSources().constFirst().scanError;
+    QVERIFY(failure);
+    QVERIFY2(failure->startsWith("Git command failed (git clone"), qPrintable(*failure));
+    auto view = shownView();
+
+    const QString folder = env->path("uploads/team-skills");
+    makeSkill(folder + "/changelog", "changelog");
+    desktop->chosenDirectory = folder;
+    QTest::mouseClick(view->importRow()->uploadButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(localEntry(*model, folder + "/changelog") && !model->isRefreshing(),
+                             Fixtures::kWaitLimitMs);
+    QVERIFY(!model->errorMessage());
+    QCOMPARE(storedStateFile(*env, *model)["gitSources"].toArray().first()["scanError"].toString(),
+             *failure);
+
+    // A new model on the same data folder, before its own first fetch.
+    view.reset();
+    model.reset();
+    model = makeModel();
+    view = shownView();
+    const GitRepositoryCard* card = view->cards().constFirst();
+    QCOMPARE(card->findChild<StatusPill*>("sourceStatusPill")->text(), QStringLiteral("Failed"));
+    QVERIFY(shows(card, "sourceErrorBox"));
+    QCOMPARE(WidgetTest::labelText(card, "sourceError"), *failure);
+    QVERIFY(!shows(card, "sourceNotFetched"));
 }
 
 void TestGitHubSourcesView::cardSaysWhileItsSourceRefreshes() {
