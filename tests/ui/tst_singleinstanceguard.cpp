@@ -28,6 +28,11 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <utility>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Claim = SingleInstanceGuard::Claim;
 using namespace std::chrono_literals;
@@ -84,6 +89,49 @@ private:
     QString m_readOnlyFolder;
 };
 
+// A start that finds lock files this user cannot open, as a run as root over this user's home
+// leaves them, on a system whose table of locks it may not read.
+class FileSystemGuard : public SingleInstanceGuard {
+public:
+    struct Faults {
+        // By device and inode.
+        QList<std::pair<dev_t, ino_t>> unopenable;
+        bool noTableOfLocks = false;
+    };
+
+    using SingleInstanceGuard::SingleInstanceGuard;
+
+    // The file this user cannot open: kept open meanwhile, so that a file made in its place
+    // never takes its inode.
+    static std::pair<dev_t, ino_t> identity(const QFile& open) {
+        struct stat file {};
+        ::fstat(open.handle(), &file);
+        return {file.st_dev, file.st_ino};
+    }
+
+    Faults faults;
+
+protected:
+    int openDescriptor(const QByteArray& path, int flags) override {
+        if (faults.noTableOfLocks && path == "/proc/locks")
+            return refused(EACCES);
+        const int descriptor = SingleInstanceGuard::openDescriptor(path, flags);
+        struct stat file {};
+        if (descriptor >= 0 && ::fstat(descriptor, &file) == 0 &&
+            faults.unopenable.contains(std::pair(file.st_dev, file.st_ino))) {
+            ::close(descriptor);
+            return refused(EACCES);
+        }
+        return descriptor;
+    }
+
+private:
+    static int refused(int error) {
+        errno = error;
+        return -1;
+    }
+};
+
 bool showsAMainWindow() {
     const QWidgetList windows = QApplication::topLevelWidgets();
     return std::any_of(windows.begin(), windows.end(),
@@ -135,21 +183,35 @@ void TestSingleInstanceGuard::init() {
 void TestSingleInstanceGuard::laterStartAsksTheHolderOfItsHome_data() {
     QTest::addColumn<QString>("laterDataFolder");
     QTest::addColumn<bool>("sameHome");
-    QTest::newRow("the same data folder") << QStringLiteral("data") << true;
-    QTest::newRow("a link to the data folder") << QStringLiteral("link") << true;
-    QTest::newRow("the data folder of another home") << QStringLiteral("other/data") << false;
+    QTest::addColumn<bool>("laterCannotOpenTheLocks");
+    QTest::newRow("the same data folder") << QStringLiteral("data") << true << false;
+    QTest::newRow("a link to the data folder") << QStringLiteral("link") << true << false;
+    QTest::newRow("the data folder of another home")
+        << QStringLiteral("other/data") << false << false;
+    // As those of a run as root over this user's home: the system's table of locks names it.
+    QTest::newRow("the same data folder, whose locks the later start cannot open")
+        << QStringLiteral("data") << true << true;
 }
 
 void TestSingleInstanceGuard::laterStartAsksTheHolderOfItsHome() {
     QFETCH(QString, laterDataFolder);
     QFETCH(bool, sameHome);
+    QFETCH(bool, laterCannotOpenTheLocks);
     QVERIFY(QFile::link(dataFolder(), env->root() + QStringLiteral("/link")));
 
     SingleInstanceGuard first(dataFolder(), runtimeFolder);
     QSignalSpy firstRequests(&first, &SingleInstanceGuard::windowRequested);
     QCOMPARE(first.claim(), Claim::held);
 
-    SingleInstanceGuard later(env->root() + u'/' + laterDataFolder, runtimeFolder);
+    FileSystemGuard later(env->root() + u'/' + laterDataFolder, runtimeFolder);
+    if (laterCannotOpenTheLocks) {
+        for (const QString& lockFile :
+             {first.lockFilePath(), dataFolder() + QStringLiteral("/Vesk/Vesk.lock")}) {
+            QFile lock(lockFile);
+            QVERIFY(lock.open(QIODevice::ReadOnly));
+            later.faults.unopenable.append(FileSystemGuard::identity(lock));
+        }
+    }
     QSignalSpy laterRequests(&later, &SingleInstanceGuard::windowRequested);
     if (sameHome) {
         QCOMPARE(claimOnAnotherThread(later), Claim::forwarded);
@@ -195,43 +257,64 @@ void TestSingleInstanceGuard::lockOfARunThatDiedIsTakenOver() {
 }
 
 // Whatever is left in the lock file, or beside it, once no process holds it: a power loss in
-// the first moments of a run leaves it empty, and a home shared with another host holds that
-// host's lock. The start holds the home at once and answers the next one.
+// the first moments of a run leaves it empty, a home shared with another host holds that host's
+// lock, and a run as root over this user's home leaves one this user cannot open. The start holds
+// the home at once and answers the next one; where it cannot tell whether a process holds the
+// lock, it names it to the user at once, and leaves it alone.
 void TestSingleInstanceGuard::leftoverLockThatNoRunHoldsIsTakenOverAtOnce_data() {
     QTest::addColumn<QByteArray>("leftover");
     QTest::addColumn<bool>("staleNote");
     QTest::addColumn<bool>("inTheApplicationFolderToo");
-    QTest::newRow("empty") << QByteArray() << false << false;
-    QTest::newRow("not a lock") << QByteArray("\xff\xfe no lock here\n\n") << false << false;
+    QTest::addColumn<QString>("access");
+    QTest::addColumn<Claim>("claim");
+    QTest::newRow("empty") << QByteArray() << false << false << QString() << Claim::held;
+    QTest::newRow("not a lock") << QByteArray("\xff\xfe no lock here\n\n") << false << false
+                                << QString() << Claim::held;
     QTest::newRow("a pid that has ended on this host")
-        << QByteArray("<ended>\nvesk\n<host>\n") << false << false;
-    QTest::newRow("another host's")
-        << QByteArray("4242\nvesk\nanother-host.example\n") << false << false;
+        << QByteArray("<ended>\nvesk\n<host>\n") << false << false << QString() << Claim::held;
+    QTest::newRow("another host's") << QByteArray("4242\nvesk\nanother-host.example\n") << false
+                                    << false << QString() << Claim::held;
     QTest::newRow("another host's, with a note of a socket that is gone")
-        << QByteArray("4242\nvesk\nanother-host.example\n") << true << false;
-    QTest::newRow("empty, in the application folder too") << QByteArray() << true << true;
+        << QByteArray("4242\nvesk\nanother-host.example\n") << true << false << QString()
+        << Claim::held;
+    QTest::newRow("empty, in the application folder too")
+        << QByteArray() << true << true << QString() << Claim::held;
+    QTest::newRow("a lock this user cannot open, no process holds it")
+        << QByteArray() << false << true << QStringLiteral("cannot open") << Claim::held;
+    QTest::newRow("a lock this user cannot open, and no table of locks to read")
+        << QByteArray() << false << true << QStringLiteral("cannot open, no table of locks")
+        << Claim::unknownHolder;
 }
 
 void TestSingleInstanceGuard::leftoverLockThatNoRunHoldsIsTakenOverAtOnce() {
     QFETCH(QByteArray, leftover);
     QFETCH(bool, staleNote);
     QFETCH(bool, inTheApplicationFolderToo);
+    QFETCH(QString, access);
+    QFETCH(Claim, claim);
     const qint64 ended = endedProcessId();
     QVERIFY(ended > 0);
     leftover.replace("<ended>", QByteArray::number(ended))
         .replace("<host>", QSysInfo::machineHostName().toUtf8());
     // Waiting at all for a holder would end the claim unheld.
-    SingleInstanceGuard guard(dataFolder(), runtimeFolder, {.holderEnding = 0ms});
+    FileSystemGuard guard(dataFolder(), runtimeFolder, {.holderEnding = 0ms});
+    guard.faults.noTableOfLocks = access == u"cannot open, no table of locks";
     QStringList lockFiles = {guard.lockFilePath()};
     if (inTheApplicationFolderToo) {
         QVERIFY(QDir().mkpath(dataFolder() + QStringLiteral("/Vesk")));
         lockFiles.append(dataFolder() + QStringLiteral("/Vesk/Vesk.lock"));
     }
+    std::vector<std::unique_ptr<QFile>> unopenable;
     for (const QString& lockFile : std::as_const(lockFiles)) {
         QVERIFY(writeFile(lockFile, leftover));
         if (staleNote)
             QVERIFY(writeFile(lockFile + QStringLiteral(".socket-path"),
                               QFile::encodeName(runtimeFolder + QStringLiteral("/gone.socket"))));
+        if (!access.isEmpty()) {
+            unopenable.push_back(std::make_unique<QFile>(lockFile));
+            QVERIFY(unopenable.back()->open(QIODevice::ReadOnly));
+            guard.faults.unopenable.append(FileSystemGuard::identity(*unopenable.back()));
+        }
     }
     // The socket of the run that left it stays where it listened.
     if (staleNote)
@@ -239,9 +322,17 @@ void TestSingleInstanceGuard::leftoverLockThatNoRunHoldsIsTakenOverAtOnce() {
 
     QSignalSpy waiting(&guard, &SingleInstanceGuard::waitingForTheHolderToEnd);
     QSignalSpy requests(&guard, &SingleInstanceGuard::windowRequested);
-    QCOMPARE(guard.claim(), Claim::held);
+    QCOMPARE(guard.claim(), claim);
     QCOMPARE(waiting.count(), 0);
-    SingleInstanceGuard later(dataFolder(), runtimeFolder);
+    if (claim == Claim::unknownHolder) {
+        // Named to the user, and left for them to judge.
+        QCOMPARE(guard.holderLockFilePath(), guard.lockFilePath());
+        for (const QString& lockFile : std::as_const(lockFiles))
+            QVERIFY(QFileInfo::exists(lockFile));
+        return;
+    }
+    FileSystemGuard later(dataFolder(), runtimeFolder);
+    later.faults = guard.faults;
     QCOMPARE(claimOnAnotherThread(later), Claim::forwarded);
     QCOMPARE(requests.count(), 1);
 }

@@ -12,9 +12,14 @@
 #include <QSaveFile>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
+#include <optional>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -60,11 +65,53 @@ QString addressPath(const QString& lockPath) {
     return lockPath.isEmpty() ? QString() : lockPath + QStringLiteral(".socket-path");
 }
 
+// Up to `limit` bytes of an open file from where it stands; nothing where it cannot be read.
+std::optional<QByteArray> readUpTo(int descriptor, qint64 limit) {
+    QByteArray content;
+    char block[4096];
+    while (content.size() < limit) {
+        const ssize_t read = ::read(descriptor, block,
+                                    size_t(std::min<qint64>(sizeof block, limit - content.size())));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            return std::nullopt;
+        if (read == 0)
+            break;
+        content.append(block, read);
+    }
+    return content;
+}
+
+// The system's table of locks names each lock's file by device and inode, in lines as
+// "1: FLOCK  ADVISORY  WRITE 1234 fe:01:5678 0 EOF".
+bool tableNames(const QByteArray& table, const struct stat& file) {
+    for (const QByteArray& line : table.split('\n')) {
+        for (const QByteArray& field : line.simplified().split(' ')) {
+            const QList<QByteArray> parts = field.split(':');
+            if (parts.size() != 3)
+                continue;
+            bool majorRead = false;
+            bool minorRead = false;
+            bool inodeRead = false;
+            const qulonglong majorNumber = parts[0].toULongLong(&majorRead, 16);
+            const qulonglong minorNumber = parts[1].toULongLong(&minorRead, 16);
+            const qulonglong inode = parts[2].toULongLong(&inodeRead);
+            if (majorRead && minorRead && inodeRead && majorNumber == major(file.st_dev) &&
+                minorNumber == minor(file.st_dev) && inode == file.st_ino)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 // Runs take, judge and drop the lock files of a folder inside this gate, one at a time. A lock
 // file is made and then locked, and unlocked and then removed, in two steps each: judged in
 // between, it would seem to have no holder, and the start that removed it would hold the home
 // beside the run that made it.
-class FolderGate {
+class SingleInstanceGuard::FolderGate {
 public:
     FolderGate(const QString& folder, int waitMs)
         : m_descriptor(
@@ -74,8 +121,10 @@ public:
             return;
         const QDeadlineTimer limit(waitMs);
         for (;;) {
-            if (::flock(m_descriptor, LOCK_EX | LOCK_NB) == 0)
+            if (::flock(m_descriptor, LOCK_EX | LOCK_NB) == 0) {
+                m_onTheFolder = ::fstat(m_descriptor, &m_folder) == 0;
                 return;
+            }
             const int error = errno;
             if (error == EINTR)
                 continue;
@@ -97,37 +146,18 @@ public:
     FolderGate& operator=(const FolderGate&) = delete;
 
     bool busy() const { return m_busy; }
+    // A table that names this gate names every lock in the folder as stat() names its file; one
+    // kept elsewhere, or hidden, is missing from it.
+    bool isListedIn(const QByteArray& tableOfLocks) const {
+        return m_onTheFolder && tableNames(tableOfLocks, m_folder);
+    }
 
 private:
     int m_descriptor;
     bool m_busy = false;
+    bool m_onTheFolder = false;
+    struct stat m_folder {};
 };
-
-enum class Leftover { removed, held, cannotRemove };
-
-// A lock file that no running process holds goes, whatever it holds. QLockFile keeps a flock()
-// on its file for as long as it is locked, and the system drops it with its process; what the
-// file says proves nothing: a power loss leaves it empty, and a pid may be of another host or
-// taken by another program since. Only a file known to have no holder is removed.
-Leftover removeUnheldLock(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    const int descriptor = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (descriptor < 0) {
-        // Gone meanwhile, or a link to nothing, which no run holds.
-        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
-            return ::unlink(name.constData()) == 0 || errno == ENOENT ? Leftover::removed
-                                                                      : Leftover::cannotRemove;
-        return Leftover::held;
-    }
-    Leftover leftover = Leftover::held;
-    if (::flock(descriptor, LOCK_SH | LOCK_NB) == 0)
-        leftover = ::unlink(name.constData()) == 0 || errno == ENOENT ? Leftover::removed
-                                                                      : Leftover::cannotRemove;
-    ::close(descriptor);
-    return leftover;
-}
-
-} // namespace
 
 SingleInstanceGuard::SingleInstanceGuard(const QString& dataFolder, const QString& runtimeFolder,
                                          WaitLimits limits, QObject* parent)
@@ -152,6 +182,10 @@ QString SingleInstanceGuard::lockFilePath() const {
 
 QLockFile::LockError SingleInstanceGuard::tryLock(QLockFile& lock) {
     return lock.tryLock() ? QLockFile::NoError : lock.error();
+}
+
+int SingleInstanceGuard::openDescriptor(const QByteArray& path, int flags) {
+    return ::open(path.constData(), flags, 0600);
 }
 
 void SingleInstanceGuard::addLockPlace(const QString& folder, const QString& lockFile) {
@@ -187,6 +221,7 @@ SingleInstanceGuard::Claim SingleInstanceGuard::claim() {
     for (;;) {
         // Whether a run holds the home and notes an address where nobody answers.
         bool unreachable = false;
+        bool unknownHolder = false;
         switch (takeHome()) {
         case Taking::held:
             // The notes of a run that died name a socket that nobody answers at.
@@ -199,6 +234,9 @@ SingleInstanceGuard::Claim SingleInstanceGuard::claim() {
             return Claim::held;
         case Taking::unguarded:
             return Claim::unguarded;
+        case Taking::unknownHolder:
+            unknownHolder = true;
+            break;
         case Taking::busy:
             break;
         case Taking::heldByAnother: {
@@ -217,9 +255,13 @@ SingleInstanceGuard::Claim SingleInstanceGuard::claim() {
         }
         }
         if (endingLimit.hasExpired())
-            return unreachable ? Claim::unreachable : Claim::stillQuitting;
+            return unknownHolder ? Claim::unknownHolder
+                   : unreachable ? Claim::unreachable
+                                 : Claim::stillQuitting;
         if (endingNotice.hasExpired()) {
             // A run that is starting has noted its address by now.
+            if (unknownHolder)
+                return Claim::unknownHolder;
             if (unreachable)
                 return Claim::unreachable;
             if (!noticed) {
@@ -235,6 +277,7 @@ SingleInstanceGuard::Claim SingleInstanceGuard::claim() {
 SingleInstanceGuard::Taking SingleInstanceGuard::takeHome() {
     QStringList unmade;
     QStringList taken;
+    QString unknownHolderLock;
     for (std::size_t index = 0; index < m_places.size(); ++index) {
         LockPlace& place = m_places[index];
         switch (take(place)) {
@@ -243,6 +286,11 @@ SingleInstanceGuard::Taking SingleInstanceGuard::takeHome() {
             break;
         case Attempt::cannotMake:
             unmade.append(place.lock->fileName());
+            break;
+        case Attempt::unknownHolder:
+            // A holder that another lock names is asked rather.
+            if (unknownHolderLock.isEmpty())
+                unknownHolderLock = place.lock->fileName();
             break;
         case Attempt::heldByAnother:
             releaseLocks();
@@ -253,6 +301,11 @@ SingleInstanceGuard::Taking SingleInstanceGuard::takeHome() {
             releaseLocks();
             return Taking::busy;
         }
+    }
+    if (!unknownHolderLock.isEmpty()) {
+        releaseLocks();
+        m_holderLockFilePath = unknownHolderLock;
+        return Taking::unknownHolder;
     }
     const QString unmadeFiles = unmade.join(QStringLiteral(" or "));
     if (taken.isEmpty()) {
@@ -273,9 +326,11 @@ SingleInstanceGuard::Attempt SingleInstanceGuard::take(LockPlace& place) {
         return Attempt::busy;
     QLockFile::LockError error = tryLock(*place.lock);
     if (error == QLockFile::LockFailedError) {
-        switch (removeUnheldLock(place.lock->fileName())) {
+        switch (removeUnheldLock(place.lock->fileName(), gate)) {
         case Leftover::held:
             return Attempt::heldByAnother;
+        case Leftover::unknownHolder:
+            return Attempt::unknownHolder;
         case Leftover::cannotRemove:
             return Attempt::cannotMake;
         case Leftover::removed:
@@ -293,6 +348,45 @@ SingleInstanceGuard::Attempt SingleInstanceGuard::take(LockPlace& place) {
         break;
     }
     return Attempt::cannotMake;
+}
+
+// A lock file that no running process holds goes, whatever it holds. QLockFile keeps a flock()
+// on its file for as long as it is locked, and the system drops it with its process; what the
+// file says proves nothing: a power loss leaves it empty, and a pid may be of another host or
+// taken by another program since. Only a file known to have no holder is removed.
+SingleInstanceGuard::Leftover SingleInstanceGuard::removeUnheldLock(const QString& path,
+                                                                    const FolderGate& gate) {
+    const QByteArray name = QFile::encodeName(path);
+    const auto unlinkLock = [&name] {
+        return ::unlink(name.constData()) == 0 || errno == ENOENT ? Leftover::removed
+                                                                  : Leftover::cannotRemove;
+    };
+    const int descriptor = openDescriptor(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (descriptor < 0) {
+        // Gone meanwhile, or a link to nothing, which no run holds.
+        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
+            return unlinkLock();
+        // Another user's, as a run as root over this user's home leaves: the system's table of
+        // locks tells whether any process holds it.
+        struct stat lock {};
+        if (::stat(name.constData(), &lock) != 0)
+            return Leftover::unknownHolder;
+        const int tableDescriptor =
+            openDescriptor(QByteArrayLiteral("/proc/locks"), O_RDONLY | O_CLOEXEC);
+        if (tableDescriptor < 0)
+            return Leftover::unknownHolder;
+        const std::optional<QByteArray> table =
+            readUpTo(tableDescriptor, std::numeric_limits<qint64>::max());
+        ::close(tableDescriptor);
+        if (!table || !gate.isListedIn(*table))
+            return Leftover::unknownHolder;
+        return tableNames(*table, lock) ? Leftover::held : unlinkLock();
+    }
+    Leftover leftover = Leftover::held;
+    if (::flock(descriptor, LOCK_SH | LOCK_NB) == 0)
+        leftover = unlinkLock();
+    ::close(descriptor);
+    return leftover;
 }
 
 void SingleInstanceGuard::releaseLocks() {

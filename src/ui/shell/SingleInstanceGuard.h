@@ -28,8 +28,9 @@ struct SingleInstanceWaitLimits {
 // note away, but keeps the lock until its state is written, so a later start waits for it to end
 // and then takes the home; a run that holds the home but notes that it listens nowhere, or where
 // this start cannot reach, is reported rather than waited for. A lock file that no running
-// process holds, as one left by a run that died, is taken over whatever it holds. The socket's
-// name comes from the canonical data folder, so each home has its own.
+// process holds, as one left by a run that died, is taken over whatever it holds, and one whose
+// holder this start cannot tell is reported rather than waited for. The socket's name comes from
+// the canonical data folder, so each home has its own.
 //
 // The run also holds a lock inside the application folder where its state is written, which a
 // first start makes: data folders that reach one application folder through a link are one home,
@@ -53,6 +54,9 @@ public:
         // A run holds the home without listening, as one that is ending does, and did not end
         // in time.
         stillQuitting,
+        // A lock file stands whose holder this start cannot tell, if it has any: it cannot open
+        // the file and the system does not list its holders.
+        unknownHolder,
     };
 
     using WaitLimits = SingleInstanceWaitLimits;
@@ -72,7 +76,8 @@ public:
 
     // The lock beside the data folder.
     QString lockFilePath() const;
-    // The lock that another run was found holding by the last claim.
+    // The lock that another run was found holding by the last claim, or whose holder it could
+    // not tell.
     QString holderLockFilePath() const { return m_holderLockFilePath; }
     QString serverPath() const { return m_serverPath; }
 
@@ -88,11 +93,16 @@ protected:
     // Makes and locks `lock` at once, as QLockFile::tryLock() does; the error is the lock's.
     // Tests stand in for a folder that refuses it.
     virtual QLockFile::LockError tryLock(QLockFile& lock);
+    // As open(2), for the guard's own looks at lock files and the system's table of locks.
+    // Tests stand in for a lock file this user cannot open.
+    virtual int openDescriptor(const QByteArray& path, int flags);
 
 private:
+    class FolderGate;
     enum class Reply { shown, unanswered, notListening };
-    enum class Taking { held, heldByAnother, busy, unguarded };
-    enum class Attempt { taken, heldByAnother, busy, cannotMake };
+    enum class Taking { held, heldByAnother, unknownHolder, busy, unguarded };
+    enum class Attempt { taken, heldByAnother, unknownHolder, busy, cannotMake };
+    enum class Leftover { removed, held, unknownHolder, cannotRemove };
 
     struct LockPlace {
         QString folder;
@@ -105,6 +115,7 @@ private:
     void findLockPlaces();
     Taking takeHome();
     Attempt take(LockPlace& place);
+    Leftover removeUnheldLock(const QString& path, const FolderGate& gate);
     void releaseLocks();
     void removeNotes();
     bool earlierVersionListens() const;
