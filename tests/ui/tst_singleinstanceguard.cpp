@@ -89,11 +89,13 @@ private:
     QString m_readOnlyFolder;
 };
 
-// A start that finds lock files this user cannot open, as a run as root over this user's home
-// leaves them, on a system whose table of locks it may not read.
+// A start on a file system of the row's kind: one that keeps no locks, as an NFS home without
+// its lock daemon does; that holds lock files this user cannot open, as a run as root over this
+// user's home leaves them; and on a system whose table of locks it cannot read.
 class FileSystemGuard : public SingleInstanceGuard {
 public:
     struct Faults {
+        bool noLocks = false;
         // By device and inode.
         QList<std::pair<dev_t, ino_t>> unopenable;
         bool noTableOfLocks = false;
@@ -112,6 +114,13 @@ public:
     Faults faults;
 
 protected:
+    QLockFile::LockError tryLock(QLockFile& lock) override {
+        // QLockFile removes a lock that names a run gone only under a flock() of its own, which
+        // such a file system refuses.
+        if (faults.noLocks && QFileInfo::exists(lock.fileName()))
+            return QLockFile::LockFailedError;
+        return SingleInstanceGuard::tryLock(lock);
+    }
     int openDescriptor(const QByteArray& path, int flags) override {
         if (faults.noTableOfLocks && path == "/proc/locks")
             return refused(EACCES);
@@ -123,6 +132,11 @@ protected:
             return refused(EACCES);
         }
         return descriptor;
+    }
+    int lockDescriptor(int descriptor, int operation) override {
+        if (faults.noLocks)
+            return refused(ENOLCK);
+        return SingleInstanceGuard::lockDescriptor(descriptor, operation);
     }
 
 private:
@@ -259,31 +273,50 @@ void TestSingleInstanceGuard::lockOfARunThatDiedIsTakenOver() {
 // Whatever is left in the lock file, or beside it, once no process holds it: a power loss in
 // the first moments of a run leaves it empty, a home shared with another host holds that host's
 // lock, and a run as root over this user's home leaves one this user cannot open. The start holds
-// the home at once and answers the next one; where it cannot tell whether a process holds the
-// lock, it names it to the user at once, and leaves it alone.
+// the home at once and answers the next one. Where the file system keeps no locks, the lock is
+// judged by the run it names; one whose holder cannot be told is named to the user at once, and
+// left alone.
 void TestSingleInstanceGuard::leftoverLockThatNoRunHoldsIsTakenOverAtOnce_data() {
     QTest::addColumn<QByteArray>("leftover");
     QTest::addColumn<bool>("staleNote");
     QTest::addColumn<bool>("inTheApplicationFolderToo");
     QTest::addColumn<QString>("access");
+    QTest::addColumn<bool>("fileSystemLocks");
     QTest::addColumn<Claim>("claim");
-    QTest::newRow("empty") << QByteArray() << false << false << QString() << Claim::held;
-    QTest::newRow("not a lock") << QByteArray("\xff\xfe no lock here\n\n") << false << false
-                                << QString() << Claim::held;
-    QTest::newRow("a pid that has ended on this host")
-        << QByteArray("<ended>\nvesk\n<host>\n") << false << false << QString() << Claim::held;
-    QTest::newRow("another host's") << QByteArray("4242\nvesk\nanother-host.example\n") << false
-                                    << false << QString() << Claim::held;
-    QTest::newRow("another host's, with a note of a socket that is gone")
-        << QByteArray("4242\nvesk\nanother-host.example\n") << true << false << QString()
-        << Claim::held;
-    QTest::newRow("empty, in the application folder too")
-        << QByteArray() << true << true << QString() << Claim::held;
-    QTest::newRow("a lock this user cannot open, no process holds it")
-        << QByteArray() << false << true << QStringLiteral("cannot open") << Claim::held;
-    QTest::newRow("a lock this user cannot open, and no table of locks to read")
-        << QByteArray() << false << true << QStringLiteral("cannot open, no table of locks")
-        << Claim::unknownHolder;
+    // Each on a file system with flock(), and on one without.
+    const auto addRows = [](const char* name, const QByteArray& leftover, bool staleNote,
+                            bool inTheApplicationFolderToo, const QString& access, Claim withLocks,
+                            Claim withoutLocks) {
+        QTest::newRow(name) << leftover << staleNote << inTheApplicationFolderToo << access << true
+                            << withLocks;
+        QTest::addRow("%s, on a file system without locks", name)
+            << leftover << staleNote << inTheApplicationFolderToo << access << false
+            << withoutLocks;
+    };
+    const QString cannotOpen = QStringLiteral("cannot open");
+    const QString noTable = QStringLiteral("cannot open, no table of locks");
+    addRows("empty", {}, false, false, {}, Claim::held, Claim::unknownHolder);
+    addRows("not a lock", "\xff\xfe no lock here\n\n", false, false, {}, Claim::held,
+            Claim::unknownHolder);
+    addRows("a pid that has ended on this host", "<ended>\nvesk\n<host>\n", false, false, {},
+            Claim::held, Claim::held);
+    addRows("a run of this host before its last boot",
+            "<self>\n<program>\n<host>\n<machine>\n00000000-0000-0000-0000-000000000000\n", false,
+            false, {}, Claim::held, Claim::held);
+    addRows("a pid that another program has taken since",
+            "<self>\nanother-program\n<host>\n<machine>\n<boot>\n", false, false, {}, Claim::held,
+            Claim::held);
+    addRows("another host's", "4242\nvesk\nanother-host.example\n", false, false, {}, Claim::held,
+            Claim::unknownHolder);
+    addRows("another host's, with a note of a socket that is gone",
+            "4242\nvesk\nanother-host.example\n", true, false, {}, Claim::held,
+            Claim::unknownHolder);
+    addRows("empty, in the application folder too", {}, true, true, {}, Claim::held,
+            Claim::unknownHolder);
+    addRows("a lock this user cannot open, no process holds it", {}, false, true, cannotOpen,
+            Claim::held, Claim::unknownHolder);
+    addRows("a lock this user cannot open, and no table of locks to read", {}, false, true, noTable,
+            Claim::unknownHolder, Claim::unknownHolder);
 }
 
 void TestSingleInstanceGuard::leftoverLockThatNoRunHoldsIsTakenOverAtOnce() {
@@ -291,13 +324,20 @@ void TestSingleInstanceGuard::leftoverLockThatNoRunHoldsIsTakenOverAtOnce() {
     QFETCH(bool, staleNote);
     QFETCH(bool, inTheApplicationFolderToo);
     QFETCH(QString, access);
+    QFETCH(bool, fileSystemLocks);
     QFETCH(Claim, claim);
     const qint64 ended = endedProcessId();
     QVERIFY(ended > 0);
     leftover.replace("<ended>", QByteArray::number(ended))
-        .replace("<host>", QSysInfo::machineHostName().toUtf8());
+        .replace("<self>", QByteArray::number(QCoreApplication::applicationPid()))
+        .replace("<program>",
+                 QFile::encodeName(QFileInfo(QCoreApplication::applicationFilePath()).fileName()))
+        .replace("<host>", QSysInfo::machineHostName().toUtf8())
+        .replace("<machine>", QSysInfo::machineUniqueId())
+        .replace("<boot>", QSysInfo::bootUniqueId());
     // Waiting at all for a holder would end the claim unheld.
     FileSystemGuard guard(dataFolder(), runtimeFolder, {.holderEnding = 0ms});
+    guard.faults.noLocks = !fileSystemLocks;
     guard.faults.noTableOfLocks = access == u"cannot open, no table of locks";
     QStringList lockFiles = {guard.lockFilePath()};
     if (inTheApplicationFolderToo) {

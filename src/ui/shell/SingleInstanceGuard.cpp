@@ -10,10 +10,12 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QSaveFile>
+#include <QSysInfo>
 #include <QThread>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <limits>
 #include <optional>
@@ -65,6 +67,11 @@ QString addressPath(const QString& lockPath) {
     return lockPath.isEmpty() ? QString() : lockPath + QStringLiteral(".socket-path");
 }
 
+// What a run writes in its lock is far shorter.
+constexpr qint64 kLockInfoLimit = 4096;
+
+enum class Holder { none, running, unknown };
+
 // Up to `limit` bytes of an open file from where it stands; nothing where it cannot be read.
 std::optional<QByteArray> readUpTo(int descriptor, qint64 limit) {
     QByteArray content;
@@ -81,6 +88,46 @@ std::optional<QByteArray> readUpTo(int descriptor, qint64 limit) {
         content.append(block, read);
     }
     return content;
+}
+
+// The program that runs as `pid`, as QLockFile names it; empty where the system does not say.
+QString programOf(qint64 pid) {
+    QString program =
+        QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName();
+    // An application replaced by an update while it runs.
+    const QString replaced = QStringLiteral(" (deleted)");
+    if (program.endsWith(replaced))
+        program.chop(replaced.size());
+    return program;
+}
+
+// Where flock() cannot answer, the lock is judged by what QLockFile wrote in it: its pid, its
+// program, its host, and the machine and boot it ran on. A run of this machine that has gone,
+// whose pid another program has taken since, or that ran before this boot, holds it no more; what
+// names another machine, or nothing, cannot be told.
+Holder holderNamedIn(const QByteArray& lockInfo) {
+    const QList<QByteArray> lines = lockInfo.split('\n');
+    bool isNumber = false;
+    const qint64 pid = lines.value(0).toLongLong(&isNumber);
+    if (!isNumber || pid <= 0 || pid != qint64(pid_t(pid)))
+        return Holder::unknown;
+    const QByteArray program = lines.value(1);
+    const QString host = QString::fromUtf8(lines.value(2));
+    const QByteArray machine = lines.value(3);
+    const QByteArray boot = lines.value(4);
+    const bool thisMachine = machine.isEmpty()
+                                 ? host.isEmpty() || host == QSysInfo::machineHostName()
+                                 : machine == QSysInfo::machineUniqueId();
+    if (!thisMachine)
+        return Holder::unknown;
+    if (!boot.isEmpty() && boot != QSysInfo::bootUniqueId())
+        return Holder::none;
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+        return Holder::none;
+    const QString running = programOf(pid);
+    if (!running.isEmpty() && !program.isEmpty() && running != QFile::decodeName(program))
+        return Holder::none;
+    return Holder::running;
 }
 
 // The system's table of locks names each lock's file by device and inode, in lines as
@@ -113,15 +160,15 @@ bool tableNames(const QByteArray& table, const struct stat& file) {
 // beside the run that made it.
 class SingleInstanceGuard::FolderGate {
 public:
-    FolderGate(const QString& folder, int waitMs)
+    FolderGate(SingleInstanceGuard& guard, const QString& folder, int waitMs)
         : m_descriptor(
-              ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+              guard.openDescriptor(QFile::encodeName(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
         // Without the folder no lock is made in it either.
         if (m_descriptor < 0)
             return;
         const QDeadlineTimer limit(waitMs);
         for (;;) {
-            if (::flock(m_descriptor, LOCK_EX | LOCK_NB) == 0) {
+            if (guard.lockDescriptor(m_descriptor, LOCK_EX | LOCK_NB) == 0) {
                 m_onTheFolder = ::fstat(m_descriptor, &m_folder) == 0;
                 return;
             }
@@ -186,6 +233,10 @@ QLockFile::LockError SingleInstanceGuard::tryLock(QLockFile& lock) {
 
 int SingleInstanceGuard::openDescriptor(const QByteArray& path, int flags) {
     return ::open(path.constData(), flags, 0600);
+}
+
+int SingleInstanceGuard::lockDescriptor(int descriptor, int operation) {
+    return ::flock(descriptor, operation);
 }
 
 void SingleInstanceGuard::addLockPlace(const QString& folder, const QString& lockFile) {
@@ -259,7 +310,8 @@ SingleInstanceGuard::Claim SingleInstanceGuard::claim() {
                    : unreachable ? Claim::unreachable
                                  : Claim::stillQuitting;
         if (endingNotice.hasExpired()) {
-            // A run that is starting has noted its address by now.
+            // A run that is starting has noted its address by now, and written its lock where
+            // nothing gates the folder.
             if (unknownHolder)
                 return Claim::unknownHolder;
             if (unreachable)
@@ -321,7 +373,7 @@ SingleInstanceGuard::Taking SingleInstanceGuard::takeHome() {
 }
 
 SingleInstanceGuard::Attempt SingleInstanceGuard::take(LockPlace& place) {
-    const FolderGate gate(place.folder, kGateWaitMs);
+    const FolderGate gate(*this, place.folder, kGateWaitMs);
     if (gate.busy())
         return Attempt::busy;
     QLockFile::LockError error = tryLock(*place.lock);
@@ -351,15 +403,25 @@ SingleInstanceGuard::Attempt SingleInstanceGuard::take(LockPlace& place) {
 }
 
 // A lock file that no running process holds goes, whatever it holds. QLockFile keeps a flock()
-// on its file for as long as it is locked, and the system drops it with its process; what the
-// file says proves nothing: a power loss leaves it empty, and a pid may be of another host or
-// taken by another program since. Only a file known to have no holder is removed.
+// on its file for as long as it is locked, and the system drops it with its process; while
+// flock() answers, what the file says proves nothing: a power loss leaves it empty, and a pid may
+// be of another host or taken by another program since. Only a file known to have no holder is
+// removed.
 SingleInstanceGuard::Leftover SingleInstanceGuard::removeUnheldLock(const QString& path,
                                                                     const FolderGate& gate) {
     const QByteArray name = QFile::encodeName(path);
     const auto unlinkLock = [&name] {
         return ::unlink(name.constData()) == 0 || errno == ENOENT ? Leftover::removed
                                                                   : Leftover::cannotRemove;
+    };
+    // Unless another start made a lock in its place meanwhile, as one may where nothing gates
+    // the folder.
+    const auto remove = [&name, &unlinkLock](const struct stat& judged) {
+        struct stat now {};
+        if (::stat(name.constData(), &now) == 0 &&
+            (now.st_dev != judged.st_dev || now.st_ino != judged.st_ino))
+            return Leftover::held;
+        return unlinkLock();
     };
     const int descriptor = openDescriptor(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (descriptor < 0) {
@@ -380,11 +442,31 @@ SingleInstanceGuard::Leftover SingleInstanceGuard::removeUnheldLock(const QStrin
         ::close(tableDescriptor);
         if (!table || !gate.isListedIn(*table))
             return Leftover::unknownHolder;
-        return tableNames(*table, lock) ? Leftover::held : unlinkLock();
+        return tableNames(*table, lock) ? Leftover::held : remove(lock);
     }
+    int lockError = 0;
+    do
+        lockError = lockDescriptor(descriptor, LOCK_SH | LOCK_NB) == 0 ? 0 : errno;
+    while (lockError == EINTR);
     Leftover leftover = Leftover::held;
-    if (::flock(descriptor, LOCK_SH | LOCK_NB) == 0)
-        leftover = unlinkLock();
+    struct stat lock {};
+    if (::fstat(descriptor, &lock) != 0)
+        leftover = Leftover::unknownHolder;
+    else if (lockError == 0)
+        leftover = remove(lock);
+    else if (lockError != EWOULDBLOCK) {
+        // A file system that keeps no locks, where QLockFile holds a lock by its file alone.
+        switch (holderNamedIn(readUpTo(descriptor, kLockInfoLimit).value_or(QByteArray()))) {
+        case Holder::none:
+            leftover = remove(lock);
+            break;
+        case Holder::running:
+            break;
+        case Holder::unknown:
+            leftover = Leftover::unknownHolder;
+            break;
+        }
+    }
     ::close(descriptor);
     return leftover;
 }
@@ -394,7 +476,7 @@ void SingleInstanceGuard::releaseLocks() {
         if (!place.lock->isLocked())
             continue;
         // Past the wait it goes all the same: a run never stays for a start that is stopped.
-        const FolderGate gate(place.folder, kGateWaitAtEndMs);
+        const FolderGate gate(*this, place.folder, kGateWaitAtEndMs);
         place.lock->unlock();
     }
 }
