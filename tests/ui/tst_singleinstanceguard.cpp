@@ -31,6 +31,8 @@
 #include <utility>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,12 +92,15 @@ private:
 };
 
 // A start on a file system of the row's kind: one that keeps no locks, as an NFS home without
-// its lock daemon does; that holds lock files this user cannot open, as a run as root over this
-// user's home leaves them; and on a system whose table of locks it cannot read.
+// its lock daemon does, or keeps flock() as byte-range locks, as one with it does; that holds
+// lock files this user cannot open, as a run as root over this user's home leaves them; and on a
+// system whose table of locks it cannot read.
 class FileSystemGuard : public SingleInstanceGuard {
 public:
     struct Faults {
         bool noLocks = false;
+        // An exclusive one needs a descriptor open for writing.
+        bool byteRangeLocks = false;
         // By device and inode.
         QList<std::pair<dev_t, ino_t>> unopenable;
         bool noTableOfLocks = false;
@@ -136,6 +141,9 @@ protected:
     int lockDescriptor(int descriptor, int operation) override {
         if (faults.noLocks)
             return refused(ENOLCK);
+        if (faults.byteRangeLocks && (operation & LOCK_EX) &&
+            (::fcntl(descriptor, F_GETFL) & O_ACCMODE) == O_RDONLY)
+            return refused(EBADF);
         return SingleInstanceGuard::lockDescriptor(descriptor, operation);
     }
 
@@ -170,6 +178,8 @@ private slots:
     void lockOfARunThatDiedIsTakenOver();
     void leftoverLockThatNoRunHoldsIsTakenOverAtOnce_data();
     void leftoverLockThatNoRunHoldsIsTakenOverAtOnce();
+    void lockBeingMadeIsLeftToItsMaker_data();
+    void lockBeingMadeIsLeftToItsMaker();
     void laterStartThatCannotAskTheHolderNeverGetsTheHome_data();
     void laterStartThatCannotAskTheHolderNeverGetsTheHome();
     void applicationFolderReachedAnotherWayKeepsOneRun_data();
@@ -375,6 +385,35 @@ void TestSingleInstanceGuard::leftoverLockThatNoRunHoldsIsTakenOverAtOnce() {
     later.faults = guard.faults;
     QCOMPARE(claimOnAnotherThread(later), Claim::forwarded);
     QCOMPARE(requests.count(), 1);
+}
+
+// A start makes its lock file and then locks it, inside the folder's gate: a start that comes
+// in between finds a lock that nobody holds yet, and leaves it to its maker, on a file system
+// that keeps flock() as byte-range locks too, where a folder opened for reading takes none.
+void TestSingleInstanceGuard::lockBeingMadeIsLeftToItsMaker_data() {
+    QTest::addColumn<bool>("byteRangeLocks");
+    QTest::newRow("flock") << false;
+    QTest::newRow("flock kept as byte-range locks") << true;
+}
+
+void TestSingleInstanceGuard::lockBeingMadeIsLeftToItsMaker() {
+    QFETCH(bool, byteRangeLocks);
+    FileSystemGuard later(dataFolder(), runtimeFolder, {.holderEnding = 0ms});
+    later.faults.byteRangeLocks = byteRangeLocks;
+    // The gate of the start that makes the lock, as it holds it.
+    const QByteArray gate = QFile::encodeName(
+        byteRangeLocks ? dataFolder() + QStringLiteral("/Vesk.lock.gate") : dataFolder());
+    const int maker = ::open(
+        gate.constData(),
+        byteRangeLocks ? O_RDWR | O_CREAT | O_CLOEXEC : O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0600);
+    QVERIFY(maker >= 0);
+    QCOMPARE(::flock(maker, LOCK_EX | LOCK_NB), 0);
+    QVERIFY(writeFile(later.lockFilePath(), {}));
+
+    const Claim claim = later.claim();
+    ::close(maker);
+    QVERIFY(claim != Claim::held);
+    QVERIFY(QFileInfo::exists(later.lockFilePath()));
 }
 
 // The lock lives beside the data: a run that cannot be asked, because it listens in another

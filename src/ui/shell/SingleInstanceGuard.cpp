@@ -70,6 +70,9 @@ QString addressPath(const QString& lockPath) {
 // What a run writes in its lock is far shorter.
 constexpr qint64 kLockInfoLimit = 4096;
 
+// Beside the lock files of a folder whose file system keeps flock() as byte-range locks.
+const QByteArray kGateFileName = QByteArrayLiteral("Vesk.lock.gate");
+
 enum class Holder { none, running, unknown };
 
 // Up to `limit` bytes of an open file from where it stands; nothing where it cannot be read.
@@ -157,32 +160,45 @@ bool tableNames(const QByteArray& table, const struct stat& file) {
 // Runs take, judge and drop the lock files of a folder inside this gate, one at a time. A lock
 // file is made and then locked, and unlocked and then removed, in two steps each: judged in
 // between, it would seem to have no holder, and the start that removed it would hold the home
-// beside the run that made it.
+// beside the run that made it. The gate is a flock() on the folder; where the file system keeps
+// flock() as byte-range locks, which a folder opened for reading cannot take, it is one on a file
+// beside the locks, which stays and is never read. A file system without locks (ENOLCK) goes
+// ungated, as QLockFile alone would.
 class SingleInstanceGuard::FolderGate {
 public:
-    FolderGate(SingleInstanceGuard& guard, const QString& folder, int waitMs)
-        : m_descriptor(
-              guard.openDescriptor(QFile::encodeName(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    FolderGate(SingleInstanceGuard& guard, const QString& folder, int waitMs) {
+        const QByteArray path = QFile::encodeName(folder);
+        m_descriptor = guard.openDescriptor(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         // Without the folder no lock is made in it either.
         if (m_descriptor < 0)
             return;
         const QDeadlineTimer limit(waitMs);
+        bool onTheFolder = true;
         for (;;) {
             if (guard.lockDescriptor(m_descriptor, LOCK_EX | LOCK_NB) == 0) {
-                m_onTheFolder = ::fstat(m_descriptor, &m_folder) == 0;
+                m_onTheFolder = onTheFolder && ::fstat(m_descriptor, &m_folder) == 0;
                 return;
             }
             const int error = errno;
             if (error == EINTR)
                 continue;
-            // A file system without such locks goes ungated, as QLockFile alone would.
-            if (error != EWOULDBLOCK)
-                return;
-            if (limit.hasExpired()) {
-                m_busy = true;
-                return;
+            if (error == EWOULDBLOCK) {
+                if (limit.hasExpired()) {
+                    m_busy = true;
+                    return;
+                }
+                QThread::msleep(1);
+                continue;
             }
-            QThread::msleep(1);
+            ::close(m_descriptor);
+            m_descriptor = -1;
+            if (!onTheFolder || error == ENOLCK)
+                return;
+            onTheFolder = false;
+            m_descriptor = guard.openDescriptor(
+                path + '/' + kGateFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+            if (m_descriptor < 0)
+                return;
         }
     }
     ~FolderGate() {
@@ -193,14 +209,14 @@ public:
     FolderGate& operator=(const FolderGate&) = delete;
 
     bool busy() const { return m_busy; }
-    // A table that names this gate names every lock in the folder as stat() names its file; one
-    // kept elsewhere, or hidden, is missing from it.
+    // A table that names this gate on the folder itself names every lock in the folder as
+    // stat() names its file; one kept elsewhere, or hidden, is missing from it.
     bool isListedIn(const QByteArray& tableOfLocks) const {
         return m_onTheFolder && tableNames(tableOfLocks, m_folder);
     }
 
 private:
-    int m_descriptor;
+    int m_descriptor = -1;
     bool m_busy = false;
     bool m_onTheFolder = false;
     struct stat m_folder {};

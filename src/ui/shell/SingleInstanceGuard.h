@@ -97,7 +97,7 @@ protected:
     virtual QLockFile::LockError tryLock(QLockFile& lock);
     // As open(2), making a file with mode 0600, and flock(2), for the guard's own looks at lock
     // files, their folders and the system's table of locks. Tests stand in for a lock file this
-    // user cannot open, or a file system that keeps no locks.
+    // user cannot open, or a file system that keeps no locks or keeps them as byte-range locks.
     virtual int openDescriptor(const QByteArray& path, int flags);
     virtual int lockDescriptor(int descriptor, int operation);
 
