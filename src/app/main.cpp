@@ -64,6 +64,11 @@ int main(int argc, char** argv) {
     case SingleInstanceGuard::Claim::stillQuitting:
         return refuse(QStringLiteral(
             "Vesk is still quitting on this home; start it again once it has ended."));
+    case SingleInstanceGuard::Claim::unknownHolder:
+        return refuse(QStringLiteral("Vesk cannot tell whether another Vesk holds the lock %1. "
+                                     "Quit any Vesk that runs on this home, or remove that file "
+                                     "if none does, and start Vesk again.")
+                          .arg(guard.holderLockFilePath()));
     }
 
     // The window's stored settings, such as the catalog column's width.

@@ -23,8 +23,10 @@ inline QString runtimeFolder(const TestEnvironment& env,
     return runtime;
 }
 
-// A run on the offscreen platform over the home of `env`, logging what its shell does.
-inline std::unique_ptr<QProcess> start(const TestEnvironment& env, const QString& runtime) {
+// A run on the offscreen platform over the home of `env`, logging what its shell does; `extra`
+// adds to its environment.
+inline std::unique_ptr<QProcess> start(const TestEnvironment& env, const QString& runtime,
+                                       const QProcessEnvironment& extra = {}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vesk.shell.info=true"));
@@ -33,6 +35,7 @@ inline std::unique_ptr<QProcess> start(const TestEnvironment& env, const QString
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), env.root() + QStringLiteral("/config"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     environment.insert(QStringLiteral("GIT_CONFIG_GLOBAL"), env.gitConfigPath());
+    environment.insert(extra);
     auto vesk = std::make_unique<QProcess>();
     vesk->setProcessEnvironment(environment);
     vesk->start(QStringLiteral(VESK_BINARY), {});

@@ -28,6 +28,13 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <utility>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Claim = SingleInstanceGuard::Claim;
 using namespace std::chrono_literals;
@@ -84,6 +91,69 @@ private:
     QString m_readOnlyFolder;
 };
 
+// A start on a file system of the row's kind: one that keeps no locks, as an NFS home without
+// its lock daemon does, or keeps flock() as byte-range locks, as one with it does; that holds
+// lock files this user cannot open, as a run as root over this user's home leaves them; and on a
+// system whose table of locks it cannot read.
+class FileSystemGuard : public SingleInstanceGuard {
+public:
+    struct Faults {
+        bool noLocks = false;
+        // An exclusive one needs a descriptor open for writing.
+        bool byteRangeLocks = false;
+        // By device and inode.
+        QList<std::pair<dev_t, ino_t>> unopenable;
+        bool noTableOfLocks = false;
+    };
+
+    using SingleInstanceGuard::SingleInstanceGuard;
+
+    // The file this user cannot open: kept open meanwhile, so that a file made in its place
+    // never takes its inode.
+    static std::pair<dev_t, ino_t> identity(const QFile& open) {
+        struct stat file {};
+        ::fstat(open.handle(), &file);
+        return {file.st_dev, file.st_ino};
+    }
+
+    Faults faults;
+
+protected:
+    QLockFile::LockError tryLock(QLockFile& lock) override {
+        // QLockFile removes a lock that names a run gone only under a flock() of its own, which
+        // such a file system refuses.
+        if (faults.noLocks && QFileInfo::exists(lock.fileName()))
+            return QLockFile::LockFailedError;
+        return SingleInstanceGuard::tryLock(lock);
+    }
+    int openDescriptor(const QByteArray& path, int flags) override {
+        if (faults.noTableOfLocks && path == "/proc/locks")
+            return refused(EACCES);
+        const int descriptor = SingleInstanceGuard::openDescriptor(path, flags);
+        struct stat file {};
+        if (descriptor >= 0 && ::fstat(descriptor, &file) == 0 &&
+            faults.unopenable.contains(std::pair(file.st_dev, file.st_ino))) {
+            ::close(descriptor);
+            return refused(EACCES);
+        }
+        return descriptor;
+    }
+    int lockDescriptor(int descriptor, int operation) override {
+        if (faults.noLocks)
+            return refused(ENOLCK);
+        if (faults.byteRangeLocks && (operation & LOCK_EX) &&
+            (::fcntl(descriptor, F_GETFL) & O_ACCMODE) == O_RDONLY)
+            return refused(EBADF);
+        return SingleInstanceGuard::lockDescriptor(descriptor, operation);
+    }
+
+private:
+    static int refused(int error) {
+        errno = error;
+        return -1;
+    }
+};
+
 bool showsAMainWindow() {
     const QWidgetList windows = QApplication::topLevelWidgets();
     return std::any_of(windows.begin(), windows.end(),
@@ -108,6 +178,8 @@ private slots:
     void lockOfARunThatDiedIsTakenOver();
     void leftoverLockThatNoRunHoldsIsTakenOverAtOnce_data();
     void leftoverLockThatNoRunHoldsIsTakenOverAtOnce();
+    void lockBeingMadeIsLeftToItsMaker_data();
+    void lockBeingMadeIsLeftToItsMaker();
     void laterStartThatCannotAskTheHolderNeverGetsTheHome_data();
     void laterStartThatCannotAskTheHolderNeverGetsTheHome();
     void applicationFolderReachedAnotherWayKeepsOneRun_data();
@@ -135,21 +207,35 @@ void TestSingleInstanceGuard::init() {
 void TestSingleInstanceGuard::laterStartAsksTheHolderOfItsHome_data() {
     QTest::addColumn<QString>("laterDataFolder");
     QTest::addColumn<bool>("sameHome");
-    QTest::newRow("the same data folder") << QStringLiteral("data") << true;
-    QTest::newRow("a link to the data folder") << QStringLiteral("link") << true;
-    QTest::newRow("the data folder of another home") << QStringLiteral("other/data") << false;
+    QTest::addColumn<bool>("laterCannotOpenTheLocks");
+    QTest::newRow("the same data folder") << QStringLiteral("data") << true << false;
+    QTest::newRow("a link to the data folder") << QStringLiteral("link") << true << false;
+    QTest::newRow("the data folder of another home")
+        << QStringLiteral("other/data") << false << false;
+    // As those of a run as root over this user's home: the system's table of locks names it.
+    QTest::newRow("the same data folder, whose locks the later start cannot open")
+        << QStringLiteral("data") << true << true;
 }
 
 void TestSingleInstanceGuard::laterStartAsksTheHolderOfItsHome() {
     QFETCH(QString, laterDataFolder);
     QFETCH(bool, sameHome);
+    QFETCH(bool, laterCannotOpenTheLocks);
     QVERIFY(QFile::link(dataFolder(), env->root() + QStringLiteral("/link")));
 
     SingleInstanceGuard first(dataFolder(), runtimeFolder);
     QSignalSpy firstRequests(&first, &SingleInstanceGuard::windowRequested);
     QCOMPARE(first.claim(), Claim::held);
 
-    SingleInstanceGuard later(env->root() + u'/' + laterDataFolder, runtimeFolder);
+    FileSystemGuard later(env->root() + u'/' + laterDataFolder, runtimeFolder);
+    if (laterCannotOpenTheLocks) {
+        for (const QString& lockFile :
+             {first.lockFilePath(), dataFolder() + QStringLiteral("/Vesk/Vesk.lock")}) {
+            QFile lock(lockFile);
+            QVERIFY(lock.open(QIODevice::ReadOnly));
+            later.faults.unopenable.append(FileSystemGuard::identity(lock));
+        }
+    }
     QSignalSpy laterRequests(&later, &SingleInstanceGuard::windowRequested);
     if (sameHome) {
         QCOMPARE(claimOnAnotherThread(later), Claim::forwarded);
@@ -195,43 +281,90 @@ void TestSingleInstanceGuard::lockOfARunThatDiedIsTakenOver() {
 }
 
 // Whatever is left in the lock file, or beside it, once no process holds it: a power loss in
-// the first moments of a run leaves it empty, and a home shared with another host holds that
-// host's lock. The start holds the home at once and answers the next one.
+// the first moments of a run leaves it empty, a home shared with another host holds that host's
+// lock, and a run as root over this user's home leaves one this user cannot open. The start holds
+// the home at once and answers the next one. Where the file system keeps no locks, the lock is
+// judged by the run it names; one whose holder cannot be told is named to the user at once, and
+// left alone.
 void TestSingleInstanceGuard::leftoverLockThatNoRunHoldsIsTakenOverAtOnce_data() {
     QTest::addColumn<QByteArray>("leftover");
     QTest::addColumn<bool>("staleNote");
     QTest::addColumn<bool>("inTheApplicationFolderToo");
-    QTest::newRow("empty") << QByteArray() << false << false;
-    QTest::newRow("not a lock") << QByteArray("\xff\xfe no lock here\n\n") << false << false;
-    QTest::newRow("a pid that has ended on this host")
-        << QByteArray("<ended>\nvesk\n<host>\n") << false << false;
-    QTest::newRow("another host's")
-        << QByteArray("4242\nvesk\nanother-host.example\n") << false << false;
-    QTest::newRow("another host's, with a note of a socket that is gone")
-        << QByteArray("4242\nvesk\nanother-host.example\n") << true << false;
-    QTest::newRow("empty, in the application folder too") << QByteArray() << true << true;
+    QTest::addColumn<QString>("access");
+    QTest::addColumn<bool>("fileSystemLocks");
+    QTest::addColumn<Claim>("claim");
+    // Each on a file system with flock(), and on one without.
+    const auto addRows = [](const char* name, const QByteArray& leftover, bool staleNote,
+                            bool inTheApplicationFolderToo, const QString& access, Claim withLocks,
+                            Claim withoutLocks) {
+        QTest::newRow(name) << leftover << staleNote << inTheApplicationFolderToo << access << true
+                            << withLocks;
+        QTest::addRow("%s, on a file system without locks", name)
+            << leftover << staleNote << inTheApplicationFolderToo << access << false
+            << withoutLocks;
+    };
+    const QString cannotOpen = QStringLiteral("cannot open");
+    const QString noTable = QStringLiteral("cannot open, no table of locks");
+    addRows("empty", {}, false, false, {}, Claim::held, Claim::unknownHolder);
+    addRows("not a lock", "\xff\xfe no lock here\n\n", false, false, {}, Claim::held,
+            Claim::unknownHolder);
+    addRows("a pid that has ended on this host", "<ended>\nvesk\n<host>\n", false, false, {},
+            Claim::held, Claim::held);
+    addRows("a run of this host before its last boot",
+            "<self>\n<program>\n<host>\n<machine>\n00000000-0000-0000-0000-000000000000\n", false,
+            false, {}, Claim::held, Claim::held);
+    addRows("a pid that another program has taken since",
+            "<self>\nanother-program\n<host>\n<machine>\n<boot>\n", false, false, {}, Claim::held,
+            Claim::held);
+    addRows("another host's", "4242\nvesk\nanother-host.example\n", false, false, {}, Claim::held,
+            Claim::unknownHolder);
+    addRows("another host's, with a note of a socket that is gone",
+            "4242\nvesk\nanother-host.example\n", true, false, {}, Claim::held,
+            Claim::unknownHolder);
+    addRows("empty, in the application folder too", {}, true, true, {}, Claim::held,
+            Claim::unknownHolder);
+    addRows("a lock this user cannot open, no process holds it", {}, false, true, cannotOpen,
+            Claim::held, Claim::unknownHolder);
+    addRows("a lock this user cannot open, and no table of locks to read", {}, false, true, noTable,
+            Claim::unknownHolder, Claim::unknownHolder);
 }
 
 void TestSingleInstanceGuard::leftoverLockThatNoRunHoldsIsTakenOverAtOnce() {
     QFETCH(QByteArray, leftover);
     QFETCH(bool, staleNote);
     QFETCH(bool, inTheApplicationFolderToo);
+    QFETCH(QString, access);
+    QFETCH(bool, fileSystemLocks);
+    QFETCH(Claim, claim);
     const qint64 ended = endedProcessId();
     QVERIFY(ended > 0);
     leftover.replace("<ended>", QByteArray::number(ended))
-        .replace("<host>", QSysInfo::machineHostName().toUtf8());
+        .replace("<self>", QByteArray::number(QCoreApplication::applicationPid()))
+        .replace("<program>",
+                 QFile::encodeName(QFileInfo(QCoreApplication::applicationFilePath()).fileName()))
+        .replace("<host>", QSysInfo::machineHostName().toUtf8())
+        .replace("<machine>", QSysInfo::machineUniqueId())
+        .replace("<boot>", QSysInfo::bootUniqueId());
     // Waiting at all for a holder would end the claim unheld.
-    SingleInstanceGuard guard(dataFolder(), runtimeFolder, {.holderEnding = 0ms});
+    FileSystemGuard guard(dataFolder(), runtimeFolder, {.holderEnding = 0ms});
+    guard.faults.noLocks = !fileSystemLocks;
+    guard.faults.noTableOfLocks = access == u"cannot open, no table of locks";
     QStringList lockFiles = {guard.lockFilePath()};
     if (inTheApplicationFolderToo) {
         QVERIFY(QDir().mkpath(dataFolder() + QStringLiteral("/Vesk")));
         lockFiles.append(dataFolder() + QStringLiteral("/Vesk/Vesk.lock"));
     }
+    std::vector<std::unique_ptr<QFile>> unopenable;
     for (const QString& lockFile : std::as_const(lockFiles)) {
         QVERIFY(writeFile(lockFile, leftover));
         if (staleNote)
             QVERIFY(writeFile(lockFile + QStringLiteral(".socket-path"),
                               QFile::encodeName(runtimeFolder + QStringLiteral("/gone.socket"))));
+        if (!access.isEmpty()) {
+            unopenable.push_back(std::make_unique<QFile>(lockFile));
+            QVERIFY(unopenable.back()->open(QIODevice::ReadOnly));
+            guard.faults.unopenable.append(FileSystemGuard::identity(*unopenable.back()));
+        }
     }
     // The socket of the run that left it stays where it listened.
     if (staleNote)
@@ -239,11 +372,48 @@ void TestSingleInstanceGuard::leftoverLockThatNoRunHoldsIsTakenOverAtOnce() {
 
     QSignalSpy waiting(&guard, &SingleInstanceGuard::waitingForTheHolderToEnd);
     QSignalSpy requests(&guard, &SingleInstanceGuard::windowRequested);
-    QCOMPARE(guard.claim(), Claim::held);
+    QCOMPARE(guard.claim(), claim);
     QCOMPARE(waiting.count(), 0);
-    SingleInstanceGuard later(dataFolder(), runtimeFolder);
+    if (claim == Claim::unknownHolder) {
+        // Named to the user, and left for them to judge.
+        QCOMPARE(guard.holderLockFilePath(), guard.lockFilePath());
+        for (const QString& lockFile : std::as_const(lockFiles))
+            QVERIFY(QFileInfo::exists(lockFile));
+        return;
+    }
+    FileSystemGuard later(dataFolder(), runtimeFolder);
+    later.faults = guard.faults;
     QCOMPARE(claimOnAnotherThread(later), Claim::forwarded);
     QCOMPARE(requests.count(), 1);
+}
+
+// A start makes its lock file and then locks it, inside the folder's gate: a start that comes
+// in between finds a lock that nobody holds yet, and leaves it to its maker, on a file system
+// that keeps flock() as byte-range locks too, where a folder opened for reading takes none.
+void TestSingleInstanceGuard::lockBeingMadeIsLeftToItsMaker_data() {
+    QTest::addColumn<bool>("byteRangeLocks");
+    QTest::newRow("flock") << false;
+    QTest::newRow("flock kept as byte-range locks") << true;
+}
+
+void TestSingleInstanceGuard::lockBeingMadeIsLeftToItsMaker() {
+    QFETCH(bool, byteRangeLocks);
+    FileSystemGuard later(dataFolder(), runtimeFolder, {.holderEnding = 0ms});
+    later.faults.byteRangeLocks = byteRangeLocks;
+    // The gate of the start that makes the lock, as it holds it.
+    const QByteArray gate = QFile::encodeName(
+        byteRangeLocks ? dataFolder() + QStringLiteral("/Vesk.lock.gate") : dataFolder());
+    const int maker = ::open(
+        gate.constData(),
+        byteRangeLocks ? O_RDWR | O_CREAT | O_CLOEXEC : O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0600);
+    QVERIFY(maker >= 0);
+    QCOMPARE(::flock(maker, LOCK_EX | LOCK_NB), 0);
+    QVERIFY(writeFile(later.lockFilePath(), {}));
+
+    const Claim claim = later.claim();
+    ::close(maker);
+    QVERIFY(claim != Claim::held);
+    QVERIFY(QFileInfo::exists(later.lockFilePath()));
 }
 
 // The lock lives beside the data: a run that cannot be asked, because it listens in another

@@ -26,6 +26,19 @@ bool hasStarted(const TestEnvironment& env) {
     return QFileInfo::exists(env.dataDirectory() + QStringLiteral("/Vesk/state.json"));
 }
 
+// As on an NFS home without its lock daemon: every flock() of the application fails.
+QProcessEnvironment withoutFileLocks() {
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VESK_WITHOUT_FILE_LOCKS));
+    // The sanitizers' runtime would rather come first.
+    QString sanitizerOptions = qEnvironmentVariable("ASAN_OPTIONS");
+    if (!sanitizerOptions.isEmpty())
+        sanitizerOptions += u':';
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       sanitizerOptions + QStringLiteral("verify_asan_link_order=0"));
+    return environment;
+}
+
 bool endsWithCodeZero(QProcess& vesk) {
     if (vesk.state() != QProcess::NotRunning && !vesk.waitForFinished(Fixtures::kWaitLimitMs))
         return false;
@@ -51,6 +64,8 @@ private slots:
     void homeHeldByARunThatCannotBeAskedIsLeftAlone();
     void leftoverLockThatNoRunHoldsDoesNotKeepTheStartWaiting_data();
     void leftoverLockThatNoRunHoldsDoesNotKeepTheStartWaiting();
+    void leftoverLockOnAFileSystemWithoutLocksIsJudgedByItsRun_data();
+    void leftoverLockOnAFileSystemWithoutLocksIsJudgedByItsRun();
     void dataFolderLinkingToTheApplicationFolderOfARunShowsIt();
 };
 
@@ -260,6 +275,64 @@ void TestVeskBinary::leftoverLockThatNoRunHoldsDoesNotKeepTheStartWaiting() {
     QVERIFY2(hasStarted(env), errors.constData());
     QTRY_VERIFY_WITH_TIMEOUT(VeskBinary::holds(*vesk, lockFile), Fixtures::kWaitLimitMs);
     const auto later = VeskBinary::start(env, runtime);
+    QVERIFY(endsWithCodeZero(*later));
+    QVERIFY(!(errors + vesk->readAllStandardError()).contains("quitting"));
+    vesk->terminate();
+    QVERIFY(endsWithCodeZero(*vesk));
+}
+
+// Where the file system keeps no locks, a lock is judged by the run it names: a run of this host
+// that was killed leaves one that the next start takes over at once; one whose run cannot be
+// told is named to the user at once, and left alone.
+void TestVeskBinary::leftoverLockOnAFileSystemWithoutLocksIsJudgedByItsRun_data() {
+    QTest::addColumn<QString>("leftover");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("of a run that was killed") << QStringLiteral("killed") << QString();
+    QTest::newRow("of another host")
+        << QStringLiteral("another host")
+        << QStringLiteral("Vesk cannot tell whether another Vesk holds the lock <lock>. Quit any "
+                          "Vesk that runs on this home, or remove that file if none does, and "
+                          "start Vesk again.\n");
+}
+
+void TestVeskBinary::leftoverLockOnAFileSystemWithoutLocksIsJudgedByItsRun() {
+    QFETCH(QString, leftover);
+    QFETCH(QString, message);
+    TestEnvironment env;
+    const QString runtime = VeskBinary::runtimeFolder(env);
+    const QString lockFile = SingleInstanceGuard(env.dataDirectory(), runtime).lockFilePath();
+    message.replace(QStringLiteral("<lock>"), lockFile);
+    if (leftover == u"killed") {
+        const auto killed = VeskBinary::start(env, runtime, withoutFileLocks());
+        QTRY_VERIFY_WITH_TIMEOUT(hasStarted(env) && VeskBinary::holds(*killed, lockFile),
+                                 Fixtures::kWaitLimitMs);
+        killed->kill();
+        QVERIFY(killed->waitForFinished(Fixtures::kWaitLimitMs));
+    } else {
+        QFile lock(lockFile);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        QVERIFY(lock.write("4242\nvesk\nanother-host.example\n") > 0);
+        lock.close();
+    }
+
+    const auto vesk = VeskBinary::start(env, runtime, withoutFileLocks());
+    QByteArray errors;
+    // Until it runs, or says why not.
+    QTRY_VERIFY_WITH_TIMEOUT(VeskBinary::holds(*vesk, lockFile) ||
+                                 vesk->state() == QProcess::NotRunning ||
+                                 (errors += vesk->readAllStandardError()).contains("Vesk again") ||
+                                 errors.contains("quitting"),
+                             Fixtures::kWaitLimitMs);
+    if (!message.isEmpty()) {
+        QVERIFY2(errors.contains(message.toUtf8()), errors.constData());
+        QVERIFY(!errors.contains("quitting"));
+        QVERIFY(QFileInfo::exists(lockFile));
+        vesk->kill();
+        QVERIFY(vesk->waitForFinished(Fixtures::kWaitLimitMs));
+        return;
+    }
+    QVERIFY2(VeskBinary::holds(*vesk, lockFile), errors.constData());
+    const auto later = VeskBinary::start(env, runtime, withoutFileLocks());
     QVERIFY(endsWithCodeZero(*later));
     QVERIFY(!(errors + vesk->readAllStandardError()).contains("quitting"));
     vesk->terminate();

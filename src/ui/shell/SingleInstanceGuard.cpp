@@ -10,11 +10,18 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QSaveFile>
+#include <QSysInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <limits>
+#include <optional>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -60,33 +67,138 @@ QString addressPath(const QString& lockPath) {
     return lockPath.isEmpty() ? QString() : lockPath + QStringLiteral(".socket-path");
 }
 
+// What a run writes in its lock is far shorter.
+constexpr qint64 kLockInfoLimit = 4096;
+
+// Beside the lock files of a folder whose file system keeps flock() as byte-range locks.
+const QByteArray kGateFileName = QByteArrayLiteral("Vesk.lock.gate");
+
+enum class Holder { none, running, unknown };
+
+// Up to `limit` bytes of an open file from where it stands; nothing where it cannot be read.
+std::optional<QByteArray> readUpTo(int descriptor, qint64 limit) {
+    QByteArray content;
+    char block[4096];
+    while (content.size() < limit) {
+        const ssize_t read = ::read(descriptor, block,
+                                    size_t(std::min<qint64>(sizeof block, limit - content.size())));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            return std::nullopt;
+        if (read == 0)
+            break;
+        content.append(block, read);
+    }
+    return content;
+}
+
+// The program that runs as `pid`, as QLockFile names it; empty where the system does not say.
+QString programOf(qint64 pid) {
+    QString program =
+        QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid))).fileName();
+    // An application replaced by an update while it runs.
+    const QString replaced = QStringLiteral(" (deleted)");
+    if (program.endsWith(replaced))
+        program.chop(replaced.size());
+    return program;
+}
+
+// Where flock() cannot answer, the lock is judged by what QLockFile wrote in it: its pid, its
+// program, its host, and the machine and boot it ran on. A run of this machine that has gone,
+// whose pid another program has taken since, or that ran before this boot, holds it no more; what
+// names another machine, or nothing, cannot be told.
+Holder holderNamedIn(const QByteArray& lockInfo) {
+    const QList<QByteArray> lines = lockInfo.split('\n');
+    bool isNumber = false;
+    const qint64 pid = lines.value(0).toLongLong(&isNumber);
+    if (!isNumber || pid <= 0 || pid != qint64(pid_t(pid)))
+        return Holder::unknown;
+    const QByteArray program = lines.value(1);
+    const QString host = QString::fromUtf8(lines.value(2));
+    const QByteArray machine = lines.value(3);
+    const QByteArray boot = lines.value(4);
+    const bool thisMachine = machine.isEmpty()
+                                 ? host.isEmpty() || host == QSysInfo::machineHostName()
+                                 : machine == QSysInfo::machineUniqueId();
+    if (!thisMachine)
+        return Holder::unknown;
+    if (!boot.isEmpty() && boot != QSysInfo::bootUniqueId())
+        return Holder::none;
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+        return Holder::none;
+    const QString running = programOf(pid);
+    if (!running.isEmpty() && !program.isEmpty() && running != QFile::decodeName(program))
+        return Holder::none;
+    return Holder::running;
+}
+
+// The system's table of locks names each lock's file by device and inode, in lines as
+// "1: FLOCK  ADVISORY  WRITE 1234 fe:01:5678 0 EOF".
+bool tableNames(const QByteArray& table, const struct stat& file) {
+    for (const QByteArray& line : table.split('\n')) {
+        for (const QByteArray& field : line.simplified().split(' ')) {
+            const QList<QByteArray> parts = field.split(':');
+            if (parts.size() != 3)
+                continue;
+            bool majorRead = false;
+            bool minorRead = false;
+            bool inodeRead = false;
+            const qulonglong majorNumber = parts[0].toULongLong(&majorRead, 16);
+            const qulonglong minorNumber = parts[1].toULongLong(&minorRead, 16);
+            const qulonglong inode = parts[2].toULongLong(&inodeRead);
+            if (majorRead && minorRead && inodeRead && majorNumber == major(file.st_dev) &&
+                minorNumber == minor(file.st_dev) && inode == file.st_ino)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 // Runs take, judge and drop the lock files of a folder inside this gate, one at a time. A lock
 // file is made and then locked, and unlocked and then removed, in two steps each: judged in
 // between, it would seem to have no holder, and the start that removed it would hold the home
-// beside the run that made it.
-class FolderGate {
+// beside the run that made it. The gate is a flock() on the folder; where the file system keeps
+// flock() as byte-range locks, which a folder opened for reading cannot take, it is one on a file
+// beside the locks, which stays and is never read. A file system without locks (ENOLCK) goes
+// ungated, as QLockFile alone would.
+class SingleInstanceGuard::FolderGate {
 public:
-    FolderGate(const QString& folder, int waitMs)
-        : m_descriptor(
-              ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    FolderGate(SingleInstanceGuard& guard, const QString& folder, int waitMs) {
+        const QByteArray path = QFile::encodeName(folder);
+        m_descriptor = guard.openDescriptor(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         // Without the folder no lock is made in it either.
         if (m_descriptor < 0)
             return;
         const QDeadlineTimer limit(waitMs);
+        bool onTheFolder = true;
         for (;;) {
-            if (::flock(m_descriptor, LOCK_EX | LOCK_NB) == 0)
+            if (guard.lockDescriptor(m_descriptor, LOCK_EX | LOCK_NB) == 0) {
+                m_onTheFolder = onTheFolder && ::fstat(m_descriptor, &m_folder) == 0;
                 return;
+            }
             const int error = errno;
             if (error == EINTR)
                 continue;
-            // A file system without such locks goes ungated, as QLockFile alone would.
-            if (error != EWOULDBLOCK)
-                return;
-            if (limit.hasExpired()) {
-                m_busy = true;
-                return;
+            if (error == EWOULDBLOCK) {
+                if (limit.hasExpired()) {
+                    m_busy = true;
+                    return;
+                }
+                QThread::msleep(1);
+                continue;
             }
-            QThread::msleep(1);
+            ::close(m_descriptor);
+            m_descriptor = -1;
+            if (!onTheFolder || error == ENOLCK)
+                return;
+            onTheFolder = false;
+            m_descriptor = guard.openDescriptor(
+                path + '/' + kGateFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+            if (m_descriptor < 0)
+                return;
         }
     }
     ~FolderGate() {
@@ -97,37 +209,18 @@ public:
     FolderGate& operator=(const FolderGate&) = delete;
 
     bool busy() const { return m_busy; }
+    // A table that names this gate on the folder itself names every lock in the folder as
+    // stat() names its file; one kept elsewhere, or hidden, is missing from it.
+    bool isListedIn(const QByteArray& tableOfLocks) const {
+        return m_onTheFolder && tableNames(tableOfLocks, m_folder);
+    }
 
 private:
-    int m_descriptor;
+    int m_descriptor = -1;
     bool m_busy = false;
+    bool m_onTheFolder = false;
+    struct stat m_folder {};
 };
-
-enum class Leftover { removed, held, cannotRemove };
-
-// A lock file that no running process holds goes, whatever it holds. QLockFile keeps a flock()
-// on its file for as long as it is locked, and the system drops it with its process; what the
-// file says proves nothing: a power loss leaves it empty, and a pid may be of another host or
-// taken by another program since. Only a file known to have no holder is removed.
-Leftover removeUnheldLock(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    const int descriptor = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (descriptor < 0) {
-        // Gone meanwhile, or a link to nothing, which no run holds.
-        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
-            return ::unlink(name.constData()) == 0 || errno == ENOENT ? Leftover::removed
-                                                                      : Leftover::cannotRemove;
-        return Leftover::held;
-    }
-    Leftover leftover = Leftover::held;
-    if (::flock(descriptor, LOCK_SH | LOCK_NB) == 0)
-        leftover = ::unlink(name.constData()) == 0 || errno == ENOENT ? Leftover::removed
-                                                                      : Leftover::cannotRemove;
-    ::close(descriptor);
-    return leftover;
-}
-
-} // namespace
 
 SingleInstanceGuard::SingleInstanceGuard(const QString& dataFolder, const QString& runtimeFolder,
                                          WaitLimits limits, QObject* parent)
@@ -152,6 +245,14 @@ QString SingleInstanceGuard::lockFilePath() const {
 
 QLockFile::LockError SingleInstanceGuard::tryLock(QLockFile& lock) {
     return lock.tryLock() ? QLockFile::NoError : lock.error();
+}
+
+int SingleInstanceGuard::openDescriptor(const QByteArray& path, int flags) {
+    return ::open(path.constData(), flags, 0600);
+}
+
+int SingleInstanceGuard::lockDescriptor(int descriptor, int operation) {
+    return ::flock(descriptor, operation);
 }
 
 void SingleInstanceGuard::addLockPlace(const QString& folder, const QString& lockFile) {
@@ -187,6 +288,7 @@ SingleInstanceGuard::Claim SingleInstanceGuard::claim() {
     for (;;) {
         // Whether a run holds the home and notes an address where nobody answers.
         bool unreachable = false;
+        bool unknownHolder = false;
         switch (takeHome()) {
         case Taking::held:
             // The notes of a run that died name a socket that nobody answers at.
@@ -199,6 +301,9 @@ SingleInstanceGuard::Claim SingleInstanceGuard::claim() {
             return Claim::held;
         case Taking::unguarded:
             return Claim::unguarded;
+        case Taking::unknownHolder:
+            unknownHolder = true;
+            break;
         case Taking::busy:
             break;
         case Taking::heldByAnother: {
@@ -217,9 +322,14 @@ SingleInstanceGuard::Claim SingleInstanceGuard::claim() {
         }
         }
         if (endingLimit.hasExpired())
-            return unreachable ? Claim::unreachable : Claim::stillQuitting;
+            return unknownHolder ? Claim::unknownHolder
+                   : unreachable ? Claim::unreachable
+                                 : Claim::stillQuitting;
         if (endingNotice.hasExpired()) {
-            // A run that is starting has noted its address by now.
+            // A run that is starting has noted its address by now, and written its lock where
+            // nothing gates the folder.
+            if (unknownHolder)
+                return Claim::unknownHolder;
             if (unreachable)
                 return Claim::unreachable;
             if (!noticed) {
@@ -235,6 +345,7 @@ SingleInstanceGuard::Claim SingleInstanceGuard::claim() {
 SingleInstanceGuard::Taking SingleInstanceGuard::takeHome() {
     QStringList unmade;
     QStringList taken;
+    QString unknownHolderLock;
     for (std::size_t index = 0; index < m_places.size(); ++index) {
         LockPlace& place = m_places[index];
         switch (take(place)) {
@@ -243,6 +354,11 @@ SingleInstanceGuard::Taking SingleInstanceGuard::takeHome() {
             break;
         case Attempt::cannotMake:
             unmade.append(place.lock->fileName());
+            break;
+        case Attempt::unknownHolder:
+            // A holder that another lock names is asked rather.
+            if (unknownHolderLock.isEmpty())
+                unknownHolderLock = place.lock->fileName();
             break;
         case Attempt::heldByAnother:
             releaseLocks();
@@ -253,6 +369,11 @@ SingleInstanceGuard::Taking SingleInstanceGuard::takeHome() {
             releaseLocks();
             return Taking::busy;
         }
+    }
+    if (!unknownHolderLock.isEmpty()) {
+        releaseLocks();
+        m_holderLockFilePath = unknownHolderLock;
+        return Taking::unknownHolder;
     }
     const QString unmadeFiles = unmade.join(QStringLiteral(" or "));
     if (taken.isEmpty()) {
@@ -268,14 +389,16 @@ SingleInstanceGuard::Taking SingleInstanceGuard::takeHome() {
 }
 
 SingleInstanceGuard::Attempt SingleInstanceGuard::take(LockPlace& place) {
-    const FolderGate gate(place.folder, kGateWaitMs);
+    const FolderGate gate(*this, place.folder, kGateWaitMs);
     if (gate.busy())
         return Attempt::busy;
     QLockFile::LockError error = tryLock(*place.lock);
     if (error == QLockFile::LockFailedError) {
-        switch (removeUnheldLock(place.lock->fileName())) {
+        switch (removeUnheldLock(place.lock->fileName(), gate)) {
         case Leftover::held:
             return Attempt::heldByAnother;
+        case Leftover::unknownHolder:
+            return Attempt::unknownHolder;
         case Leftover::cannotRemove:
             return Attempt::cannotMake;
         case Leftover::removed:
@@ -295,12 +418,81 @@ SingleInstanceGuard::Attempt SingleInstanceGuard::take(LockPlace& place) {
     return Attempt::cannotMake;
 }
 
+// A lock file that no running process holds goes, whatever it holds. QLockFile keeps a flock()
+// on its file for as long as it is locked, and the system drops it with its process; while
+// flock() answers, what the file says proves nothing: a power loss leaves it empty, and a pid may
+// be of another host or taken by another program since. Only a file known to have no holder is
+// removed.
+SingleInstanceGuard::Leftover SingleInstanceGuard::removeUnheldLock(const QString& path,
+                                                                    const FolderGate& gate) {
+    const QByteArray name = QFile::encodeName(path);
+    const auto unlinkLock = [&name] {
+        return ::unlink(name.constData()) == 0 || errno == ENOENT ? Leftover::removed
+                                                                  : Leftover::cannotRemove;
+    };
+    // Unless another start made a lock in its place meanwhile, as one may where nothing gates
+    // the folder.
+    const auto remove = [&name, &unlinkLock](const struct stat& judged) {
+        struct stat now {};
+        if (::stat(name.constData(), &now) == 0 &&
+            (now.st_dev != judged.st_dev || now.st_ino != judged.st_ino))
+            return Leftover::held;
+        return unlinkLock();
+    };
+    const int descriptor = openDescriptor(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (descriptor < 0) {
+        // Gone meanwhile, or a link to nothing, which no run holds.
+        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
+            return unlinkLock();
+        // Another user's, as a run as root over this user's home leaves: the system's table of
+        // locks tells whether any process holds it.
+        struct stat lock {};
+        if (::stat(name.constData(), &lock) != 0)
+            return Leftover::unknownHolder;
+        const int tableDescriptor =
+            openDescriptor(QByteArrayLiteral("/proc/locks"), O_RDONLY | O_CLOEXEC);
+        if (tableDescriptor < 0)
+            return Leftover::unknownHolder;
+        const std::optional<QByteArray> table =
+            readUpTo(tableDescriptor, std::numeric_limits<qint64>::max());
+        ::close(tableDescriptor);
+        if (!table || !gate.isListedIn(*table))
+            return Leftover::unknownHolder;
+        return tableNames(*table, lock) ? Leftover::held : remove(lock);
+    }
+    int lockError = 0;
+    do
+        lockError = lockDescriptor(descriptor, LOCK_SH | LOCK_NB) == 0 ? 0 : errno;
+    while (lockError == EINTR);
+    Leftover leftover = Leftover::held;
+    struct stat lock {};
+    if (::fstat(descriptor, &lock) != 0)
+        leftover = Leftover::unknownHolder;
+    else if (lockError == 0)
+        leftover = remove(lock);
+    else if (lockError != EWOULDBLOCK) {
+        // A file system that keeps no locks, where QLockFile holds a lock by its file alone.
+        switch (holderNamedIn(readUpTo(descriptor, kLockInfoLimit).value_or(QByteArray()))) {
+        case Holder::none:
+            leftover = remove(lock);
+            break;
+        case Holder::running:
+            break;
+        case Holder::unknown:
+            leftover = Leftover::unknownHolder;
+            break;
+        }
+    }
+    ::close(descriptor);
+    return leftover;
+}
+
 void SingleInstanceGuard::releaseLocks() {
     for (LockPlace& place : m_places) {
         if (!place.lock->isLocked())
             continue;
         // Past the wait it goes all the same: a run never stays for a start that is stopped.
-        const FolderGate gate(place.folder, kGateWaitAtEndMs);
+        const FolderGate gate(*this, place.folder, kGateWaitAtEndMs);
         place.lock->unlock();
     }
 }

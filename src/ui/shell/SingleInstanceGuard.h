@@ -28,8 +28,10 @@ struct SingleInstanceWaitLimits {
 // note away, but keeps the lock until its state is written, so a later start waits for it to end
 // and then takes the home; a run that holds the home but notes that it listens nowhere, or where
 // this start cannot reach, is reported rather than waited for. A lock file that no running
-// process holds, as one left by a run that died, is taken over whatever it holds. The socket's
-// name comes from the canonical data folder, so each home has its own.
+// process holds, as one left by a run that died, is taken over whatever it holds; where the
+// system cannot say whether a process holds it, a lock that names a run of this host that has
+// gone is taken over too, and one whose holder stays unknown is reported rather than waited for.
+// The socket's name comes from the canonical data folder, so each home has its own.
 //
 // The run also holds a lock inside the application folder where its state is written, which a
 // first start makes: data folders that reach one application folder through a link are one home,
@@ -53,6 +55,10 @@ public:
         // A run holds the home without listening, as one that is ending does, and did not end
         // in time.
         stillQuitting,
+        // A lock file stands whose holder this start cannot tell, if it has any: it cannot open
+        // the file and the system does not list its holders, or the file system keeps no locks
+        // and the file names no run of this host.
+        unknownHolder,
     };
 
     using WaitLimits = SingleInstanceWaitLimits;
@@ -72,7 +78,8 @@ public:
 
     // The lock beside the data folder.
     QString lockFilePath() const;
-    // The lock that another run was found holding by the last claim.
+    // The lock that another run was found holding by the last claim, or whose holder it could
+    // not tell.
     QString holderLockFilePath() const { return m_holderLockFilePath; }
     QString serverPath() const { return m_serverPath; }
 
@@ -88,11 +95,18 @@ protected:
     // Makes and locks `lock` at once, as QLockFile::tryLock() does; the error is the lock's.
     // Tests stand in for a folder that refuses it.
     virtual QLockFile::LockError tryLock(QLockFile& lock);
+    // As open(2), making a file with mode 0600, and flock(2), for the guard's own looks at lock
+    // files, their folders and the system's table of locks. Tests stand in for a lock file this
+    // user cannot open, or a file system that keeps no locks or keeps them as byte-range locks.
+    virtual int openDescriptor(const QByteArray& path, int flags);
+    virtual int lockDescriptor(int descriptor, int operation);
 
 private:
+    class FolderGate;
     enum class Reply { shown, unanswered, notListening };
-    enum class Taking { held, heldByAnother, busy, unguarded };
-    enum class Attempt { taken, heldByAnother, busy, cannotMake };
+    enum class Taking { held, heldByAnother, unknownHolder, busy, unguarded };
+    enum class Attempt { taken, heldByAnother, unknownHolder, busy, cannotMake };
+    enum class Leftover { removed, held, unknownHolder, cannotRemove };
 
     struct LockPlace {
         QString folder;
@@ -105,6 +119,7 @@ private:
     void findLockPlaces();
     Taking takeHome();
     Attempt take(LockPlace& place);
+    Leftover removeUnheldLock(const QString& path, const FolderGate& gate);
     void releaseLocks();
     void removeNotes();
     bool earlierVersionListens() const;
