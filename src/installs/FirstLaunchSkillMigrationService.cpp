@@ -107,10 +107,12 @@ bool isCrossDeviceOrUnsupported(const FileSystemError& error) {
 
 FirstLaunchSkillMigrationService::FirstLaunchSkillMigrationService(QString homeDirectoryURL,
                                                                    LinkMaker makeLink,
-                                                                   StepObserver afterStep)
+                                                                   StepObserver afterStep,
+                                                                   Renamer rename)
     : m_homeDirectoryURL(std::move(homeDirectoryURL))
     , m_makeLink(std::move(makeLink))
     , m_afterStep(std::move(afterStep))
+    , m_rename(std::move(rename))
     , m_stagingFolder(childPath(parentFolder(managedLibraryDirectory(m_homeDirectoryURL)),
                                 QStringLiteral(".sync-staging"))) {}
 
@@ -198,7 +200,7 @@ void FirstLaunchSkillMigrationService::placeLink(const QString& place, const QSt
         makeLink(staged, target);
         step();
         try {
-            swapIntoPlace(staged, place);
+            m_rename(staged, place, RenameMode::replace);
             step();
             return;
         } catch (const FileSystemError& error) {
@@ -225,7 +227,7 @@ void FirstLaunchSkillMigrationService::moveFolder(const QString& child,
     m_makeLink(destination, standardizedPath(destination));
     step();
     try {
-        exchangeItems(child, destination);
+        m_rename(child, destination, RenameMode::exchange);
     } catch (const FileSystemError& error) {
         removeSymbolicLinkIfPresent(destination);
         if (!isCrossDeviceOrUnsupported(error))

@@ -29,10 +29,14 @@ public:
     using LinkMaker = std::function<void(const QString& link, const QString& destination)>;
     // Called after each step that changes the disk.
     using StepObserver = std::function<void()>;
+    // Renames an item in one step, as renameItem does.
+    using Renamer =
+        std::function<void(const QString& source, const QString& destination, RenameMode mode)>;
 
     explicit FirstLaunchSkillMigrationService(QString homeDirectoryURL,
                                               LinkMaker makeLink = createSymbolicLink,
-                                              StepObserver afterStep = {});
+                                              StepObserver afterStep = {},
+                                              Renamer rename = renameItem);
 
     const QString& homeDirectoryURL() const { return m_homeDirectoryURL; }
 
@@ -69,5 +73,6 @@ private:
     QString m_homeDirectoryURL;
     LinkMaker m_makeLink;
     StepObserver m_afterStep;
+    Renamer m_rename;
     QString m_stagingFolder;
 };

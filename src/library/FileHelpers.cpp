@@ -139,10 +139,21 @@ void swapIntoPlace(const QString& replacement, const QString& destination) {
     removeItemIfPresent(aside);
 }
 
-void exchangeItems(const QString& first, const QString& second) {
-    if (::renameat2(AT_FDCWD, QFile::encodeName(first).constData(), AT_FDCWD,
-                    QFile::encodeName(second).constData(), RENAME_EXCHANGE) != 0)
-        throwErrno(second, errno);
+void renameItem(const QString& source, const QString& destination, RenameMode mode) {
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(destination);
+    const unsigned flags = mode == RenameMode::exchange ? RENAME_EXCHANGE
+                           : mode == RenameMode::keep   ? RENAME_NOREPLACE
+                                                        : 0;
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), flags) == 0)
+        return;
+    if (errno != EINVAL || mode != RenameMode::keep)
+        throwErrno(destination, errno);
+    // The file system cannot refuse a replacement by itself: check first.
+    if (isSymbolicLink(destination) || itemExists(destination))
+        throwErrno(destination, EEXIST);
+    if (::rename(from.constData(), to.constData()) != 0)
+        throwErrno(destination, errno);
 }
 
 namespace {

@@ -102,10 +102,20 @@ QString unusedHiddenSibling(const QString& path, const QString& purpose);
 // Nothing at the destination is fine.
 void swapIntoPlace(const QString& replacement, const QString& destination);
 
-// Trades the places of two existing items in one rename, so each path holds one of them at
-// every moment. Both must lie on one file system; throws FileSystemError (with EXDEV or, where
-// the file system cannot do it, EINVAL) otherwise.
-void exchangeItems(const QString& first, const QString& second);
+// What renameItem does with an item already at the destination.
+enum class RenameMode {
+    // Replaces a file or a link, or an empty folder with a folder, as rename(2) does.
+    replace,
+    // Fails with EEXIST: whatever is there stays.
+    keep,
+    // Trades places with it, so each path holds one of the two at every moment.
+    exchange,
+};
+
+// Renames the item in one step. Both paths must lie on one file system; throws
+// FileSystemError naming the destination otherwise (EXDEV), and where the file system cannot
+// trade two entries (EINVAL).
+void renameItem(const QString& source, const QString& destination, RenameMode mode);
 
 // Moves an item without ever replacing what is at the destination; across file systems it
 // copies, then removes the source.
