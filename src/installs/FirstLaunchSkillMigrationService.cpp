@@ -122,19 +122,37 @@ FirstLaunchSkillMigrationService::migrateExistingSkills(const QStringList& recor
     ensureDirectoryExists(library);
     // Only links are staged: what a stopped sync left there is no one's only copy of anything.
     removeItemIfPresent(m_stagingFolder);
+    // A link at a library name that leads to itself is one a sync stopped before trading it for
+    // a folder: it holds the name for no one.
+    for (const QString& entry : listChildren(library)) {
+        if (linkTarget(entry) == standardizedPath(entry)) {
+            removeItemIfPresent(entry);
+            step();
+        }
+    }
 
     // An install whose copy is missing still owns its path: a folder put there would become
     // the install's copy.
     QStringList taken;
     for (const QString& copy : recordedCopies)
         taken << standardizedPath(copy) << resolvedPath(copy);
+    QStringList toolFolders;
+    for (const QString& toolFolder :
+         RootDiscoveryService::toolSkillDirectories(m_homeDirectoryURL)) {
+        if (isFolder(toolFolder))
+            toolFolders.append(toolFolder);
+    }
+    // A tool whose link leads nowhere reads nothing, and must not read a skill put where it leads.
+    for (const QString& toolFolder : std::as_const(toolFolders)) {
+        for (const QString& child : listChildren(toolFolder)) {
+            if (isSymbolicLink(child) && !itemExists(child))
+                taken.append(whereItLeads(child));
+        }
+    }
 
     const QString resolvedLibrary = resolvedPath(library);
     SkillMigrationResult result;
-    for (const QString& toolFolder :
-         RootDiscoveryService::toolSkillDirectories(m_homeDirectoryURL)) {
-        if (!isFolder(toolFolder))
-            continue;
+    for (const QString& toolFolder : std::as_const(toolFolders)) {
         for (const QString& child : listChildren(toolFolder)) {
             if (!isFolder(child))
                 continue;
@@ -261,10 +279,6 @@ void FirstLaunchSkillMigrationService::moveLink(const QString& child,
     // The library entry first, leading where the child leads; then the child gives way to a
     // link to it.
     const QString target = movedLinkDestination(child);
-    if (isSymbolicLink(destination)) {
-        removeItemIfPresent(destination);
-        step();
-    }
     m_makeLink(destination, target);
     step();
     try {
@@ -330,15 +344,19 @@ QString FirstLaunchSkillMigrationService::uniqueDestination(const QString& child
     const auto isTaken = [&](const QString& path) {
         return taken.contains(standardizedPath(path)) || taken.contains(resolvedPath(path));
     };
+    // A link leading nowhere holds its name too: whatever reads through it reads nothing.
+    const auto isFree = [](const QString& path) {
+        return !isSymbolicLink(path) && !itemExists(path);
+    };
     const QString name = QFileInfo(standardizedPath(child)).fileName();
     const QString candidate = library + u'/' + name;
     if (!isTaken(candidate) &&
-        (!itemExists(candidate) || resolvedPath(candidate) == resolvedPath(child)))
+        (isFree(candidate) || resolvedPath(candidate) == resolvedPath(child)))
         return candidate;
     for (int n = 2;; ++n) {
         const QString numbered =
             library + u'/' + name + QStringLiteral("-migrated-") + QString::number(n);
-        if (!isTaken(numbered) && !itemExists(numbered))
+        if (!isTaken(numbered) && isFree(numbered))
             return numbered;
     }
 }

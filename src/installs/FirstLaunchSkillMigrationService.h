@@ -47,7 +47,8 @@ public:
     // is made again from where it led (dangling or not), so every tool reads what it read
     // before; a link in the library that leads through a tool's link into the library is made
     // to lead there directly. `recordedCopies` are the copies that installs record: their paths
-    // are never given to a tool's folder, even while a copy is missing.
+    // are never given to a tool's folder, even while a copy is missing; nor is a library name
+    // that a tool's link leading nowhere leads to, so that the tool keeps reading nothing.
     SkillMigrationResult migrateExistingSkills(const QStringList& recordedCopies = {}) const;
 
     // Where an item once at `path` is after a migration: below the library folder that the
@@ -56,7 +57,8 @@ public:
     std::optional<QString> migratedLocation(const QString& path) const;
 
     // The library folder for a child: its own name, unless another item already holds that
-    // name or `taken` (standardized paths) lists it, then name-migrated-2, -3, ...
+    // name (a link leading nowhere included) or `taken` (standardized paths) lists it, then
+    // name-migrated-2, -3, ...
     static QString uniqueDestination(const QString& child, const QString& library,
                                      const QStringList& taken = {});
 

@@ -465,6 +465,16 @@ void TestFirstLaunchMigration::everyToolPathReadsWhatItReadBefore_data() {
                   {".claude/skills/review", "link:~/.vesk/skills/review"},
                   {".cursor/skills/review", "link:~/.vesk/skills/review"}}
         << QStringList{".vesk/skills/review"};
+    QTest::newRow("a library entry leading nowhere, a tool linked to it, another holding its name")
+        << Layout{{".vesk/skills/x", "link:~/projects/x"},
+                  {".claude/skills/x", "link:~/.vesk/skills/x"},
+                  {".codex/skills/x", "skill:Codex x"}}
+        << QStringList();
+    QTest::newRow("a tool linked to a missing library entry, another tool holding its name")
+        << Layout{{".claude/skills/x", "link:../../.vesk/skills/x"},
+                  {".codex/skills/x", "skill:Codex x"},
+                  {".vesk/skills", "folder"}}
+        << QStringList();
     QTest::newRow("an install's missing copy with a numbered name")
         << Layout{{".codex/skills/review", "skill:My review"},
                   {".claude/skills/review", "skill:Claude review"},
