@@ -98,6 +98,13 @@ QList<LinkToRestore> linksLeadingOut(const QString& folder) {
     return links;
 }
 
+// Where the sync stages what it builds for the items in `folder` (the library or a tool's skill
+// folder): on their file system, so one rename puts a staged item in place, under a name no tool
+// lists as a skill. Every sync clears it, so nothing staged outlives a stopped sync.
+QString stagingFolderIn(const QString& folder) {
+    return childPath(folder, QStringLiteral(".vesk-sync-staging"));
+}
+
 bool isCrossDeviceOrUnsupported(const FileSystemError& error) {
     return error.code() == std::errc::cross_device_link ||
            error.code() == std::errc::invalid_argument;
@@ -112,16 +119,23 @@ FirstLaunchSkillMigrationService::FirstLaunchSkillMigrationService(QString homeD
     : m_homeDirectoryURL(std::move(homeDirectoryURL))
     , m_makeLink(std::move(makeLink))
     , m_afterStep(std::move(afterStep))
-    , m_rename(std::move(rename))
-    , m_stagingFolder(childPath(parentFolder(managedLibraryDirectory(m_homeDirectoryURL)),
-                                QStringLiteral(".sync-staging"))) {}
+    , m_rename(std::move(rename)) {}
 
 SkillMigrationResult
 FirstLaunchSkillMigrationService::migrateExistingSkills(const QStringList& recordedCopies) const {
     const QString library = managedLibraryDirectory(m_homeDirectoryURL);
     ensureDirectoryExists(library);
+    QStringList toolFolders;
+    for (const QString& toolFolder :
+         RootDiscoveryService::toolSkillDirectories(m_homeDirectoryURL)) {
+        if (isFolder(toolFolder))
+            toolFolders.append(toolFolder);
+    }
+    QStringList stagingFolders{stagingFolderIn(library)};
+    for (const QString& toolFolder : std::as_const(toolFolders))
+        stagingFolders.append(stagingFolderIn(toolFolder));
     // Only links are staged: what a stopped sync left there is no one's only copy of anything.
-    removeItemIfPresent(m_stagingFolder);
+    clearStaging(stagingFolders);
     // A link at a library name that leads to itself is one a sync stopped before trading it for
     // a folder: it holds the name for no one.
     for (const QString& entry : listChildren(library)) {
@@ -136,12 +150,6 @@ FirstLaunchSkillMigrationService::migrateExistingSkills(const QStringList& recor
     QStringList taken;
     for (const QString& copy : recordedCopies)
         taken << standardizedPath(copy) << resolvedPath(copy);
-    QStringList toolFolders;
-    for (const QString& toolFolder :
-         RootDiscoveryService::toolSkillDirectories(m_homeDirectoryURL)) {
-        if (isFolder(toolFolder))
-            toolFolders.append(toolFolder);
-    }
     // A tool whose link leads nowhere reads nothing, and must not read a skill put where it leads.
     for (const QString& toolFolder : std::as_const(toolFolders)) {
         for (const QString& child : listChildren(toolFolder)) {
@@ -154,7 +162,7 @@ FirstLaunchSkillMigrationService::migrateExistingSkills(const QStringList& recor
     SkillMigrationResult result;
     for (const QString& toolFolder : std::as_const(toolFolders)) {
         for (const QString& child : listChildren(toolFolder)) {
-            if (!isFolder(child))
+            if (!isFolder(child) || child == stagingFolderIn(toolFolder))
                 continue;
             const QString destination = uniqueDestination(child, library, taken);
             const QString childPath = standardizedPath(child);
@@ -173,7 +181,7 @@ FirstLaunchSkillMigrationService::migrateExistingSkills(const QStringList& recor
                     // child to it: the child now leads to the entry.
                     if (isSymbolicLink(child) && isSymbolicLink(destination) &&
                         linkTarget(destination) == standardizedPath(movedLinkDestination(child)))
-                        linkChildTo(child, destination);
+                        linkChildTo(child, destination, toolFolder);
                     ++result.linked;
                     continue;
                 }
@@ -184,15 +192,15 @@ FirstLaunchSkillMigrationService::migrateExistingSkills(const QStringList& recor
                 continue;
 
             if (isSymbolicLink(child))
-                moveLink(child, destination);
+                moveLink(child, destination, toolFolder);
             else
-                moveFolder(child, destination);
+                moveFolder(child, destination, toolFolder);
             ++result.migrated;
             ++result.linked;
         }
     }
     repointLibraryLinks(library);
-    removeItemIfPresent(m_stagingFolder);
+    clearStaging(stagingFolders);
     return result;
 }
 
@@ -201,41 +209,45 @@ void FirstLaunchSkillMigrationService::step() const {
         m_afterStep();
 }
 
-void FirstLaunchSkillMigrationService::replaceLink(const QString& link,
-                                                   const QString& target) const {
-    placeLink(link, target, createSymbolicLink);
-}
-
-// The link is made in the sync's staging folder, which the next sync clears should this one
-// stop, and renamed over the place in one step. Where the place lies on another file system it
-// is made beside the place instead.
-void FirstLaunchSkillMigrationService::placeLink(const QString& place, const QString& target,
-                                                 const LinkMaker& makeLink) const {
-    ensureDirectoryExists(m_stagingFolder);
-    QString staged = unusedHiddenSibling(childPath(m_stagingFolder, lastPathComponent(place)),
-                                         QStringLiteral("link"));
-    for (;;) {
-        makeLink(staged, target);
-        step();
-        try {
-            m_rename(staged, place, RenameMode::replace);
+void FirstLaunchSkillMigrationService::clearStaging(const QStringList& stagingFolders) const {
+    for (const QString& staging : stagingFolders) {
+        if (isSymbolicLink(staging) || itemExists(staging)) {
+            removeItemIfPresent(staging);
             step();
-            return;
-        } catch (const FileSystemError& error) {
-            removeSymbolicLinkIfPresent(staged);
-            if (error.code() != std::errc::cross_device_link ||
-                parentFolder(staged) == parentFolder(place))
-                throw;
         }
-        staged = unusedHiddenSibling(place, QStringLiteral("link"));
     }
 }
 
-void FirstLaunchSkillMigrationService::moveFolder(const QString& child,
-                                                  const QString& destination) const {
+void FirstLaunchSkillMigrationService::replaceLink(const QString& link, const QString& target,
+                                                   const QString& folder) const {
+    placeLink(link, target, createSymbolicLink, folder);
+}
+
+// The link is made in the staging folder of `folder`, the library or the tool's folder that
+// holds the place, and renamed over the place in one step.
+void FirstLaunchSkillMigrationService::placeLink(const QString& place, const QString& target,
+                                                 const LinkMaker& makeLink,
+                                                 const QString& folder) const {
+    const QString staging = stagingFolderIn(folder);
+    ensureDirectoryExists(staging);
+    const QString staged =
+        unusedHiddenSibling(childPath(staging, lastPathComponent(place)), QStringLiteral("link"));
+    makeLink(staged, target);
+    step();
+    try {
+        m_rename(staged, place, RenameMode::replace);
+    } catch (const VeskError&) {
+        removeSymbolicLinkIfPresent(staged);
+        throw;
+    }
+    step();
+}
+
+void FirstLaunchSkillMigrationService::moveFolder(const QString& child, const QString& destination,
+                                                  const QString& toolFolder) const {
     // Made absolute where they lie, the links read what they read, and then move unchanged.
     for (const LinkToRestore& link : linksLeadingOut(child))
-        replaceLink(link.path, link.target);
+        replaceLink(link.path, link.target, toolFolder);
     if (isSymbolicLink(destination)) {
         removeItemIfPresent(destination);
         step();
@@ -274,15 +286,15 @@ void FirstLaunchSkillMigrationService::moveThenLink(const QString& child,
     step();
 }
 
-void FirstLaunchSkillMigrationService::moveLink(const QString& child,
-                                                const QString& destination) const {
+void FirstLaunchSkillMigrationService::moveLink(const QString& child, const QString& destination,
+                                                const QString& toolFolder) const {
     // The library entry first, leading where the child leads; then the child gives way to a
     // link to it.
     const QString target = movedLinkDestination(child);
     m_makeLink(destination, target);
     step();
     try {
-        linkChildTo(child, destination);
+        linkChildTo(child, destination, toolFolder);
     } catch (const VeskError& error) {
         Rollback rollback;
         rollback.add(QStringLiteral("The link ") + destination +
@@ -292,9 +304,9 @@ void FirstLaunchSkillMigrationService::moveLink(const QString& child,
     }
 }
 
-void FirstLaunchSkillMigrationService::linkChildTo(const QString& child,
-                                                   const QString& destination) const {
-    placeLink(child, standardizedPath(destination), m_makeLink);
+void FirstLaunchSkillMigrationService::linkChildTo(const QString& child, const QString& destination,
+                                                   const QString& toolFolder) const {
+    placeLink(child, standardizedPath(destination), m_makeLink, toolFolder);
 }
 
 // A link made from where a moved item led can lead to a tool's folder that has since moved
@@ -319,7 +331,7 @@ void FirstLaunchSkillMigrationService::repointLibraryLinks(const QString& librar
     if (ec)
         throw FileSystemError(library, ec);
     for (const auto& [link, target] : std::as_const(repointed))
-        replaceLink(link, target);
+        replaceLink(link, target, library);
 }
 
 std::optional<QString>

@@ -23,6 +23,8 @@ struct SkillMigrationResult {
 // trades places in one rename with a link to its library name, and a link gives way in one
 // rename to a link to its library entry, made first. Where the file system cannot trade two
 // entries, or the library lies on another one, the folder is moved and the link made after it.
+// What a sync builds before putting it in place waits in a hidden staging folder inside the
+// library or the tool's folder that is to hold it, which the next sync clears.
 class FirstLaunchSkillMigrationService {
 public:
     // Creates a symbolic link at `link` storing `destination`.
@@ -64,17 +66,21 @@ public:
 
 private:
     void step() const;
-    void moveFolder(const QString& child, const QString& destination) const;
+    void clearStaging(const QStringList& stagingFolders) const;
+    void moveFolder(const QString& child, const QString& destination,
+                    const QString& toolFolder) const;
     void moveThenLink(const QString& child, const QString& destination) const;
-    void moveLink(const QString& child, const QString& destination) const;
-    void linkChildTo(const QString& child, const QString& destination) const;
-    void replaceLink(const QString& link, const QString& target) const;
-    void placeLink(const QString& place, const QString& target, const LinkMaker& makeLink) const;
+    void moveLink(const QString& child, const QString& destination,
+                  const QString& toolFolder) const;
+    void linkChildTo(const QString& child, const QString& destination,
+                     const QString& toolFolder) const;
+    void replaceLink(const QString& link, const QString& target, const QString& folder) const;
+    void placeLink(const QString& place, const QString& target, const LinkMaker& makeLink,
+                   const QString& folder) const;
     void repointLibraryLinks(const QString& library) const;
 
     QString m_homeDirectoryURL;
     LinkMaker m_makeLink;
     StepObserver m_afterStep;
     Renamer m_rename;
-    QString m_stagingFolder;
 };

@@ -176,9 +176,59 @@ QStringList libraryLinksIntoToolFolders(const QString& home) {
 // Thrown after a chosen step, as if the sync had stopped there: nothing catches it on the way.
 struct Stopped {};
 
+// The file systems a sync runs on.
+enum class FileSystems {
+    one,
+    // The application folder (and the library in it) lies on another one than the tools'
+    // folders.
+    libraryOnAnother,
+};
+
+// The sync's renames on those file systems: a rename between the application folder and a
+// tool's folder fails as rename(2) fails across file systems.
+FirstLaunchSkillMigrationService::Renamer renamerOn(FileSystems fileSystems, const QString& home) {
+    if (fileSystems == FileSystems::one)
+        return renameItem;
+    return [home](const QString& source, const QString& destination, RenameMode mode) {
+        const QString application = resolvedPath(home + QStringLiteral("/.vesk"));
+        const auto inApplicationFolder = [&](const QString& path) {
+            return isSameOrInside(resolvedPath(parentFolder(path)), application);
+        };
+        if (inApplicationFolder(source) != inApplicationFolder(destination))
+            throw FileSystemError(destination, std::make_error_code(std::errc::cross_device_link));
+        renameItem(source, destination, mode);
+    };
+}
+
+// The real folders (no links) in the tools' skill folders, which a sync moves into the library.
+QStringList realFoldersOfTools(const QString& home) {
+    QStringList realFolders;
+    for (const QString& toolFolder : RootDiscoveryService::toolSkillDirectories(home)) {
+        for (const QString& name : entriesOf(toolFolder)) {
+            const QString path = toolFolder + u'/' + name;
+            if (!isSymbolicLink(path) && QFileInfo(path).isDir())
+                realFolders.append(path);
+        }
+    }
+    return realFolders;
+}
+
+// The hidden entries below the folders, not following links, by their paths.
+QStringList hiddenEntriesBelow(const QStringList& folders) {
+    QStringList hidden;
+    for (const QString& folder : folders) {
+        if (QFileInfo(folder).isDir()) {
+            for (const QString& entry : hiddenEntries(folder))
+                hidden.append(folder + u'/' + entry);
+        }
+    }
+    return hidden;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(SkillMigrationResult)
+Q_DECLARE_METATYPE(FileSystems)
 
 namespace QTest {
 template <> char* toString(const SkillMigrationResult& result) {
@@ -224,6 +274,7 @@ private:
     }
     QString tool(const QString& relative) const { return m_home + u'/' + relative; }
     static Layout stoppedSyncLayout();
+    static Layout linkChildLayout();
     // True when the temporary folder lies on another file system than the home folder.
     bool onAnotherFileSystem(const QTemporaryDir& other) const {
         struct stat home {};
@@ -493,14 +544,7 @@ void TestFirstLaunchMigration::everyToolPathReadsWhatItReadBefore() {
     QStringList copies;
     for (const QString& copy : std::as_const(recordedCopies))
         copies.append(m_home + u'/' + copy);
-    QStringList realFolders;
-    for (const QString& toolFolder : RootDiscoveryService::toolSkillDirectories(m_home)) {
-        for (const QString& name : entriesOf(toolFolder)) {
-            const QString path = toolFolder + u'/' + name;
-            if (!isSymbolicLink(path) && QFileInfo(path).isDir())
-                realFolders.append(path);
-        }
-    }
+    const QStringList realFolders = realFoldersOfTools(m_home);
     const auto reads = toolView(m_home);
     const QStringList danglingBefore = danglingLinksSeenByTools(m_home);
 
@@ -517,7 +561,7 @@ void TestFirstLaunchMigration::everyToolPathReadsWhatItReadBefore() {
 
 // A layout with each kind of child a sync moves: real folders, a name two tools hold, a
 // relative link to a sibling, a folder with a relative link leading out of it and a dangling
-// one, an absolute link, a library entry leading back to its tool's folder.
+// one, an absolute link, a library entry leading back to its tool's folder. No hidden entries.
 Layout TestFirstLaunchMigration::stoppedSyncLayout() {
     return Layout{{".codex/skills/pdf", "skill:Codex pdf"},
                   {".codex/skills/other", "skill:Codex other"},
@@ -532,52 +576,88 @@ Layout TestFirstLaunchMigration::stoppedSyncLayout() {
                   {"projects/b", "skill:B"}};
 }
 
+// A tool holding only a relative link to a skill elsewhere.
+Layout TestFirstLaunchMigration::linkChildLayout() {
+    return Layout{{".codex/skills/alpha-link", "link:../../projects/alpha"},
+                  {"projects/alpha", "skill:Alpha"}};
+}
+
 void TestFirstLaunchMigration::syncStoppedAfterAnyStepIsFinishedByTheNext_data() {
+    QTest::addColumn<Layout>("layout");
+    QTest::addColumn<FileSystems>("fileSystems");
     QTest::addColumn<int>("stopAfter");
-    // As many rows as an uninterrupted sync of the layout takes steps.
-    int steps = 0;
-    {
-        const TestEnvironment scratch;
-        build(scratch.home(), stoppedSyncLayout());
-        FirstLaunchSkillMigrationService(scratch.home(), createSymbolicLink, [&] {
-            ++steps;
-        }).migrateExistingSkills();
+    const QList<std::pair<const char*, FileSystems>> fileSystems{
+        {"one file system", FileSystems::one},
+        {"library on another file system", FileSystems::libraryOnAnother}};
+    const QList<std::tuple<const char*, Layout, QList<FileSystems>>> layouts{
+        {"every kind of child", stoppedSyncLayout(), {FileSystems::one}},
+        {"a link child", linkChildLayout(), {FileSystems::one, FileSystems::libraryOnAnother}}};
+    for (const auto& [layoutName, layout, runOn] : layouts) {
+        for (const auto& [fileSystemsName, system] : fileSystems) {
+            if (!runOn.contains(system))
+                continue;
+            // As many rows as an uninterrupted sync of the layout takes steps.
+            int steps = 0;
+            {
+                const TestEnvironment scratch;
+                build(scratch.home(), layout);
+                FirstLaunchSkillMigrationService(
+                    scratch.home(), createSymbolicLink, [&] { ++steps; },
+                    renamerOn(system, scratch.home()))
+                    .migrateExistingSkills();
+            }
+            QVERIFY(steps >= 3);
+            for (int step = 1; step <= steps; ++step)
+                QTest::addRow("%s, %s, stopped after step %d", layoutName, fileSystemsName, step)
+                    << layout << system << step;
+        }
     }
-    QVERIFY(steps > 10);
-    for (int step = 1; step <= steps; ++step)
-        QTest::addRow("stopped after step %d", step) << step;
 }
 
 // A sync stopped after any step leaves every tool reading what it read and no library entry
-// reading another skill; the next start's sync then finishes the work.
+// reading another skill, also for a restart that runs no sync; the next start's sync then
+// finishes the work and leaves nothing it staged.
 void TestFirstLaunchMigration::syncStoppedAfterAnyStepIsFinishedByTheNext() {
+    QFETCH(Layout, layout);
+    QFETCH(FileSystems, fileSystems);
     QFETCH(int, stopAfter);
-    build(m_home, stoppedSyncLayout());
+    build(m_home, layout);
     const auto reads = toolView(m_home);
     const QStringList danglingBefore = danglingLinksSeenByTools(m_home);
+    QStringList toolFolders;
+    for (const QString& toolFolder : RootDiscoveryService::toolSkillDirectories(m_home)) {
+        if (QFileInfo(toolFolder).isDir())
+            toolFolders.append(toolFolder);
+    }
+    const QStringList realFolders = realFoldersOfTools(m_home);
+    const auto sync = [&](FirstLaunchSkillMigrationService::StepObserver afterStep) {
+        return FirstLaunchSkillMigrationService(m_home, createSymbolicLink, std::move(afterStep),
+                                                renamerOn(fileSystems, m_home))
+            .migrateExistingSkills();
+    };
 
     int steps = 0;
     try {
-        FirstLaunchSkillMigrationService(m_home, createSymbolicLink, [&] {
+        sync([&] {
             if (++steps == stopAfter)
                 throw Stopped();
-        }).migrateExistingSkills();
+        });
     } catch (const Stopped&) {
     }
     QCOMPARE(changedReads(reads, toolView(m_home)), QStringList());
     QCOMPARE(libraryEntriesReadingAnotherSkill(m_home, reads), QStringList());
 
-    migrate();
+    sync({});
 
     QCOMPARE(changedReads(reads, toolView(m_home)), QStringList());
     QCOMPARE(toolView(m_home).keys(), reads.keys());
     QCOMPARE(libraryEntriesReadingAnotherSkill(m_home, reads), QStringList());
     QCOMPARE(danglingLinksSeenByTools(m_home), danglingBefore);
     QCOMPARE(libraryLinksIntoToolFolders(m_home), QStringList());
-    for (const char* name : {".codex/skills/pdf", ".codex/skills/other", ".codex/skills/a",
-                             ".claude/skills/pdf", ".claude/skills/notes"})
-        QVERIFY2(isSameOrInside(storedLink(tool(QString::fromUtf8(name))), m_library), name);
-    QCOMPARE(migrate().migrated, 0);
+    QCOMPARE(hiddenEntriesBelow(QStringList(toolFolders) << m_library), QStringList());
+    for (const QString& folder : std::as_const(realFolders))
+        QVERIFY2(isSameOrInside(storedLink(folder), m_library), qPrintable(folder));
+    QCOMPARE(sync({}).migrated, 0);
 }
 
 void TestFirstLaunchMigration::folderStaysWhenItsLinkCannotBeMade_data() {
