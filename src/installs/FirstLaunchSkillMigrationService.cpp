@@ -105,6 +105,66 @@ QString stagingFolderIn(const QString& folder) {
     return childPath(folder, QStringLiteral(".vesk-sync-staging"));
 }
 
+// Within a tool's staging folder, the links that are to take the places of the tool's folders,
+// by the folders' names. Each is made before the library copy it leads to takes its library
+// name, so the next sync knows which tool's folder a copy is for.
+QString replacingFolderIn(const QString& folder) {
+    return childPath(stagingFolderIn(folder), QStringLiteral("replacing"));
+}
+
+// Within a staging folder, what stood at a name in the folder while a file system that cannot
+// trade two entries replaces it, by that name.
+QString asideFolderIn(const QString& folder) {
+    return childPath(stagingFolderIn(folder), QStringLiteral("aside"));
+}
+
+// The folders a sync changes things in, each with a staging folder.
+QStringList changedFolders(const QString& library, const QStringList& toolFolders) {
+    QStringList folders{library};
+    folders += toolFolders;
+    return folders;
+}
+
+// Removes a staged item after a failure, leaving it to the next sync when that fails too.
+void discard(const QString& staged) {
+    std::error_code ignored;
+    fs::remove_all(toFs(staged), ignored);
+}
+
+// Copies the folder entry by entry, each folder before what it holds, links as links, with
+// their permissions, calling `afterEach` after each entry.
+void copyFolder(const QString& source, const QString& copy,
+                const std::function<void()>& afterEach) {
+    const fs::path from = toFs(source);
+    const fs::path to = toFs(copy);
+    std::error_code ec;
+    fs::create_directory(to, from, ec);
+    if (ec)
+        throw FileSystemError(copy, ec);
+    afterEach();
+    fs::recursive_directory_iterator entries(from, ec);
+    for (; !ec && entries != fs::recursive_directory_iterator(); entries.increment(ec)) {
+        const fs::path entry = entries->path();
+        const fs::path target = to / entry.lexically_relative(from);
+        const fs::file_status status = entries->symlink_status(ec);
+        if (ec)
+            break;
+        if (fs::is_symlink(status))
+            fs::copy_symlink(entry, target, ec);
+        else if (fs::is_directory(status))
+            fs::create_directory(target, entry, ec);
+        else if (fs::is_regular_file(status))
+            fs::copy_file(entry, target, ec);
+        else
+            ec = std::make_error_code(std::errc::not_supported);
+        if (ec)
+            throw FileSystemError(fromFs(entry), ec);
+        afterEach();
+    }
+    if (ec)
+        throw FileSystemError(source, ec);
+}
+
 bool isCrossDeviceOrUnsupported(const FileSystemError& error) {
     return error.code() == std::errc::cross_device_link ||
            error.code() == std::errc::invalid_argument;
@@ -131,25 +191,15 @@ FirstLaunchSkillMigrationService::migrateExistingSkills(const QStringList& recor
         if (isFolder(toolFolder))
             toolFolders.append(toolFolder);
     }
-    QStringList stagingFolders{stagingFolderIn(library)};
-    for (const QString& toolFolder : std::as_const(toolFolders))
-        stagingFolders.append(stagingFolderIn(toolFolder));
-    // Only links are staged: what a stopped sync left there is no one's only copy of anything.
-    clearStaging(stagingFolders);
-    // A link at a library name that leads to itself is one a sync stopped before trading it for
-    // a folder: it holds the name for no one.
-    for (const QString& entry : listChildren(library)) {
-        if (linkTarget(entry) == standardizedPath(entry)) {
-            removeItemIfPresent(entry);
-            step();
-        }
-    }
-
     // An install whose copy is missing still owns its path: a folder put there would become
     // the install's copy.
     QStringList taken;
     for (const QString& copy : recordedCopies)
         taken << standardizedPath(copy) << resolvedPath(copy);
+
+    SkillMigrationResult result;
+    finishStoppedSync(library, toolFolders, taken, result);
+
     // A tool whose link leads nowhere reads nothing, and must not read a skill put where it leads.
     for (const QString& toolFolder : std::as_const(toolFolders)) {
         for (const QString& child : listChildren(toolFolder)) {
@@ -158,9 +208,30 @@ FirstLaunchSkillMigrationService::migrateExistingSkills(const QStringList& recor
         }
     }
 
+    try {
+        migrateChildren(library, toolFolders, taken, result);
+        repointLibraryLinks(library);
+    } catch (const VeskError&) {
+        // What a failed step left staged waits for the next sync; empty staging folders go.
+        for (const QString& folder : changedFolders(library, toolFolders)) {
+            for (const QString& staging :
+                 {replacingFolderIn(folder), asideFolderIn(folder), stagingFolderIn(folder)}) {
+                std::error_code notEmpty;
+                fs::remove(toFs(staging), notEmpty);
+            }
+        }
+        throw;
+    }
+    clearStaging(changedFolders(library, toolFolders));
+    return result;
+}
+
+void FirstLaunchSkillMigrationService::migrateChildren(const QString& library,
+                                                       const QStringList& toolFolders,
+                                                       const QStringList& taken,
+                                                       SkillMigrationResult& result) const {
     const QString resolvedLibrary = resolvedPath(library);
-    SkillMigrationResult result;
-    for (const QString& toolFolder : std::as_const(toolFolders)) {
+    for (const QString& toolFolder : toolFolders) {
         for (const QString& child : listChildren(toolFolder)) {
             if (!isFolder(child) || child == stagingFolderIn(toolFolder))
                 continue;
@@ -199,9 +270,6 @@ FirstLaunchSkillMigrationService::migrateExistingSkills(const QStringList& recor
             ++result.linked;
         }
     }
-    repointLibraryLinks(library);
-    clearStaging(stagingFolders);
-    return result;
 }
 
 void FirstLaunchSkillMigrationService::step() const {
@@ -209,8 +277,70 @@ void FirstLaunchSkillMigrationService::step() const {
         m_afterStep();
 }
 
-void FirstLaunchSkillMigrationService::clearStaging(const QStringList& stagingFolders) const {
-    for (const QString& staging : stagingFolders) {
+// What a stopped sync left: what it set aside goes back, a tool's folder whose library copy is
+// whole trades places with the link staged for it, a link at a library name that leads to itself
+// goes, and the rest of what it staged is cleared.
+void FirstLaunchSkillMigrationService::finishStoppedSync(const QString& library,
+                                                         const QStringList& toolFolders,
+                                                         const QStringList& taken,
+                                                         SkillMigrationResult& result) const {
+    for (const QString& folder : changedFolders(library, toolFolders))
+        putBackSetAside(folder);
+    for (const QString& toolFolder : toolFolders) {
+        const QString replacing = replacingFolderIn(toolFolder);
+        if (!isFolder(replacing))
+            continue;
+        for (const QString& link : listChildren(replacing)) {
+            const QString child = childPath(toolFolder, lastPathComponent(link));
+            const std::optional<QString> copy = linkTarget(link);
+            if (copy && isWholeCopyOf(*copy, child, library, taken)) {
+                replaceInOneStep(link, child, toolFolder);
+                ++result.migrated;
+            }
+        }
+    }
+    // The link a sync stopped before trading it for a folder: it holds the name for no one.
+    for (const QString& entry : listChildren(library)) {
+        if (linkTarget(entry) == standardizedPath(entry)) {
+            removeItemIfPresent(entry);
+            step();
+        }
+    }
+    // Only what is no one's only copy of anything is left staged.
+    clearStaging(changedFolders(library, toolFolders));
+}
+
+// The library copy a stopped sync made of a tool's folder, untouched since: a real folder at a
+// free library name with exactly what the tool's folder holds.
+bool FirstLaunchSkillMigrationService::isWholeCopyOf(const QString& copy, const QString& child,
+                                                     const QString& library,
+                                                     const QStringList& taken) const {
+    return parentFolder(copy) == standardizedPath(library) && !isSymbolicLink(copy) &&
+           isFolder(copy) && !taken.contains(copy) && !taken.contains(resolvedPath(copy)) &&
+           !isSymbolicLink(child) && isFolder(child) && haveSameContent(child, copy);
+}
+
+// What stood at a name in the folder while a file system that cannot trade two entries replaced
+// it goes back where nothing took its place. Otherwise a link is no one's only copy of anything,
+// nor is a folder whose place now reads the same; any other folder keeps a free name beside.
+void FirstLaunchSkillMigrationService::putBackSetAside(const QString& folder) const {
+    const QString aside = asideFolderIn(folder);
+    if (!isFolder(aside))
+        return;
+    for (const QString& item : listChildren(aside)) {
+        const QString place = childPath(folder, lastPathComponent(item));
+        const bool isFree = !isSymbolicLink(place) && !itemExists(place);
+        if (!isFree && (isSymbolicLink(item) || haveSameContent(item, resolvedPath(place))))
+            removeItemIfPresent(item);
+        else
+            m_rename(item, isFree ? place : uniqueDestination(item, folder), RenameMode::keep);
+        step();
+    }
+}
+
+void FirstLaunchSkillMigrationService::clearStaging(const QStringList& folders) const {
+    for (const QString& folder : folders) {
+        const QString staging = stagingFolderIn(folder);
         if (isSymbolicLink(staging) || itemExists(staging)) {
             removeItemIfPresent(staging);
             step();
@@ -263,27 +393,71 @@ void FirstLaunchSkillMigrationService::moveFolder(const QString& child, const QS
         if (!isCrossDeviceOrUnsupported(error))
             throw;
         step();
-        moveThenLink(child, destination);
+        copyThenLink(child, destination, toolFolder);
         return;
     }
     step();
 }
 
-void FirstLaunchSkillMigrationService::moveThenLink(const QString& child,
-                                                    const QString& destination) const {
-    moveItem(child, destination);
+// Where the folder cannot trade places with a link at its library name, it is copied into the
+// library's staging folder, the link the tool is to read is staged in the tool's, the copy takes
+// its library name, the link trades places with the folder, and only then is the folder removed:
+// a stop anywhere leaves the tool reading its folder or the whole copy.
+void FirstLaunchSkillMigrationService::copyThenLink(const QString& child,
+                                                    const QString& destination,
+                                                    const QString& toolFolder) const {
+    const QString copy = unusedHiddenSibling(
+        childPath(stagingFolderIn(parentFolder(destination)), lastPathComponent(destination)),
+        QStringLiteral("copy"));
+    const QString link = childPath(replacingFolderIn(toolFolder), lastPathComponent(child));
+    try {
+        ensureDirectoryExists(parentFolder(copy));
+        copyFolder(child, copy, [this] { step(); });
+        ensureDirectoryExists(parentFolder(link));
+        m_makeLink(link, standardizedPath(destination));
+        step();
+        m_rename(copy, destination, RenameMode::keep);
+    } catch (const VeskError&) {
+        discard(copy);
+        discard(link);
+        throw;
+    }
+    step();
+    // Should this fail, the next sync finds the staged link and the whole copy and links them.
+    removeItemIfPresent(replaceInOneStep(link, child, toolFolder));
+    step();
+}
+
+// Puts `replacement` at `place` in one rename, trading places with what stood there, and gives
+// where that is now. Where the file system cannot trade two entries, what stood there is first
+// set aside in the staging folder of `folder`, from where the next sync puts it back should
+// this one stop before the replacement takes its place.
+QString FirstLaunchSkillMigrationService::replaceInOneStep(const QString& replacement,
+                                                           const QString& place,
+                                                           const QString& folder) const {
+    try {
+        m_rename(replacement, place, RenameMode::exchange);
+        step();
+        return replacement;
+    } catch (const FileSystemError& error) {
+        if (error.code() != std::errc::invalid_argument)
+            throw;
+    }
+    const QString aside = childPath(asideFolderIn(folder), lastPathComponent(place));
+    ensureDirectoryExists(parentFolder(aside));
+    m_rename(place, aside, RenameMode::keep);
     step();
     try {
-        m_makeLink(child, standardizedPath(destination));
+        m_rename(replacement, place, RenameMode::keep);
     } catch (const VeskError& error) {
-        // Without its link the tool would lose the skill: put the folder back.
         Rollback rollback;
-        rollback.add(QStringLiteral("The skill could not be moved back to ") + child +
-                         QStringLiteral(" and stays at ") + destination,
-                     [&] { moveItem(destination, child); });
+        rollback.add(QStringLiteral("The skill could not be moved back to ") + place +
+                         QStringLiteral(" and stays at ") + aside,
+                     [&] { m_rename(aside, place, RenameMode::keep); });
         rollback.undoAndRethrow(error);
     }
     step();
+    return aside;
 }
 
 void FirstLaunchSkillMigrationService::moveLink(const QString& child, const QString& destination,

@@ -21,10 +21,13 @@ struct SkillMigrationResult {
 // Every step leaves the disk right on its own, so a sync stopped anywhere (a crash, a power
 // loss) leaves each tool reading what it read, and the next sync finishes the work: a folder
 // trades places in one rename with a link to its library name, and a link gives way in one
-// rename to a link to its library entry, made first. Where the file system cannot trade two
-// entries, or the library lies on another one, the folder is moved and the link made after it.
-// What a sync builds before putting it in place waits in a hidden staging folder inside the
-// library or the tool's folder that is to hold it, which the next sync clears.
+// rename to a link to its library entry, made first. Where the library lies on another file
+// system, or the file system cannot trade two entries, the folder is copied into the library,
+// the link to the copy trades places with the folder in the tool's folder, and only then is the
+// folder removed. What a sync builds before putting it in place waits in a hidden staging folder
+// inside the library or the tool's folder that is to hold it; the next sync finishes from there
+// what has to be finished and clears the rest. Only where the tool's own file system cannot
+// trade two entries does a tool's folder read nothing, for the one step it is set aside.
 class FirstLaunchSkillMigrationService {
 public:
     // Creates a symbolic link at `link` storing `destination`.
@@ -66,10 +69,20 @@ public:
 
 private:
     void step() const;
-    void clearStaging(const QStringList& stagingFolders) const;
+    void finishStoppedSync(const QString& library, const QStringList& toolFolders,
+                           const QStringList& taken, SkillMigrationResult& result) const;
+    bool isWholeCopyOf(const QString& copy, const QString& child, const QString& library,
+                       const QStringList& taken) const;
+    void putBackSetAside(const QString& folder) const;
+    void clearStaging(const QStringList& folders) const;
+    void migrateChildren(const QString& library, const QStringList& toolFolders,
+                         const QStringList& taken, SkillMigrationResult& result) const;
     void moveFolder(const QString& child, const QString& destination,
                     const QString& toolFolder) const;
-    void moveThenLink(const QString& child, const QString& destination) const;
+    void copyThenLink(const QString& child, const QString& destination,
+                      const QString& toolFolder) const;
+    QString replaceInOneStep(const QString& replacement, const QString& place,
+                             const QString& folder) const;
     void moveLink(const QString& child, const QString& destination,
                   const QString& toolFolder) const;
     void linkChildTo(const QString& child, const QString& destination,

@@ -419,6 +419,82 @@ QStringList hiddenEntries(const QString& folder) {
     return hidden;
 }
 
+namespace {
+
+// The status of the item itself, not_found when nothing is there.
+fs::file_status statusOf(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (status.type() != fs::file_type::not_found)
+        check(fromFs(path), ec);
+    return status;
+}
+
+std::vector<fs::path> sortedNames(const fs::path& folder) {
+    std::vector<fs::path> names;
+    std::error_code ec;
+    for (fs::directory_iterator listing(folder, ec), end; !ec && listing != end;
+         listing.increment(ec))
+        names.push_back(listing->path().filename());
+    check(fromFs(folder), ec);
+    std::sort(names.begin(), names.end(),
+              [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
+    return names;
+}
+
+bool sameBytes(const fs::path& first, const fs::path& second) {
+    std::ifstream a(first, std::ios::binary);
+    std::ifstream b(second, std::ios::binary);
+    if (!a || !b)
+        throwErrno(fromFs(!a ? first : second), errno ? errno : EIO);
+    std::array<char, 64 * 1024> bufferA;
+    std::array<char, 64 * 1024> bufferB;
+    for (;;) {
+        a.read(bufferA.data(), bufferA.size());
+        b.read(bufferB.data(), bufferB.size());
+        if (a.bad() || b.bad())
+            throwErrno(fromFs(a.bad() ? first : second), EIO);
+        if (a.gcount() != b.gcount() ||
+            !std::equal(bufferA.begin(), bufferA.begin() + a.gcount(), bufferB.begin()))
+            return false;
+        if (a.gcount() == 0)
+            return true;
+    }
+}
+
+bool sameContent(const fs::path& first, const fs::path& second) {
+    const fs::file_status a = statusOf(first);
+    const fs::file_status b = statusOf(second);
+    if (a.type() != b.type() || !fs::exists(a))
+        return false;
+    if (fs::is_symlink(a)) {
+        std::error_code ec;
+        const fs::path storedA = fs::read_symlink(first, ec);
+        check(fromFs(first), ec);
+        const fs::path storedB = fs::read_symlink(second, ec);
+        check(fromFs(second), ec);
+        return storedA == storedB;
+    }
+    if (a.permissions() != b.permissions())
+        return false;
+    if (fs::is_regular_file(a))
+        return sameBytes(first, second);
+    if (!fs::is_directory(a))
+        return false;
+    const std::vector<fs::path> names = sortedNames(first);
+    if (names != sortedNames(second))
+        return false;
+    return std::all_of(names.cbegin(), names.cend(), [&](const fs::path& name) {
+        return sameContent(first / name, second / name);
+    });
+}
+
+} // namespace
+
+bool haveSameContent(const QString& first, const QString& second) {
+    return sameContent(toFs(first), toFs(second));
+}
+
 std::optional<QByteArray> readRegularFile(const QString& file) {
     // Non-blocking, so that opening a pipe returns at once and is refused below.
     const int fd =

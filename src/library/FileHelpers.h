@@ -66,6 +66,13 @@ QStringList directoryTreeEntries(const QString& folder, CopiedLinks links);
 // nothing in one goes unseen.
 QStringList hiddenEntries(const QString& folder);
 
+// True when the two items hold the same, as a copy of one holds what the other does: the same
+// kind, for a folder the same entry names (hidden ones included) each holding the same, for a
+// file the same bytes, for both the same permissions, for a link the same stored destination.
+// Links are never followed; anything but folders, files and links is never the same. Throws
+// FileSystemError when an item cannot be read.
+bool haveSameContent(const QString& first, const QString& second);
+
 // The bytes of the regular file at the path, never read through a symbolic link: a folder that
 // others write to could point a name at a private file, or at a pipe that never ends. None
 // when nothing is at the path; throws FileSystemError for a link or anything but a regular
