@@ -378,9 +378,11 @@ void FirstLaunchSkillMigrationService::moveFolder(const QString& child, const QS
     // Made absolute where they lie, the links read what they read, and then move unchanged.
     for (const LinkToRestore& link : linksLeadingOut(child))
         replaceLink(link.path, link.target, toolFolder);
+    // A library link leading to the folder holds its name: what reads through it keeps reading
+    // the skill only if the link gives way to a whole copy in one rename.
     if (isSymbolicLink(destination)) {
-        removeItemIfPresent(destination);
-        step();
+        copyThenLink(child, destination, toolFolder);
+        return;
     }
     // The link the tool is to read is made at the library name, where until the swap it leads
     // to itself and reads nothing, then trades places with the folder in one rename.
@@ -401,31 +403,42 @@ void FirstLaunchSkillMigrationService::moveFolder(const QString& child, const QS
 
 // Where the folder cannot trade places with a link at its library name, it is copied into the
 // library's staging folder, the link the tool is to read is staged in the tool's, the copy takes
-// its library name, the link trades places with the folder, and only then is the folder removed:
-// a stop anywhere leaves the tool reading its folder or the whole copy.
+// its library name (trading places with a library link there), the link trades places with the
+// folder, and only then is the folder removed: a stop anywhere leaves the tool reading its folder
+// or the whole copy.
 void FirstLaunchSkillMigrationService::copyThenLink(const QString& child,
                                                     const QString& destination,
                                                     const QString& toolFolder) const {
-    const QString copy = unusedHiddenSibling(
-        childPath(stagingFolderIn(parentFolder(destination)), lastPathComponent(destination)),
-        QStringLiteral("copy"));
+    const QString library = parentFolder(destination);
+    const QString copy =
+        unusedHiddenSibling(childPath(stagingFolderIn(library), lastPathComponent(destination)),
+                            QStringLiteral("copy"));
     const QString link = childPath(replacingFolderIn(toolFolder), lastPathComponent(child));
+    QString replacedLibraryLink;
     try {
         ensureDirectoryExists(parentFolder(copy));
         copyFolder(child, copy, [this] { step(); });
         ensureDirectoryExists(parentFolder(link));
         m_makeLink(link, standardizedPath(destination));
         step();
-        m_rename(copy, destination, RenameMode::keep);
+        if (isSymbolicLink(destination)) {
+            replacedLibraryLink = replaceInOneStep(copy, destination, library);
+        } else {
+            m_rename(copy, destination, RenameMode::keep);
+            step();
+        }
     } catch (const VeskError&) {
         discard(copy);
         discard(link);
         throw;
     }
-    step();
     // Should this fail, the next sync finds the staged link and the whole copy and links them.
     removeItemIfPresent(replaceInOneStep(link, child, toolFolder));
     step();
+    if (!replacedLibraryLink.isEmpty()) {
+        removeItemIfPresent(replacedLibraryLink);
+        step();
+    }
 }
 
 // Puts `replacement` at `place` in one rename, trading places with what stood there, and gives
@@ -451,9 +464,11 @@ QString FirstLaunchSkillMigrationService::replaceInOneStep(const QString& replac
         m_rename(replacement, place, RenameMode::keep);
     } catch (const VeskError& error) {
         Rollback rollback;
-        rollback.add(QStringLiteral("The skill could not be moved back to ") + place +
-                         QStringLiteral(" and stays at ") + aside,
-                     [&] { m_rename(aside, place, RenameMode::keep); });
+        rollback.add(
+            (isSymbolicLink(aside) ? QStringLiteral("The link") : QStringLiteral("The skill")) +
+                QStringLiteral(" could not be moved back to ") + place +
+                QStringLiteral(" and stays at ") + aside,
+            [&] { m_rename(aside, place, RenameMode::keep); });
         rollback.undoAndRethrow(error);
     }
     step();

@@ -22,12 +22,15 @@ struct SkillMigrationResult {
 // loss) leaves each tool reading what it read, and the next sync finishes the work: a folder
 // trades places in one rename with a link to its library name, and a link gives way in one
 // rename to a link to its library entry, made first. Where the library lies on another file
-// system, or the file system cannot trade two entries, the folder is copied into the library,
-// the link to the copy trades places with the folder in the tool's folder, and only then is the
+// system, or the file system cannot trade two entries, or a library link leading to the folder
+// holds its library name (what reads through that link must read the skill at every moment),
+// the folder is copied into the library, the copy takes its library name in one rename, the
+// link to the copy trades places with the folder in the tool's folder, and only then is the
 // folder removed. What a sync builds before putting it in place waits in a hidden staging folder
 // inside the library or the tool's folder that is to hold it; the next sync finishes from there
-// what has to be finished and clears the rest. Only where the tool's own file system cannot
-// trade two entries does a tool's folder read nothing, for the one step it is set aside.
+// what has to be finished and clears the rest. Only on a file system that cannot trade two
+// entries does anything read nothing: what leads to an item set aside there, for the one step
+// it is set aside.
 class FirstLaunchSkillMigrationService {
 public:
     // Creates a symbolic link at `link` storing `destination`.

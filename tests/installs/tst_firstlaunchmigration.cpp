@@ -313,6 +313,7 @@ private:
     QString tool(const QString& relative) const { return m_home + u'/' + relative; }
     static Layout stoppedSyncLayout();
     static Layout linkChildLayout();
+    static Layout linkedFromAnotherToolLayout();
     // True when the temporary folder lies on another file system than the home folder.
     bool onAnotherFileSystem(const QTemporaryDir& other) const {
         struct stat home {};
@@ -628,12 +629,20 @@ Layout TestFirstLaunchMigration::linkChildLayout() {
                   {"projects/alpha", "skill:Alpha"}};
 }
 
+// One skill in two tools: Codex, migrated first, links to Claude's folder.
+Layout TestFirstLaunchMigration::linkedFromAnotherToolLayout() {
+    return Layout{{".codex/skills/alpha", "link:../../.claude/skills/alpha"},
+                  {".claude/skills/alpha", "skill:Alpha"}};
+}
+
 void TestFirstLaunchMigration::syncStoppedAfterAnyStepIsFinishedByTheNext_data() {
     QTest::addColumn<Layout>("layout");
     QTest::addColumn<FileSystems>("fileSystems");
     QTest::addColumn<int>("stopAfter");
     const QList<std::pair<const char*, Layout>> layouts{
-        {"every kind of child", stoppedSyncLayout()}, {"a link child", linkChildLayout()}};
+        {"every kind of child", stoppedSyncLayout()},
+        {"a link child", linkChildLayout()},
+        {"a folder linked from another tool", linkedFromAnotherToolLayout()}};
     for (const auto& [layoutName, layout] : layouts) {
         for (const auto& [fileSystemsName, system] : fileSystemsToRunOn()) {
             // As many rows as an uninterrupted sync of the layout takes steps.
