@@ -98,6 +98,73 @@ QList<LinkToRestore> linksLeadingOut(const QString& folder) {
     return links;
 }
 
+// Where the sync stages what it builds for the items in `folder` (the library or a tool's skill
+// folder): on their file system, so one rename puts a staged item in place, under a name no tool
+// lists as a skill. Every sync clears it, so nothing staged outlives a stopped sync.
+QString stagingFolderIn(const QString& folder) {
+    return childPath(folder, QStringLiteral(".vesk-sync-staging"));
+}
+
+// Within a tool's staging folder, the links that are to take the places of the tool's folders,
+// by the folders' names. Each is made before the library copy it leads to takes its library
+// name, so the next sync knows which tool's folder a copy is for.
+QString replacingFolderIn(const QString& folder) {
+    return childPath(stagingFolderIn(folder), QStringLiteral("replacing"));
+}
+
+// Within a staging folder, what stood at a name in the folder while a file system that cannot
+// trade two entries replaces it, by that name.
+QString asideFolderIn(const QString& folder) {
+    return childPath(stagingFolderIn(folder), QStringLiteral("aside"));
+}
+
+// The folders a sync changes things in, each with a staging folder.
+QStringList changedFolders(const QString& library, const QStringList& toolFolders) {
+    QStringList folders{library};
+    folders += toolFolders;
+    return folders;
+}
+
+// Removes a staged item after a failure, leaving it to the next sync when that fails too.
+void discard(const QString& staged) {
+    std::error_code ignored;
+    fs::remove_all(toFs(staged), ignored);
+}
+
+// Copies the folder entry by entry, each folder before what it holds, links as links, with
+// their permissions, calling `afterEach` after each entry.
+void copyFolder(const QString& source, const QString& copy,
+                const std::function<void()>& afterEach) {
+    const fs::path from = toFs(source);
+    const fs::path to = toFs(copy);
+    std::error_code ec;
+    fs::create_directory(to, from, ec);
+    if (ec)
+        throw FileSystemError(copy, ec);
+    afterEach();
+    fs::recursive_directory_iterator entries(from, ec);
+    for (; !ec && entries != fs::recursive_directory_iterator(); entries.increment(ec)) {
+        const fs::path entry = entries->path();
+        const fs::path target = to / entry.lexically_relative(from);
+        const fs::file_status status = entries->symlink_status(ec);
+        if (ec)
+            break;
+        if (fs::is_symlink(status))
+            fs::copy_symlink(entry, target, ec);
+        else if (fs::is_directory(status))
+            fs::create_directory(target, entry, ec);
+        else if (fs::is_regular_file(status))
+            fs::copy_file(entry, target, ec);
+        else
+            ec = std::make_error_code(std::errc::not_supported);
+        if (ec)
+            throw FileSystemError(fromFs(entry), ec);
+        afterEach();
+    }
+    if (ec)
+        throw FileSystemError(source, ec);
+}
+
 bool isCrossDeviceOrUnsupported(const FileSystemError& error) {
     return error.code() == std::errc::cross_device_link ||
            error.code() == std::errc::invalid_argument;
@@ -107,34 +174,66 @@ bool isCrossDeviceOrUnsupported(const FileSystemError& error) {
 
 FirstLaunchSkillMigrationService::FirstLaunchSkillMigrationService(QString homeDirectoryURL,
                                                                    LinkMaker makeLink,
-                                                                   StepObserver afterStep)
+                                                                   StepObserver afterStep,
+                                                                   Renamer rename)
     : m_homeDirectoryURL(std::move(homeDirectoryURL))
     , m_makeLink(std::move(makeLink))
     , m_afterStep(std::move(afterStep))
-    , m_stagingFolder(childPath(parentFolder(managedLibraryDirectory(m_homeDirectoryURL)),
-                                QStringLiteral(".sync-staging"))) {}
+    , m_rename(std::move(rename)) {}
 
 SkillMigrationResult
 FirstLaunchSkillMigrationService::migrateExistingSkills(const QStringList& recordedCopies) const {
     const QString library = managedLibraryDirectory(m_homeDirectoryURL);
     ensureDirectoryExists(library);
-    // Only links are staged: what a stopped sync left there is no one's only copy of anything.
-    removeItemIfPresent(m_stagingFolder);
-
+    QStringList toolFolders;
+    for (const QString& toolFolder :
+         RootDiscoveryService::toolSkillDirectories(m_homeDirectoryURL)) {
+        if (isFolder(toolFolder))
+            toolFolders.append(toolFolder);
+    }
     // An install whose copy is missing still owns its path: a folder put there would become
     // the install's copy.
     QStringList taken;
     for (const QString& copy : recordedCopies)
         taken << standardizedPath(copy) << resolvedPath(copy);
 
-    const QString resolvedLibrary = resolvedPath(library);
     SkillMigrationResult result;
-    for (const QString& toolFolder :
-         RootDiscoveryService::toolSkillDirectories(m_homeDirectoryURL)) {
-        if (!isFolder(toolFolder))
-            continue;
+    finishStoppedSync(library, toolFolders, taken, result);
+
+    // A tool whose link leads nowhere reads nothing, and must not read a skill put where it leads.
+    for (const QString& toolFolder : std::as_const(toolFolders)) {
         for (const QString& child : listChildren(toolFolder)) {
-            if (!isFolder(child))
+            if (isSymbolicLink(child) && !itemExists(child))
+                taken.append(whereItLeads(child));
+        }
+    }
+
+    try {
+        migrateChildren(library, toolFolders, taken, result);
+        repointLibraryLinks(library);
+    } catch (const VeskError&) {
+        // What a failed step left staged waits for the next sync; empty staging folders go.
+        for (const QString& folder : changedFolders(library, toolFolders)) {
+            for (const QString& staging :
+                 {replacingFolderIn(folder), asideFolderIn(folder), stagingFolderIn(folder)}) {
+                std::error_code notEmpty;
+                fs::remove(toFs(staging), notEmpty);
+            }
+        }
+        throw;
+    }
+    clearStaging(changedFolders(library, toolFolders));
+    return result;
+}
+
+void FirstLaunchSkillMigrationService::migrateChildren(const QString& library,
+                                                       const QStringList& toolFolders,
+                                                       const QStringList& taken,
+                                                       SkillMigrationResult& result) const {
+    const QString resolvedLibrary = resolvedPath(library);
+    for (const QString& toolFolder : toolFolders) {
+        for (const QString& child : listChildren(toolFolder)) {
+            if (!isFolder(child) || child == stagingFolderIn(toolFolder))
                 continue;
             const QString destination = uniqueDestination(child, library, taken);
             const QString childPath = standardizedPath(child);
@@ -153,7 +252,7 @@ FirstLaunchSkillMigrationService::migrateExistingSkills(const QStringList& recor
                     // child to it: the child now leads to the entry.
                     if (isSymbolicLink(child) && isSymbolicLink(destination) &&
                         linkTarget(destination) == standardizedPath(movedLinkDestination(child)))
-                        linkChildTo(child, destination);
+                        linkChildTo(child, destination, toolFolder);
                     ++result.linked;
                     continue;
                 }
@@ -164,16 +263,13 @@ FirstLaunchSkillMigrationService::migrateExistingSkills(const QStringList& recor
                 continue;
 
             if (isSymbolicLink(child))
-                moveLink(child, destination);
+                moveLink(child, destination, toolFolder);
             else
-                moveFolder(child, destination);
+                moveFolder(child, destination, toolFolder);
             ++result.migrated;
             ++result.linked;
         }
     }
-    repointLibraryLinks(library);
-    removeItemIfPresent(m_stagingFolder);
-    return result;
 }
 
 void FirstLaunchSkillMigrationService::step() const {
@@ -181,92 +277,213 @@ void FirstLaunchSkillMigrationService::step() const {
         m_afterStep();
 }
 
-void FirstLaunchSkillMigrationService::replaceLink(const QString& link,
-                                                   const QString& target) const {
-    placeLink(link, target, createSymbolicLink);
+// What a stopped sync left: what it set aside goes back, a tool's folder whose library copy is
+// whole trades places with the link staged for it, a link at a library name that leads to itself
+// goes, and the rest of what it staged is cleared.
+void FirstLaunchSkillMigrationService::finishStoppedSync(const QString& library,
+                                                         const QStringList& toolFolders,
+                                                         const QStringList& taken,
+                                                         SkillMigrationResult& result) const {
+    for (const QString& folder : changedFolders(library, toolFolders))
+        putBackSetAside(folder);
+    for (const QString& toolFolder : toolFolders) {
+        const QString replacing = replacingFolderIn(toolFolder);
+        if (!isFolder(replacing))
+            continue;
+        for (const QString& link : listChildren(replacing)) {
+            const QString child = childPath(toolFolder, lastPathComponent(link));
+            const std::optional<QString> copy = linkTarget(link);
+            if (copy && isWholeCopyOf(*copy, child, library, taken)) {
+                replaceInOneStep(link, child, toolFolder);
+                ++result.migrated;
+            }
+        }
+    }
+    // The link a sync stopped before trading it for a folder: it holds the name for no one.
+    for (const QString& entry : listChildren(library)) {
+        if (linkTarget(entry) == standardizedPath(entry)) {
+            removeItemIfPresent(entry);
+            step();
+        }
+    }
+    // Only what is no one's only copy of anything is left staged.
+    clearStaging(changedFolders(library, toolFolders));
 }
 
-// The link is made in the sync's staging folder, which the next sync clears should this one
-// stop, and renamed over the place in one step. Where the place lies on another file system it
-// is made beside the place instead.
-void FirstLaunchSkillMigrationService::placeLink(const QString& place, const QString& target,
-                                                 const LinkMaker& makeLink) const {
-    ensureDirectoryExists(m_stagingFolder);
-    QString staged = unusedHiddenSibling(childPath(m_stagingFolder, lastPathComponent(place)),
-                                         QStringLiteral("link"));
-    for (;;) {
-        makeLink(staged, target);
+// The library copy a stopped sync made of a tool's folder, untouched since: a real folder at a
+// free library name with exactly what the tool's folder holds.
+bool FirstLaunchSkillMigrationService::isWholeCopyOf(const QString& copy, const QString& child,
+                                                     const QString& library,
+                                                     const QStringList& taken) const {
+    return parentFolder(copy) == standardizedPath(library) && !isSymbolicLink(copy) &&
+           isFolder(copy) && !taken.contains(copy) && !taken.contains(resolvedPath(copy)) &&
+           !isSymbolicLink(child) && isFolder(child) && haveSameContent(child, copy);
+}
+
+// What stood at a name in the folder while a file system that cannot trade two entries replaced
+// it goes back where nothing took its place. Otherwise a link is no one's only copy of anything,
+// nor is a folder whose place now reads the same; any other folder keeps a free name beside.
+void FirstLaunchSkillMigrationService::putBackSetAside(const QString& folder) const {
+    const QString aside = asideFolderIn(folder);
+    if (!isFolder(aside))
+        return;
+    for (const QString& item : listChildren(aside)) {
+        const QString place = childPath(folder, lastPathComponent(item));
+        const bool isFree = !isSymbolicLink(place) && !itemExists(place);
+        if (!isFree && (isSymbolicLink(item) || haveSameContent(item, resolvedPath(place))))
+            removeItemIfPresent(item);
+        else
+            m_rename(item, isFree ? place : uniqueDestination(item, folder), RenameMode::keep);
         step();
-        try {
-            swapIntoPlace(staged, place);
-            step();
-            return;
-        } catch (const FileSystemError& error) {
-            removeSymbolicLinkIfPresent(staged);
-            if (error.code() != std::errc::cross_device_link ||
-                parentFolder(staged) == parentFolder(place))
-                throw;
-        }
-        staged = unusedHiddenSibling(place, QStringLiteral("link"));
     }
 }
 
-void FirstLaunchSkillMigrationService::moveFolder(const QString& child,
-                                                  const QString& destination) const {
+void FirstLaunchSkillMigrationService::clearStaging(const QStringList& folders) const {
+    for (const QString& folder : folders) {
+        const QString staging = stagingFolderIn(folder);
+        if (isSymbolicLink(staging) || itemExists(staging)) {
+            removeItemIfPresent(staging);
+            step();
+        }
+    }
+}
+
+void FirstLaunchSkillMigrationService::replaceLink(const QString& link, const QString& target,
+                                                   const QString& folder) const {
+    placeLink(link, target, createSymbolicLink, folder);
+}
+
+// The link is made in the staging folder of `folder`, the library or the tool's folder that
+// holds the place, and renamed over the place in one step.
+void FirstLaunchSkillMigrationService::placeLink(const QString& place, const QString& target,
+                                                 const LinkMaker& makeLink,
+                                                 const QString& folder) const {
+    const QString staging = stagingFolderIn(folder);
+    ensureDirectoryExists(staging);
+    const QString staged =
+        unusedHiddenSibling(childPath(staging, lastPathComponent(place)), QStringLiteral("link"));
+    makeLink(staged, target);
+    step();
+    try {
+        m_rename(staged, place, RenameMode::replace);
+    } catch (const VeskError&) {
+        removeSymbolicLinkIfPresent(staged);
+        throw;
+    }
+    step();
+}
+
+void FirstLaunchSkillMigrationService::moveFolder(const QString& child, const QString& destination,
+                                                  const QString& toolFolder) const {
     // Made absolute where they lie, the links read what they read, and then move unchanged.
     for (const LinkToRestore& link : linksLeadingOut(child))
-        replaceLink(link.path, link.target);
+        replaceLink(link.path, link.target, toolFolder);
+    // A library link leading to the folder holds its name: what reads through it keeps reading
+    // the skill only if the link gives way to a whole copy in one rename.
     if (isSymbolicLink(destination)) {
-        removeItemIfPresent(destination);
-        step();
+        copyThenLink(child, destination, toolFolder);
+        return;
     }
     // The link the tool is to read is made at the library name, where until the swap it leads
     // to itself and reads nothing, then trades places with the folder in one rename.
     m_makeLink(destination, standardizedPath(destination));
     step();
     try {
-        exchangeItems(child, destination);
+        m_rename(child, destination, RenameMode::exchange);
     } catch (const FileSystemError& error) {
         removeSymbolicLinkIfPresent(destination);
         if (!isCrossDeviceOrUnsupported(error))
             throw;
         step();
-        moveThenLink(child, destination);
+        copyThenLink(child, destination, toolFolder);
         return;
     }
     step();
 }
 
-void FirstLaunchSkillMigrationService::moveThenLink(const QString& child,
-                                                    const QString& destination) const {
-    moveItem(child, destination);
+// Where the folder cannot trade places with a link at its library name, it is copied into the
+// library's staging folder, the link the tool is to read is staged in the tool's, the copy takes
+// its library name (trading places with a library link there), the link trades places with the
+// folder, and only then is the folder removed: a stop anywhere leaves the tool reading its folder
+// or the whole copy.
+void FirstLaunchSkillMigrationService::copyThenLink(const QString& child,
+                                                    const QString& destination,
+                                                    const QString& toolFolder) const {
+    const QString library = parentFolder(destination);
+    const QString copy =
+        unusedHiddenSibling(childPath(stagingFolderIn(library), lastPathComponent(destination)),
+                            QStringLiteral("copy"));
+    const QString link = childPath(replacingFolderIn(toolFolder), lastPathComponent(child));
+    QString replacedLibraryLink;
+    try {
+        ensureDirectoryExists(parentFolder(copy));
+        copyFolder(child, copy, [this] { step(); });
+        ensureDirectoryExists(parentFolder(link));
+        m_makeLink(link, standardizedPath(destination));
+        step();
+        if (isSymbolicLink(destination)) {
+            replacedLibraryLink = replaceInOneStep(copy, destination, library);
+        } else {
+            m_rename(copy, destination, RenameMode::keep);
+            step();
+        }
+    } catch (const VeskError&) {
+        discard(copy);
+        discard(link);
+        throw;
+    }
+    // Should this fail, the next sync finds the staged link and the whole copy and links them.
+    removeItemIfPresent(replaceInOneStep(link, child, toolFolder));
+    step();
+    if (!replacedLibraryLink.isEmpty()) {
+        removeItemIfPresent(replacedLibraryLink);
+        step();
+    }
+}
+
+// Puts `replacement` at `place` in one rename, trading places with what stood there, and gives
+// where that is now. Where the file system cannot trade two entries, what stood there is first
+// set aside in the staging folder of `folder`, from where the next sync puts it back should
+// this one stop before the replacement takes its place.
+QString FirstLaunchSkillMigrationService::replaceInOneStep(const QString& replacement,
+                                                           const QString& place,
+                                                           const QString& folder) const {
+    try {
+        m_rename(replacement, place, RenameMode::exchange);
+        step();
+        return replacement;
+    } catch (const FileSystemError& error) {
+        if (error.code() != std::errc::invalid_argument)
+            throw;
+    }
+    const QString aside = childPath(asideFolderIn(folder), lastPathComponent(place));
+    ensureDirectoryExists(parentFolder(aside));
+    m_rename(place, aside, RenameMode::keep);
     step();
     try {
-        m_makeLink(child, standardizedPath(destination));
+        m_rename(replacement, place, RenameMode::keep);
     } catch (const VeskError& error) {
-        // Without its link the tool would lose the skill: put the folder back.
         Rollback rollback;
-        rollback.add(QStringLiteral("The skill could not be moved back to ") + child +
-                         QStringLiteral(" and stays at ") + destination,
-                     [&] { moveItem(destination, child); });
+        rollback.add(
+            (isSymbolicLink(aside) ? QStringLiteral("The link") : QStringLiteral("The skill")) +
+                QStringLiteral(" could not be moved back to ") + place +
+                QStringLiteral(" and stays at ") + aside,
+            [&] { m_rename(aside, place, RenameMode::keep); });
         rollback.undoAndRethrow(error);
     }
     step();
+    return aside;
 }
 
-void FirstLaunchSkillMigrationService::moveLink(const QString& child,
-                                                const QString& destination) const {
+void FirstLaunchSkillMigrationService::moveLink(const QString& child, const QString& destination,
+                                                const QString& toolFolder) const {
     // The library entry first, leading where the child leads; then the child gives way to a
     // link to it.
     const QString target = movedLinkDestination(child);
-    if (isSymbolicLink(destination)) {
-        removeItemIfPresent(destination);
-        step();
-    }
     m_makeLink(destination, target);
     step();
     try {
-        linkChildTo(child, destination);
+        linkChildTo(child, destination, toolFolder);
     } catch (const VeskError& error) {
         Rollback rollback;
         rollback.add(QStringLiteral("The link ") + destination +
@@ -276,9 +493,9 @@ void FirstLaunchSkillMigrationService::moveLink(const QString& child,
     }
 }
 
-void FirstLaunchSkillMigrationService::linkChildTo(const QString& child,
-                                                   const QString& destination) const {
-    placeLink(child, standardizedPath(destination), m_makeLink);
+void FirstLaunchSkillMigrationService::linkChildTo(const QString& child, const QString& destination,
+                                                   const QString& toolFolder) const {
+    placeLink(child, standardizedPath(destination), m_makeLink, toolFolder);
 }
 
 // A link made from where a moved item led can lead to a tool's folder that has since moved
@@ -303,7 +520,7 @@ void FirstLaunchSkillMigrationService::repointLibraryLinks(const QString& librar
     if (ec)
         throw FileSystemError(library, ec);
     for (const auto& [link, target] : std::as_const(repointed))
-        replaceLink(link, target);
+        replaceLink(link, target, library);
 }
 
 std::optional<QString>
@@ -328,15 +545,19 @@ QString FirstLaunchSkillMigrationService::uniqueDestination(const QString& child
     const auto isTaken = [&](const QString& path) {
         return taken.contains(standardizedPath(path)) || taken.contains(resolvedPath(path));
     };
+    // A link leading nowhere holds its name too: whatever reads through it reads nothing.
+    const auto isFree = [](const QString& path) {
+        return !isSymbolicLink(path) && !itemExists(path);
+    };
     const QString name = QFileInfo(standardizedPath(child)).fileName();
     const QString candidate = library + u'/' + name;
     if (!isTaken(candidate) &&
-        (!itemExists(candidate) || resolvedPath(candidate) == resolvedPath(child)))
+        (isFree(candidate) || resolvedPath(candidate) == resolvedPath(child)))
         return candidate;
     for (int n = 2;; ++n) {
         const QString numbered =
             library + u'/' + name + QStringLiteral("-migrated-") + QString::number(n);
-        if (!isTaken(numbered) && !itemExists(numbered))
+        if (!isTaken(numbered) && isFree(numbered))
             return numbered;
     }
 }

@@ -139,10 +139,21 @@ void swapIntoPlace(const QString& replacement, const QString& destination) {
     removeItemIfPresent(aside);
 }
 
-void exchangeItems(const QString& first, const QString& second) {
-    if (::renameat2(AT_FDCWD, QFile::encodeName(first).constData(), AT_FDCWD,
-                    QFile::encodeName(second).constData(), RENAME_EXCHANGE) != 0)
-        throwErrno(second, errno);
+void renameItem(const QString& source, const QString& destination, RenameMode mode) {
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(destination);
+    const unsigned flags = mode == RenameMode::exchange ? RENAME_EXCHANGE
+                           : mode == RenameMode::keep   ? RENAME_NOREPLACE
+                                                        : 0;
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), flags) == 0)
+        return;
+    if (errno != EINVAL || mode != RenameMode::keep)
+        throwErrno(destination, errno);
+    // The file system cannot refuse a replacement by itself: check first.
+    if (isSymbolicLink(destination) || itemExists(destination))
+        throwErrno(destination, EEXIST);
+    if (::rename(from.constData(), to.constData()) != 0)
+        throwErrno(destination, errno);
 }
 
 namespace {
@@ -406,6 +417,82 @@ QStringList hiddenEntries(const QString& folder) {
     collectHiddenEntries(toFs(QDir::cleanPath(folder)), fs::path(), hidden);
     hidden.sort();
     return hidden;
+}
+
+namespace {
+
+// The status of the item itself, not_found when nothing is there.
+fs::file_status statusOf(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (status.type() != fs::file_type::not_found)
+        check(fromFs(path), ec);
+    return status;
+}
+
+std::vector<fs::path> sortedNames(const fs::path& folder) {
+    std::vector<fs::path> names;
+    std::error_code ec;
+    for (fs::directory_iterator listing(folder, ec), end; !ec && listing != end;
+         listing.increment(ec))
+        names.push_back(listing->path().filename());
+    check(fromFs(folder), ec);
+    std::sort(names.begin(), names.end(),
+              [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
+    return names;
+}
+
+bool sameBytes(const fs::path& first, const fs::path& second) {
+    std::ifstream a(first, std::ios::binary);
+    std::ifstream b(second, std::ios::binary);
+    if (!a || !b)
+        throwErrno(fromFs(!a ? first : second), errno ? errno : EIO);
+    std::array<char, 64 * 1024> bufferA;
+    std::array<char, 64 * 1024> bufferB;
+    for (;;) {
+        a.read(bufferA.data(), bufferA.size());
+        b.read(bufferB.data(), bufferB.size());
+        if (a.bad() || b.bad())
+            throwErrno(fromFs(a.bad() ? first : second), EIO);
+        if (a.gcount() != b.gcount() ||
+            !std::equal(bufferA.begin(), bufferA.begin() + a.gcount(), bufferB.begin()))
+            return false;
+        if (a.gcount() == 0)
+            return true;
+    }
+}
+
+bool sameContent(const fs::path& first, const fs::path& second) {
+    const fs::file_status a = statusOf(first);
+    const fs::file_status b = statusOf(second);
+    if (a.type() != b.type() || !fs::exists(a))
+        return false;
+    if (fs::is_symlink(a)) {
+        std::error_code ec;
+        const fs::path storedA = fs::read_symlink(first, ec);
+        check(fromFs(first), ec);
+        const fs::path storedB = fs::read_symlink(second, ec);
+        check(fromFs(second), ec);
+        return storedA == storedB;
+    }
+    if (a.permissions() != b.permissions())
+        return false;
+    if (fs::is_regular_file(a))
+        return sameBytes(first, second);
+    if (!fs::is_directory(a))
+        return false;
+    const std::vector<fs::path> names = sortedNames(first);
+    if (names != sortedNames(second))
+        return false;
+    return std::all_of(names.cbegin(), names.cend(), [&](const fs::path& name) {
+        return sameContent(first / name, second / name);
+    });
+}
+
+} // namespace
+
+bool haveSameContent(const QString& first, const QString& second) {
+    return sameContent(toFs(first), toFs(second));
 }
 
 std::optional<QByteArray> readRegularFile(const QString& file) {

@@ -66,6 +66,13 @@ QStringList directoryTreeEntries(const QString& folder, CopiedLinks links);
 // nothing in one goes unseen.
 QStringList hiddenEntries(const QString& folder);
 
+// True when the two items hold the same, as a copy of one holds what the other does: the same
+// kind, for a folder the same entry names (hidden ones included) each holding the same, for a
+// file the same bytes, for both the same permissions, for a link the same stored destination.
+// Links are never followed; anything but folders, files and links is never the same. Throws
+// FileSystemError when an item cannot be read.
+bool haveSameContent(const QString& first, const QString& second);
+
 // The bytes of the regular file at the path, never read through a symbolic link: a folder that
 // others write to could point a name at a private file, or at a pipe that never ends. None
 // when nothing is at the path; throws FileSystemError for a link or anything but a regular
@@ -102,10 +109,20 @@ QString unusedHiddenSibling(const QString& path, const QString& purpose);
 // Nothing at the destination is fine.
 void swapIntoPlace(const QString& replacement, const QString& destination);
 
-// Trades the places of two existing items in one rename, so each path holds one of them at
-// every moment. Both must lie on one file system; throws FileSystemError (with EXDEV or, where
-// the file system cannot do it, EINVAL) otherwise.
-void exchangeItems(const QString& first, const QString& second);
+// What renameItem does with an item already at the destination.
+enum class RenameMode {
+    // Replaces a file or a link, or an empty folder with a folder, as rename(2) does.
+    replace,
+    // Fails with EEXIST: whatever is there stays.
+    keep,
+    // Trades places with it, so each path holds one of the two at every moment.
+    exchange,
+};
+
+// Renames the item in one step. Both paths must lie on one file system; throws
+// FileSystemError naming the destination otherwise (EXDEV), and where the file system cannot
+// trade two entries (EINVAL).
+void renameItem(const QString& source, const QString& destination, RenameMode mode);
 
 // Moves an item without ever replacing what is at the destination; across file systems it
 // copies, then removes the source.

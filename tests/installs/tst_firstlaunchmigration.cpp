@@ -100,6 +100,25 @@ QStringList changedReads(const QMap<QString, std::optional<QByteArray>>& before,
     return changed;
 }
 
+// Where the path leads, every link on the way followed as far as it goes: for a path that reads
+// nothing, the place where nothing is.
+QString whereItEnds(const QString& path) {
+    QString end = resolvedPath(path);
+    for (int hops = 0; hops < 40; ++hops) {
+        // Resolving stops at the first link leading nowhere: follow it.
+        QString prefix;
+        for (const QString& name : end.split(u'/', Qt::SkipEmptyParts)) {
+            prefix += u'/' + name;
+            if (isSymbolicLink(prefix) && !itemExists(prefix))
+                break;
+        }
+        if (!isSymbolicLink(prefix))
+            return end;
+        end = resolvedPath(linkTarget(prefix).value_or(prefix) + end.sliced(prefix.size()));
+    }
+    return end;
+}
+
 // The dangling links below the home folder, those in the library named by the tool path that
 // leads to them, as the tools see them.
 QStringList danglingLinksSeenByTools(const QString& home) {
@@ -176,9 +195,77 @@ QStringList libraryLinksIntoToolFolders(const QString& home) {
 // Thrown after a chosen step, as if the sync had stopped there: nothing catches it on the way.
 struct Stopped {};
 
+// The file systems a sync runs on.
+enum class FileSystems {
+    one,
+    // The application folder (and the library in it) lies on another one than the tools'
+    // folders.
+    libraryOnAnother,
+    // One that cannot trade two entries.
+    oneWithoutExchange,
+};
+
+// The sync's renames on those file systems: a rename between the application folder and a
+// tool's folder fails as rename(2) fails across file systems, an exchange as it fails where the
+// file system cannot do it.
+FirstLaunchSkillMigrationService::Renamer renamerOn(FileSystems fileSystems, const QString& home) {
+    if (fileSystems == FileSystems::one)
+        return renameItem;
+    if (fileSystems == FileSystems::oneWithoutExchange) {
+        return [](const QString& source, const QString& destination, RenameMode mode) {
+            if (mode == RenameMode::exchange)
+                throw FileSystemError(destination,
+                                      std::make_error_code(std::errc::invalid_argument));
+            renameItem(source, destination, mode);
+        };
+    }
+    return [home](const QString& source, const QString& destination, RenameMode mode) {
+        const QString application = resolvedPath(home + QStringLiteral("/.vesk"));
+        const auto inApplicationFolder = [&](const QString& path) {
+            return isSameOrInside(resolvedPath(parentFolder(path)), application);
+        };
+        if (inApplicationFolder(source) != inApplicationFolder(destination))
+            throw FileSystemError(destination, std::make_error_code(std::errc::cross_device_link));
+        renameItem(source, destination, mode);
+    };
+}
+
+// The real folders (no links) in the tools' skill folders, which a sync moves into the library.
+QStringList realFoldersOfTools(const QString& home) {
+    QStringList realFolders;
+    for (const QString& toolFolder : RootDiscoveryService::toolSkillDirectories(home)) {
+        for (const QString& name : entriesOf(toolFolder)) {
+            const QString path = toolFolder + u'/' + name;
+            if (!isSymbolicLink(path) && QFileInfo(path).isDir())
+                realFolders.append(path);
+        }
+    }
+    return realFolders;
+}
+
+// The file systems the tables run every layout on, by name.
+QList<std::pair<const char*, FileSystems>> fileSystemsToRunOn() {
+    return {{"one file system", FileSystems::one},
+            {"library on another file system", FileSystems::libraryOnAnother},
+            {"one file system without exchange", FileSystems::oneWithoutExchange}};
+}
+
+// The hidden entries below the folders, not following links, by their paths.
+QStringList hiddenEntriesBelow(const QStringList& folders) {
+    QStringList hidden;
+    for (const QString& folder : folders) {
+        if (QFileInfo(folder).isDir()) {
+            for (const QString& entry : hiddenEntries(folder))
+                hidden.append(folder + u'/' + entry);
+        }
+    }
+    return hidden;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(SkillMigrationResult)
+Q_DECLARE_METATYPE(FileSystems)
 
 namespace QTest {
 template <> char* toString(const SkillMigrationResult& result) {
@@ -215,6 +302,7 @@ private slots:
     void folderStaysWhenItsLinkCannotBeMade_data();
     void folderStaysWhenItsLinkCannotBeMade();
     void folderThatCannotMoveBackIsReported();
+    void setAsideFolderIsKeptWhenItsPlaceIsTaken();
     void libraryReachedThroughAToolFolderKeepsTheSkills();
     void movesAcrossFileSystems();
 
@@ -224,6 +312,8 @@ private:
     }
     QString tool(const QString& relative) const { return m_home + u'/' + relative; }
     static Layout stoppedSyncLayout();
+    static Layout linkChildLayout();
+    static Layout linkedFromAnotherToolLayout();
     // True when the temporary folder lies on another file system than the home folder.
     bool onAnotherFileSystem(const QTemporaryDir& other) const {
         struct stat home {};
@@ -412,64 +502,80 @@ void TestFirstLaunchMigration::everyToolPathReadsWhatItReadBefore_data() {
     QTest::addColumn<Layout>("layout");
     // Copies that installs record, below the home folder.
     QTest::addColumn<QStringList>("recordedCopies");
-    QTest::newRow("a real folder") << Layout{{".codex/skills/a", "skill:A"}} << QStringList();
-    QTest::newRow("a file") << Layout{{".codex/skills/notes.md", "file:notes"}} << QStringList();
-    QTest::newRow("an absolute link")
-        << Layout{{".codex/skills/a", "link:~/projects/a"}, {"projects/a", "skill:A"}}
-        << QStringList();
-    QTest::newRow("a relative link leading out of the tool folder")
-        << Layout{{".claude/skills/pdf", "link:../shared/pdf"}, {".claude/shared/pdf", "skill:Pdf"}}
-        << QStringList();
-    QTest::newRow("a relative link inside the tool folder, another tool holding the name")
-        << Layout{{".codex/skills/pdf", "skill:Codex pdf"},
-                  {".claude/skills/pdf", "skill:Claude pdf"},
-                  {".claude/skills/pdf-latest", "link:pdf"}}
-        << QStringList();
-    QTest::newRow("a link into the library")
-        << Layout{{".vesk/skills/review", "skill:Review"},
-                  {".cursor/skills/check", "link:../../.vesk/skills/review"}}
-        << QStringList();
-    QTest::newRow("a library entry leading back to the tool's folder")
-        << Layout{{".codex/skills/a", "skill:A"}, {".vesk/skills/a", "link:../../.codex/skills/a"}}
-        << QStringList();
-    QTest::newRow("a tool folder that is a link")
-        << Layout{{".claude/skills", "link:../dotfiles/claude/skills"},
-                  {"dotfiles/claude/skills/pdf", "link:../../../projects/pdf"},
-                  {"dotfiles/claude/skills/own", "skill:Own"},
-                  {"projects/pdf", "skill:Pdf"}}
-        << QStringList();
-    QTest::newRow("the library behind a link")
-        << Layout{{".vesk", "link:store/deep/vesk"},
-                  {"store/deep/vesk/skills", "folder"},
-                  {".codex/skills/a", "link:../../projects/a"},
-                  {"projects/a", "skill:A"}}
-        << QStringList();
-    QTest::newRow("a dangling link")
-        << Layout{{".codex/skills/gone", "link:../../nowhere"}} << QStringList();
-    QTest::newRow("a folder whose SKILL.md leads out of it")
-        << Layout{{".claude/skills/pdf/SKILL.md", "link:../../shared/pdf.md"},
-                  {".claude/shared/pdf.md", "file:---\nname: Shared\n---\n"}}
-        << QStringList();
-    QTest::newRow("a folder whose links stay inside it")
-        << Layout{{".claude/skills/pdf/SKILL.md", "link:docs/../pdf.md"},
-                  {".claude/skills/pdf/pdf.md", "file:---\nname: Inside\n---\n"},
-                  {".claude/skills/pdf/docs", "folder"}}
-        << QStringList();
-    QTest::newRow("a dangling relative link inside a folder, another tool holding its name")
-        << Layout{{".claude/skills/pdf", "skill:Claude pdf"},
-                  {".claude/skills/pdf/ref", "link:../other"},
-                  {".codex/skills/other", "skill:Codex other"}}
-        << QStringList();
-    QTest::newRow("an install's missing copy, the user's own folder at one of its link places")
-        << Layout{{".codex/skills/review", "skill:My review"},
-                  {".claude/skills/review", "link:~/.vesk/skills/review"},
-                  {".cursor/skills/review", "link:~/.vesk/skills/review"}}
-        << QStringList{".vesk/skills/review"};
-    QTest::newRow("an install's missing copy with a numbered name")
-        << Layout{{".codex/skills/review", "skill:My review"},
-                  {".claude/skills/review", "skill:Claude review"},
-                  {".cursor/skills/review", "link:~/.vesk/skills/review-migrated-2"}}
-        << QStringList{".vesk/skills/review-migrated-2"};
+    QTest::addColumn<FileSystems>("fileSystems");
+    const auto addRows = [](const char* name, const Layout& layout, const QStringList& copies) {
+        for (const auto& [fileSystemsName, fileSystems] : fileSystemsToRunOn())
+            QTest::addRow("%s, %s", name, fileSystemsName) << layout << copies << fileSystems;
+    };
+    addRows("a real folder", Layout{{".codex/skills/a", "skill:A"}}, QStringList());
+    addRows("a file", Layout{{".codex/skills/notes.md", "file:notes"}}, QStringList());
+    addRows("an absolute link",
+            Layout{{".codex/skills/a", "link:~/projects/a"}, {"projects/a", "skill:A"}},
+            QStringList());
+    addRows(
+        "a relative link leading out of the tool folder",
+        Layout{{".claude/skills/pdf", "link:../shared/pdf"}, {".claude/shared/pdf", "skill:Pdf"}},
+        QStringList());
+    addRows("a relative link inside the tool folder, another tool holding the name",
+            Layout{{".codex/skills/pdf", "skill:Codex pdf"},
+                   {".claude/skills/pdf", "skill:Claude pdf"},
+                   {".claude/skills/pdf-latest", "link:pdf"}},
+            QStringList());
+    addRows("a link into the library",
+            Layout{{".vesk/skills/review", "skill:Review"},
+                   {".cursor/skills/check", "link:../../.vesk/skills/review"}},
+            QStringList());
+    addRows(
+        "a library entry leading back to the tool's folder",
+        Layout{{".codex/skills/a", "skill:A"}, {".vesk/skills/a", "link:../../.codex/skills/a"}},
+        QStringList());
+    addRows("a tool folder that is a link",
+            Layout{{".claude/skills", "link:../dotfiles/claude/skills"},
+                   {"dotfiles/claude/skills/pdf", "link:../../../projects/pdf"},
+                   {"dotfiles/claude/skills/own", "skill:Own"},
+                   {"projects/pdf", "skill:Pdf"}},
+            QStringList());
+    addRows("the library behind a link",
+            Layout{{".vesk", "link:store/deep/vesk"},
+                   {"store/deep/vesk/skills", "folder"},
+                   {".codex/skills/a", "link:../../projects/a"},
+                   {"projects/a", "skill:A"}},
+            QStringList());
+    addRows("a dangling link", Layout{{".codex/skills/gone", "link:../../nowhere"}}, QStringList());
+    addRows("a folder whose SKILL.md leads out of it",
+            Layout{{".claude/skills/pdf/SKILL.md", "link:../../shared/pdf.md"},
+                   {".claude/shared/pdf.md", "file:---\nname: Shared\n---\n"}},
+            QStringList());
+    addRows("a folder whose links stay inside it",
+            Layout{{".claude/skills/pdf/SKILL.md", "link:docs/../pdf.md"},
+                   {".claude/skills/pdf/pdf.md", "file:---\nname: Inside\n---\n"},
+                   {".claude/skills/pdf/docs", "folder"}},
+            QStringList());
+    addRows("a dangling relative link inside a folder, another tool holding its name",
+            Layout{{".claude/skills/pdf", "skill:Claude pdf"},
+                   {".claude/skills/pdf/ref", "link:../other"},
+                   {".codex/skills/other", "skill:Codex other"}},
+            QStringList());
+    addRows("an install's missing copy, the user's own folder at one of its link places",
+            Layout{{".codex/skills/review", "skill:My review"},
+                   {".claude/skills/review", "link:~/.vesk/skills/review"},
+                   {".cursor/skills/review", "link:~/.vesk/skills/review"}},
+            QStringList{".vesk/skills/review"});
+    addRows("a library entry leading nowhere, a tool linked to it, another holding its name",
+            Layout{{".vesk/skills/x", "link:~/projects/x"},
+                   {".claude/skills/x", "link:~/.vesk/skills/x"},
+                   {".codex/skills/x", "skill:Codex x"}},
+            QStringList());
+    addRows("a tool linked to a missing library entry, another tool holding its name",
+            Layout{{".claude/skills/x", "link:../../.vesk/skills/x"},
+                   {".codex/skills/x", "skill:Codex x"},
+                   {".vesk/skills", "folder"}},
+            QStringList());
+    addRows("an install's missing copy with a numbered name",
+            Layout{{".codex/skills/review", "skill:My review"},
+                   {".claude/skills/review", "skill:Claude review"},
+                   {".cursor/skills/review", "link:~/.vesk/skills/review-migrated-2"}},
+            QStringList{".vesk/skills/review-migrated-2"});
 }
 
 // After the sync every tool path reads what it read before, or nothing where it read nothing,
@@ -479,22 +585,17 @@ void TestFirstLaunchMigration::everyToolPathReadsWhatItReadBefore_data() {
 void TestFirstLaunchMigration::everyToolPathReadsWhatItReadBefore() {
     QFETCH(Layout, layout);
     QFETCH(QStringList, recordedCopies);
+    QFETCH(FileSystems, fileSystems);
     build(m_home, layout);
     QStringList copies;
     for (const QString& copy : std::as_const(recordedCopies))
         copies.append(m_home + u'/' + copy);
-    QStringList realFolders;
-    for (const QString& toolFolder : RootDiscoveryService::toolSkillDirectories(m_home)) {
-        for (const QString& name : entriesOf(toolFolder)) {
-            const QString path = toolFolder + u'/' + name;
-            if (!isSymbolicLink(path) && QFileInfo(path).isDir())
-                realFolders.append(path);
-        }
-    }
+    const QStringList realFolders = realFoldersOfTools(m_home);
     const auto reads = toolView(m_home);
     const QStringList danglingBefore = danglingLinksSeenByTools(m_home);
 
-    FirstLaunchSkillMigrationService(m_home).migrateExistingSkills(copies);
+    FirstLaunchSkillMigrationService(m_home, createSymbolicLink, {}, renamerOn(fileSystems, m_home))
+        .migrateExistingSkills(copies);
 
     QCOMPARE(changedReads(reads, toolView(m_home)), QStringList());
     QCOMPARE(danglingLinksSeenByTools(m_home), danglingBefore);
@@ -507,7 +608,7 @@ void TestFirstLaunchMigration::everyToolPathReadsWhatItReadBefore() {
 
 // A layout with each kind of child a sync moves: real folders, a name two tools hold, a
 // relative link to a sibling, a folder with a relative link leading out of it and a dangling
-// one, an absolute link, a library entry leading back to its tool's folder.
+// one, an absolute link, a library entry leading back to its tool's folder. No hidden entries.
 Layout TestFirstLaunchMigration::stoppedSyncLayout() {
     return Layout{{".codex/skills/pdf", "skill:Codex pdf"},
                   {".codex/skills/other", "skill:Codex other"},
@@ -522,52 +623,108 @@ Layout TestFirstLaunchMigration::stoppedSyncLayout() {
                   {"projects/b", "skill:B"}};
 }
 
+// A tool holding only a relative link to a skill elsewhere.
+Layout TestFirstLaunchMigration::linkChildLayout() {
+    return Layout{{".codex/skills/alpha-link", "link:../../projects/alpha"},
+                  {"projects/alpha", "skill:Alpha"}};
+}
+
+// One skill in two tools: Codex, migrated first, links to Claude's folder.
+Layout TestFirstLaunchMigration::linkedFromAnotherToolLayout() {
+    return Layout{{".codex/skills/alpha", "link:../../.claude/skills/alpha"},
+                  {".claude/skills/alpha", "skill:Alpha"}};
+}
+
 void TestFirstLaunchMigration::syncStoppedAfterAnyStepIsFinishedByTheNext_data() {
+    QTest::addColumn<Layout>("layout");
+    QTest::addColumn<FileSystems>("fileSystems");
     QTest::addColumn<int>("stopAfter");
-    // As many rows as an uninterrupted sync of the layout takes steps.
-    int steps = 0;
-    {
-        const TestEnvironment scratch;
-        build(scratch.home(), stoppedSyncLayout());
-        FirstLaunchSkillMigrationService(scratch.home(), createSymbolicLink, [&] {
-            ++steps;
-        }).migrateExistingSkills();
+    const QList<std::pair<const char*, Layout>> layouts{
+        {"every kind of child", stoppedSyncLayout()},
+        {"a link child", linkChildLayout()},
+        {"a folder linked from another tool", linkedFromAnotherToolLayout()}};
+    for (const auto& [layoutName, layout] : layouts) {
+        for (const auto& [fileSystemsName, system] : fileSystemsToRunOn()) {
+            // As many rows as an uninterrupted sync of the layout takes steps.
+            int steps = 0;
+            {
+                const TestEnvironment scratch;
+                build(scratch.home(), layout);
+                FirstLaunchSkillMigrationService(
+                    scratch.home(), createSymbolicLink, [&] { ++steps; },
+                    renamerOn(system, scratch.home()))
+                    .migrateExistingSkills();
+            }
+            QVERIFY(steps >= 3);
+            for (int step = 1; step <= steps; ++step)
+                QTest::addRow("%s, %s, stopped after step %d", layoutName, fileSystemsName, step)
+                    << layout << system << step;
+        }
     }
-    QVERIFY(steps > 10);
-    for (int step = 1; step <= steps; ++step)
-        QTest::addRow("stopped after step %d", step) << step;
 }
 
 // A sync stopped after any step leaves every tool reading what it read and no library entry
-// reading another skill; the next start's sync then finishes the work.
+// reading another skill, also for a restart that runs no sync; the next start's sync then
+// finishes the work and leaves nothing it staged.
 void TestFirstLaunchMigration::syncStoppedAfterAnyStepIsFinishedByTheNext() {
+    QFETCH(Layout, layout);
+    QFETCH(FileSystems, fileSystems);
     QFETCH(int, stopAfter);
-    build(m_home, stoppedSyncLayout());
+    build(m_home, layout);
     const auto reads = toolView(m_home);
     const QStringList danglingBefore = danglingLinksSeenByTools(m_home);
+    QStringList toolFolders;
+    for (const QString& toolFolder : RootDiscoveryService::toolSkillDirectories(m_home)) {
+        if (QFileInfo(toolFolder).isDir())
+            toolFolders.append(toolFolder);
+    }
+    const QStringList realFolders = realFoldersOfTools(m_home);
+    const auto sync = [&](FirstLaunchSkillMigrationService::StepObserver afterStep) {
+        return FirstLaunchSkillMigrationService(m_home, createSymbolicLink, std::move(afterStep),
+                                                renamerOn(fileSystems, m_home))
+            .migrateExistingSkills();
+    };
 
     int steps = 0;
     try {
-        FirstLaunchSkillMigrationService(m_home, createSymbolicLink, [&] {
+        sync([&] {
             if (++steps == stopAfter)
                 throw Stopped();
-        }).migrateExistingSkills();
+        });
     } catch (const Stopped&) {
     }
-    QCOMPARE(changedReads(reads, toolView(m_home)), QStringList());
+    const QStringList changed = changedReads(reads, toolView(m_home));
+    if (fileSystems == FileSystems::oneWithoutExchange) {
+        // Without an exchange no folder turns into a link in one step: for the one step an item
+        // is set aside, what leads to it reads nothing, and nothing reads another skill.
+        QStringList leadTo;
+        for (const QString& path : changed) {
+            QVERIFY2(!readAt(tool(path)), qPrintable(path));
+            leadTo.append(whereItEnds(tool(path)));
+        }
+        std::sort(leadTo.begin(), leadTo.end(),
+                  [](const QString& a, const QString& b) { return a.size() < b.size(); });
+        for (const QString& path : std::as_const(leadTo)) {
+            QVERIFY2(!isSymbolicLink(leadTo.first()) && !itemExists(leadTo.first()),
+                     qPrintable(leadTo.first()));
+            QVERIFY2(isSameOrInside(path, leadTo.first()), qPrintable(path));
+        }
+    } else {
+        QCOMPARE(changed, QStringList());
+    }
     QCOMPARE(libraryEntriesReadingAnotherSkill(m_home, reads), QStringList());
 
-    migrate();
+    sync({});
 
     QCOMPARE(changedReads(reads, toolView(m_home)), QStringList());
     QCOMPARE(toolView(m_home).keys(), reads.keys());
     QCOMPARE(libraryEntriesReadingAnotherSkill(m_home, reads), QStringList());
     QCOMPARE(danglingLinksSeenByTools(m_home), danglingBefore);
     QCOMPARE(libraryLinksIntoToolFolders(m_home), QStringList());
-    for (const char* name : {".codex/skills/pdf", ".codex/skills/other", ".codex/skills/a",
-                             ".claude/skills/pdf", ".claude/skills/notes"})
-        QVERIFY2(isSameOrInside(storedLink(tool(QString::fromUtf8(name))), m_library), name);
-    QCOMPARE(migrate().migrated, 0);
+    QCOMPARE(hiddenEntriesBelow(QStringList(toolFolders) << m_library), QStringList());
+    for (const QString& folder : std::as_const(realFolders))
+        QVERIFY2(isSameOrInside(storedLink(folder), m_library), qPrintable(folder));
+    QCOMPARE(sync({}).migrated, 0);
 }
 
 void TestFirstLaunchMigration::folderStaysWhenItsLinkCannotBeMade_data() {
@@ -586,11 +743,14 @@ void TestFirstLaunchMigration::folderStaysWhenItsLinkCannotBeMade() {
     }
     const QString child = m_codex + QStringLiteral("/a");
     Fixtures::makeSkill(child, "A");
+    QString failed;
     FirstLaunchSkillMigrationService service(m_home, [&](const QString& link, const QString&) {
-        // Only the link at the tool's place fails: on one file system it is made in the
-        // library and traded into place.
-        if (acrossFileSystems ? link == child : link.startsWith(m_library))
+        // Only the link the tool is to read fails: on one file system it is made in the
+        // library and traded into place, on two it is made in the tool's folder.
+        if (acrossFileSystems ? isSameOrInside(link, m_codex) : link.startsWith(m_library)) {
+            failed = link;
             throw FileSystemError(link, QStringLiteral("Operation not permitted"));
+        }
         createSymbolicLink(link, m_library + QStringLiteral("/a"));
     });
 
@@ -598,29 +758,28 @@ void TestFirstLaunchMigration::folderStaysWhenItsLinkCannotBeMade() {
         service.migrateExistingSkills();
         QFAIL("the migration succeeded");
     } catch (const VeskError& error) {
-        QCOMPARE(error.message(), (acrossFileSystems ? child : m_library + QStringLiteral("/a")) +
-                                      QStringLiteral(": Operation not permitted"));
+        QCOMPARE(error.message(), failed + QStringLiteral(": Operation not permitted"));
     }
+    if (!acrossFileSystems)
+        QCOMPARE(failed, m_library + QStringLiteral("/a"));
     QVERIFY(!isSymbolicLink(child));
     QCOMPARE(skillText(child), Fixtures::skillDocument("A", "A test skill"));
     QCOMPARE(entriesOf(m_library), QStringList());
 }
 
-// On another file system the folder moves before its link is made; the link fails and
-// something takes the folder's old place meanwhile: the message says where the skill is now.
+// On a file system that cannot trade two entries the folder is set aside before its link takes
+// its place; something takes the place meanwhile, so the link cannot, nor can the folder go
+// back: the message says where the skill is now.
 void TestFirstLaunchMigration::folderThatCannotMoveBackIsReported() {
-    QTemporaryDir other(QStringLiteral("/dev/shm/vesk-migration-XXXXXX"));
-    if (!onAnotherFileSystem(other))
-        QSKIP("no second file system to move to");
-    Fixtures::makeLink(other.path(), m_home + QStringLiteral("/.vesk"));
     const QString child = m_codex + QStringLiteral("/a");
     Fixtures::makeSkill(child, "A");
+    const auto withoutExchange = renamerOn(FileSystems::oneWithoutExchange, m_home);
     FirstLaunchSkillMigrationService service(
-        m_home, [&](const QString& link, const QString& destination) {
-            if (link != child)
-                return createSymbolicLink(link, destination);
-            Fixtures::writeFile(link, "in the way");
-            throw FileSystemError(link, QStringLiteral("Operation not permitted"));
+        m_home, createSymbolicLink, {},
+        [&](const QString& source, const QString& destination, RenameMode mode) {
+            if (destination == child && mode == RenameMode::keep && isSymbolicLink(source))
+                Fixtures::writeFile(child, "in the way");
+            withoutExchange(source, destination, mode);
         });
 
     QString message;
@@ -630,14 +789,43 @@ void TestFirstLaunchMigration::folderThatCannotMoveBackIsReported() {
     } catch (const VeskError& error) {
         message = error.message();
     }
-    const QString moved = m_library + QStringLiteral("/a");
-    QVERIFY2(message.startsWith(child +
-                                QStringLiteral(": Operation not permitted\n\nThe skill "
-                                               "could not be moved back to ") +
-                                child + QStringLiteral(" and stays at ") + moved +
-                                QStringLiteral(": ")),
-             qPrintable(message));
-    QCOMPARE(skillText(moved), Fixtures::skillDocument("A", "A test skill"));
+    const QString reported = child +
+                             QStringLiteral(": File exists\n\nThe skill could not be "
+                                            "moved back to ") +
+                             child + QStringLiteral(" and stays at ");
+    QVERIFY2(message.startsWith(reported), qPrintable(message));
+    const QString stays = message.sliced(reported.size()).section(QStringLiteral(": "), 0, 0);
+    QCOMPARE(skillText(stays), Fixtures::skillDocument("A", "A test skill"));
+    QCOMPARE(Fixtures::readFile(child), "in the way");
+}
+
+// A sync stopped while a folder is set aside, on a file system that cannot trade two entries, and
+// another folder put at its place before the next sync: both stay for the tool to read.
+void TestFirstLaunchMigration::setAsideFolderIsKeptWhenItsPlaceIsTaken() {
+    const QString child = m_codex + QStringLiteral("/a");
+    Fixtures::makeSkill(child, "A");
+    const auto withoutExchange = renamerOn(FileSystems::oneWithoutExchange, m_home);
+    try {
+        FirstLaunchSkillMigrationService(
+            m_home, createSymbolicLink, {},
+            [&](const QString& source, const QString& destination, RenameMode mode) {
+                withoutExchange(source, destination, mode);
+                if (source == child)
+                    throw Stopped();
+            })
+            .migrateExistingSkills();
+        QFAIL("the folder was not set aside");
+    } catch (const Stopped&) {
+    }
+    QVERIFY(!readAt(child));
+    Fixtures::makeSkill(child, "New A");
+
+    FirstLaunchSkillMigrationService(m_home, createSymbolicLink, {}, withoutExchange)
+        .migrateExistingSkills();
+
+    QCOMPARE(readAt(child), Fixtures::skillDocument("New A", "A test skill"));
+    QCOMPARE(readAt(child + QStringLiteral("-migrated-2")),
+             Fixtures::skillDocument("A", "A test skill"));
 }
 
 void TestFirstLaunchMigration::libraryReachedThroughAToolFolderKeepsTheSkills() {

@@ -53,6 +53,8 @@ private slots:
     void copyTreeCopiesNamesThatAreNotUtf8();
     void treeHashFollowsWhatACopyHolds_data();
     void treeHashFollowsWhatACopyHolds();
+    void sameContentSeesEveryDifference_data();
+    void sameContentSeesEveryDifference();
     void readRegularFileNeverFollowsLinks();
     void writeTextCreatesParentsAndReplaces();
     void writeTextReplacesALinkInsteadOfWritingThrough();
@@ -351,6 +353,52 @@ void TestFileHelpers::treeHashFollowsWhatACopyHolds() {
     copyDirectoryTree(two, path("elsewhere/copy"), {}, CopiedLinks::insideSource);
     QCOMPARE(directoryTreeHash(path("elsewhere/copy"), CopiedLinks::all),
              directoryTreeHash(two, CopiedLinks::insideSource));
+}
+
+void TestFileHelpers::sameContentSeesEveryDifference_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("none") << "" << true;
+    QTest::newRow("a file's bytes") << "bytes" << false;
+    QTest::newRow("a file's length") << "length" << false;
+    QTest::newRow("a file's permissions") << "permissions" << false;
+    QTest::newRow("a hidden file added") << "hidden" << false;
+    QTest::newRow("an empty folder added") << "folder" << false;
+    QTest::newRow("a link's stored destination") << "destination" << false;
+    QTest::newRow("a file where a link was") << "kind" << false;
+}
+
+// Two copies of a tree compare the same until anything a copy carries differs, in either order.
+void TestFileHelpers::sameContentSeesEveryDifference() {
+    QFETCH(QString, change);
+    QFETCH(bool, same);
+    for (const QString& tree : {path("first"), path("second")}) {
+        writeFile(tree + "/SKILL.md", "skill");
+        writeFile(tree + "/docs/.env", "hidden");
+        makeLink("../SKILL.md", tree + "/docs/link");
+    }
+    const QString second = path("second");
+    if (change == u"bytes")
+        writeFile(second + "/SKILL.md", "skilL");
+    else if (change == u"length")
+        writeFile(second + "/SKILL.md", "skill and more");
+    else if (change == u"permissions")
+        QVERIFY(QFile::setPermissions(second + "/SKILL.md",
+                                      QFile::permissions(second + "/SKILL.md") | QFile::ExeOwner));
+    else if (change == u"hidden")
+        writeFile(second + "/docs/.more", "hidden");
+    else if (change == u"folder")
+        QVERIFY(QDir().mkpath(second + "/docs/empty"));
+    if (change == u"destination" || change == u"kind") {
+        removeItemIfPresent(second + "/docs/link");
+        if (change == u"destination")
+            makeLink("../SKILL.MD", second + "/docs/link");
+        else
+            writeFile(second + "/docs/link", "../SKILL.md");
+    }
+
+    QCOMPARE(haveSameContent(path("first"), second), same);
+    QCOMPARE(haveSameContent(second, path("first")), same);
 }
 
 void TestFileHelpers::readRegularFileNeverFollowsLinks() {
