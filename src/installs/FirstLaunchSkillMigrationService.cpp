@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <filesystem>
 #include <utility>
@@ -165,6 +166,34 @@ void copyFolder(const QString& source, const QString& copy,
         throw FileSystemError(source, ec);
 }
 
+// The links that an earlier version of the sync staged where it now stages nothing: its
+// staging folder in the application folder, and hidden siblings of the places it put links in
+// on another file system than that folder, named ".<name>.link-" and eight hex digits.
+QString earlierStagingFolder(const QString& library) {
+    return childPath(parentFolder(library), QStringLiteral(".sync-staging"));
+}
+
+bool isEarlierStagedLink(const fs::directory_entry& entry) {
+    static const QRegularExpression name(QStringLiteral("^\\..+\\.link-[0-9a-f]{8}$"));
+    std::error_code ec;
+    return entry.is_symlink(ec) && name.match(fromFs(entry.path().filename())).hasMatch();
+}
+
+// The links below the folder, not following links, that an earlier version staged.
+QStringList earlierStagedLinksBelow(const QString& folder) {
+    QStringList links;
+    std::error_code ec;
+    fs::recursive_directory_iterator entries(toFs(folder),
+                                             fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && entries != fs::recursive_directory_iterator(); entries.increment(ec)) {
+        if (isEarlierStagedLink(*entries))
+            links.append(fromFs(entries->path()));
+    }
+    if (ec)
+        throw FileSystemError(folder, ec);
+    return links;
+}
+
 bool isCrossDeviceOrUnsupported(const FileSystemError& error) {
     return error.code() == std::errc::cross_device_link ||
            error.code() == std::errc::invalid_argument;
@@ -284,6 +313,7 @@ void FirstLaunchSkillMigrationService::finishStoppedSync(const QString& library,
                                                          const QStringList& toolFolders,
                                                          const QStringList& taken,
                                                          SkillMigrationResult& result) const {
+    clearEarlierStaging(library, toolFolders);
     for (const QString& folder : changedFolders(library, toolFolders))
         putBackSetAside(folder);
     for (const QString& toolFolder : toolFolders) {
@@ -335,6 +365,24 @@ void FirstLaunchSkillMigrationService::putBackSetAside(const QString& folder) co
         else
             m_rename(item, isFree ? place : uniqueDestination(item, folder), RenameMode::keep);
         step();
+    }
+}
+
+// What a stopped sync of an earlier version staged is a link each, no one's only copy of
+// anything; the tools would list the ones beside their folders' skills, and the sync would keep
+// them as linked.
+void FirstLaunchSkillMigrationService::clearEarlierStaging(const QString& library,
+                                                           const QStringList& toolFolders) const {
+    const QString staging = earlierStagingFolder(library);
+    if (isSymbolicLink(staging) || itemExists(staging)) {
+        removeItemIfPresent(staging);
+        step();
+    }
+    for (const QString& folder : changedFolders(library, toolFolders)) {
+        for (const QString& link : earlierStagedLinksBelow(folder)) {
+            removeSymbolicLinkIfPresent(link);
+            step();
+        }
     }
 }
 

@@ -77,6 +77,7 @@ private:
     bool isWholeCopyOf(const QString& copy, const QString& child, const QString& library,
                        const QStringList& taken) const;
     void putBackSetAside(const QString& folder) const;
+    void clearEarlierStaging(const QString& library, const QStringList& toolFolders) const;
     void clearStaging(const QStringList& folders) const;
     void migrateChildren(const QString& library, const QStringList& toolFolders,
                          const QStringList& taken, SkillMigrationResult& result) const;

@@ -303,6 +303,8 @@ private slots:
     void folderStaysWhenItsLinkCannotBeMade();
     void folderThatCannotMoveBackIsReported();
     void setAsideFolderIsKeptWhenItsPlaceIsTaken();
+    void earlierStagedLinksAreCleared_data();
+    void earlierStagedLinksAreCleared();
     void libraryReachedThroughAToolFolderKeepsTheSkills();
     void movesAcrossFileSystems();
 
@@ -826,6 +828,55 @@ void TestFirstLaunchMigration::setAsideFolderIsKeptWhenItsPlaceIsTaken() {
     QCOMPARE(readAt(child), Fixtures::skillDocument("New A", "A test skill"));
     QCOMPARE(readAt(child + QStringLiteral("-migrated-2")),
              Fixtures::skillDocument("A", "A test skill"));
+}
+
+void TestFirstLaunchMigration::earlierStagedLinksAreCleared_data() {
+    QTest::addColumn<Layout>("layout");
+    // The links an earlier version staged, below the home folder.
+    QTest::addColumn<QStringList>("staged");
+    QTest::newRow("in its staging folder")
+        << Layout{{".codex/skills/a", "skill:A"},
+                  {".vesk/.sync-staging/.a.link-0123abcd", "link:~/.vesk/skills/a"}}
+        << QStringList{".vesk/.sync-staging"};
+    QTest::newRow("beside a tool's link, its library entry made")
+        << Layout{{".codex/skills/alpha-link", "link:../../projects/alpha"},
+                  {".codex/skills/.alpha-link.link-89abcdef", "link:~/.vesk/skills/alpha-link"},
+                  {".vesk/skills/alpha-link", "link:~/projects/alpha"},
+                  {"projects/alpha", "skill:Alpha"}}
+        << QStringList{".codex/skills/.alpha-link.link-89abcdef"};
+    QTest::newRow("inside a tool's folder")
+        << Layout{{".claude/skills/notes", "skill:Notes"},
+                  {".claude/skills/notes/docs/.shared.link-0a1b2c3d", "link:~/shared"},
+                  {"shared", "folder"}}
+        << QStringList{".claude/skills/notes/docs/.shared.link-0a1b2c3d"};
+    QTest::newRow("inside a skill an earlier sync moved into the library")
+        << Layout{{".vesk/skills/notes", "skill:Notes"},
+                  {".vesk/skills/notes/docs/.shared.link-0a1b2c3d", "link:~/shared"},
+                  {".claude/skills/notes", "link:~/.vesk/skills/notes"},
+                  {"shared", "folder"}}
+        << QStringList{".vesk/skills/notes/docs/.shared.link-0a1b2c3d"};
+}
+
+// A stopped sync of an earlier version left links in its staging folder and beside the places
+// it was putting links in: the next sync clears them, and keeps what only looks like them.
+void TestFirstLaunchMigration::earlierStagedLinksAreCleared() {
+    QFETCH(Layout, layout);
+    QFETCH(QStringList, staged);
+    const Layout lookalikes{{".claude/skills/own/.keep.link-notes", "link:SKILL.md"},
+                            {".claude/skills/own/.data.link-0123abcd", "file:data"},
+                            {".claude/skills/own", "skill:Own"}};
+    build(m_home, layout);
+    build(m_home, lookalikes);
+
+    migrate();
+
+    for (const QString& path : std::as_const(staged))
+        QVERIFY2(!isSymbolicLink(tool(path)) && !itemExists(tool(path)), qPrintable(path));
+    QCOMPARE(hiddenEntriesBelow({m_codex, m_claude, m_cursor, m_library}),
+             (QStringList{m_library + QStringLiteral("/own/.data.link-0123abcd"),
+                          m_library + QStringLiteral("/own/.keep.link-notes")}));
+    QCOMPARE(readAt(m_library + QStringLiteral("/own/.keep.link-notes")),
+             skillText(m_library + QStringLiteral("/own")));
 }
 
 void TestFirstLaunchMigration::libraryReachedThroughAToolFolderKeepsTheSkills() {
