@@ -104,6 +104,41 @@ void keepRowsAt(QList<CatalogEntry>& rows, const std::vector<qsizetype>& positio
 
 } // namespace
 
+LocalSkillRows::LocalSkillRows(const QList<CatalogEntry>& rows, const QList<LocalSkill>& skills) {
+    m_rowsByFolder.reserve(skills.size());
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        if (const SharedOptional<LocalSkill>& local = rows[row].localSkill)
+            m_rowsByFolder.insert(local->containerPath, row);
+    }
+    QList<const LocalSkill*> folded;
+    for (const LocalSkill& skill : skills) {
+        if (!m_rowsByFolder.contains(skill.containerPath))
+            folded.append(&skill);
+    }
+    // Most catalogs fold no copy: then no row's de-duplication key is needed.
+    if (folded.isEmpty())
+        return;
+    QHash<QString, qsizetype> rowsByDeduplicationKey;
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        if (const std::optional<QString> key = rows[row].deduplicationKey())
+            rowsByDeduplicationKey.insert(*key, row);
+    }
+    for (const LocalSkill* skill : std::as_const(folded)) {
+        CatalogEntry alone;
+        alone.localSkill = *skill;
+        // A row of a local skill alone always has one.
+        const auto row = rowsByDeduplicationKey.constFind(*alone.deduplicationKey());
+        if (row == rowsByDeduplicationKey.cend())
+            continue;
+        m_rowsByFolder.insert(skill->containerPath, *row);
+    }
+}
+
+std::optional<qsizetype> LocalSkillRows::rowShowing(const QString& folder) const {
+    const auto row = m_rowsByFolder.constFind(folder);
+    return row == m_rowsByFolder.cend() ? std::nullopt : std::optional(*row);
+}
+
 CatalogStatus catalogStatus(const LocalSkill& local, const WorkspaceSkill* workspaceSkill,
                             const SkillBinding* binding, const GitRepositorySkill* repositorySkill,
                             const RepositoryInstallBinding* repositoryBinding) {

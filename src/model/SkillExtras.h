@@ -114,6 +114,8 @@ private:
     void setSkillFeatureState(const SkillFeatureState& state);
     // The entry's extras key, or the key a rename moved its extras to.
     QString keyOf(const CatalogEntry& entry) const;
+    // Whether a row of the catalog is filed under the key of a local skill.
+    bool isShownLocalKey(const QString& key) const;
     void forgetSettledRenames();
 
     AppModel& m_model;
