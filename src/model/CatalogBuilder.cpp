@@ -131,6 +131,7 @@ LocalSkillRows::LocalSkillRows(const QList<CatalogEntry>& rows, const QList<Loca
         if (row == rowsByDeduplicationKey.cend())
             continue;
         m_rowsByFolder.insert(skill->containerPath, *row);
+        m_foldedFolders[*row].append(skill->containerPath);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QCollator>
 #include <QHash>
 #include <QList>
+#include <QStringList>
 
 #include <optional>
 
@@ -38,9 +39,12 @@ public:
 
     // The position of the row that shows the local skill in the folder; none while no row does.
     std::optional<qsizetype> rowShowing(const QString& folder) const;
+    // The folders of the local skills folded into the row at the position, besides its own.
+    QStringList foldedInto(qsizetype row) const { return m_foldedFolders.value(row); }
 
 private:
     QHash<QString, qsizetype> m_rowsByFolder;
+    QHash<qsizetype, QStringList> m_foldedFolders;
 };
 
 // Status of a local row from its links; a null pointer is an absent record.

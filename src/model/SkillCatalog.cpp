@@ -358,6 +358,16 @@ std::optional<CatalogEntry> SkillCatalog::rowShowingLocalSkill(const QString& fo
     return row ? std::optional(m_catalogEntries[*row]) : std::nullopt;
 }
 
+QStringList SkillCatalog::localCopiesFoldedInto(const CatalogEntry& row) const {
+    if (!row.localSkill)
+        return {};
+    const LocalSkillRows& rows = localSkillRows();
+    const std::optional<qsizetype> position = rows.rowShowing(row.localSkill->containerPath);
+    if (!position || m_catalogEntries[*position].id != row.id)
+        return {};
+    return rows.foldedInto(*position);
+}
+
 // The selection.
 
 void SkillCatalog::requestSelection(const std::optional<CatalogEntry>& entry) {

@@ -56,6 +56,8 @@ public:
     // The row that shows the local skill in the folder: the skill's own, or the row it is folded
     // into as an identical copy. None while no row shows it.
     std::optional<CatalogEntry> rowShowingLocalSkill(const QString& folder) const;
+    // The folders of the local skills folded into the row as identical copies of its own.
+    QStringList localCopiesFoldedInto(const CatalogEntry& row) const;
     // Selects the entry unless the editor holds unsaved changes; then it stores the discard
     // confirmation instead.
     void requestSelection(const std::optional<CatalogEntry>& entry);

@@ -101,6 +101,10 @@ void SkillExtras::followMovedSkills(
                 m_model.catalog().rowShowingLocalSkill(movedTo(*folder).value_or(*folder)))
             moves.insert(key, row->featureKey());
     }
+    joinSkillFeatures(moves);
+}
+
+void SkillExtras::joinSkillFeatures(const QMap<QString, QString>& moves) {
     if (moves.isEmpty())
         return;
     updateSkillFeatureState(std::nullopt, [&](SkillFeatureState& state) {
