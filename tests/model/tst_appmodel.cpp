@@ -1,8 +1,10 @@
 #include "editing/SkillFeatureEdits.h"
+#include "editing/SkillFeatureStore.h"
 #include "installs/FirstLaunchSkillMigrationService.h"
 #include "library/JsonSupport.h"
 #include "library/VeskError.h"
 #include "model/AppModel.h"
+#include "model/AppModelServices.h"
 #include "model/CatalogFiltering.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
@@ -40,8 +42,9 @@ namespace {
 enum class Onboarding { synced, stoppedThenSynced, failedThenViewedLocal };
 
 // What befalls a skill's notes: two copies made one by copying one over the other, then the row
-// deleted, after a sync between or by a delete that fails.
-enum class NoteHistory { copyDeleted, copySyncedThenDeleted, copyDeleteFailed };
+// deleted, after a sync between or by a delete that fails; or the legacy extras file, which
+// cannot be set aside, merged at each of several starts.
+enum class NoteHistory { copyDeleted, copySyncedThenDeleted, copyDeleteFailed, legacyFileKept };
 
 } // namespace
 
@@ -86,7 +89,23 @@ private slots:
 
 private:
     QJsonObject storedState(AppModel& model) const { return storedStateFile(*env, model); }
+    // A model as makeModel makes it, whose legacy extras file is `legacyFile`.
+    std::unique_ptr<AppModel> makeModelWithLegacyExtras(const QString& legacyFile) const;
 };
+
+std::unique_ptr<AppModel> TestAppModel::makeModelWithLegacyExtras(const QString& legacyFile) const {
+    const QString data = env->dataDirectory();
+    const QCollator collator = Fixtures::englishCollator();
+    AppModelServices services = makeAppModelServices(
+        env->home(), {data + "/Vesk", data + "/Trellik"}, clock, collator, desktop);
+    services.skillFeatureStore =
+        std::make_shared<SkillFeatureStore>(data + "/Vesk/skill-features.json", legacyFile, clock);
+    AppModelEnvironment environment;
+    environment.clock = clock;
+    environment.collationLocale = collator.locale();
+    return std::make_unique<AppModel>(std::move(services), ProductSurfacePolicy{false},
+                                      std::move(environment));
+}
 
 void TestAppModel::init() {
     setUpFixture();
@@ -721,6 +740,9 @@ void TestAppModel::aNoteLivesAsLongAsACopyOfItsRow_data() {
         << NoteHistory::copyDeleteFailed << "Codex's note"
         << ".codex/skills/pdf"
         << "Codex's note\n\nClaude's note";
+    QTest::newRow("a legacy extras file left in place, three starts")
+        << NoteHistory::legacyFileKept << QString() << ".vesk/skills/pdf"
+        << "Edited note\n\nLegacy note";
 }
 
 void TestAppModel::aNoteLivesAsLongAsACopyOfItsRow() {
@@ -733,6 +755,31 @@ void TestAppModel::aNoteLivesAsLongAsACopyOfItsRow() {
         const std::optional<SkillNote> shown = row ? model.extras().privateNote(row) : std::nullopt;
         return shown ? shown->body : QString("no note on " + folder);
     };
+
+    if (history == NoteHistory::legacyFileKept) {
+        // As a sync leaves a skill, and the note the user edited since on its row; the former
+        // product noted it at its tool path.
+        const QString library = makeSkill(home(".vesk/skills/pdf"), "pdf");
+        makeLink(library, home(".claude/skills/pdf"));
+        SkillFeatureState current;
+        current.notesBySkill.insert(CatalogEntry::localFeatureKey(library),
+                                    SkillNote{"Edited note", clock->now()});
+        writeFile(env->dataDirectory() + "/Vesk/skill-features.json",
+                  encodeJsonDocument(current.toJson()));
+        SkillFeatureState legacy;
+        legacy.notesBySkill.insert(CatalogEntry::localFeatureKey(home(".claude/skills/pdf")),
+                                   SkillNote{"Legacy note", clock->now()});
+        // A name too long to take ".merged", so the file cannot be set aside.
+        const QString legacyFile = env->dataDirectory() + "/Trellik/" + QString(250, u'l');
+        writeFile(legacyFile, encodeJsonDocument(legacy.toJson()));
+        for (int start = 1; start <= 3; ++start) {
+            auto model = makeModelWithLegacyExtras(legacyFile);
+            awaitTask(model->start());
+            QVERIFY(QFileInfo::exists(legacyFile));
+            QCOMPARE(noteOn(*model, remaining), note);
+        }
+        return;
+    }
 
     // Each tool's copy has a text of its own, and the user writes a note on each row.
     const QString claude = makeSkill(home(".claude/skills/pdf"), "pdf", "Claude's text");
