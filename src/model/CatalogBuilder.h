@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 // Everything the catalog is built from: the model's lists at the start of a rebuild.
 struct CatalogInputs {
@@ -43,7 +45,14 @@ public:
     QStringList foldedInto(qsizetype row) const { return m_foldedFolders.value(row); }
 
 private:
-    QHash<QString, qsizetype> m_rowsByFolder;
+    std::optional<qsizetype> ownRow(const QString& folder) const;
+
+    // The catalog's own list, shared.
+    QList<CatalogEntry> m_rows;
+    // A few bytes a skill: each row with a local skill as (hash of its folder, row), in order.
+    std::vector<std::pair<quint32, quint32>> m_ownRows;
+    // The few skills folded into another row.
+    QHash<QString, qsizetype> m_foldedRows;
     QHash<qsizetype, QStringList> m_foldedFolders;
 };
 
