@@ -8,12 +8,16 @@
 // stall_median_ms is the median of each run's longest. editor_keystroke_ms is the median time from
 // a key press in the detail column's body editor until the editor holds the text and the quality
 // card shows the draft's score, over five letters per run; sections_resynced_per_keystroke is how
-// many of the column's sections each of those key presses synced. Usage: ui_bench [N ...]
+// many of the column's sections each of those key presses synced. The extras hold a note on a
+// hundred of the skills and on five skills gone from disk, which each catalog change looks for
+// again. Usage: ui_bench [N ...]
 
 #include "support/BenchSupport.h"
 
 #include "codex/SkillDraftingService.h"
+#include "editing/SkillFeatureState.h"
 #include "library/DesktopServices.h"
+#include "library/JsonSupport.h"
 #include "library/LocaleCollation.h"
 #include "model/ExperimentFlags.h"
 #include "model/SkillCatalog.h"
@@ -66,17 +70,23 @@ int detailSyncCount(const QWidget& window) {
 }
 
 // Skills named from two words and a number, spread over the Codex and Claude folders.
+QString skillName(int i) {
+    return QStringLiteral("%1 %2 %3")
+        .arg(QLatin1String(kWords[i % kWordCount]),
+             QLatin1String(kWords[(i / kWordCount) % kWordCount]))
+        .arg(i);
+}
+
+QString skillFolder(const QString& home, int i) {
+    return home +
+           (i % 2 == 0 ? QStringLiteral("/.codex/skills/") : QStringLiteral("/.claude/skills/")) +
+           skillName(i).replace(u' ', u'-');
+}
+
 void buildSkills(const QString& home, int count) {
     for (int i = 0; i < count; ++i) {
-        const QString name = QStringLiteral("%1 %2 %3")
-                                 .arg(QLatin1String(kWords[i % kWordCount]),
-                                      QLatin1String(kWords[(i / kWordCount) % kWordCount]))
-                                 .arg(i);
-        const QString slug = QString(name).replace(u' ', u'-');
-        const QString folder =
-            home +
-            (i % 2 == 0 ? QStringLiteral("/.codex/skills/") : QStringLiteral("/.claude/skills/")) +
-            slug;
+        const QString name = skillName(i);
+        const QString folder = skillFolder(home, i);
         QDir().mkpath(folder);
         Bench::writeFile(folder + QStringLiteral("/SKILL.md"),
                          QStringLiteral("---\nname: %1\ndescription: Keeps the %2 notes tidy "
@@ -85,6 +95,23 @@ void buildSkills(const QString& home, int count) {
                              .arg(i)
                              .toUtf8());
     }
+}
+
+// skill-features.json with a note on a hundred skills spread over the catalog, and on five
+// skills no row shows.
+QByteArray extrasWithNotes(const QString& home, int count) {
+    SkillFeatureState extras;
+    const SkillNote note{QStringLiteral("Check the release notes first."),
+                         QDateTime::currentDateTimeUtc()};
+    const int noted = std::min(count, 100);
+    for (int i = 0; i < noted; ++i)
+        extras.notesBySkill.insert(
+            CatalogEntry::localFeatureKey(skillFolder(home, i * count / noted)), note);
+    for (int i = 0; i < 5; ++i)
+        extras.notesBySkill.insert(
+            CatalogEntry::localFeatureKey(home + QStringLiteral("/.codex/skills/gone-%1").arg(i)),
+            note);
+    return encodeJsonDocument(extras.toJson());
 }
 
 bool run(int count) {
@@ -97,6 +124,8 @@ bool run(int count) {
     QDir().mkpath(data + QStringLiteral("/Vesk"));
     Bench::writeFile(data + QStringLiteral("/Vesk/state.json"),
                      R"({"completedFirstLaunchOnboarding": true})");
+    Bench::writeFile(data + QStringLiteral("/Vesk/skill-features.json"),
+                     extrasWithNotes(home, count));
     QSettings sceneStorage(temporary.path() + QStringLiteral("/scene.ini"), QSettings::IniFormat);
 
     std::vector<double> keystrokes;
@@ -131,19 +160,21 @@ bool run(int count) {
                          count);
             return false;
         }
+        const QList<CatalogEntry>& rows = model.catalog().catalogEntries();
+        const QString firstFolder = skillFolder(home, 0);
+        const auto noted = std::find_if(rows.cbegin(), rows.cend(), [&](const CatalogEntry& row) {
+            return row.path() == firstFolder;
+        });
+        if (noted == rows.cend() || !model.extras().privateNote(*noted)) {
+            std::fprintf(stderr, "the first skill shows no note\n");
+            return false;
+        }
         // A later refresh that finds a hundred skills changed on disk.
         for (int i = 0; i < std::min(count, 100); ++i) {
-            const QString name = QStringLiteral("%1 %2 %3")
-                                     .arg(QLatin1String(kWords[i % kWordCount]),
-                                          QLatin1String(kWords[(i / kWordCount) % kWordCount]))
-                                     .arg(i);
-            Bench::writeFile(home +
-                                 (i % 2 == 0 ? QStringLiteral("/.codex/skills/")
-                                             : QStringLiteral("/.claude/skills/")) +
-                                 QString(name).replace(u' ', u'-') + QStringLiteral("/SKILL.md"),
+            Bench::writeFile(skillFolder(home, i) + QStringLiteral("/SKILL.md"),
                              QStringLiteral("---\nname: %1\ndescription: Changed in run %2\n"
                                             "---\nBody\n")
-                                 .arg(name)
+                                 .arg(skillName(i))
                                  .arg(runIndex)
                                  .toUtf8());
         }

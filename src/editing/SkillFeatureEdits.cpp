@@ -4,6 +4,8 @@
 #include "editing/SkillSnapshots.h"
 #include "library/TextUtilities.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <functional>
 
@@ -25,6 +27,41 @@ void mergeItems(QMap<QString, QList<Item>>& lists, const QString& from, const QS
                          [&](const Item& each) { return same(each, item); }))
             kept.append(item);
     }
+}
+
+// A note's paragraphs: its runs of lines that hold more than white space.
+QStringList paragraphsOf(const QString& text) {
+    QStringList paragraphs;
+    QStringList lines;
+    const auto endParagraph = [&] {
+        if (!lines.isEmpty())
+            paragraphs.append(lines.join(u'\n'));
+        lines.clear();
+    };
+    for (const QString& line : text.split(u'\n')) {
+        if (trimmedWhitespaceAndNewlines(line).isEmpty())
+            endParagraph();
+        else
+            lines.append(line);
+    }
+    endParagraph();
+    return paragraphs;
+}
+
+// Appends the paragraphs of `moved` that `kept` lacks, after a blank line, so joining a note
+// again adds nothing. Paragraphs differing only in the white space around them are one.
+void joinNote(SkillNote& kept, const SkillNote& moved) {
+    QSet<QString> present;
+    for (const QString& paragraph : paragraphsOf(kept.body))
+        present.insert(trimmedWhitespaceAndNewlines(paragraph));
+    QStringList missing = paragraphsOf(moved.body);
+    missing.removeIf([&](const QString& paragraph) {
+        return present.contains(trimmedWhitespaceAndNewlines(paragraph));
+    });
+    if (missing.isEmpty())
+        return;
+    kept.body += QStringLiteral("\n\n") + missing.join(QStringLiteral("\n\n"));
+    kept.updatedAt = std::max(kept.updatedAt, moved.updatedAt);
 }
 
 template <typename Item> bool sameID(const Item& a, const Item& b) {
@@ -161,12 +198,10 @@ void mergeSkillFeatures(SkillFeatureState& state, const QString& from, const QSt
         const SkillNote moved = *note;
         state.notesBySkill.erase(note);
         const auto kept = state.notesBySkill.find(to);
-        if (kept == state.notesBySkill.end()) {
+        if (kept == state.notesBySkill.end())
             state.notesBySkill.insert(to, moved);
-        } else if (kept->body != moved.body) {
-            kept->body += QStringLiteral("\n\n") + moved.body;
-            kept->updatedAt = std::max(kept->updatedAt, moved.updatedAt);
-        }
+        else
+            joinNote(*kept, moved);
     }
     mergeItems(state.examplePromptsBySkill, from, to, sameID<SkillExamplePrompt>);
     mergeItems(state.runbookItemsBySkill, from, to, sameID<SkillRunbookItem>);

@@ -86,10 +86,11 @@ void removeSkillFeatures(SkillFeatureState& state, const QString& key);
 void moveSkillFeatures(SkillFeatureState& state, const QString& from, const QString& to);
 
 // Files everything stored under `from` under `to` as well, keeping what `to` holds, as when two
-// copies of one skill become one row: two different notes are joined, `to`'s first; the lists,
-// the snapshots and the memberships gain the items `to` lacks (a template variable whose
-// placeholder `to` defines already stays out), the snapshots newest first within the history's
-// limit; each review date is the later one. Nothing stays under `from`.
+// copies of one skill become one row: `to`'s note gains the paragraphs of `from`'s that it
+// lacks; the lists, the snapshots and the memberships gain the items `to` lacks (a template
+// variable whose placeholder `to` defines already stays out), the snapshots newest first within
+// the history's limit; each review date is the later one. Nothing stays under `from`. Joining
+// the same extras again changes nothing.
 void mergeSkillFeatures(SkillFeatureState& state, const QString& from, const QString& to);
 
 // Appends the collection and, with a key, makes that skill a member.

@@ -102,7 +102,64 @@ void keepRowsAt(QList<CatalogEntry>& rows, const std::vector<qsizetype>& positio
     rows.resize(qsizetype(positions.size()));
 }
 
+// Rows are found by 32 bits of their folder's hash; a match is checked against the row.
+quint32 folderHash(const QString& folder) {
+    return quint32(qHash(folder, 0));
+}
+
 } // namespace
+
+LocalSkillRows::LocalSkillRows(const QList<CatalogEntry>& rows, const QList<LocalSkill>& skills)
+    : m_rows(rows) {
+    m_ownRows.reserve(size_t(rows.size()));
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        if (const SharedOptional<LocalSkill>& local = rows[row].localSkill)
+            m_ownRows.emplace_back(folderHash(local->containerPath), quint32(row));
+    }
+    std::sort(m_ownRows.begin(), m_ownRows.end());
+    QList<const LocalSkill*> folded;
+    for (const LocalSkill& skill : skills) {
+        if (!ownRow(skill.containerPath))
+            folded.append(&skill);
+    }
+    // Most catalogs fold no copy: then no row's de-duplication key is needed.
+    if (folded.isEmpty())
+        return;
+    QHash<QString, qsizetype> rowsByDeduplicationKey;
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        if (const std::optional<QString> key = rows[row].deduplicationKey())
+            rowsByDeduplicationKey.insert(*key, row);
+    }
+    for (const LocalSkill* skill : std::as_const(folded)) {
+        CatalogEntry alone;
+        alone.localSkill = *skill;
+        // A row of a local skill alone always has one.
+        const auto row = rowsByDeduplicationKey.constFind(*alone.deduplicationKey());
+        if (row == rowsByDeduplicationKey.cend())
+            continue;
+        m_foldedRows.insert(skill->containerPath, *row);
+        m_foldedFolders[*row].append(skill->containerPath);
+    }
+}
+
+std::optional<qsizetype> LocalSkillRows::rowShowing(const QString& folder) const {
+    if (const std::optional<qsizetype> row = ownRow(folder))
+        return row;
+    const auto row = m_foldedRows.constFind(folder);
+    return row == m_foldedRows.cend() ? std::nullopt : std::optional(*row);
+}
+
+std::optional<qsizetype> LocalSkillRows::ownRow(const QString& folder) const {
+    const quint32 hash = folderHash(folder);
+    const auto first = std::lower_bound(m_ownRows.cbegin(), m_ownRows.cend(),
+                                        std::pair<quint32, quint32>(hash, 0));
+    for (auto candidate = first; candidate != m_ownRows.cend() && candidate->first == hash;
+         ++candidate) {
+        if (m_rows[candidate->second].localSkill->containerPath == folder)
+            return qsizetype(candidate->second);
+    }
+    return std::nullopt;
+}
 
 CatalogStatus catalogStatus(const LocalSkill& local, const WorkspaceSkill* workspaceSkill,
                             const SkillBinding* binding, const GitRepositorySkill* repositorySkill,

@@ -6,6 +6,11 @@
 #include <QCollator>
 #include <QHash>
 #include <QList>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+#include <vector>
 
 // Everything the catalog is built from: the model's lists at the start of a rebuild.
 struct CatalogInputs {
@@ -25,6 +30,31 @@ struct CatalogInputs {
 // display name with `collator` (stable, so equal names keep their build order). Resolves the
 // symbolic links of the local skill and install binding paths on disk.
 QList<CatalogEntry> buildCatalog(const CatalogInputs& inputs, const QCollator& collator);
+
+// Which row of a catalog shows each local skill it was built from: the skill's own row, or the
+// row it is folded into as an identical copy. Built beside the rows by the worker that builds
+// them, so that finding the row of one skill costs no walk over the catalog.
+class LocalSkillRows {
+public:
+    // `skills` are the local skills the rows were built from.
+    LocalSkillRows(const QList<CatalogEntry>& rows, const QList<LocalSkill>& skills);
+
+    // The position of the row that shows the local skill in the folder; none while no row does.
+    std::optional<qsizetype> rowShowing(const QString& folder) const;
+    // The folders of the local skills folded into the row at the position, besides its own.
+    QStringList foldedInto(qsizetype row) const { return m_foldedFolders.value(row); }
+
+private:
+    std::optional<qsizetype> ownRow(const QString& folder) const;
+
+    // The catalog's own list, shared.
+    QList<CatalogEntry> m_rows;
+    // A few bytes a skill: each row with a local skill as (hash of its folder, row), in order.
+    std::vector<std::pair<quint32, quint32>> m_ownRows;
+    // The few skills folded into another row.
+    QHash<QString, qsizetype> m_foldedRows;
+    QHash<qsizetype, QStringList> m_foldedFolders;
+};
 
 // Status of a local row from its links; a null pointer is an absent record.
 CatalogStatus catalogStatus(const LocalSkill& local, const WorkspaceSkill* workspaceSkill,

@@ -99,6 +99,7 @@ namespace {
 // of the moment.
 struct CatalogRebuild {
     Rebuilt<CatalogEntry> catalog;
+    std::shared_ptr<const LocalSkillRows> localSkillRows;
     std::shared_ptr<const CatalogSearchIndex> searchIndex;
     std::vector<qsizetype> orderedPositions;
     std::vector<qsizetype> searchedPositions;
@@ -124,7 +125,11 @@ SkillCatalog::SkillCatalog(AppModel& model)
     : m_model(model) {}
 
 void SkillCatalog::setLocalSkills(const QList<LocalSkill>& skills) {
-    publish(*this, m_localSkills, skills, &SkillCatalog::localSkillsChanged);
+    if (m_localSkills == skills)
+        return;
+    m_localSkills = skills;
+    releaseOffThread(std::exchange(m_localSkillRows, nullptr));
+    Q_EMIT localSkillsChanged();
 }
 
 void SkillCatalog::setCatalogEntries(const QList<CatalogEntry>& entries) {
@@ -139,6 +144,13 @@ void SkillCatalog::catalogReplaced() {
     releaseOffThread(std::exchange(m_searchIndex, nullptr));
     releaseOffThread(std::exchange(m_orderedRows, nullptr));
     releaseOffThread(std::exchange(m_searchedRows, nullptr));
+    releaseOffThread(std::exchange(m_localSkillRows, nullptr));
+}
+
+const LocalSkillRows& SkillCatalog::localSkillRows() const {
+    if (!m_localSkillRows)
+        m_localSkillRows = std::make_shared<const LocalSkillRows>(m_catalogEntries, m_localSkills);
+    return *m_localSkillRows;
 }
 
 const std::optional<QString>& SkillCatalog::selectedEntryID() const {
@@ -186,8 +198,10 @@ QCoro::Task<QHash<QUuid, QString>> SkillCatalog::scanRoots() {
     if (!self)
         co_return {};
     ScanOutcome scanned = scanning.takeResult();
-    if (adopt(m_localSkills, std::move(scanned.skills)))
+    if (adopt(m_localSkills, std::move(scanned.skills))) {
+        releaseOffThread(std::exchange(m_localSkillRows, nullptr));
         Q_EMIT localSkillsChanged();
+    }
     co_return std::move(scanned.errors);
 }
 
@@ -196,13 +210,18 @@ QCoro::Task<> SkillCatalog::rebuildCatalogInBackground() {
     const CatalogQuery query = currentQuery();
     const CatalogInputs inputs = catalogInputs();
     // The worker gets a collator of its own. It also orders and searches the new rows, which
-    // the list would otherwise do on the GUI thread as soon as they arrive.
+    // the list would otherwise do on the GUI thread as soon as they arrive, and finds the row of
+    // each local skill, for new rows or for local skills the rows do not know yet.
     QFuture<CatalogRebuild> building = QtConcurrent::run(
-        AppModel::workerThreads(), [inputs, collator = independentCollator(m_model.collator()),
-                                    previous = m_catalogEntries, query] {
+        AppModel::workerThreads(),
+        [inputs, collator = independentCollator(m_model.collator()), previous = m_catalogEntries,
+         query, knowsLocalSkills = bool(m_localSkillRows)] {
             CatalogRebuild rebuild;
             rebuild.catalog =
                 compared(sharingUnchangedRows(buildCatalog(inputs, collator), previous), previous);
+            if (rebuild.catalog.changed || !knowsLocalSkills)
+                rebuild.localSkillRows = std::make_shared<const LocalSkillRows>(
+                    rebuild.catalog.changed ? rebuild.catalog.list : previous, inputs.localSkills);
             if (rebuild.catalog.changed) {
                 const QList<CatalogEntry>& rows = rebuild.catalog.list;
                 rebuild.searchIndex = std::make_shared<const CatalogSearchIndex>(rows);
@@ -223,9 +242,13 @@ QCoro::Task<> SkillCatalog::rebuildCatalogInBackground() {
         co_return;
     }
     CatalogRebuild rebuild = building.takeResult();
-    if (!adopt(m_catalogEntries, std::move(rebuild.catalog)))
+    if (!adopt(m_catalogEntries, std::move(rebuild.catalog))) {
+        if (!m_localSkillRows)
+            m_localSkillRows = std::move(rebuild.localSkillRows);
         co_return;
+    }
     catalogReplaced();
+    m_localSkillRows = std::move(rebuild.localSkillRows);
     m_searchIndex = std::move(rebuild.searchIndex);
     // The query may have changed while the worker ran.
     if (query == currentQuery()) {
@@ -328,6 +351,21 @@ std::optional<CatalogEntry> SkillCatalog::catalogEntry(const std::optional<QStri
             return entry;
     }
     return std::nullopt;
+}
+
+std::optional<CatalogEntry> SkillCatalog::rowShowingLocalSkill(const QString& folder) const {
+    const std::optional<qsizetype> row = localSkillRows().rowShowing(folder);
+    return row ? std::optional(m_catalogEntries[*row]) : std::nullopt;
+}
+
+QStringList SkillCatalog::localCopiesFoldedInto(const CatalogEntry& row) const {
+    if (!row.localSkill)
+        return {};
+    const LocalSkillRows& rows = localSkillRows();
+    const std::optional<qsizetype> position = rows.rowShowing(row.localSkill->containerPath);
+    if (!position || m_catalogEntries[*position].id != row.id)
+        return {};
+    return rows.foldedInto(*position);
 }
 
 // The selection.

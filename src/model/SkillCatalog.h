@@ -17,6 +17,7 @@
 #include <vector>
 
 class AppModel;
+class LocalSkillRows;
 class ModelTestAccess;
 struct CatalogInputs;
 
@@ -52,6 +53,11 @@ public:
     QList<CatalogEntry> quickSearchResults(const QString& query) const;
     int skillCountInRoot(const QUuid& rootID) const;
     std::optional<CatalogEntry> catalogEntry(const std::optional<QString>& id) const;
+    // The row that shows the local skill in the folder: the skill's own, or the row it is folded
+    // into as an identical copy. None while no row shows it.
+    std::optional<CatalogEntry> rowShowingLocalSkill(const QString& folder) const;
+    // The folders of the local skills folded into the row as identical copies of its own.
+    QStringList localCopiesFoldedInto(const CatalogEntry& row) const;
     // Selects the entry unless the editor holds unsaved changes; then it stores the discard
     // confirmation instead.
     void requestSelection(const std::optional<CatalogEntry>& entry);
@@ -93,6 +99,9 @@ private:
     CatalogQuery currentQuery() const;
     // The rows changed: every list worked out from the old ones is dropped.
     void catalogReplaced();
+    // Where the rows show each local skill; built from the rows and the local skills when the
+    // worker that built the rows did not.
+    const LocalSkillRows& localSkillRows() const;
 
     // A list of rows the catalog shows for a query, kept between calls while the rows stay.
     struct ShownRows;
@@ -114,4 +123,6 @@ private:
     // first search.
     mutable std::shared_ptr<const CatalogSearchIndex> m_searchIndex;
     mutable std::shared_ptr<const ShownRows> m_searchedRows;
+    // Dropped whenever the rows or the local skills are replaced.
+    mutable std::shared_ptr<const LocalSkillRows> m_localSkillRows;
 };

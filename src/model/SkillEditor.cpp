@@ -22,10 +22,35 @@
 #include "model/SkillInstalls.h"
 
 #include <QDir>
+#include <QMap>
 #include <QPointer>
 #include <QScopeGuard>
 
 #include <algorithm>
+
+namespace {
+
+// For each skill a delete takes whose row folds in identical copies, the row's extras key with
+// the key of a copy that the delete leaves (none inside `deletedFolder`): the row's extras live
+// on with it.
+QMap<QString, QString> extrasHeirs(const SkillCatalog& catalog, const QList<LocalSkill>& deleted,
+                                   const QString& deletedFolder) {
+    QMap<QString, QString> heirs;
+    for (const LocalSkill& skill : deleted) {
+        const std::optional<CatalogEntry> row = catalog.rowShowingLocalSkill(skill.containerPath);
+        if (!row || !row->localSkill || row->localSkill->containerPath != skill.containerPath)
+            continue;
+        const QStringList copies = catalog.localCopiesFoldedInto(*row);
+        const auto staying = std::find_if(copies.cbegin(), copies.cend(), [&](const QString& copy) {
+            return !isSameOrInside(resolvedPath(copy), deletedFolder);
+        });
+        if (staying != copies.cend())
+            heirs.insert(row->featureKey(), CatalogEntry::localFeatureKey(*staying));
+    }
+    return heirs;
+}
+
+} // namespace
 
 SkillEditor::SkillEditor(AppModel& model)
     : m_model(model) {}
@@ -362,6 +387,11 @@ QCoro::Task<> SkillEditor::deleteSkill(ConfirmationTarget target) {
     const QList<RepositoryInstallBinding> keptInstalls =
         bindingsElsewhere(m_model.installs().repositoryBindings(), folder);
     const QList<LocalSkill> deletedInside = skillsInside(skill, m_model.catalog().localSkills());
+    const QList<LocalSkill> deletedSkills = QList<LocalSkill>{skill} + deletedInside;
+    const QMap<QString, QString> heirs = extrasHeirs(m_model.catalog(), deletedSkills, folder);
+    // Handed on before anything goes: should Vesk stop in between, the row that still shows
+    // both copies takes the extras back (see SkillExtras::followMovedSkills).
+    m_model.extras().joinSkillFeatures(heirs);
 
     QCoro::Task<StepResult<void>> deleting = operation.onWorker(
         [installs = m_model.services().repositoryInstallStore, skill,
@@ -376,8 +406,18 @@ QCoro::Task<> SkillEditor::deleteSkill(ConfirmationTarget target) {
             removeItemIfPresent(skill.isDirectoryBased ? skill.containerPath : skill.documentPath);
         });
     const StepResult<void> deleted = co_await deleting;
-    if (!deleted)
+    if (!deleted) {
+        // The extras of a skill the failed delete left in place go back to its row.
+        QMap<QString, QString> handedBack;
+        for (const LocalSkill& left : deletedSkills) {
+            const auto heir = heirs.constFind(CatalogEntry::localFeatureKey(left.containerPath));
+            if (heir != heirs.cend() && itemExists(left.documentPath))
+                handedBack.insert(*heir, heir.key());
+        }
+        if (operation)
+            m_model.extras().joinSkillFeatures(handedBack);
         co_return;
+    }
 
     m_model.setBindings(keptBindings);
     m_model.installs().setRepositoryBindings(keptInstalls);

@@ -66,6 +66,14 @@ template <> struct FeatureList<SkillTemplateVariable> {
     }
 };
 
+// The folder of a local skill's extras key; none for the keys of other rows.
+std::optional<QString> localFolderOf(const QString& key) {
+    static const QString prefix = CatalogEntry::localFeatureKey(QString());
+    if (!key.startsWith(prefix))
+        return std::nullopt;
+    return key.sliced(prefix.size());
+}
+
 } // namespace
 
 SkillExtras::SkillExtras(AppModel& model)
@@ -82,47 +90,21 @@ void SkillExtras::followRenamedSkill(const QString& oldKey, const QString& newKe
 
 void SkillExtras::followMovedSkills(
     const std::function<std::optional<QString>(const QString&)>& movedTo) {
-    const SkillCatalog& catalog = m_model.catalog();
-    QSet<QString> shown;
-    QHash<QString, QString> rowKeysByDeduplicationKey;
-    for (const CatalogEntry& entry : std::as_const(catalog.catalogEntries())) {
-        shown.insert(entry.featureKey());
-        if (const std::optional<QString> key = entry.deduplicationKey())
-            rowKeysByDeduplicationKey.insert(*key, entry.featureKey());
-    }
-    QHash<QString, const LocalSkill*> scanned;
-    // The key of the row that shows the skill in the folder: its own, or that of the row it
-    // was folded into as an identical copy. None while no row shows it.
-    const auto rowKeyOf = [&](const QString& folder) -> std::optional<QString> {
-        const QString key = CatalogEntry::localFeatureKey(folder);
-        if (shown.contains(key))
-            return key;
-        if (scanned.isEmpty()) {
-            for (const LocalSkill& skill : std::as_const(catalog.localSkills()))
-                scanned.insert(skill.containerPath, &skill);
-        }
-        const LocalSkill* skill = scanned.value(folder);
-        if (!skill)
-            return std::nullopt;
-        CatalogEntry alone;
-        alone.localSkill = *skill;
-        const std::optional<QString> deduplicationKey = alone.deduplicationKey();
-        if (!deduplicationKey)
-            return std::nullopt;
-        const auto row = rowKeysByDeduplicationKey.constFind(*deduplicationKey);
-        return row == rowKeysByDeduplicationKey.cend() ? std::nullopt : std::optional(*row);
-    };
-
-    const QString localPrefix = CatalogEntry::localFeatureKey(QString());
     // In key order, so that extras meeting on one row are joined the same way every time.
     QMap<QString, QString> moves;
+    // The catalog is looked up for the few local keys only, never walked.
     for (const QString& key : skillFeatureKeys(m_skillFeatureState)) {
-        if (!key.startsWith(localPrefix) || shown.contains(key))
+        const std::optional<QString> folder = localFolderOf(key);
+        if (!folder || isShownLocalKey(key))
             continue;
-        const QString folder = key.sliced(localPrefix.size());
-        if (const std::optional<QString> rowKey = rowKeyOf(movedTo(folder).value_or(folder)))
-            moves.insert(key, *rowKey);
+        if (const std::optional<CatalogEntry> row =
+                m_model.catalog().rowShowingLocalSkill(movedTo(*folder).value_or(*folder)))
+            moves.insert(key, row->featureKey());
     }
+    joinSkillFeatures(moves);
+}
+
+void SkillExtras::joinSkillFeatures(const QMap<QString, QString>& moves) {
     if (moves.isEmpty())
         return;
     updateSkillFeatureState(std::nullopt, [&](SkillFeatureState& state) {
@@ -135,6 +117,14 @@ void SkillExtras::followMovedSkills(
     });
 }
 
+bool SkillExtras::isShownLocalKey(const QString& key) const {
+    const std::optional<QString> folder = localFolderOf(key);
+    if (!folder)
+        return false;
+    const std::optional<CatalogEntry> row = m_model.catalog().rowShowingLocalSkill(*folder);
+    return row && row->featureKey() == key;
+}
+
 QString SkillExtras::keyOf(const CatalogEntry& entry) const {
     const QString key = entry.featureKey();
     return m_renamedKeys.value(key, key);
@@ -143,11 +133,8 @@ QString SkillExtras::keyOf(const CatalogEntry& entry) const {
 void SkillExtras::forgetSettledRenames() {
     if (m_renamedKeys.isEmpty())
         return;
-    QSet<QString> shown;
-    for (const CatalogEntry& entry : std::as_const(m_model.catalog().catalogEntries()))
-        shown.insert(entry.featureKey());
     m_renamedKeys.removeIf([&](const QHash<QString, QString>::iterator renamed) {
-        return !shown.contains(renamed.key());
+        return !isShownLocalKey(renamed.key());
     });
 }
 

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -61,6 +62,9 @@ public:
     // an identical copy. Extras whose skill no row shows stay until one does; where the row
     // holds extras already, the two are merged (see mergeSkillFeatures).
     void followMovedSkills(const std::function<std::optional<QString>(const QString&)>& movedTo);
+    // Files the extras under each key of `moves` under its value instead, joined with what is
+    // there already (see mergeSkillFeatures), in key order and in one write.
+    void joinSkillFeatures(const QMap<QString, QString>& moves);
 
     std::optional<SkillNote> privateNote(const std::optional<CatalogEntry>& entry) const;
     void updatePrivateNote(const QString& text, const std::optional<CatalogEntry>& entry);
@@ -114,6 +118,8 @@ private:
     void setSkillFeatureState(const SkillFeatureState& state);
     // The entry's extras key, or the key a rename moved its extras to.
     QString keyOf(const CatalogEntry& entry) const;
+    // Whether a row of the catalog is filed under the key of a local skill.
+    bool isShownLocalKey(const QString& key) const;
     void forgetSettledRenames();
 
     AppModel& m_model;

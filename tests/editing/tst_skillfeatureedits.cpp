@@ -50,6 +50,7 @@ private slots:
     void privateNote();
     void removingSkillFeaturesKeepsCollections();
     void movingSkillFeaturesTakesEveryKind();
+    void mergingSkillFeaturesKeepsBoth_data();
     void mergingSkillFeaturesKeepsBoth();
     void addingACollectionWithAMember();
     void effectiveContent_data();
@@ -227,7 +228,41 @@ void TestSkillFeatureEdits::movingSkillFeaturesTakesEveryKind() {
     QCOMPARE(state, unchanged);
 }
 
+void TestSkillFeatureEdits::mergingSkillFeaturesKeepsBoth_data() {
+    QTest::addColumn<QString>("rowNote");
+    QTest::addColumn<QString>("copyNote");
+    // How often the copy's extras are joined onto the row, as when a legacy file that cannot be
+    // set aside brings them back under the copy's key at every start.
+    QTest::addColumn<int>("joins");
+    QTest::addColumn<QString>("joined");
+    QTest::newRow("two notes") << "row note"
+                               << "note" << 1 << "row note\n\nnote";
+    QTest::newRow("two notes, joined again") << "row note"
+                                             << "note" << 2 << "row note\n\nnote";
+    QTest::newRow("two notes, joined three times") << "row note"
+                                                   << "note" << 3 << "row note\n\nnote";
+    QTest::newRow("equal notes") << "row note"
+                                 << "row note" << 1 << "row note";
+    QTest::newRow("a note the row's note holds") << "row note\n\nnote"
+                                                 << "note" << 1 << "row note\n\nnote";
+    QTest::newRow("a note sharing a paragraph with the row's")
+        << "row note\n\nlegacy note"
+        << "legacy note\n\nnew note" << 2 << "row note\n\nlegacy note\n\nnew note";
+    QTest::newRow("a paragraph differing in the white space around it")
+        << "row note\n\n  note\n"
+        << "note \t\n\n"
+        << 1 << "row note\n\n  note\n";
+    QTest::newRow("paragraphs of several lines")
+        << "row note\nsecond line"
+        << "note\nsecond line\n\n\nlast" << 2
+        << "row note\nsecond line\n\nnote\nsecond line\n\nlast";
+}
+
 void TestSkillFeatureEdits::mergingSkillFeaturesKeepsBoth() {
+    QFETCH(QString, rowNote);
+    QFETCH(QString, copyNote);
+    QFETCH(int, joins);
+    QFETCH(QString, joined);
     const QString row = QStringLiteral("local:/library/review");
     const SkillCollection team{QUuid::createUuid(), "Team", "sand", kEarlier};
     const SkillCollection docs{QUuid::createUuid(), "Docs", "teal", kEarlier};
@@ -236,7 +271,8 @@ void TestSkillFeatureEdits::mergingSkillFeaturesKeepsBoth() {
     fillFeatures(state, QStringLiteral("local:/other"), team.id);
     fillFeatures(state, kKey, team.id);
     fillFeatures(state, row, team.id);
-    state.notesBySkill[row] = SkillNote{"row note", kNow};
+    state.notesBySkill[row] = SkillNote{rowNote, kNow};
+    state.notesBySkill[kKey].body = copyNote;
     state.collectionMemberships[kKey].append(docs.id);
     // One content saved on both sides, the later copy of it kept.
     const SkillSnapshot older{QUuid::createUuid(), "n", "d", "b", "same", at(0)};
@@ -250,8 +286,14 @@ void TestSkillFeatureEdits::mergingSkillFeaturesKeepsBoth() {
     const SkillFeatureState before = state;
 
     mergeSkillFeatures(state, kKey, row);
+    for (int join = 1; join < joins; ++join) {
+        // Only the copy's key is missing from the state: merging brings back exactly its extras.
+        state = state.merging(before);
+        mergeSkillFeatures(state, kKey, row);
+    }
 
-    QCOMPARE(state.notesBySkill.value(row), (SkillNote{"row note\n\nnote", kNow}));
+    QCOMPARE(state.notesBySkill.value(row).body, joined);
+    QCOMPARE(state.notesBySkill.value(row).updatedAt, kNow);
     QCOMPARE(state.examplePromptsBySkill.value(row),
              before.examplePromptsBySkill.value(row) + before.examplePromptsBySkill.value(kKey));
     QCOMPARE(state.runbookItemsBySkill.value(row),
@@ -271,11 +313,6 @@ void TestSkillFeatureEdits::mergingSkillFeaturesKeepsBoth() {
     removeSkillFeatures(expectedRest, kKey);
     removeSkillFeatures(expectedRest, row);
     QCOMPARE(rest, expectedRest);
-
-    // Equal notes stay one.
-    state.notesBySkill[kKey] = state.notesBySkill.value(row);
-    mergeSkillFeatures(state, kKey, row);
-    QCOMPARE(state.notesBySkill.value(row), (SkillNote{"row note\n\nnote", kNow}));
 }
 
 void TestSkillFeatureEdits::addingACollectionWithAMember() {

@@ -1,8 +1,10 @@
 #include "editing/SkillFeatureEdits.h"
+#include "editing/SkillFeatureStore.h"
 #include "installs/FirstLaunchSkillMigrationService.h"
 #include "library/JsonSupport.h"
 #include "library/VeskError.h"
 #include "model/AppModel.h"
+#include "model/AppModelServices.h"
 #include "model/CatalogFiltering.h"
 #include "model/SkillCatalog.h"
 #include "model/SkillEditor.h"
@@ -39,9 +41,15 @@ namespace {
 // How the first-launch onboarding ends.
 enum class Onboarding { synced, stoppedThenSynced, failedThenViewedLocal };
 
+// What befalls a skill's notes: two copies made one by copying one over the other, then the row
+// deleted, after a sync between or by a delete that fails; or the legacy extras file, which
+// cannot be set aside, merged at each of several starts.
+enum class NoteHistory { copyDeleted, copySyncedThenDeleted, copyDeleteFailed, legacyFileKept };
+
 } // namespace
 
 Q_DECLARE_METATYPE(Onboarding)
+Q_DECLARE_METATYPE(NoteHistory)
 
 class TestAppModel : public QObject, public ModelEnvironmentFixture {
     Q_OBJECT
@@ -73,13 +81,31 @@ private slots:
     void failedFirstLaunchMigrationKeepsTheWelcome();
     void extrasFollowTheMigratedSkill_data();
     void extrasFollowTheMigratedSkill();
+    void aNoteLivesAsLongAsACopyOfItsRow_data();
+    void aNoteLivesAsLongAsACopyOfItsRow();
     void destroyingTheModelStopsTheBackgroundRefresh();
     void failingStepLeavesTheTurnToTheNextRefresh();
     void refreshDuringMigrationWaitsForIt();
 
 private:
     QJsonObject storedState(AppModel& model) const { return storedStateFile(*env, model); }
+    // A model as makeModel makes it, whose legacy extras file is `legacyFile`.
+    std::unique_ptr<AppModel> makeModelWithLegacyExtras(const QString& legacyFile) const;
 };
+
+std::unique_ptr<AppModel> TestAppModel::makeModelWithLegacyExtras(const QString& legacyFile) const {
+    const QString data = env->dataDirectory();
+    const QCollator collator = Fixtures::englishCollator();
+    AppModelServices services = makeAppModelServices(
+        env->home(), {data + "/Vesk", data + "/Trellik"}, clock, collator, desktop);
+    services.skillFeatureStore =
+        std::make_shared<SkillFeatureStore>(data + "/Vesk/skill-features.json", legacyFile, clock);
+    AppModelEnvironment environment;
+    environment.clock = clock;
+    environment.collationLocale = collator.locale();
+    return std::make_unique<AppModel>(std::move(services), ProductSurfacePolicy{false},
+                                      std::move(environment));
+}
 
 void TestAppModel::init() {
     setUpFixture();
@@ -691,6 +717,107 @@ void TestAppModel::extrasFollowTheMigratedSkill() {
     QCOMPARE(model->extras().entryCollections(moved).first().name, QString("Documents"));
     const QSet<QString> keys = skillFeatureKeys(model->extras().skillFeatureState());
     QCOMPARE(keys, QSet<QString>({moved->featureKey()}));
+}
+
+void TestAppModel::aNoteLivesAsLongAsACopyOfItsRow_data() {
+    QTest::addColumn<NoteHistory>("history");
+    // The note on the row of Codex's own copy before Claude's is copied over it; none when
+    // Codex had no copy.
+    QTest::addColumn<QString>("codexNote");
+    // The folder of the row read at the end, and the note it shows.
+    QTest::addColumn<QString>("remaining");
+    QTest::addColumn<QString>("note");
+    const QString bothNotes = "Claude's note\n\nCodex's note";
+    QTest::newRow("two copies made one, one deleted") << NoteHistory::copyDeleted << "Codex's note"
+                                                      << ".codex/skills/pdf" << bothNotes;
+    QTest::newRow("a copy made of a skill, the skill's row deleted")
+        << NoteHistory::copyDeleted << QString() << ".codex/skills/pdf"
+        << "Claude's note";
+    QTest::newRow("two copies made one and synced, one deleted")
+        << NoteHistory::copySyncedThenDeleted << "Codex's note"
+        << ".vesk/skills/pdf-migrated-2" << bothNotes;
+    QTest::newRow("two copies made one, a delete that fails")
+        << NoteHistory::copyDeleteFailed << "Codex's note"
+        << ".codex/skills/pdf"
+        << "Codex's note\n\nClaude's note";
+    QTest::newRow("a legacy extras file left in place, three starts")
+        << NoteHistory::legacyFileKept << QString() << ".vesk/skills/pdf"
+        << "Edited note\n\nLegacy note";
+}
+
+void TestAppModel::aNoteLivesAsLongAsACopyOfItsRow() {
+    QFETCH(NoteHistory, history);
+    QFETCH(QString, codexNote);
+    QFETCH(QString, remaining);
+    QFETCH(QString, note);
+    const auto noteOn = [&](const AppModel& model, const QString& folder) {
+        const std::optional<CatalogEntry> row = localEntry(model, home(folder));
+        const std::optional<SkillNote> shown = row ? model.extras().privateNote(row) : std::nullopt;
+        return shown ? shown->body : QString("no note on " + folder);
+    };
+
+    if (history == NoteHistory::legacyFileKept) {
+        // As a sync leaves a skill, and the note the user edited since on its row; the former
+        // product noted it at its tool path.
+        const QString library = makeSkill(home(".vesk/skills/pdf"), "pdf");
+        makeLink(library, home(".claude/skills/pdf"));
+        SkillFeatureState current;
+        current.notesBySkill.insert(CatalogEntry::localFeatureKey(library),
+                                    SkillNote{"Edited note", clock->now()});
+        writeFile(env->dataDirectory() + "/Vesk/skill-features.json",
+                  encodeJsonDocument(current.toJson()));
+        SkillFeatureState legacy;
+        legacy.notesBySkill.insert(CatalogEntry::localFeatureKey(home(".claude/skills/pdf")),
+                                   SkillNote{"Legacy note", clock->now()});
+        // A name too long to take ".merged", so the file cannot be set aside.
+        const QString legacyFile = env->dataDirectory() + "/Trellik/" + QString(250, u'l');
+        writeFile(legacyFile, encodeJsonDocument(legacy.toJson()));
+        for (int start = 1; start <= 3; ++start) {
+            auto model = makeModelWithLegacyExtras(legacyFile);
+            awaitTask(model->start());
+            QVERIFY(QFileInfo::exists(legacyFile));
+            QCOMPARE(noteOn(*model, remaining), note);
+        }
+        return;
+    }
+
+    // Each tool's copy has a text of its own, and the user writes a note on each row.
+    const QString claude = makeSkill(home(".claude/skills/pdf"), "pdf", "Claude's text");
+    const QDateTime date = Fixtures::utc("2026-11-01T09:00:00Z");
+    QVERIFY(Fixtures::setModificationDate(claude + "/SKILL.md", date));
+    const QString codex = home(".codex/skills/pdf");
+    if (!codexNote.isEmpty())
+        makeSkill(codex, "pdf", "Codex's text");
+    if (history == NoteHistory::copyDeleteFailed) {
+        // An install record naming a copy outside the library, which an uninstall refuses.
+        PersistedAppState state;
+        state.repositoryBindings = {Fixtures::repositoryBinding("gone", codex)};
+        writeStateFile(*env, state);
+    }
+    auto model = makeModel();
+    awaitTask(model->start());
+    model->extras().updatePrivateNote("Claude's note", localEntry(*model, claude));
+    if (!codexNote.isEmpty())
+        model->extras().updatePrivateNote(codexNote, localEntry(*model, codex));
+    // Claude's folder copied to Codex's place, its date kept, as cp -a does: one row shows both.
+    makeSkill(codex, "pdf", "Claude's text");
+    QVERIFY(Fixtures::setModificationDate(codex + "/SKILL.md", date));
+    awaitTask(model->refresh(std::nullopt, true, false));
+    if (history == NoteHistory::copySyncedThenDeleted) {
+        awaitTask(model->installs().runFirstLaunchMigration());
+        QVERIFY(!model->errorMessage());
+    }
+    const QList<CatalogEntry>& rows = model->catalog().catalogEntries();
+    QCOMPARE(rows.size(), 1);
+    const CatalogEntry row = rows.first();
+
+    awaitTask(model->editor().deleteSkill(ConfirmationTarget::of(row)));
+    QCOMPARE(bool(model->errorMessage()), history == NoteHistory::copyDeleteFailed);
+    QCOMPARE(noteOn(*model, remaining), note);
+    model.reset();
+    model = makeModel();
+    awaitTask(model->start());
+    QCOMPARE(noteOn(*model, remaining), note);
 }
 
 void TestAppModel::destroyingTheModelStopsTheBackgroundRefresh() {
