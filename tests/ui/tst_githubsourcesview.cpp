@@ -906,6 +906,7 @@ void TestGitHubSourcesView::failedSourceStaysFailedAfterADirectoryIsAdded() {
     QVERIFY(shows(card, "sourceErrorBox"));
     QCOMPARE(WidgetTest::labelText(card, "sourceError"), *failure);
     QVERIFY(!shows(card, "sourceNotFetched"));
+    WidgetTest::saveShot(view.get(), QStringLiteral("sources-failed-after-a-directory-is-added"));
 }
 
 void TestGitHubSourcesView::cardSaysWhileItsSourceRefreshes() {
