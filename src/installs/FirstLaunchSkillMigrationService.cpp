@@ -227,13 +227,17 @@ FirstLaunchSkillMigrationService::migrateExistingSkills(const QStringList& recor
         taken << standardizedPath(copy) << resolvedPath(copy);
 
     SkillMigrationResult result;
-    finishStoppedSync(library, toolFolders, taken, result);
+    const QStringList placeholders = finishStoppedSync(library, toolFolders, taken, result);
 
-    // A tool whose link leads nowhere reads nothing, and must not read a skill put where it leads.
+    // A tool whose link leads nowhere reads nothing, and must not read a skill put where it leads;
+    // but one led to a stopped sync's placeholder was to read the folder of that name, and does.
     for (const QString& toolFolder : std::as_const(toolFolders)) {
         for (const QString& child : listChildren(toolFolder)) {
-            if (isSymbolicLink(child) && !itemExists(child))
-                taken.append(whereItLeads(child));
+            if (!isSymbolicLink(child) || itemExists(child))
+                continue;
+            const QString target = whereItLeads(child);
+            if (!placeholders.contains(target))
+                taken.append(target);
         }
     }
 
@@ -308,11 +312,10 @@ void FirstLaunchSkillMigrationService::step() const {
 
 // What a stopped sync left: what it set aside goes back, a tool's folder whose library copy is
 // whole trades places with the link staged for it, a link at a library name that leads to itself
-// goes, and the rest of what it staged is cleared.
-void FirstLaunchSkillMigrationService::finishStoppedSync(const QString& library,
-                                                         const QStringList& toolFolders,
-                                                         const QStringList& taken,
-                                                         SkillMigrationResult& result) const {
+// goes, and the rest of what it staged is cleared. Gives where those links stood, resolved.
+QStringList FirstLaunchSkillMigrationService::finishStoppedSync(
+    const QString& library, const QStringList& toolFolders, const QStringList& taken,
+    SkillMigrationResult& result) const {
     clearEarlierStaging(library, toolFolders);
     for (const QString& folder : changedFolders(library, toolFolders))
         putBackSetAside(folder);
@@ -329,15 +332,19 @@ void FirstLaunchSkillMigrationService::finishStoppedSync(const QString& library,
             }
         }
     }
-    // The link a sync stopped before trading it for a folder: it holds the name for no one.
+    // The link a sync stopped before trading it for a folder of its name: it holds the name for
+    // that folder alone, which the sync moves there again.
+    QStringList placeholders;
     for (const QString& entry : listChildren(library)) {
         if (linkTarget(entry) == standardizedPath(entry)) {
             removeItemIfPresent(entry);
             step();
+            placeholders.append(childPath(resolvedPath(library), lastPathComponent(entry)));
         }
     }
     // Only what is no one's only copy of anything is left staged.
     clearStaging(changedFolders(library, toolFolders));
+    return placeholders;
 }
 
 // The library copy a stopped sync made of a tool's folder, untouched since: a real folder at a

@@ -72,8 +72,8 @@ public:
 
 private:
     void step() const;
-    void finishStoppedSync(const QString& library, const QStringList& toolFolders,
-                           const QStringList& taken, SkillMigrationResult& result) const;
+    QStringList finishStoppedSync(const QString& library, const QStringList& toolFolders,
+                                  const QStringList& taken, SkillMigrationResult& result) const;
     bool isWholeCopyOf(const QString& copy, const QString& child, const QString& library,
                        const QStringList& taken) const;
     void putBackSetAside(const QString& folder) const;

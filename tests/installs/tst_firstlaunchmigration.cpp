@@ -303,6 +303,7 @@ private slots:
     void folderStaysWhenItsLinkCannotBeMade();
     void folderThatCannotMoveBackIsReported();
     void setAsideFolderIsKeptWhenItsPlaceIsTaken();
+    void syncStoppedAtItsPlaceholderIsFinished();
     void earlierStagedLinksAreCleared_data();
     void earlierStagedLinksAreCleared();
     void libraryReachedThroughAToolFolderKeepsTheSkills();
@@ -828,6 +829,23 @@ void TestFirstLaunchMigration::setAsideFolderIsKeptWhenItsPlaceIsTaken() {
     QCOMPARE(readAt(child), Fixtures::skillDocument("New A", "A test skill"));
     QCOMPARE(readAt(child + QStringLiteral("-migrated-2")),
              Fixtures::skillDocument("A", "A test skill"));
+}
+
+// An earlier version, moving Claude's folder to the library name that Codex's link leads to,
+// took that name with a link leading to itself and stopped before the folder traded places with
+// it: Codex read nothing since. The next sync moves the folder there, as the stopped one would.
+void TestFirstLaunchMigration::syncStoppedAtItsPlaceholderIsFinished() {
+    build(m_home, Layout{{".codex/skills/alpha", "link:~/.vesk/skills/alpha"},
+                         {".vesk/skills/alpha", "link:~/.vesk/skills/alpha"},
+                         {".claude/skills/alpha", "skill:Alpha"}});
+    const QByteArray alpha = skillText(tool(QStringLiteral(".claude/skills/alpha")));
+
+    migrate();
+
+    QCOMPARE(storedLink(tool(QStringLiteral(".claude/skills/alpha"))),
+             m_library + QStringLiteral("/alpha"));
+    QCOMPARE(readAt(tool(QStringLiteral(".codex/skills/alpha"))), alpha);
+    QCOMPARE(entriesOf(m_library), QStringList{QStringLiteral("alpha")});
 }
 
 void TestFirstLaunchMigration::earlierStagedLinksAreCleared_data() {
