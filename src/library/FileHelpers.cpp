@@ -139,20 +139,33 @@ void swapIntoPlace(const QString& replacement, const QString& destination) {
     removeItemIfPresent(aside);
 }
 
-void renameItem(const QString& source, const QString& destination, RenameMode mode) {
+namespace {
+
+// Renames without replacing anything at the destination; gives 0, or the errno of the failure.
+int renameKeeping(const QString& source, const QString& destination) {
     const QByteArray from = QFile::encodeName(source);
     const QByteArray to = QFile::encodeName(destination);
-    const unsigned flags = mode == RenameMode::exchange ? RENAME_EXCHANGE
-                           : mode == RenameMode::keep   ? RENAME_NOREPLACE
-                                                        : 0;
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), flags) == 0)
-        return;
-    if (errno != EINVAL || mode != RenameMode::keep)
-        throwErrno(destination, errno);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL)
+        return errno;
     // The file system cannot refuse a replacement by itself: check first.
     if (isSymbolicLink(destination) || itemExists(destination))
-        throwErrno(destination, EEXIST);
-    if (::rename(from.constData(), to.constData()) != 0)
+        return EEXIST;
+    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+void renameItem(const QString& source, const QString& destination, RenameMode mode) {
+    if (mode == RenameMode::keep) {
+        if (const int error = renameKeeping(source, destination))
+            throwErrno(destination, error);
+        return;
+    }
+    const unsigned flags = mode == RenameMode::exchange ? RENAME_EXCHANGE : 0;
+    if (::renameat2(AT_FDCWD, QFile::encodeName(source).constData(), AT_FDCWD,
+                    QFile::encodeName(destination).constData(), flags) != 0)
         throwErrno(destination, errno);
 }
 
@@ -615,19 +628,9 @@ QString unusedHiddenSibling(const QString& path, const QString& purpose) {
 }
 
 void moveItem(const QString& source, const QString& destination) {
-    const QByteArray from = QFile::encodeName(source);
-    const QByteArray to = QFile::encodeName(destination);
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+    const int error = renameKeeping(source, destination);
+    if (error == 0)
         return;
-    const int error = errno;
-    if (error == EINVAL) {
-        // The file system cannot refuse a replacement by itself: check first.
-        if (isSymbolicLink(destination) || itemExists(destination))
-            throwErrno(destination, EEXIST);
-        if (::rename(from.constData(), to.constData()) != 0)
-            throwErrno(source, errno);
-        return;
-    }
     if (error != EXDEV)
         throwErrno(error == EEXIST || error == ENOTEMPTY ? destination : source, error);
 
@@ -639,10 +642,8 @@ void moveItem(const QString& source, const QString& destination) {
     const QString staging = temporarySibling(destination, QStringLiteral("move"));
     try {
         copyRaw(source, staging);
-        const QByteArray staged = QFile::encodeName(staging);
-        if (::renameat2(AT_FDCWD, staged.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) !=
-            0)
-            throwErrno(destination, errno);
+        if (const int placed = renameKeeping(staging, destination))
+            throwErrno(destination, placed);
     } catch (...) {
         std::error_code ignored;
         fs::remove_all(toFs(staging), ignored);
